@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Shared by scripts/run and scripts/test: decides whether this host can build
+# Tembrix itself, and otherwise prepares and enters a Debian 13 root that can.
+set -euo pipefail
+
+TEMBRIX_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Everything the root needs; changing this list makes a new root.
+TEMBRIX_PACKAGES="g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins \
+libssl-dev openssl openssl-provider-legacy python3 xvfb xauth fonts-dejavu-core fonts-liberation"
+
+say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
+
+version_at_least() { # have want
+    [ "$(printf '%s\n%s\n' "$2" "$1" | sort -V | head -n1)" = "$2" ]
+}
+
+host_is_capable() {
+    command -v cmake >/dev/null && command -v pkg-config >/dev/null && command -v c++ >/dev/null || return 1
+    version_at_least "$(cmake --version | awk 'NR==1{print $3}')" 3.21 || return 1
+    pkg-config --atleast-version=3.5.0 libcrypto || return 1
+    pkg-config --atleast-version=6.4 Qt6Widgets Qt6Svg Qt6Test 2>/dev/null || return 1
+    # The legacy provider ships separately on some distributions.
+    local modules
+    modules=$(pkg-config --variable=modulesdir libcrypto 2>/dev/null || true)
+    [ -z "$modules" ] || [ -e "$modules/legacy.so" ] || return 1
+}
+
+# TEMBRIX_NATIVE=1 forces the host toolchain, TEMBRIX_NATIVE=0 the root.
+use_root() {
+    case "${TEMBRIX_NATIVE:-}" in
+        1) return 1 ;;
+        0) return 0 ;;
+    esac
+    ! host_is_capable
+}
+
+host_mirror() {
+    local uri=""
+    if [ -r /etc/apt/sources.list.d/debian.sources ]; then
+        uri=$(awk '/^URIs:/ && $2 !~ /security/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
+    fi
+    if [ -z "$uri" ] && [ -r /etc/apt/sources.list ]; then
+        uri=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; exit } }' /etc/apt/sources.list)
+    fi
+    [ -n "$uri" ] || { echo "No Debian mirror found in the host's apt sources" >&2; return 1; }
+    printf '%s\n' "$uri"
+}
+
+root_dir() {
+    local hash
+    hash=$(printf '%s' "$TEMBRIX_PACKAGES" | sha256sum | cut -c1-12)
+    printf '%s/root-%s\n' "${TEMBRIX_ROOT_CACHE:-/var/cache/tembrix}" "$hash"
+}
+
+ensure_root() {
+    local root cache
+    root=$(root_dir)
+    cache=$(dirname "$root")
+    mkdir -p "$cache"
+    exec 9>"$cache/.lock"
+    flock 9
+    if [ ! -e "$root/.tembrix-complete" ]; then
+        [ "$(id -u)" = 0 ] || { echo "Creating the toolchain root needs root rights" >&2; return 1; }
+        if ! command -v debootstrap >/dev/null; then
+            say "Installing debootstrap on the host"
+            apt-get update -qq && apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
+        fi
+        local mirror
+        mirror=$(host_mirror)
+        say "Creating the Debian 13 toolchain root in $root (about two minutes, once per machine)"
+        rm -rf "$root.partial"
+        debootstrap --variant=minbase --include="$(echo $TEMBRIX_PACKAGES | tr ' ' ',')" \
+            trixie "$root.partial" "$mirror" > "$cache/debootstrap.log" 2>&1 || {
+            tail -n 30 "$cache/debootstrap.log" >&2
+            echo "debootstrap failed; the whole log is $cache/debootstrap.log" >&2
+            return 1
+        }
+        # Old roots of other package lists are no longer used.
+        find "$cache" -maxdepth 1 -name 'root-*' ! -name "$(basename "$root")*" -exec rm -rf {} + 2>/dev/null || true
+        rm -rf "$root"
+        touch "$root.partial/.tembrix-complete"
+        mv "$root.partial" "$root"
+    fi
+    flock -u 9
+    exec 9>&-
+    TEMBRIX_ROOT=$root
+}
+
+# in_toolchain COMMAND...: runs COMMAND with the checkout as its working
+# directory, natively or inside the root.
+in_toolchain() {
+    if ! use_root; then
+        (cd "$TEMBRIX_SRC" && "$@")
+        return
+    fi
+    ensure_root
+    local root=$TEMBRIX_ROOT
+    mkdir -p "$root/src" "$root/tmp/.X11-unix"
+    # The mounts live only as long as this process.
+    unshare -m --propagation private /bin/bash -c '
+        set -e
+        root=$1; src=$2; shift 2
+        mount --bind "$src" "$root/src"
+        mount -t proc proc "$root/proc"
+        mount --rbind /dev "$root/dev"
+        [ -d /tmp/.X11-unix ] && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+        cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+        exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+            LANG=C.UTF-8 TERM="${TERM:-dumb}" DISPLAY="${DISPLAY:-}" CI="${CI:-}" \
+            TEMBRIX_JOBS="${TEMBRIX_JOBS:-}" TEMBRIX_BUILD_DIR="${TEMBRIX_BUILD_DIR:-}" \
+            /bin/bash -c "cd /src && exec \"\$@\"" bash "$@"
+    ' bash "$root" "$TEMBRIX_SRC" "$@"
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace graph {
+
+enum class PortType : int { In = 0, Out = 1 };
+
+// No value (nothing connected, nothing computed) is distinct from an empty array.
+using PortValue = std::optional<QByteArray>;
+
+// The contract between the graph layer and an element's behaviour.
+class NodeModel : public QObject
+{
+    Q_OBJECT
+public:
+    enum Status : int { Ok = 0, MissingInput = 1, Error = 2 };
+
+    NodeModel() = default;
+    ~NodeModel() override = default;
+
+    virtual QString name() const = 0;
+    virtual QString caption() const = 0;
+    virtual QColor color() const = 0;
+    virtual unsigned portCount(PortType type) const = 0;
+    virtual QString portLabel(PortType type, int index) const = 0;
+    virtual bool isInputOptional(int index) const = 0;
+    // Recomputes inside the call and announces the outputs before returning.
+    virtual void setInput(int index, const PortValue &value) = 0;
+    virtual PortValue output(int index) const = 0;
+    virtual QWidget *detailsWidget() = 0;
+    virtual int status() const = 0;
+    virtual QString statusMessage() const = 0;
+    virtual QString description() const = 0;
+    virtual QJsonObject save() const;
+    virtual void restore(const QJsonObject &saved) = 0;
+
+Q_SIGNALS:
+    void outputChanged(int port);
+    void appearanceChanged();
+};
+
+} // namespace graph

@@ -1,0 +1,57 @@
+#include "WireItem.h"
+
+#include "NodeItem.h"
+
+#include <QPainter>
+#include <QPainterPathStroker>
+
+namespace graph {
+
+QPainterPath wirePath(const QPointF &start, const QPointF &end)
+{
+    const double handle = std::max(std::abs(end.x() - start.x()) * 0.5, 40.0);
+    QPainterPath path(start);
+    path.cubicTo(QPointF(start.x() + handle, start.y()), QPointF(end.x() - handle, end.y()), end);
+    return path;
+}
+
+WireItem::WireItem(NodeItem *from, int outIndex, NodeItem *to, int inIndex)
+    : m_from(from)
+    , m_outIndex(outIndex)
+    , m_to(to)
+    , m_inIndex(inIndex)
+{
+    setFlag(ItemIsSelectable);
+    setAcceptHoverEvents(true);
+    setZValue(-1);
+    updatePath();
+}
+
+void WireItem::updatePath()
+{
+    prepareGeometryChange();
+    m_path = wirePath(m_from->mapToScene(m_from->portPosition(PortType::Out, m_outIndex)),
+                      m_to->mapToScene(m_to->portPosition(PortType::In, m_inIndex)));
+}
+
+QRectF WireItem::boundingRect() const
+{
+    return m_path.boundingRect().adjusted(-6, -6, 6, 6);
+}
+
+QPainterPath WireItem::shape() const
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(10);
+    return stroker.createStroke(m_path);
+}
+
+void WireItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(isSelected() ? QColor(255, 165, 0) : QColor(170, 170, 170), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(m_path);
+}
+
+} // namespace graph

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "graph/ModelRegistry.h"
+#include "graph/NodeModel.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// A model whose outputs join its inputs ("a+b", "-" for no value; inputs that all
+// agree give their common value), so the value at any element shows which
+// values reached it. Every evaluation and
+// every input it receives is recorded in a log shared by all models of a test.
+struct RecordingLog
+{
+    QStringList events;
+    int evaluations = 0;
+};
+
+class RecordingModel : public graph::NodeModel
+{
+    Q_OBJECT
+public:
+    RecordingModel(QString typeName, int inputs, int outputs, RecordingLog *log)
+        : m_type(std::move(typeName))
+        , m_inputs(inputs)
+        , m_outputs(outputs)
+        , m_log(log)
+    {}
+
+    QString name() const override { return m_type; }
+    QString caption() const override { return m_type; }
+    QColor color() const override { return {}; }
+    unsigned portCount(graph::PortType type) const override
+    {
+        return unsigned(type == graph::PortType::In ? m_inputs.size() : m_outputs);
+    }
+    QString portLabel(graph::PortType type, int index) const override
+    {
+        return index >= 0 && unsigned(index) < portCount(type) ? QStringLiteral("p%1").arg(index) : QString();
+    }
+    bool isInputOptional(int) const override { return true; }
+    void setInput(int index, const graph::PortValue &value) override
+    {
+        if (index < 0 || index >= m_inputs.size())
+            return;
+        m_inputs[index] = value;
+        if (m_log)
+            m_log->events << QStringLiteral("%1.in%2=%3").arg(m_label).arg(index).arg(text(value));
+        evaluate();
+    }
+    graph::PortValue output(int index) const override
+    {
+        if (index < 0 || index >= m_outputs || !m_value)
+            return std::nullopt;
+        return m_value;
+    }
+    QWidget *detailsWidget() override { return nullptr; }
+    int status() const override { return Ok; }
+    QString statusMessage() const override { return {}; }
+    QString description() const override { return {}; }
+    void restore(const QJsonObject &) override {}
+
+    // Sources: a fixed value announced on every output.
+    void setSourceValue(const graph::PortValue &value)
+    {
+        m_source = value;
+        evaluate();
+    }
+    void setLabel(const QString &label) { m_label = label; }
+    int evaluations() const { return m_evaluations; }
+
+    static QString text(const graph::PortValue &value) { return value ? QString::fromUtf8(*value) : QStringLiteral("-"); }
+
+private:
+    void evaluate()
+    {
+        ++m_evaluations;
+        if (m_log)
+            ++m_log->evaluations;
+        if (m_inputs.isEmpty()) {
+            m_value = m_source;
+        } else {
+            QStringList parts;
+            for (const auto &input : std::as_const(m_inputs))
+                parts << text(input);
+            const bool agree = parts.count(parts.first()) == parts.size();
+            m_value = (agree ? parts.first() : parts.join(QLatin1Char('+'))).toUtf8();
+        }
+        for (int i = 0; i < m_outputs; ++i)
+            Q_EMIT outputChanged(i);
+    }
+
+    QString m_type;
+    QString m_label;
+    QList<graph::PortValue> m_inputs;
+    int m_outputs;
+    RecordingLog *m_log;
+    graph::PortValue m_source;
+    graph::PortValue m_value;
+    int m_evaluations = 0;
+};
+
+// Registers "Source" (0 in, 1 out), "Pass" (1 in, 1 out), "Join" (2 in, 1 out),
+// "Fan" (1 in, 2 out) and "Sink" (3 in, 0 out).
+inline std::shared_ptr<graph::ModelRegistry> recordingRegistry(RecordingLog *log)
+{
+    auto registry = std::make_shared<graph::ModelRegistry>();
+    struct Shape { const char *name; int in; int out; };
+    for (const Shape shape : {Shape{"Source", 0, 1}, Shape{"Pass", 1, 1}, Shape{"Join", 2, 1}, Shape{"Fan", 1, 2},
+                              Shape{"Sink", 3, 0}}) {
+        const QString name = QString::fromLatin1(shape.name);
+        registry->registerModel(QStringLiteral("Test"), [name, shape, log] {
+            return std::make_unique<RecordingModel>(name, shape.in, shape.out, log);
+        });
+    }
+    return registry;
+}
