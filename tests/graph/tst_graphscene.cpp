@@ -102,7 +102,7 @@ private Q_SLOTS:
         QTest::newRow("input = count") << "A" << 0 << "J" << 2 << false;
         QTest::newRow("closes a cycle") << "C" << 0 << "A" << 0 << false;
         QTest::newRow("closes a short cycle") << "C" << 0 << "B" << 0 << false;
-        QTest::newRow("sibling allowed") << "A" << 0 << "C" << 0 << true;
+        QTest::newRow("sibling allowed, replacing B>C") << "A" << 0 << "C" << 0 << true;
         QTest::newRow("last input allowed") << "C" << 0 << "J" << 1 << true;
     }
     void graphRules()
@@ -120,9 +120,13 @@ private Q_SLOTS:
         f.reset();
         WireItem *wire = f.scene.connectPorts(n[from], outIndex, n[to], inIndex);
         QCOMPARE(wire != nullptr, allowed);
-        QCOMPARE(f.scene.wires().size(), allowed ? 3 : 2);
-        if (!allowed)
+        if (allowed) {
+            QCOMPARE(f.scene.wireInto(n[to], inIndex), wire);
+            QVERIFY(f.scene.wires().contains(wire));
+        } else {
+            QCOMPARE(f.scene.wires().size(), 2);
             QVERIFY(f.log.events.isEmpty());
+        }
         QVERIFY(!f.scene.connectPorts(nullptr, 0, n["A"], 0));
         QVERIFY(!f.scene.connectPorts(n["A"], 0, nullptr, 0));
     }
@@ -308,7 +312,7 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("before");
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<bool>("stored");
-        QTest::addColumn<int>("signals");
+        QTest::addColumn<int>("emitted");
         const QJsonValue absent(QJsonValue::Undefined);
         QTest::newRow("empty object, absent") << absent << QJsonValue(QJsonObject()) << false << 0;
         QTest::newRow("null, absent") << absent << QJsonValue() << false << 0;
@@ -326,13 +330,13 @@ private Q_SLOTS:
         QFETCH(QJsonValue, before);
         QFETCH(QJsonValue, value);
         QFETCH(bool, stored);
-        QFETCH(int, signals);
+        QFETCH(int, emitted);
         Fixture f;
         if (!before.isUndefined())
             f.scene.setSceneData("key", before);
         QSignalSpy spy(&f.scene, &GraphScene::sceneDataChanged);
         f.scene.setSceneData("key", value);
-        QCOMPARE(spy.count(), signals);
+        QCOMPARE(spy.count(), emitted);
         QCOMPARE(f.scene.sceneData().contains("key"), stored);
         if (stored)
             QCOMPARE(f.scene.sceneData().value("key"), value);
