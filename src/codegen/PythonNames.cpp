@@ -1,0 +1,125 @@
+#include "PythonNames.h"
+
+#include "CodeWriter.h"
+
+#include <QMap>
+#include <QStringList>
+
+namespace {
+
+const QMap<QString, QString> &hashExpressions()
+{
+    static const QMap<QString, QString> table{
+        {QStringLiteral("SHA1"), QStringLiteral("SHA1()")},
+        {QStringLiteral("SHA2-224"), QStringLiteral("SHA224()")},
+        {QStringLiteral("SHA2-256"), QStringLiteral("SHA256()")},
+        {QStringLiteral("SHA2-384"), QStringLiteral("SHA384()")},
+        {QStringLiteral("SHA2-512"), QStringLiteral("SHA512()")},
+        {QStringLiteral("SHA2-512/224"), QStringLiteral("SHA512_224()")},
+        {QStringLiteral("SHA2-512/256"), QStringLiteral("SHA512_256()")},
+        {QStringLiteral("SHA3-224"), QStringLiteral("SHA3_224()")},
+        {QStringLiteral("SHA3-256"), QStringLiteral("SHA3_256()")},
+        {QStringLiteral("SHA3-384"), QStringLiteral("SHA3_384()")},
+        {QStringLiteral("SHA3-512"), QStringLiteral("SHA3_512()")},
+        {QStringLiteral("BLAKE2B-512"), QStringLiteral("BLAKE2b(64)")},
+        {QStringLiteral("BLAKE2S-256"), QStringLiteral("BLAKE2s(32)")},
+        {QStringLiteral("MD5"), QStringLiteral("MD5()")},
+        {QStringLiteral("SM3"), QStringLiteral("SM3()")},
+    };
+    return table;
+}
+
+const QMap<QString, QString> &hashlibNames()
+{
+    static const QMap<QString, QString> table{
+        {QStringLiteral("SHA1"), QStringLiteral("sha1")},
+        {QStringLiteral("SHA2-224"), QStringLiteral("sha224")},
+        {QStringLiteral("SHA2-256"), QStringLiteral("sha256")},
+        {QStringLiteral("SHA2-384"), QStringLiteral("sha384")},
+        {QStringLiteral("SHA2-512"), QStringLiteral("sha512")},
+        {QStringLiteral("SHA2-512/224"), QStringLiteral("sha512_224")},
+        {QStringLiteral("SHA2-512/256"), QStringLiteral("sha512_256")},
+        {QStringLiteral("SHA3-224"), QStringLiteral("sha3_224")},
+        {QStringLiteral("SHA3-256"), QStringLiteral("sha3_256")},
+        {QStringLiteral("SHA3-384"), QStringLiteral("sha3_384")},
+        {QStringLiteral("SHA3-512"), QStringLiteral("sha3_512")},
+        {QStringLiteral("SHAKE-128"), QStringLiteral("shake_128")},
+        {QStringLiteral("SHAKE-256"), QStringLiteral("shake_256")},
+        {QStringLiteral("BLAKE2B-512"), QStringLiteral("blake2b")},
+        {QStringLiteral("BLAKE2S-256"), QStringLiteral("blake2s")},
+        {QStringLiteral("MD5"), QStringLiteral("md5")},
+        {QStringLiteral("MD4"), QStringLiteral("md4")},
+        {QStringLiteral("RIPEMD-160"), QStringLiteral("ripemd160")},
+        {QStringLiteral("SM3"), QStringLiteral("sm3")},
+        {QStringLiteral("WHIRLPOOL"), QStringLiteral("whirlpool")},
+    };
+    return table;
+}
+
+} // namespace
+
+QString pythonHash(CodeWriter &writer, const QString &digestName)
+{
+    const auto it = hashExpressions().constFind(digestName);
+    if (it == hashExpressions().constEnd())
+        return {};
+    writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import hashes"));
+    return QStringLiteral("hashes.") + *it;
+}
+
+QString hashlibName(const QString &digestName)
+{
+    return hashlibNames().value(digestName, digestName);
+}
+
+bool pythonCipherAlgorithm(CodeWriter &writer, const QString &cipherName, PythonCipher &result)
+{
+    const QString name = cipherName.toUpper();
+    const QStringList parts = name.split(QLatin1Char('-'));
+    const auto from = [&parts](int component) { // components count from 1
+        return parts.mid(component - 1).join(QLatin1Char('-'));
+    };
+
+    QString className;
+    bool decrepit = true;
+    int blockBits = 64;
+    QString mode;
+    if (name.startsWith(QLatin1String("AES-"))) {
+        className = QStringLiteral("AES"), decrepit = false, blockBits = 128, mode = from(3);
+    } else if (name.startsWith(QLatin1String("CAMELLIA-"))) {
+        className = QStringLiteral("Camellia"), decrepit = false, blockBits = 128, mode = from(3);
+    } else if (name.startsWith(QLatin1String("SM4-"))) {
+        className = QStringLiteral("SM4"), decrepit = false, blockBits = 128, mode = from(2);
+    } else if (name.startsWith(QLatin1String("DES-"))) {
+        className = QStringLiteral("TripleDES");
+        mode = name.startsWith(QLatin1String("DES-EDE")) ? from(3) : from(2);
+    } else if (name.startsWith(QLatin1String("BF-"))) {
+        className = QStringLiteral("Blowfish"), mode = from(2);
+    } else if (name.startsWith(QLatin1String("CAST5-"))) {
+        className = QStringLiteral("CAST5"), mode = from(2);
+    } else if (name.startsWith(QLatin1String("IDEA-"))) {
+        className = QStringLiteral("IDEA"), mode = from(2);
+    } else if (name.startsWith(QLatin1String("SEED-"))) {
+        className = QStringLiteral("SEED"), blockBits = 128, mode = from(2);
+    } else if (name.startsWith(QLatin1String("RC2-")) && parts.size() == 2) {
+        className = QStringLiteral("RC2"), mode = parts.at(1);
+    } else if (name == QLatin1String("RC4") || name == QLatin1String("RC4-40")) {
+        className = QStringLiteral("ARC4"), blockBits = 0, mode = QStringLiteral("STREAM");
+    } else {
+        return false;
+    }
+
+    if (decrepit) {
+        writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, modes"));
+        writer.imports.insert(
+            QStringLiteral("from cryptography.hazmat.decrepit.ciphers import algorithms as decrepit"));
+        result.algorithm = QStringLiteral("decrepit.") + className;
+    } else {
+        writer.imports.insert(
+            QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes"));
+        result.algorithm = QStringLiteral("algorithms.") + className;
+    }
+    result.blockBits = blockBits;
+    result.mode = mode;
+    return true;
+}
