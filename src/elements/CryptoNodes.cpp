@@ -1,6 +1,7 @@
 #include "CryptoNodes.h"
 
 #include "OpenSslHelpers.h"
+#include "PublicKey.h"
 #include "app/PanelTheme.h"
 #include "codegen/CodeWriter.h"
 
@@ -14,6 +15,10 @@ void registerCryptoNodes(graph::ModelRegistry &registry)
 {
     // Palette order; each family file adds its register function here.
     registerSources(registry);
+    registerRsa(registry);
+    registerEcc(registry);
+    registerDh(registry);
+    registerPostQuantum(registry);
 }
 
 void add(graph::ModelRegistry &registry, const QString &categoryPath, CryptoNodeSpec spec,
