@@ -1,0 +1,199 @@
+#include "codegen/CodeWriter.h"
+
+#include <QTest>
+
+#include <openssl/err.h>
+#include <openssl/provider.h>
+
+class TestCodeWriter : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void literal_data();
+    void literal();
+    void ports_data();
+    void ports();
+    void comment();
+    void unsupported_data();
+    void unsupported();
+    void bytesAssignment_data();
+    void bytesAssignment();
+    void legacyProvider_data();
+    void legacyProvider();
+};
+
+void TestCodeWriter::initTestCase()
+{
+    OSSL_PROVIDER_load(nullptr, "default");
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    ERR_clear_error();
+}
+
+void TestCodeWriter::literal_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("literal");
+
+    for (const int language : {int(Cpp), int(Python)}) {
+        const QByteArray tag = language == Cpp ? "C++ " : "Python ";
+        QTest::newRow(tag + "empty") << language << QByteArray() << R"("")";
+        QTest::newRow(tag + "quotes and line feed") << language << QByteArray("say \"hi\"\n")
+                                                    << R"("say \"hi\"\n")";
+        QTest::newRow(tag + "backslash and tab") << language << QByteArray("a\\b\tc") << R"("a\\b\tc")";
+        QTest::newRow(tag + "DEL stands for itself") << language << QByteArray("\x7f") << "\"\x7f\"";
+        QTest::newRow(tag + "unit separator") << language << QByteArray("\x1f") << R"("\037")";
+        QTest::newRow(tag + "carriage return and NUL") << language << QByteArray("\r\0x", 3) << R"("\015\000x")";
+        QTest::newRow(tag + "percent signs") << language << QByteArray("%1 %2") << R"("%1 %2")";
+    }
+    QTest::newRow("C++ UTF-8") << int(Cpp) << QByteArray("\xc3\xa9") << R"("\303\251")";
+    QTest::newRow("Python UTF-8") << int(Python) << QByteArray("\xc3\xa9") << QStringLiteral("\"é\"");
+    QTest::newRow("C++ invalid UTF-8") << int(Cpp) << QByteArray("\xff") << R"("\377")";
+    QTest::newRow("Python invalid UTF-8") << int(Python) << QByteArray("\xff") << QStringLiteral("\"\uFFFD\"");
+}
+
+void TestCodeWriter::literal()
+{
+    QFETCH(int, language);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, literal);
+
+    CodeWriter writer;
+    writer.language = CodeLanguage(language);
+    QCOMPARE(writer.literal(bytes), literal);
+    QVERIFY(writer.lines.isEmpty());
+}
+
+void TestCodeWriter::ports_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("has");
+    QTest::addColumn<QString>("input");
+
+    for (const int language : {int(Cpp), int(Python)}) {
+        const QByteArray tag = language == Cpp ? "C++ " : "Python ";
+        const QString empty = language == Cpp ? QStringLiteral("bytes()") : QStringLiteral("b\"\"");
+        QTest::newRow(tag + "connected") << language << 0 << true << "key";
+        QTest::newRow(tag + "unconnected") << language << 1 << false << empty;
+        QTest::newRow(tag + "past the end") << language << 2 << false << empty;
+        QTest::newRow(tag + "negative") << language << -1 << false << empty;
+    }
+}
+
+void TestCodeWriter::ports()
+{
+    QFETCH(int, language);
+    QFETCH(int, index);
+    QFETCH(bool, has);
+    QFETCH(QString, input);
+
+    CodeWriter writer;
+    writer.language = CodeLanguage(language);
+    writer.inputs = {QStringLiteral("key"), QString()};
+    writer.outputs = {QStringLiteral("out")};
+    QCOMPARE(writer.hasInput(index), has);
+    QCOMPARE(writer.input(index), input);
+    QCOMPARE(writer.output(0), QStringLiteral("out"));
+    QCOMPARE(writer.output(1), QString());
+    QCOMPARE(writer.output(-1), QString());
+}
+
+void TestCodeWriter::comment()
+{
+    CodeWriter cpp;
+    cpp.comment(QStringLiteral("note"));
+    cpp.line(QStringLiteral("x();"));
+    QCOMPARE(cpp.lines, (QStringList{"// note", "x();"}));
+    CodeWriter python;
+    python.language = Python;
+    python.comment(QStringLiteral("note"));
+    QCOMPARE(python.lines, QStringList{"# note"});
+}
+
+void TestCodeWriter::unsupported_data()
+{
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("two outputs") << QStringList{"secret", "ct"} << "X448 key generation"
+                                 << R"(secret, ct = unsupported("X448 key generation"))";
+    QTest::newRow("one output") << QStringList{"mac"} << "CMAC with SM4-CBC" << R"(mac = unsupported("CMAC with SM4-CBC"))";
+    QTest::newRow("no output") << QStringList() << "PBKDF2 with \"MD4\" 100%1"
+                               << R"(unsupported("PBKDF2 with \"MD4\" 100%1"))";
+}
+
+void TestCodeWriter::unsupported()
+{
+    QFETCH(QStringList, outputs);
+    QFETCH(QString, what);
+    QFETCH(QString, line);
+
+    CodeWriter writer;
+    writer.language = Python;
+    writer.outputs = outputs;
+    writeUnsupported(writer, what);
+    QCOMPARE(writer.lines, QStringList{line});
+    QCOMPARE(writer.helpers, QSet<QString>{QStringLiteral("unsupported")});
+}
+
+void TestCodeWriter::bytesAssignment_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("C++") << int(Cpp) << 0 << R"(bytes v = digest("SHA2-256", %1);)";
+    QTest::newRow("Python") << int(Python) << 0 << R"(v = digest("SHA2-256", %1))";
+    QTest::newRow("no such output") << int(Cpp) << 3 << R"(bytes  = digest("SHA2-256", %1);)";
+}
+
+void TestCodeWriter::bytesAssignment()
+{
+    QFETCH(int, language);
+    QFETCH(int, index);
+    QFETCH(QString, line);
+
+    CodeWriter writer;
+    writer.language = CodeLanguage(language);
+    writer.outputs = {QStringLiteral("v")};
+    // A placeholder inside the expression is not substituted again.
+    writeBytesAssignment(writer, QStringLiteral("digest(\"SHA2-256\", %1)"), index);
+    QCOMPARE(writer.lines, QStringList{line});
+}
+
+void TestCodeWriter::legacyProvider_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("digests");
+    QTest::addColumn<QStringList>("ciphers");
+    QTest::addColumn<bool>("legacy");
+
+    QTest::newRow("MD4") << int(Cpp) << QStringList{"MD4"} << QStringList() << true;
+    QTest::newRow("SHA2-256") << int(Cpp) << QStringList{"SHA2-256"} << QStringList() << false;
+    QTest::newRow("empty names") << int(Cpp) << QStringList{""} << QStringList{""} << false;
+    QTest::newRow("Blowfish") << int(Cpp) << QStringList() << QStringList{"BF-CBC"} << true;
+    QTest::newRow("AES with MD4") << int(Cpp) << QStringList{"SHA1", "MD4"} << QStringList{"AES-128-CBC"} << true;
+    QTest::newRow("unknown name") << int(Cpp) << QStringList() << QStringList{"NO-SUCH"} << true;
+    QTest::newRow("Python never") << int(Python) << QStringList{"MD4"} << QStringList{"BF-CBC"} << false;
+}
+
+void TestCodeWriter::legacyProvider()
+{
+    QFETCH(int, language);
+    QFETCH(QStringList, digests);
+    QFETCH(QStringList, ciphers);
+    QFETCH(bool, legacy);
+
+    CodeWriter writer;
+    writer.language = CodeLanguage(language);
+    writeLegacyProviderLoad(writer, digests, ciphers);
+    QCOMPARE(writer.helpers.contains(QStringLiteral("legacy")), legacy);
+    QCOMPARE(writer.lines, legacy ? QStringList{QStringLiteral("load_legacy_provider();")} : QStringList());
+    QCOMPARE(ERR_peek_error(), 0ul);
+}
+
+QTEST_MAIN(TestCodeWriter)
+#include "tst_codewriter.moc"
