@@ -2,6 +2,7 @@
 
 #include "CryptoModel.h"
 #include "OpenSslHelpers.h"
+#include "app/Constants.h"
 #include "graph/ModelRegistry.h"
 
 #include <QByteArray>
@@ -41,8 +42,6 @@ struct SignatureStyle
     QString defaultDigest;
     bool offersPadding = false; // "Padding": PKCS#1 v1.5 or PSS
 };
-
-inline const QString defaultDigestName = QStringLiteral("SHA2-256");
 
 // The nine technologies in registration order (RSA, ECDSA & ECDH, EdDSA, X25519 & X448,
 // SM2, Diffie-Hellman, ML-KEM, ML-DSA, SLH-DSA), variants cut to what the providers
