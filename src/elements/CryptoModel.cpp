@@ -72,6 +72,8 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
 {
     inputValues = QList<graph::PortValue>(spec.inputs.size());
     outputValues = QList<graph::PortValue>(spec.outputs.size());
+    // A set-up hook that changes a widget after building it must not evaluate a half-built element.
+    suspended = true;
 
     if (spec.setup)
         spec.setup(*this);
@@ -124,6 +126,7 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
     margins.setBottom(margins.bottom() + 6);
     layout->setContentsMargins(margins);
 
+    suspended = false;
     evaluate();
 }
 

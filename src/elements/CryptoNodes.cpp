@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -84,8 +85,14 @@ QString wrappedText(const QByteArray &bytes, qsizetype limit)
     for (const QString &part : text.split(QLatin1Char('\n'))) {
         if (part.isEmpty())
             lines.append(QString());
-        for (qsizetype start = 0; start < part.size(); start += 64)
-            lines.append(part.mid(start, 64));
+        for (qsizetype start = 0; start < part.size();) {
+            // Never split a character made of two UTF-16 units.
+            qsizetype length = std::min<qsizetype>(64, part.size() - start);
+            if (length == 64 && start + length < part.size() && part.at(start + length - 1).isHighSurrogate())
+                --length;
+            lines.append(part.mid(start, length));
+            start += length;
+        }
     }
     if (end < bytes.size())
         lines.append(QStringLiteral("… %1 more bytes not shown").arg(bytes.size() - end));

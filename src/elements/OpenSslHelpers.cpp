@@ -11,8 +11,14 @@ void throwOpenSslError(const QString &message)
 {
     QStringList reasons;
     while (const unsigned long code = ERR_get_error()) {
-        const char *reason = ERR_reason_error_string(code);
-        const QString text = QString::fromUtf8(reason ? reason : ERR_error_string(code, nullptr));
+        QString text;
+        if (const char *reason = ERR_reason_error_string(code)) {
+            text = QString::fromUtf8(reason);
+        } else {
+            char buffer[256];
+            ERR_error_string_n(code, buffer, sizeof buffer);
+            text = QString::fromUtf8(buffer);
+        }
         if (!reasons.contains(text))
             reasons.append(text);
     }

@@ -5,7 +5,10 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGraphicsProxyWidget>
+#include <QAbstractItemView>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -105,6 +108,8 @@ private Q_SLOTS:
     void notePlacement();
     void summaryLabel();
     void fittingComboInWindow();
+    void fittingComboOnCanvas();
+    void setupChangesDoNotEvaluate();
 };
 
 void TestCryptoModel::newElementStatus_data()
@@ -681,6 +686,52 @@ void TestCryptoModel::fittingComboInWindow()
     QCOMPARE(box.maxVisibleItems(), 5);
     box.hidePopup();
     QCOMPARE(box.styleSheet(), QStringLiteral("QComboBox { combobox-popup: 0; }"));
+}
+
+void TestCryptoModel::fittingComboOnCanvas()
+{
+    QGraphicsScene scene(0, 0, 400, 1000);
+    QGraphicsView view(&scene);
+    view.resize(420, 320);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    auto *element = scene.addRect(0, 0, 200, 60);
+    auto *neighbour = scene.addRect(0, 0, 10, 10);
+    neighbour->setZValue(5);
+    auto *box = new FittingComboBox;
+    for (int i = 0; i < 20; ++i)
+        box->addItem(QStringLiteral("Item %1").arg(i));
+    auto *proxy = new QGraphicsProxyWidget(element);
+    proxy->setWidget(box);
+    // Near the bottom of the visible part: more room above.
+    element->setPos(10, 260);
+    view.ensureVisible(QRectF(0, 0, 10, 10), 0, 0);
+
+    box->showPopup();
+    QVERIFY(element->zValue() > 5);
+    QVERIFY(box->maxVisibleItems() >= 3 && box->maxVisibleItems() <= 20);
+    const QRectF visible = view.mapToScene(view.viewport()->rect()).boundingRect();
+    if (QGraphicsProxyWidget *popup = box->view()->window()->graphicsProxyWidget())
+        QVERIFY(popup->sceneBoundingRect().top() >= visible.top() - 0.5);
+    box->hidePopup();
+    QVERIFY(element->zValue() > 5); // stays raised
+}
+
+void TestCryptoModel::setupChangesDoNotEvaluate()
+{
+    auto recorder = std::make_shared<Recorder>();
+    CryptoNodeSpec spec = recordingSpec({}, {"Out"}, recorder);
+    spec.setup = [](CryptoModel &model) {
+        QComboBox *box = model.addComboBox(QStringLiteral("digest"), QStringLiteral("Digest"), {}, QString());
+        box->addItems({QStringLiteral("SHA2-256"), QStringLiteral("SHA3-256")});
+        model.addSpinBox(QStringLiteral("size"), QString(), 0, 64, 0)->setSpecialValueText(QStringLiteral("default"));
+        model.addSpinBox(QStringLiteral("n"), QString(), 0, 64, 0)->setValue(8);
+    };
+    CryptoModel model(spec);
+    QCOMPARE(recorder->calls, 1);
+    QCOMPARE(model.optionText(QStringLiteral("digest")), QStringLiteral("SHA2-256"));
+    QCOMPARE(model.optionInt(QStringLiteral("n")), 8);
 }
 
 QTEST_MAIN(TestCryptoModel)

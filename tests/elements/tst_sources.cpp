@@ -308,6 +308,9 @@ void TestSources::wrappedTextLines_data()
     QTest::newRow("65 characters, not bytes")
         << QString(65, QChar(0xe9)).toUtf8() << qsizetype(-1)
         << QString(64, QChar(0xe9)) + QStringLiteral("\n") + QChar(0xe9);
+    QTest::newRow("a character of two units stays whole")
+        << (QString(63, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F511") + QStringLiteral("b")).toUtf8()
+        << qsizetype(-1) << QString(63, QLatin1Char('a')) + QStringLiteral("\n") + QString::fromUcs4(U"\U0001F511b");
     QTest::newRow("cut inside a character") << QByteArray("a\xc3\xa9") << qsizetype(2)
                                             << "a\n… 2 more bytes not shown";
     QTest::newRow("bounded line breaks") << QByteArray("x\n").repeated(70) << qsizetype(4096)
