@@ -85,6 +85,19 @@ QByteArray minimalBytes(const BIGNUM *number)
     return bytes;
 }
 
+// The key's curve, named or explicit; null when OpenSSL cannot rebuild it.
+EcGroupPtr keyGroup(EVP_PKEY *key)
+{
+    OSSL_PARAM *parameters = nullptr;
+    EcGroupPtr group;
+    if (EVP_PKEY_todata(key, EVP_PKEY_KEY_PARAMETERS, &parameters) == 1) {
+        ParamPtr owned(parameters);
+        group.reset(EC_GROUP_new_from_params(owned.get(), nullptr, nullptr));
+    }
+    ERR_clear_error();
+    return group;
+}
+
 // Byte lengths of an elliptic-curve key: coordinates by the field, the scalar by the order.
 // They differ on curves such as secp224k1, whose order is one bit longer than its field.
 struct EcLengths
@@ -93,20 +106,34 @@ struct EcLengths
     int order = 0;
 };
 
-EcLengths ecLengths(EVP_PKEY *key)
+EcLengths ecLengths(EVP_PKEY *key, const EC_GROUP *group)
 {
-    OSSL_PARAM *parameters = nullptr;
-    if (EVP_PKEY_todata(key, EVP_PKEY_KEY_PARAMETERS, &parameters) == 1) {
-        ParamPtr owned(parameters);
-        EcGroupPtr group(EC_GROUP_new_from_params(owned.get(), nullptr, nullptr));
-        if (group) {
-            return {static_cast<int>((EC_GROUP_get_degree(group.get()) + 7) / 8),
-                    (EC_GROUP_order_bits(group.get()) + 7) / 8};
-        }
+    if (group) {
+        return {static_cast<int>((EC_GROUP_get_degree(group) + 7) / 8), (EC_GROUP_order_bits(group) + 7) / 8};
     }
-    ERR_clear_error();
     const int length = (EVP_PKEY_get_bits(key) + 7) / 8;
     return {length, length};
+}
+
+// The compressed point. On binary curves the prefix bit is not the parity of Y, so the
+// curve's own encoder writes it whenever the curve is known.
+QByteArray compressedPoint(const EC_GROUP *group, const QByteArray &uncompressed, const BIGNUM *y, int field)
+{
+    if (group) {
+        EcPointPtr point(EC_POINT_new(group));
+        QByteArray encoded(1 + field, '\0');
+        if (point
+            && EC_POINT_oct2point(group, point.get(), reinterpret_cast<const unsigned char *>(uncompressed.constData()),
+                                  static_cast<size_t>(uncompressed.size()), nullptr)
+                   == 1
+            && EC_POINT_point2oct(group, point.get(), POINT_CONVERSION_COMPRESSED,
+                                  reinterpret_cast<unsigned char *>(encoded.data()),
+                                  static_cast<size_t>(encoded.size()), nullptr)
+                   == static_cast<size_t>(encoded.size()))
+            return encoded;
+        ERR_clear_error();
+    }
+    return (BN_is_odd(y) ? '\x03' : '\x02') + uncompressed.mid(1, field);
 }
 
 QByteArray typeName(EVP_PKEY *key)
@@ -333,7 +360,8 @@ QString rsaParamBase64Url(EVP_PKEY *key, const char *name)
 QByteArray rawKeyBytes(EVP_PKEY *key, bool privateKey, PointFormat format)
 {
     if (EVP_PKEY_is_a(key, "EC") || EVP_PKEY_is_a(key, "SM2")) {
-        const EcLengths lengths = ecLengths(key);
+        const EcGroupPtr group = keyGroup(key);
+        const EcLengths lengths = ecLengths(key, group.get());
         if (privateKey) {
             const BignumPtr scalar = bnParam(key, OSSL_PKEY_PARAM_PRIV_KEY);
             if (!scalar)
@@ -344,18 +372,18 @@ QByteArray rawKeyBytes(EVP_PKEY *key, bool privateKey, PointFormat format)
         const BignumPtr y = bnParam(key, OSSL_PKEY_PARAM_EC_PUB_Y);
         if (!x || !y)
             throwOpenSslError(QStringLiteral("The key has no public point"));
-        const QByteArray xBytes = bnToBytes(x.get(), lengths.field);
+        const QByteArray xy = bnToBytes(x.get(), lengths.field) + bnToBytes(y.get(), lengths.field);
         switch (format) {
         case PointFormat::Uncompressed:
-            return '\x04' + xBytes + bnToBytes(y.get(), lengths.field);
+            return '\x04' + xy;
         case PointFormat::Compressed:
-            return (BN_is_odd(y.get()) ? '\x03' : '\x02') + xBytes;
+            return compressedPoint(group.get(), '\x04' + xy, y.get(), lengths.field);
         case PointFormat::XY:
-            return xBytes + bnToBytes(y.get(), lengths.field);
+            return xy;
         case PointFormat::XOnly:
-            return xBytes;
+            break;
         }
-        return xBytes;
+        return xy.left(lengths.field);
     }
     if (EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "RSA-PSS")) {
         if (privateKey) {
