@@ -2,8 +2,17 @@
 
 #include "WireItem.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsPathItem>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QPen>
 #include <QScopeGuard>
+
 #include <algorithm>
+#include <cmath>
 
 namespace graph {
 
@@ -96,6 +105,8 @@ void GraphScene::removeWireImpl(WireItem *wire, Delivery delivery, NodeItem *lea
     NodeItem *to = wire->to();
     NodeItem *from = wire->from();
     const int inIndex = wire->inIndex();
+    if (wire == m_liftedWire)
+        m_liftedWire = nullptr;
     m_links[to].in.removeOne(wire);
     m_wires.removeOne(wire);
     removeItem(wire);
@@ -125,6 +136,12 @@ void GraphScene::removeNodeImpl(NodeItem *node, Delivery delivery)
         removeWireImpl(wire, delivery, node);
     for (WireItem *wire : links.out)
         removeWireImpl(wire, delivery, node);
+
+    if (m_hoverTarget == node)
+        m_hoverTarget = nullptr;
+    // A drag anchored at an element that goes away ends with it.
+    if (m_dragging && m_dragSource == node)
+        endWireDrag();
 
     const QUuid id = node->id();
     m_nodes.removeOne(node);
@@ -176,7 +193,7 @@ bool GraphScene::reaches(NodeItem *start, NodeItem *target) const
 {
     if (!start || !target)
         return false;
-    QList<NodeItem *> stack{start};
+    QList<NodeItem *> stack {start};
     QSet<NodeItem *> visited;
     while (!stack.isEmpty()) {
         NodeItem *node = stack.takeLast();
@@ -213,8 +230,10 @@ bool GraphScene::isPortConnected(NodeItem *node, PortType type, int index) const
         return false;
     const bool in = type == PortType::In;
     const auto &list = in ? it->in : it->out;
-    return std::any_of(list.cbegin(), list.cend(),
-                       [&](WireItem *wire) { return (in ? wire->inIndex() : wire->outIndex()) == index; });
+    // A wire lifted by a drag already looks gone.
+    return std::any_of(list.cbegin(), list.cend(), [&](WireItem *wire) {
+        return wire != m_liftedWire && (in ? wire->inIndex() : wire->outIndex()) == index;
+    });
 }
 
 QList<WireItem *> GraphScene::wiresAt(NodeItem *node, PortType type) const
@@ -228,7 +247,8 @@ QList<WireItem *> GraphScene::wiresAt(NodeItem *node, PortType type) const
 void GraphScene::setSceneData(const QString &key, const QJsonValue &value)
 {
     const QJsonValue before = m_sceneData.value(key);
-    const bool remove = value.isNull() || value.isUndefined() || (value.isObject() && value.toObject().isEmpty());
+    const bool remove
+        = value.isNull() || value.isUndefined() || (value.isObject() && value.toObject().isEmpty());
     if (remove)
         m_sceneData.remove(key);
     else
@@ -295,7 +315,8 @@ void GraphScene::drainPropagation()
                 m_pendingOrder.removeOne(node);
                 std::sort(ports.begin(), ports.end());
                 for (WireItem *wire : outgoing) {
-                    if (ports.contains(wire->outIndex()) && m_links.contains(node) && m_links[node].out.contains(wire))
+                    if (ports.contains(wire->outIndex()) && m_links.contains(node)
+                        && m_links[node].out.contains(wire))
                         transmit(wire);
                 }
                 announced.append(node);
@@ -347,7 +368,7 @@ void GraphScene::resolveOverlap(NodeItem *start)
 {
     if (m_loading || m_placementHold > 0 || !m_links.contains(start))
         return;
-    QList<NodeItem *> queue{start};
+    QList<NodeItem *> queue {start};
     int moves = 0;
     while (!queue.isEmpty() && moves < 200) {
         NodeItem *pushing = queue.takeFirst();
@@ -359,9 +380,10 @@ void GraphScene::resolveOverlap(NodeItem *start)
             const QRectF g = other->sceneRectangle();
             if (!g.intersects(grown))
                 continue;
-            const double dx = g.center().x() >= p.center().x() ? p.right() + 40 - g.left()
-                                                                 : -(g.right() + 40 - p.left());
-            const double dy = g.center().y() < p.top() ? -(g.bottom() + 24 - p.top()) : p.bottom() + 24 - g.top();
+            const double dx
+                = g.center().x() >= p.center().x() ? p.right() + 40 - g.left() : -(g.right() + 40 - p.left());
+            const double dy
+                = g.center().y() < p.top() ? -(g.bottom() + 24 - p.top()) : p.bottom() + 24 - g.top();
             if (std::abs(dy) * 1.5 >= std::abs(dx))
                 other->moveBy(dx, 0);
             else
@@ -371,6 +393,313 @@ void GraphScene::resolveOverlap(NodeItem *start)
                 queue.append(other);
         }
     }
+}
+
+namespace {
+
+QString bracedId(const QUuid &id)
+{
+    return id.toString(QUuid::WithBraces);
+}
+
+// A connection index: 0 when missing, nothing when present but not an int.
+std::optional<int> portIndex(const QJsonObject &entry, QLatin1StringView key)
+{
+    const QJsonValue value = entry.value(key);
+    if (value.isUndefined())
+        return 0;
+    const double number = value.toDouble(std::nan(""));
+    if (!value.isDouble() || number != std::floor(number) || number < 0 || number > 1e9)
+        return std::nullopt;
+    return int(number);
+}
+
+} // namespace
+
+const QHash<QString, QString> &GraphScene::formerTypeNames()
+{
+    static const QHash<QString, QString> names {{QStringLiteral("SHA256"), QStringLiteral("SHA2-256")}};
+    return names;
+}
+
+QByteArray GraphScene::save() const
+{
+    QJsonArray nodes;
+    for (NodeItem *node : m_nodes) {
+        QJsonObject entry {
+            {QStringLiteral("id"), bracedId(node->id())},
+            {QStringLiteral("model"), node->model()->save()},
+            {QStringLiteral("position"),
+             QJsonObject {{QStringLiteral("x"), node->pos().x()}, {QStringLiteral("y"), node->pos().y()}}},
+        };
+        if (node->isCollapsed())
+            entry.insert(QStringLiteral("collapsed"), true);
+        if (node->isHiddenInDiagram())
+            entry.insert(QStringLiteral("hiddenInDiagram"), true);
+        nodes.append(entry);
+    }
+    QJsonArray connections;
+    for (WireItem *wire : m_wires) {
+        connections.append(QJsonObject {
+            {QStringLiteral("out_id"), bracedId(wire->from()->id())},
+            {QStringLiteral("out_index"), wire->outIndex()},
+            {QStringLiteral("in_id"), bracedId(wire->to()->id())},
+            {QStringLiteral("in_index"), wire->inIndex()},
+        });
+    }
+    QJsonObject root {{QStringLiteral("nodes"), nodes}, {QStringLiteral("connections"), connections}};
+    if (!m_sceneData.isEmpty())
+        root.insert(QStringLiteral("sceneData"), m_sceneData);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QStringList GraphScene::loadFile(const QString &path, bool *ok)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        if (ok)
+            *ok = false;
+        return {tr("Cannot read %1").arg(QFileInfo(path).fileName())};
+    }
+    return load(file.readAll(), ok);
+}
+
+QStringList GraphScene::load(const QByteArray &text, bool *ok, Placement placement)
+{
+    // The whole text is checked before the scene is touched.
+    auto fail = [ok](const QString &reason) {
+        if (ok)
+            *ok = false;
+        return QStringList {tr("The file is not a valid project (%1)").arg(reason)};
+    };
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        return fail(error.errorString());
+    if (!document.isObject())
+        return fail(tr("it holds no project object"));
+    const QJsonObject root = document.object();
+    if (!root.value(QStringLiteral("nodes")).isArray())
+        return fail(tr("it has no list of elements"));
+    const QJsonValue connectionsValue = root.value(QStringLiteral("connections"));
+    if (!connectionsValue.isUndefined() && !connectionsValue.isArray())
+        return fail(tr("its connections are not a list"));
+    if (ok)
+        *ok = true;
+
+    QStringList messages;
+    m_sceneData = root.value(QStringLiteral("sceneData")).toObject();
+
+    // Nothing moves until every element and wire is in and has its final size.
+    {
+        m_loading = true;
+        ++m_placementHold;
+        const auto release = qScopeGuard([this] {
+            m_loading = false;
+            --m_placementHold;
+        });
+
+        const QRectF bounds = sceneRect();
+        const QJsonArray nodes = root.value(QStringLiteral("nodes")).toArray();
+        for (const QJsonValue &value : nodes) {
+            const QJsonObject entry = value.toObject();
+            const QJsonObject model = entry.value(QStringLiteral("model")).toObject();
+            QString name = model.value(QStringLiteral("name")).toString();
+            if (m_registry && !m_registry->contains(name) && formerTypeNames().contains(name))
+                name = formerTypeNames().value(name);
+
+            QUuid id = QUuid::fromString(entry.value(QStringLiteral("id")).toString());
+            if (!id.isNull() && m_nodesById.contains(id)) {
+                messages << tr("Two elements share the id %1; the later one got a new id").arg(bracedId(id));
+                id = QUuid();
+            }
+
+            const QJsonObject position = entry.value(QStringLiteral("position")).toObject();
+            const double x = position.value(QStringLiteral("x")).toDouble(0);
+            const double y = position.value(QStringLiteral("y")).toDouble(0);
+            auto clamp = [](double v, double low, double high) {
+                return std::isnan(v) ? 0.0 : std::clamp(v, low, high);
+            };
+            const QPointF place(clamp(x, bounds.left(), bounds.right()),
+                                clamp(y, bounds.top(), bounds.bottom()));
+            const bool moved = !std::isfinite(x) || !std::isfinite(y) || place != QPointF(x, y);
+
+            NodeItem *node = addNode(name, place, id);
+            if (!node) {
+                messages << tr("Unknown element type “%1”").arg(name);
+                continue;
+            }
+            node->model()->restore(model);
+            node->setCollapsed(entry.value(QStringLiteral("collapsed")).toBool());
+            node->setHiddenInDiagram(entry.value(QStringLiteral("hiddenInDiagram")).toBool());
+            if (moved)
+                messages << tr("Element “%1” lay outside the canvas and was moved into it").arg(name);
+        }
+
+        int refused = 0;
+        const QJsonArray connections = connectionsValue.toArray();
+        for (const QJsonValue &value : connections) {
+            const QJsonObject entry = value.toObject();
+            NodeItem *from = nodeById(QUuid::fromString(entry.value(QStringLiteral("out_id")).toString()));
+            NodeItem *to = nodeById(QUuid::fromString(entry.value(QStringLiteral("in_id")).toString()));
+            const std::optional<int> outIndex = portIndex(entry, QLatin1StringView("out_index"));
+            const std::optional<int> inIndex = portIndex(entry, QLatin1StringView("in_index"));
+            if (!outIndex || !inIndex || !connectPorts(from, *outIndex, to, *inIndex))
+                ++refused;
+        }
+        if (refused > 0)
+            messages << tr("%n connection(s) could not be restored", nullptr, refused);
+    }
+
+    if (placement == Placement::SeparateOverlaps) {
+        const QList<NodeItem *> all = m_nodes;
+        for (NodeItem *node : all) {
+            if (!m_links.contains(node))
+                continue;
+            const QRectF rect = node->sceneRectangle();
+            const bool overlaps = std::any_of(m_nodes.cbegin(), m_nodes.cend(), [&](NodeItem *other) {
+                return other != node && other->sceneRectangle().intersects(rect);
+            });
+            if (overlaps)
+                resolveOverlap(node);
+        }
+    }
+    return messages;
+}
+
+bool GraphScene::replaceContent(const QByteArray &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()
+        || !document.object().value(QStringLiteral("nodes")).isArray())
+        return false;
+    clear();
+    bool ok = false;
+    load(text, &ok, Placement::AsSaved);
+    return ok;
+}
+
+void GraphScene::startWireDrag(NodeItem *node, const PortRef &port, const QPointF &scenePoint)
+{
+    if (!node || !m_links.contains(node))
+        return;
+    if (m_dragging)
+        endWireDrag();
+    NodeItem *anchor = node;
+    PortRef anchorPort = port;
+    if (port.type == PortType::In) {
+        if (WireItem *wire = wireInto(node, port.index)) {
+            anchor = wire->from();
+            anchorPort = PortRef {PortType::Out, wire->outIndex()};
+            m_liftedWire = wire;
+            wire->hide();
+            wire->from()->update();
+            node->update();
+        }
+    }
+    m_dragSource = anchor;
+    m_dragPort = anchorPort;
+    m_dragging = true;
+    m_dragPath = new QGraphicsPathItem;
+    QPen pen(QColor(200, 200, 200), 2, Qt::DashLine, Qt::RoundCap, Qt::BevelJoin);
+    m_dragPath->setPen(pen);
+    m_dragPath->setBrush(Qt::NoBrush);
+    m_dragPath->setZValue(1e9);
+    addItem(m_dragPath);
+    drawDragPath(scenePoint);
+    setHoverTarget(portUnder(scenePoint));
+}
+
+void GraphScene::updateWireDrag(const QPointF &scenePoint)
+{
+    if (!m_dragging || !m_dragPath)
+        return;
+    drawDragPath(scenePoint);
+    setHoverTarget(portUnder(scenePoint));
+}
+
+void GraphScene::drawDragPath(const QPointF &scenePoint)
+{
+    const QPointF anchor
+        = m_dragSource->mapToScene(m_dragSource->portPosition(m_dragPort.type, m_dragPort.index));
+    m_dragPath->setPath(m_dragPort.type == PortType::Out ? wirePath(anchor, scenePoint)
+                                                         : wirePath(scenePoint, anchor));
+}
+
+void GraphScene::finishWireDrag(const QPointF &scenePoint)
+{
+    const std::optional<PortHit> target = portUnder(scenePoint);
+    if (!m_dragging || !target) {
+        WireItem *lifted = m_dragging ? std::exchange(m_liftedWire, nullptr) : nullptr;
+        endWireDrag();
+        removeHeldWire(lifted);
+        return;
+    }
+    const bool fromOutput = m_dragPort.type == PortType::Out;
+    NodeItem *from = fromOutput ? m_dragSource : target->node;
+    const int outIndex = fromOutput ? m_dragPort.index : target->port.index;
+    NodeItem *to = fromOutput ? target->node : m_dragSource;
+    const int inIndex = fromOutput ? target->port.index : m_dragPort.index;
+    if (m_liftedWire && m_liftedWire->to() == to && m_liftedWire->inIndex() == inIndex) {
+        endWireDrag(); // put back where it was: nothing changed
+        return;
+    }
+    WireItem *lifted = std::exchange(m_liftedWire, nullptr);
+    endWireDrag();
+    removeHeldWire(lifted);
+    connectPorts(from, outIndex, to, inIndex);
+}
+
+void GraphScene::endWireDrag()
+{
+    setHoverTarget(std::nullopt);
+    delete m_dragPath;
+    m_dragPath = nullptr;
+    if (WireItem *lifted = std::exchange(m_liftedWire, nullptr)) {
+        lifted->show();
+        lifted->from()->update();
+        lifted->to()->update();
+    }
+    m_dragging = false;
+    m_dragSource = nullptr;
+}
+
+// Taking a wire off an input never shoves the neighbours of the element that lost it.
+void GraphScene::removeHeldWire(WireItem *wire)
+{
+    if (!wire)
+        return;
+    ++m_placementHold;
+    removeWire(wire);
+    --m_placementHold;
+}
+
+std::optional<GraphScene::PortHit> GraphScene::portUnder(const QPointF &scenePoint) const
+{
+    if (!m_dragging)
+        return std::nullopt;
+    for (NodeItem *node : m_nodes) {
+        if (node == m_dragSource)
+            continue;
+        const std::optional<PortRef> port = node->portAt(node->mapFromScene(scenePoint), 12);
+        if (!port || port->type == m_dragPort.type)
+            continue;
+        if (m_dragPort.type == PortType::Out ? reaches(node, m_dragSource) : reaches(m_dragSource, node))
+            continue;
+        return PortHit {node, *port};
+    }
+    return std::nullopt;
+}
+
+void GraphScene::setHoverTarget(const std::optional<PortHit> &target)
+{
+    NodeItem *next = target ? target->node : nullptr;
+    if (m_hoverTarget && m_hoverTarget != next)
+        m_hoverTarget->setHighlightedPort(std::nullopt);
+    m_hoverTarget = next;
+    if (next)
+        next->setHighlightedPort(target->port);
 }
 
 } // namespace graph

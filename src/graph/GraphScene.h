@@ -11,6 +11,9 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
+
+class QGraphicsPathItem;
 
 namespace graph {
 
@@ -22,6 +25,10 @@ class GraphScene : public QGraphicsScene
 {
     Q_OBJECT
 public:
+    // Whether a load separates elements that overlap: a project file does, an
+    // undo snapshot is put back exactly as it was.
+    enum class Placement { SeparateOverlaps, AsSaved };
+
     explicit GraphScene(std::shared_ptr<ModelRegistry> registry, QObject *parent = nullptr);
     ~GraphScene() override;
 
@@ -39,6 +46,19 @@ public:
     // The wires that start (Out) or end (In) at an element, in creation order.
     QList<WireItem *> wiresAt(NodeItem *node, PortType type) const;
 
+    // The project text; the same bytes for an unchanged scene.
+    QByteArray save() const;
+    // Adds a project to what the scene holds and returns the problems met. A text
+    // that is not a project leaves the scene untouched and sets *ok to false.
+    QStringList load(const QByteArray &text, bool *ok = nullptr,
+                     Placement placement = Placement::SeparateOverlaps);
+    // load() of a file's content; a file that cannot be read is a failed load.
+    QStringList loadFile(const QString &path, bool *ok = nullptr);
+    static const QHash<QString, QString> &formerTypeNames();
+    // Makes the scene hold exactly the given project text (an undo snapshot),
+    // keeping the elements that did not change. False when it is not a project.
+    bool replaceContent(const QByteArray &text);
+
     void setSceneData(const QString &key, const QJsonValue &value);
     const QJsonObject &sceneData() const { return m_sceneData; }
 
@@ -52,6 +72,21 @@ public:
     void nodeGeometryChanged(NodeItem *node);
     void resolveOverlap(NodeItem *node);
     QPointF freePosition(NodeItem *node, const QPointF &desired) const;
+
+    // Dragging a wire from a port to a port of the other side.
+    void startWireDrag(NodeItem *node, const PortRef &port, const QPointF &scenePoint);
+    void updateWireDrag(const QPointF &scenePoint);
+    void finishWireDrag(const QPointF &scenePoint);
+    struct PortHit
+    {
+        NodeItem *node = nullptr;
+        PortRef port;
+    };
+    std::optional<PortHit> portUnder(const QPointF &scenePoint) const;
+    void setHoverTarget(const std::optional<PortHit> &target);
+    bool isDraggingWire() const { return m_dragging; }
+    QGraphicsPathItem *dragPath() const { return m_dragPath; }
+    NodeItem *hoverTarget() const { return m_hoverTarget; }
 
 Q_SIGNALS:
     void nodeAdded(graph::NodeItem *node);
@@ -73,6 +108,10 @@ private:
     void removeWireImpl(WireItem *wire, Delivery delivery, NodeItem *leaving);
     void removeNodeImpl(NodeItem *node, Delivery delivery);
     void outputChanged(NodeItem *node, int port);
+    void drawDragPath(const QPointF &scenePoint);
+    void endWireDrag();
+    void removeHeldWire(WireItem *wire);
+    bool restoreByDifference(const QJsonObject &root);
     void drainPropagation();
 
     std::shared_ptr<ModelRegistry> m_registry;
@@ -90,6 +129,15 @@ private:
     QHash<NodeItem *, QList<int>> m_pendingPorts;
     QList<NodeItem *> m_pendingOrder;
     bool m_propagating = false;
+
+    NodeItem *m_dragSource = nullptr;
+    PortRef m_dragPort;
+    bool m_dragging = false;
+    QGraphicsPathItem *m_dragPath = nullptr;
+    NodeItem *m_hoverTarget = nullptr;
+    // A wire lifted off an input stays in place, hidden, until the drop decides
+    // its fate, so that putting it back changes nothing.
+    WireItem *m_liftedWire = nullptr;
 
     friend class NodeItem;
 };

@@ -21,6 +21,7 @@ public:
     void registerModel(const QString &categoryPath, Factory factory);
 
     std::unique_ptr<NodeModel> create(const QString &name) const;
+    bool contains(const QString &name) const { return factories.contains(name); }
     QStringList names() const { return factories.keys(); }
     QString category(const QString &name) const { return categoryPaths.value(name); }
     QStringList categories() const;

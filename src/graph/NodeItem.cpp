@@ -3,10 +3,16 @@
 #include "GraphScene.h"
 #include "WireItem.h"
 
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QWidget>
+
+#include <array>
 
 namespace graph {
 
@@ -86,13 +92,15 @@ void NodeItem::layout()
     const double left = 10 + m_inLabelWidth + (m_inLabelWidth > 0 ? 14 : 0);
     const double right = (m_outLabelWidth > 0 ? 14 : 0) + m_outLabelWidth + 10;
     const double bodyWidth = left + editor.width() + (editor.width() > 0 ? 14 : 0) + right;
-    double width = std::max({90.0, QFontMetricsF(titleFont()).horizontalAdvance(m_model->caption()) + 104, bodyWidth});
+    double width
+        = std::max({90.0, QFontMetricsF(titleFont()).horizontalAdvance(m_model->caption()) + 104, bodyWidth});
     const bool strip = !m_collapsed && m_model->status() != NodeModel::Ok;
     if (strip)
         width = std::max(width, labels.horizontalAdvance(m_model->statusMessage()) + 28);
     const double editorHeight = editor.height() > 0 ? editor.height() + 8 : 0;
     const double rows = std::max(inputs, outputs) * rowHeight;
-    const double height = std::max(editorHeight, rows) + headerHeight + bottomMargin + (strip ? rowHeight : 0);
+    const double height
+        = std::max(editorHeight, rows) + headerHeight + bottomMargin + (strip ? rowHeight : 0);
 
     const QSizeF previous = m_size;
     m_size = QSizeF(width, height);
@@ -113,7 +121,7 @@ std::optional<PortRef> NodeItem::portAt(const QPointF &point, double radius) con
         const int count = int(m_model->portCount(type));
         for (int i = 0; i < count; ++i) {
             if (QLineF(point, portPosition(type, i)).length() <= radius)
-                return PortRef{type, i};
+                return PortRef {type, i};
         }
     }
     return std::nullopt;
@@ -173,13 +181,206 @@ QPainterPath NodeItem::shape() const
 void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     painter->setRenderHint(QPainter::Antialiasing);
+    const double width = m_size.width();
+    const double height = m_size.height();
+    const QRectF body(0, 0, width, height);
+    QPainterPath outline;
+    outline.addRoundedRect(body, 4, 4);
     const QColor accent = m_model->color().isValid() ? m_model->color() : QColor(128, 128, 128);
-    painter->setPen(QPen(isSelected() ? QColor(255, 165, 0) : QColor(255, 255, 255, 170), isSelected() ? 2 : 1));
-    painter->setBrush(QColor(64, 64, 64));
-    painter->drawRoundedRect(QRectF(QPointF(0, 0), m_size), 4, 4);
-    painter->setPen(accent);
+
+    QLinearGradient gradient(body.topLeft(), body.bottomLeft());
+    gradient.setColorAt(0, accent);
+    gradient.setColorAt(height > 0 ? std::min(7 / height, 0.08) : 0.08, QColor(80, 80, 80));
+    gradient.setColorAt(0.97, QColor(64, 64, 64));
+    gradient.setColorAt(1, QColor(58, 58, 58));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(gradient);
+    painter->drawPath(outline);
+
+    const int status = m_model->status();
+    if (status != NodeModel::Ok) {
+        const bool error = status == NodeModel::Error;
+        if (m_collapsed) {
+            painter->setBrush(error ? QColor(255, 80, 80) : QColor(224, 192, 48));
+            painter->drawEllipse(QPointF(14, 15), 4, 4);
+        } else {
+            const QRectF strip(0, height - rowHeight, width, rowHeight);
+            painter->save();
+            painter->setClipPath(outline);
+            painter->fillRect(strip, error ? QColor(176, 32, 32) : QColor(128, 128, 0));
+            painter->restore();
+            painter->setFont(labelFont());
+            painter->setPen(QColor(240, 240, 240));
+            painter->drawText(strip, Qt::AlignCenter, m_model->statusMessage());
+        }
+    }
+
+    const bool selected = isSelected();
+    QPen border(selected ? QColor(255, 165, 0) : QColor(255, 255, 255, 170),
+                selected        ? 2
+                    : m_hovered ? 1.5
+                                : 1);
+    border.setCapStyle(Qt::SquareCap);
+    border.setJoinStyle(Qt::BevelJoin);
+    painter->setPen(border);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(outline);
+
     painter->setFont(titleFont());
-    painter->drawText(QRectF(0, 2, m_size.width(), 26), Qt::AlignCenter, m_model->caption());
+    painter->setPen(QColor(220, 220, 220));
+    painter->drawText(QRectF(0, 2, width, 26), Qt::AlignCenter, m_model->caption());
+
+    auto iconColour = [&](bool buttonHovered) {
+        if (buttonHovered)
+            return QColor(220, 220, 220);
+        return m_hovered || selected ? QColor(210, 210, 210).darker(130) : QColor(138, 138, 138).darker(115);
+    };
+    auto hoverBackground = [&](const QRectF &button, bool hovered) {
+        if (!hovered)
+            return;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(255, 255, 255, 40));
+        painter->drawRoundedRect(button, 3, 3);
+    };
+
+    const QRectF details = detailsButtonRect();
+    hoverBackground(details, m_detailsButtonHovered);
+    QPointF c = details.center();
+    painter->setPen(
+        QPen(iconColour(m_detailsButtonHovered), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    const std::array<QPointF, 3> chevron = m_collapsed
+        ? std::array {QPointF(c.x() - 1.75, c.y() - 3.5), QPointF(c.x() + 1.75, c.y()),
+                      QPointF(c.x() - 1.75, c.y() + 3.5)}
+        : std::array {QPointF(c.x() - 3.5, c.y() - 1.75), QPointF(c.x(), c.y() + 1.75),
+                      QPointF(c.x() + 3.5, c.y() - 1.75)};
+    painter->drawPolyline(chevron.data(), int(chevron.size()));
+
+    const QRectF diagram = diagramButtonRect();
+    hoverBackground(diagram, m_diagramButtonHovered);
+    c = diagram.center();
+    const QColor eyeColour = m_hiddenInDiagram ? QColor(255, 165, 0) : iconColour(m_diagramButtonHovered);
+    QPainterPath eye(QPointF(c.x() - 6, c.y()));
+    eye.quadTo(QPointF(c.x(), c.y() - 7.2), QPointF(c.x() + 6, c.y()));
+    eye.quadTo(QPointF(c.x(), c.y() + 7.2), QPointF(c.x() - 6, c.y()));
+    painter->setPen(QPen(eyeColour, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(eye);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(eyeColour);
+    painter->drawEllipse(c, 1.7, 1.7);
+    if (m_hiddenInDiagram) {
+        painter->setPen(QPen(eyeColour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
+        painter->drawLine(QPointF(c.x() - 5, c.y() + 5), QPointF(c.x() + 5, c.y() - 5));
+    }
+
+    GraphScene *owner = graphScene();
+    painter->setFont(labelFont());
+    for (PortType type : {PortType::In, PortType::Out}) {
+        const int count = int(m_model->portCount(type));
+        for (int i = 0; i < count; ++i) {
+            const QPointF centre = portPosition(type, i);
+            const bool connected = owner && owner->isPortConnected(this, type, i);
+            const bool highlighted = m_highlightedPort == PortRef {type, i};
+            const QColor bright(51, 204, 255);
+            painter->setPen(QPen(highlighted ? bright : QColor(168, 168, 168), 1.2));
+            painter->setBrush(highlighted ? bright : connected ? QColor(122, 134, 245) : QColor(92, 92, 92));
+            const double radius = highlighted ? 7 : 5;
+            painter->drawEllipse(centre, radius, radius);
+            const QString label = m_model->portLabel(type, i);
+            if (label.isEmpty())
+                continue;
+            painter->setPen(connected ? QColor(210, 210, 210) : QColor(138, 138, 138));
+            if (type == PortType::In)
+                painter->drawText(QRectF(10, centre.y() - 12, m_inLabelWidth + 2, 24),
+                                  Qt::AlignLeft | Qt::AlignVCenter, label);
+            else
+                painter->drawText(
+                    QRectF(width - 10 - (m_outLabelWidth + 2), centre.y() - 12, m_outLabelWidth + 2, 24),
+                    Qt::AlignRight | Qt::AlignVCenter, label);
+        }
+    }
+}
+
+void NodeItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
+{
+    const QPointF point = event->pos();
+    m_hovered = true;
+    m_detailsButtonHovered = detailsButtonRect().contains(point);
+    m_diagramButtonHovered = diagramButtonRect().contains(point);
+    setCursor(portAt(point, 8) ? Qt::CrossCursor : Qt::ArrowCursor);
+    QString tip;
+    if (m_detailsButtonHovered)
+        tip = m_collapsed ? tr("Show details") : tr("Hide details");
+    else if (m_diagramButtonHovered)
+        tip = m_hiddenInDiagram ? tr("Show in diagram") : tr("Remove from diagram");
+    else if (m_collapsed && m_model->status() != NodeModel::Ok)
+        tip = m_model->statusMessage();
+    setToolTip(tip);
+    update();
+}
+
+void NodeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
+{
+    m_hovered = false;
+    m_detailsButtonHovered = false;
+    m_diagramButtonHovered = false;
+    unsetCursor();
+    update();
+}
+
+void NodeItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QGraphicsObject::mousePressEvent(event);
+        return;
+    }
+    const QPointF point = event->pos();
+    if (const std::optional<PortRef> port = portAt(point, 8)) {
+        m_draggingWire = true;
+        event->accept();
+        if (GraphScene *owner = graphScene())
+            owner->startWireDrag(this, *port, event->scenePos());
+        return;
+    }
+    if (detailsButtonRect().contains(point)) {
+        m_collapsed = !m_collapsed;
+        layout();
+        event->accept();
+        return;
+    }
+    if (diagramButtonRect().contains(point)) {
+        m_hiddenInDiagram = !m_hiddenInDiagram;
+        update();
+        if (GraphScene *owner = graphScene())
+            Q_EMIT owner->nodeChanged(this);
+        event->accept();
+        return;
+    }
+    topZ += 1;
+    setZValue(topZ);
+    QGraphicsObject::mousePressEvent(event);
+}
+
+void NodeItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (m_draggingWire) {
+        if (GraphScene *owner = graphScene())
+            owner->updateWireDrag(event->scenePos());
+        return;
+    }
+    QGraphicsObject::mouseMoveEvent(event);
+}
+
+void NodeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (m_draggingWire) {
+        m_draggingWire = false;
+        if (GraphScene *owner = graphScene())
+            owner->finishWireDrag(event->scenePos());
+        return;
+    }
+    QGraphicsObject::mouseReleaseEvent(event);
 }
 
 QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)

@@ -58,7 +58,23 @@ public:
     QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
+    QRectF detailsButtonRect() const { return QRectF(m_size.width() - 23, 6, 18, 18); }
+    QRectF diagramButtonRect() const { return detailsButtonRect().translated(-20, 0); }
+    bool isHovered() const { return m_hovered; }
+    bool isDetailsButtonHovered() const { return m_detailsButtonHovered; }
+    bool isDiagramButtonHovered() const { return m_diagramButtonHovered; }
+    bool isDraggingWire() const { return m_draggingWire; }
+    QGraphicsProxyWidget *proxy() const { return m_proxy; }
+
+    // Rising z values for pressed elements, shared by all of them.
+    static inline double topZ = 1.0;
+
 protected:
+    void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:

@@ -36,22 +36,39 @@ void WireItem::updatePath()
 
 QRectF WireItem::boundingRect() const
 {
-    return m_path.boundingRect().adjusted(-6, -6, 6, 6);
+    return m_path.boundingRect().adjusted(-8, -8, 8, 8);
 }
 
 QPainterPath WireItem::shape() const
 {
     QPainterPathStroker stroker;
-    stroker.setWidth(10);
+    stroker.setWidth(12);
     return stroker.createStroke(m_path);
 }
 
 void WireItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(isSelected() ? QColor(255, 165, 0) : QColor(170, 170, 170), 2));
     painter->setBrush(Qt::NoBrush);
+    if (isSelected()) {
+        painter->setPen(QPen(QColor(0, 191, 255, 90), 9, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
+        painter->drawPath(m_path);
+    }
+    const QColor colour = m_hovered || isSelected() ? QColor(0, 191, 255) : QColor(122, 134, 245);
+    painter->setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
     painter->drawPath(m_path);
+}
+
+void WireItem::hoverEnterEvent(QGraphicsSceneHoverEvent *)
+{
+    m_hovered = true;
+    update();
+}
+
+void WireItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
+{
+    m_hovered = false;
+    update();
 }
 
 } // namespace graph

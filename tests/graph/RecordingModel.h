@@ -3,6 +3,7 @@
 #include "graph/ModelRegistry.h"
 #include "graph/NodeModel.h"
 
+#include <QJsonObject>
 #include <QStringList>
 
 #include <memory>
@@ -26,14 +27,16 @@ public:
         , m_inputs(inputs)
         , m_outputs(outputs)
         , m_log(log)
-    {}
+    { }
 
     QString name() const override { return m_type; }
     QString caption() const override { return m_type; }
     QColor color() const override { return {}; }
     unsigned portCount(graph::PortType type) const override
     {
-        return unsigned(type == graph::PortType::In ? m_inputs.size() : m_outputs);
+        if (type == graph::PortType::In)
+            return unsigned(m_inputs.size());
+        return unsigned(std::max(m_outputs, m_options.value(QStringLiteral("rows")).toInt()));
     }
     QString portLabel(graph::PortType type, int index) const override
     {
@@ -56,10 +59,32 @@ public:
         return m_value;
     }
     QWidget *detailsWidget() override { return nullptr; }
-    int status() const override { return Ok; }
-    QString statusMessage() const override { return {}; }
+    int status() const override { return m_status; }
+    QString statusMessage() const override { return m_message; }
     QString description() const override { return {}; }
-    void restore(const QJsonObject &) override {}
+    // Options: "value" (a source's saved value), "rows" (output rows shown), "strict" (MissingInput while an
+    // input has no value), "errorWhenFed" (Error while any input has a value); any other key is only saved.
+    QJsonObject save() const override
+    {
+        QJsonObject saved = NodeModel::save();
+        if (!m_options.isEmpty())
+            saved.insert(QStringLiteral("options"), m_options);
+        return saved;
+    }
+    void restore(const QJsonObject &saved) override
+    {
+        restored = saved;
+        m_options = saved.value(QStringLiteral("options")).toObject();
+        evaluate();
+        Q_EMIT appearanceChanged();
+    }
+    void setOption(const QString &key, const QJsonValue &value)
+    {
+        m_options.insert(key, value);
+        evaluate();
+        Q_EMIT appearanceChanged();
+    }
+    QJsonObject restored;
 
     // Sources: a fixed value announced on every output.
     void setSourceValue(const graph::PortValue &value)
@@ -70,7 +95,10 @@ public:
     void setLabel(const QString &label) { m_label = label; }
     int evaluations() const { return m_evaluations; }
 
-    static QString text(const graph::PortValue &value) { return value ? QString::fromUtf8(*value) : QStringLiteral("-"); }
+    static QString text(const graph::PortValue &value)
+    {
+        return value ? QString::fromUtf8(*value) : QStringLiteral("-");
+    }
 
 private:
     void evaluate()
@@ -79,7 +107,8 @@ private:
         if (m_log)
             ++m_log->evaluations;
         if (m_inputs.isEmpty()) {
-            m_value = m_source;
+            const QJsonValue saved = m_options.value(QStringLiteral("value"));
+            m_value = saved.isString() ? graph::PortValue(saved.toString().toUtf8()) : m_source;
         } else {
             QStringList parts;
             for (const auto &input : std::as_const(m_inputs))
@@ -87,8 +116,22 @@ private:
             const bool agree = parts.count(parts.first()) == parts.size();
             m_value = (agree ? parts.first() : parts.join(QLatin1Char('+'))).toUtf8();
         }
+        const int before = m_status;
+        m_status = Ok;
+        m_message.clear();
+        for (int i = 0; i < m_inputs.size(); ++i) {
+            if (m_options.value(QStringLiteral("strict")).toBool() && !m_inputs[i]) {
+                m_status = MissingInput;
+                m_message = QStringLiteral("Missing input: p%1").arg(i);
+            } else if (m_options.value(QStringLiteral("errorWhenFed")).toBool() && m_inputs[i]) {
+                m_status = Error;
+                m_message = QStringLiteral("Fed");
+            }
+        }
         for (int i = 0; i < m_outputs; ++i)
             Q_EMIT outputChanged(i);
+        if (m_status != before)
+            Q_EMIT appearanceChanged();
     }
 
     QString m_type;
@@ -99,6 +142,9 @@ private:
     graph::PortValue m_source;
     graph::PortValue m_value;
     int m_evaluations = 0;
+    QJsonObject m_options;
+    int m_status = Ok;
+    QString m_message;
 };
 
 // Registers "Source" (0 in, 1 out), "Pass" (1 in, 1 out), "Join" (2 in, 1 out),
@@ -106,9 +152,14 @@ private:
 inline std::shared_ptr<graph::ModelRegistry> recordingRegistry(RecordingLog *log)
 {
     auto registry = std::make_shared<graph::ModelRegistry>();
-    struct Shape { const char *name; int in; int out; };
-    for (const Shape shape : {Shape{"Source", 0, 1}, Shape{"Pass", 1, 1}, Shape{"Join", 2, 1}, Shape{"Fan", 1, 2},
-                              Shape{"Sink", 3, 0}}) {
+    struct Shape
+    {
+        const char *name;
+        int in;
+        int out;
+    };
+    for (const Shape shape : {Shape {"Source", 0, 1}, Shape {"Pass", 1, 1}, Shape {"Join", 2, 1},
+                              Shape {"Fan", 1, 2}, Shape {"Sink", 3, 0}}) {
         const QString name = QString::fromLatin1(shape.name);
         registry->registerModel(QStringLiteral("Test"), [name, shape, log] {
             return std::make_unique<RecordingModel>(name, shape.in, shape.out, log);

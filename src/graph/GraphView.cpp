@@ -1,0 +1,493 @@
+#include "GraphView.h"
+
+#include "GraphScene.h"
+#include "NodeItem.h"
+#include "WireItem.h"
+
+#include "app/Constants.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsProxyWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <QWheelEvent>
+#include <QWidgetAction>
+
+#include <cmath>
+#include <memory>
+
+namespace graph {
+
+namespace {
+
+constexpr double gridStep = 15;
+
+// The proxy that shows an embedded editor, when the item is one or lies inside one.
+QGraphicsProxyWidget *enclosingProxy(QGraphicsItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item))
+            return proxy;
+    }
+    return nullptr;
+}
+
+template<class Item> Item *enclosingItem(QGraphicsItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (qgraphicsitem_cast<QGraphicsProxyWidget *>(item))
+            return nullptr;
+        if (auto *found = qgraphicsitem_cast<Item *>(item))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+GraphView::GraphView(GraphScene *scene, QWidget *parent)
+    : QGraphicsView(scene, parent)
+    , m_scene(scene)
+{
+    setRenderHint(QPainter::Antialiasing);
+    setBackgroundBrush(QColor(53, 53, 53));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTransformationAnchor(QGraphicsView::AnchorViewCenter);
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    setAcceptDrops(true);
+    setFrameShape(QFrame::NoFrame);
+
+    auto *remove = new QAction(QStringLiteral("Delete"), this);
+    remove->setShortcuts({QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::Key_Delete)});
+    remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(remove, &QAction::triggered, this, &GraphView::deleteSelection);
+    addAction(remove);
+
+    auto *all = new QAction(QStringLiteral("Select All"), this);
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(all, &QAction::triggered, this, &GraphView::selectAll);
+    addAction(all);
+
+    auto *escape = new QAction(this);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QAction::triggered, this, [this] {
+        if (m_scene)
+            m_scene->clearSelection();
+    });
+    addAction(escape);
+}
+
+double GraphView::zoom() const
+{
+    return transform().m11();
+}
+
+void GraphView::setZoom(double zoom)
+{
+    const double clamped = std::clamp(zoom, zoomSteps.front(), zoomSteps.back());
+    if (qFuzzyCompare(clamped, this->zoom()))
+        return;
+    setTransform(QTransform::fromScale(clamped, clamped));
+    Q_EMIT zoomChanged(clamped);
+}
+
+void GraphView::zoomIn()
+{
+    const double current = zoom();
+    for (double step : zoomSteps) {
+        if (step > current + 0.001) {
+            setZoom(step);
+            return;
+        }
+    }
+}
+
+void GraphView::zoomOut()
+{
+    const double current = zoom();
+    for (auto it = zoomSteps.rbegin(); it != zoomSteps.rend(); ++it) {
+        if (*it < current - 0.001) {
+            setZoom(*it);
+            return;
+        }
+    }
+}
+
+void GraphView::resetZoom()
+{
+    setZoom(1.0);
+}
+
+void GraphView::createNodeAt(const QString &modelName, const QPointF &scenePoint)
+{
+    if (!m_scene)
+        return;
+    NodeItem *node = m_scene->addNode(modelName, scenePoint, QUuid());
+    if (!node)
+        return;
+    node->setPos(m_scene->freePosition(node, scenePoint));
+    m_scene->clearSelection();
+    node->setSelected(true);
+}
+
+void GraphView::createNodeAtCenter(const QString &modelName)
+{
+    createNodeAt(modelName, mapToScene(viewport()->rect().center()));
+}
+
+void GraphView::deleteSelection()
+{
+    if (m_scene)
+        m_scene->deleteSelected();
+}
+
+void GraphView::selectAll()
+{
+    if (!m_scene)
+        return;
+    for (NodeItem *node : m_scene->nodes())
+        node->setSelected(true);
+    for (WireItem *wire : m_scene->wires())
+        wire->setSelected(true);
+}
+
+void GraphView::setDetailsHidden(bool hidden)
+{
+    if (!m_scene)
+        return;
+    QList<NodeItem *> targets;
+    const auto selected = m_scene->selectedItems();
+    for (QGraphicsItem *item : selected) {
+        if (auto *node = qgraphicsitem_cast<NodeItem *>(item))
+            targets.append(node);
+    }
+    if (targets.isEmpty())
+        targets = m_scene->nodes();
+    for (NodeItem *node : std::as_const(targets))
+        node->setCollapsed(hidden);
+}
+
+QString GraphView::outputSuffix(const QString &label, const QByteArray &value)
+{
+    if (label.contains(QStringLiteral("PKCS #12")))
+        return QStringLiteral("p12");
+    if (value.startsWith("-----BEGIN"))
+        return QStringLiteral("pem");
+    if (value.trimmed().startsWith('{'))
+        return QStringLiteral("jwk");
+    if (label.contains(QStringLiteral("key"), Qt::CaseInsensitive)
+        || label.contains(QStringLiteral("Certificate")))
+        return QStringLiteral("der");
+    return QStringLiteral("bin");
+}
+
+QString GraphView::outputBaseName(const QString &description, const QString &label)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]+"));
+    QString base = description.isEmpty() ? label : description;
+    return base.replace(unsafe, QStringLiteral("-"));
+}
+
+bool GraphView::writeOutput(const QString &path, const QByteArray &value)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(value) != value.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void GraphView::saveOutput(NodeItem *node, int port)
+{
+    if (!node)
+        return;
+    const PortValue value = node->model()->output(port);
+    if (!value)
+        return;
+    const QString label = node->model()->portLabel(PortType::Out, port);
+    const QString proposed = QDir::homePath() + QLatin1Char('/')
+        + outputBaseName(node->model()->description(), label) + QLatin1Char('.')
+        + outputSuffix(label, *value);
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Output"), proposed);
+    if (path.isEmpty())
+        return;
+    if (!writeOutput(path, *value))
+        QMessageBox::warning(this, QStringLiteral("Save Output"),
+                             QStringLiteral("Cannot write %1").arg(QFileInfo(path).fileName()));
+}
+
+bool GraphView::editorHasFocus() const
+{
+    return m_scene && enclosingProxy(m_scene->focusItem());
+}
+
+bool GraphView::event(QEvent *event)
+{
+    // Keys typed into an embedded editor are the editor's, not the canvas's
+    // shortcuts: Backspace in a text field must never delete the element.
+    if (event->type() == QEvent::ShortcutOverride && editorHasFocus()) {
+        event->accept();
+        return true;
+    }
+    return QGraphicsView::event(event);
+}
+
+void GraphView::mousePressEvent(QMouseEvent *event)
+{
+    if (m_scene && !enclosingProxy(itemAt(event->position().toPoint())))
+        m_scene->setFocusItem(nullptr);
+    QGraphicsView::mousePressEvent(event);
+}
+
+void GraphView::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    QGraphicsProxyWidget *popup = nullptr;
+    if (m_scene) {
+        const auto items = m_scene->items();
+        for (QGraphicsItem *item : items) {
+            auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+            if (proxy && proxy->isVisible() && proxy->widget() && proxy->widget()->windowType() == Qt::Popup)
+                popup = proxy; // items() runs from the top: the last one is the lowest
+        }
+    }
+    if (popup) {
+        const QPointF point = mapToScene(event->position().toPoint());
+        if (popup->sceneBoundingRect().contains(point)) {
+            const int h = horizontalScrollBar()->value();
+            const int v = verticalScrollBar()->value();
+            QGraphicsView::wheelEvent(event);
+            horizontalScrollBar()->setValue(h);
+            verticalScrollBar()->setValue(v);
+        }
+        event->accept();
+        return;
+    }
+    const QPointF delta
+        = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 3.0;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - int(std::lround(delta.x())));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - int(std::lround(delta.y())));
+}
+
+void GraphView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Shift)
+        setDragMode(QGraphicsView::RubberBandDrag);
+    QGraphicsView::keyPressEvent(event);
+}
+
+void GraphView::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Shift)
+        setDragMode(QGraphicsView::ScrollHandDrag);
+    QGraphicsView::keyReleaseEvent(event);
+}
+
+void GraphView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_scene)
+        return;
+    QGraphicsItem *item = itemAt(event->pos());
+    if (!item) {
+        showSearchPopup(event->globalPos(), mapToScene(event->pos()));
+        return;
+    }
+    NodeItem *node = enclosingItem<NodeItem>(item);
+    WireItem *wire = node ? nullptr : enclosingItem<WireItem>(item);
+    if (!node && !wire) {
+        QGraphicsView::contextMenuEvent(event);
+        return;
+    }
+    QGraphicsItem *clicked = node ? static_cast<QGraphicsItem *>(node) : wire;
+    if (!clicked->isSelected()) {
+        m_scene->clearSelection();
+        clicked->setSelected(true);
+    }
+
+    QList<NodeItem *> selectedNodes;
+    int count = 0;
+    const auto selected = m_scene->selectedItems();
+    for (QGraphicsItem *each : selected) {
+        if (auto *n = qgraphicsitem_cast<NodeItem *>(each)) {
+            selectedNodes.append(n);
+            ++count;
+        } else if (qgraphicsitem_cast<WireItem *>(each)) {
+            ++count;
+        }
+    }
+    const QString deleteText = count >= 2 ? QStringLiteral("Delete %1 Items").arg(count)
+        : wire                            ? QStringLiteral("Delete Connection")
+                                          : QStringLiteral("Delete Element");
+
+    QMenu menu;
+    if (node) {
+        const qsizetype n = selectedNodes.size();
+        const qsizetype collapsed = std::count_if(selectedNodes.cbegin(), selectedNodes.cend(),
+                                                  [](NodeItem *each) { return each->isCollapsed(); });
+        const bool hide = 2 * collapsed < n;
+        menu.addAction(hide ? QStringLiteral("Hide Details") : QStringLiteral("Show Details"), this,
+                       [this, hide] { setDetailsHidden(hide); });
+        const qsizetype hidden = std::count_if(selectedNodes.cbegin(), selectedNodes.cend(),
+                                               [](NodeItem *each) { return each->isHiddenInDiagram(); });
+        const bool remove = 2 * hidden < n;
+        menu.addAction(remove ? QStringLiteral("Remove from Diagram") : QStringLiteral("Show in Diagram"),
+                       this, [this, remove] {
+                           const auto now = m_scene->selectedItems();
+                           for (QGraphicsItem *each : now) {
+                               if (auto *n = qgraphicsitem_cast<NodeItem *>(each))
+                                   n->setHiddenInDiagram(remove);
+                           }
+                       });
+        menu.addSeparator();
+        const int outputs = int(node->model()->portCount(PortType::Out));
+        const QUuid id = node->id();
+        for (int i = 0; i < outputs; ++i) {
+            const PortValue value = node->model()->output(i);
+            QAction *save = menu.addAction(
+                QStringLiteral("Save “%1” to File…").arg(node->model()->portLabel(PortType::Out, i)), this,
+                [this, id, i] {
+                    if (NodeItem *still = m_scene->nodeById(id))
+                        saveOutput(still, i);
+                });
+            save->setEnabled(value && !value->isEmpty());
+        }
+        menu.addSeparator();
+    }
+    QAction *remove = menu.addAction(deleteText, this, &GraphView::deleteSelection);
+    remove->setShortcut(QKeySequence(Qt::Key_Backspace));
+    menu.exec(event->globalPos());
+}
+
+void GraphView::showSearchPopup(const QPoint &globalPoint, const QPointF &scenePoint)
+{
+    if (!m_scene || !m_scene->registry())
+        return;
+    QMenu menu;
+    auto *search = new QLineEdit;
+    search->setPlaceholderText(QStringLiteral("Search elements"));
+    search->setClearButtonEnabled(true);
+    auto *searchAction = new QWidgetAction(&menu);
+    searchAction->setDefaultWidget(search);
+    menu.addAction(searchAction);
+
+    auto *tree = new QTreeWidget;
+    tree->setHeaderHidden(true);
+    tree->setMinimumSize(260, 360);
+    auto *treeAction = new QWidgetAction(&menu);
+    treeAction->setDefaultWidget(tree);
+    menu.addAction(treeAction);
+
+    const std::shared_ptr<ModelRegistry> registry = m_scene->registry();
+    QHash<QString, QTreeWidgetItem *> categories;
+    const QStringList names = registry->names();
+    for (const QString &name : names) {
+        const std::unique_ptr<NodeModel> probe = registry->create(name);
+        if (!probe)
+            continue;
+        const QString path = registry->category(name);
+        QTreeWidgetItem *&category = categories[path];
+        if (!category) {
+            category = new QTreeWidgetItem(tree, {path});
+            category->setFlags(Qt::ItemIsEnabled);
+        }
+        auto *entry = new QTreeWidgetItem(category, {probe->caption()});
+        entry->setData(0, Qt::UserRole, name);
+    }
+    tree->sortItems(0, Qt::AscendingOrder);
+    tree->expandAll();
+
+    connect(search, &QLineEdit::textChanged, tree, [tree](const QString &filter) {
+        for (int c = 0; c < tree->topLevelItemCount(); ++c) {
+            QTreeWidgetItem *category = tree->topLevelItem(c);
+            const bool categoryMatches = category->text(0).contains(filter, Qt::CaseInsensitive);
+            bool any = false;
+            for (int i = 0; i < category->childCount(); ++i) {
+                QTreeWidgetItem *entry = category->child(i);
+                const bool show = categoryMatches || entry->text(0).contains(filter, Qt::CaseInsensitive);
+                entry->setHidden(!show);
+                any = any || show;
+            }
+            category->setHidden(!any);
+        }
+    });
+    connect(tree, &QTreeWidget::itemClicked, &menu, [this, &menu, scenePoint](QTreeWidgetItem *item) {
+        const QString name = item->data(0, Qt::UserRole).toString();
+        if (name.isEmpty())
+            return;
+        createNodeAt(name, scenePoint);
+        menu.close();
+    });
+    search->setFocus(Qt::PopupFocusReason);
+    menu.exec(globalPoint);
+}
+
+void GraphView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasFormat(nodeMimeType))
+        event->acceptProposedAction();
+    else
+        QGraphicsView::dragEnterEvent(event);
+}
+
+void GraphView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasFormat(nodeMimeType))
+        event->acceptProposedAction();
+    else
+        QGraphicsView::dragMoveEvent(event);
+}
+
+void GraphView::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasFormat(nodeMimeType)) {
+        QGraphicsView::dropEvent(event);
+        return;
+    }
+    const QString name = QString::fromUtf8(event->mimeData()->data(nodeMimeType));
+    createNodeAt(name, mapToScene(event->position().toPoint()));
+    event->acceptProposedAction();
+}
+
+void GraphView::showEvent(QShowEvent *event)
+{
+    QGraphicsView::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    const double scale = zoom();
+    centerOn(viewport()->width() * 0.5 / scale, viewport()->height() * 0.5 / scale);
+}
+
+void GraphView::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    painter->fillRect(rect, QColor(53, 53, 53));
+    painter->setPen(QPen(QColor(60, 60, 60), 0));
+    QVector<QLineF> lines;
+    for (double x = std::floor(rect.left() / gridStep) * gridStep; x < rect.right(); x += gridStep)
+        lines.append(QLineF(x, rect.top(), x, rect.bottom()));
+    for (double y = std::floor(rect.top() / gridStep) * gridStep; y < rect.bottom(); y += gridStep)
+        lines.append(QLineF(rect.left(), y, rect.right(), y));
+    painter->drawLines(lines);
+}
+
+} // namespace graph

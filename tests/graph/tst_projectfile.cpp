@@ -1,0 +1,385 @@
+#include "RecordingModel.h"
+
+#include "graph/GraphScene.h"
+#include "graph/WireItem.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace graph;
+
+namespace {
+
+QByteArray json(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject element(const QString &id, const QString &type, double x, double y,
+                    const QJsonObject &extra = QJsonObject())
+{
+    QJsonObject model {{"name", type}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        model.insert(it.key(), it.value());
+    return QJsonObject {{"id", id}, {"model", model}, {"position", QJsonObject {{"x", x}, {"y", y}}}};
+}
+
+QJsonObject wire(const QString &out, const QJsonValue &outIndex, const QString &in, const QJsonValue &inIndex)
+{
+    return QJsonObject {{"out_id", out}, {"out_index", outIndex}, {"in_id", in}, {"in_index", inIndex}};
+}
+
+const QString idA = QStringLiteral("{00000000-0000-0000-0000-00000000000a}");
+const QString idB = QStringLiteral("{00000000-0000-0000-0000-00000000000b}");
+const QString idC = QStringLiteral("{00000000-0000-0000-0000-00000000000c}");
+const QString idD = QStringLiteral("{00000000-0000-0000-0000-00000000000d}");
+const QString idE = QStringLiteral("{00000000-0000-0000-0000-00000000000e}");
+
+// Three elements in a row, A feeding B feeding C.
+QJsonObject chain()
+{
+    return QJsonObject {
+        {"nodes",
+         QJsonArray {element(idA, "Source", 0, 0), element(idB, "Pass", 300, 0),
+                     element(idC, "Pass", 600, 0)}},
+        {"connections", QJsonArray {wire(idA, 0, idB, 0), wire(idB, 0, idC, 0)}},
+    };
+}
+
+QJsonObject with(QJsonObject base, const QString &key, const QJsonValue &value)
+{
+    base.insert(key, value);
+    return base;
+}
+
+QJsonObject withNode(QJsonObject base, const QJsonObject &node)
+{
+    QJsonArray nodes = base.value("nodes").toArray();
+    nodes.append(node);
+    base.insert("nodes", nodes);
+    return base;
+}
+
+QJsonObject withWire(QJsonObject base, const QJsonObject &connection)
+{
+    QJsonArray connections = base.value("connections").toArray();
+    connections.append(connection);
+    base.insert("connections", connections);
+    return base;
+}
+
+RecordingModel *recording(NodeItem *node)
+{
+    return static_cast<RecordingModel *>(node->model());
+}
+
+} // namespace
+
+class ProjectFileTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void emptySceneSavesTwoEmptyLists()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        const QJsonObject root = QJsonDocument::fromJson(scene.save()).object();
+        QCOMPARE(root.keys(), (QStringList {"connections", "nodes"}));
+        QVERIFY(root.value("nodes").toArray().isEmpty());
+        QVERIFY(root.value("connections").toArray().isEmpty());
+    }
+
+    void savedForm()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *a = scene.addNode("Source", QPointF(1.5, -2.25));
+        NodeItem *b = scene.addNode("Fan", QPointF(400, 0));
+        NodeItem *c = scene.addNode("Join", QPointF(800, 0));
+        QVERIFY(scene.connectPorts(b, 1, c, 1));
+        QVERIFY(scene.connectPorts(a, 0, b, 0));
+        b->setCollapsed(true);
+        c->setHiddenInDiagram(true);
+        scene.setSceneData("diagramOffsets", QJsonObject {{"k", 3}});
+
+        const QByteArray text = scene.save();
+        QCOMPARE(scene.save(), text);
+        QVERIFY(text.contains("\n    \"nodes\"")); // indented form
+        const QJsonObject root = QJsonDocument::fromJson(text).object();
+        const QJsonArray nodes = root.value("nodes").toArray();
+        QCOMPARE(nodes.size(), 3);
+        QCOMPARE(nodes[0].toObject().value("id").toString(), a->id().toString(QUuid::WithBraces));
+        QCOMPARE(nodes[0].toObject().value("model").toObject(), (QJsonObject {{"name", "Source"}}));
+        QCOMPARE(nodes[0].toObject().value("position").toObject(), (QJsonObject {{"x", 1.5}, {"y", -2.25}}));
+        QVERIFY(!nodes[0].toObject().contains("collapsed"));
+        QVERIFY(!nodes[0].toObject().contains("hiddenInDiagram"));
+        QCOMPARE(nodes[1].toObject().value("collapsed"), QJsonValue(true));
+        QCOMPARE(nodes[2].toObject().value("hiddenInDiagram"), QJsonValue(true));
+        // Wires in creation order, not in any lookup order.
+        const QJsonArray connections = root.value("connections").toArray();
+        QCOMPARE(connections.size(), 2);
+        QCOMPARE(connections[0].toObject(), wire(b->id().toString(), 1, c->id().toString(), 1));
+        QCOMPARE(connections[1].toObject(), wire(a->id().toString(), 0, b->id().toString(), 0));
+        QCOMPARE(root.value("sceneData").toObject(),
+                 (QJsonObject {{"diagramOffsets", QJsonObject {{"k", 3}}}}));
+    }
+
+    // Save, clear, load and save again: the same bytes, order, ids and values.
+    void roundTripIsByteIdentical()
+    {
+        RecordingLog log;
+        GraphScene scene(recordingRegistry(&log));
+        QList<NodeItem *> made;
+        for (int i = 0; i < 12; ++i)
+            made << scene.addNode(i == 0 ? "Source" : "Join", QPointF((i % 4) * 300.25, (i / 4) * 200.125));
+        recording(made[0])->setOption("value", "s");
+        for (int i = 1; i < 12; ++i) {
+            QVERIFY(scene.connectPorts(made[i - 1], 0, made[i], 0));
+            if (i > 2)
+                QVERIFY(scene.connectPorts(made[i - 3], 0, made[i], 1));
+        }
+        recording(made[5])->setOption("note", "kept");
+        made[3]->setCollapsed(true);
+        made[7]->setHiddenInDiagram(true);
+        scene.setSceneData("diagramWires", QJsonArray {1, 2});
+        const QByteArray text = scene.save();
+
+        GraphScene other(recordingRegistry(nullptr));
+        bool ok = false;
+        QCOMPARE(other.load(text, &ok), QStringList());
+        QVERIFY(ok);
+        QCOMPARE(other.save(), text);
+        QCOMPARE(other.nodes().size(), 12);
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(other.nodes()[i]->id(), made[i]->id());
+        QCOMPARE(RecordingModel::text(other.nodes().last()->model()->output(0)),
+                 RecordingModel::text(made.last()->model()->output(0)));
+
+        scene.clear();
+        QCOMPARE(scene.load(text), QStringList());
+        QCOMPARE(scene.save(), text);
+    }
+
+    void badProjects_data()
+    {
+        QTest::addColumn<QString>("kind"); // "file", "missing" or "directory"
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QStringList>("messages"); // an entry ending in "*" matches a prefix
+        QTest::addColumn<int>("nodes"); // added to the one element already there
+        QTest::addColumn<int>("wires");
+
+        const QString notProject = QStringLiteral("The file is not a valid project (*");
+        QTest::newRow("unreadable") << "missing" << QByteArray() << false
+                                    << QStringList {"Cannot read project.flow"} << 0 << 0;
+        QTest::newRow("a directory") << "directory" << QByteArray() << false
+                                     << QStringList {"Cannot read project.flow"} << 0 << 0;
+        QTest::newRow("empty") << "file" << QByteArray() << false << QStringList {notProject} << 0 << 0;
+        QTest::newRow("not JSON") << "file" << QByteArray("{\"nodes\": [") << false
+                                  << QStringList {notProject} << 0 << 0;
+        QTest::newRow("binary") << "file" << QByteArray("\x00\xff\xfe{", 4) << false
+                                << QStringList {notProject} << 0 << 0;
+        QTest::newRow("a JSON array")
+            << "file" << QByteArray("[{\"nodes\": []}]") << false << QStringList {notProject} << 0 << 0;
+        QTest::newRow("an empty object")
+            << "file" << QByteArray("{}") << false << QStringList {notProject} << 0 << 0;
+        QTest::newRow("nodes not an array") << "file" << json({{"nodes", QJsonObject {{"0", 1}}}}) << false
+                                            << QStringList {notProject} << 0 << 0;
+        QTest::newRow("connections not an array")
+            << "file" << json(with(chain(), "connections", 5)) << false << QStringList {notProject} << 0 << 0;
+
+        QTest::newRow("a clean project") << "file" << json(chain()) << true << QStringList() << 3 << 2;
+        QTest::newRow("no connections key") << "file" << json(QJsonObject {{"nodes", chain().value("nodes")}})
+                                            << true << QStringList() << 3 << 0;
+        QTest::newRow("entries of every JSON type")
+            << "file"
+            << json(QJsonObject {{"nodes", QJsonArray {1, "x", QJsonValue(), QJsonArray {}, true}},
+                                 {"connections", QJsonArray {1, "x", QJsonValue()}},
+                                 {"sceneData", "not an object"}})
+            << true << QStringList {"Unknown element type “”", "Unknown element type “”",
+                                    "Unknown element type “”", "Unknown element type “”",
+                                    "Unknown element type “”", "3 connection(s) could not be restored"}
+            << 0 << 0;
+        QTest::newRow("an unknown element type")
+            << "file" << json(withWire(withNode(chain(), element(idD, "Nope", 0, 400)), wire(idC, 0, idD, 0)))
+            << true << QStringList {"Unknown element type “Nope”", "1 connection(s) could not be restored"}
+            << 3 << 2;
+        QTest::newRow("a wire to a missing element")
+            << "file" << json(withWire(chain(), wire(idA, 0, "{00000000-0000-0000-0000-0000000000ff}", 0)))
+            << true << QStringList {"1 connection(s) could not be restored"} << 3 << 2;
+        QTest::newRow("ports out of range")
+            << "file"
+            << json(withWire(withWire(withWire(chain(), wire(idA, 1, idC, 0)), wire(idB, 0, idC, -1)),
+                             wire(idA, 0, idC, 7)))
+            << true << QStringList {"3 connection(s) could not be restored"} << 3 << 2;
+        QTest::newRow("indices that are not integers")
+            << "file"
+            << json(withWire(withWire(withWire(chain(), wire(idA, "0", idC, 0)), wire(idA, 0.5, idC, 0)),
+                             wire(idA, 0, idC, 1e300)))
+            << true << QStringList {"3 connection(s) could not be restored"} << 3 << 2;
+        QTest::newRow("a missing index is 0")
+            << "file"
+            << json(withWire(chain(), QJsonObject {{"out_id", idA}, {"in_id", idC}, {"in_index", 0}})) << true
+            << QStringList() << 3 << 2; // replaces B>C
+        QTest::newRow("a cycle") << "file" << json(withWire(chain(), wire(idC, 0, idB, 0))) << true
+                                 << QStringList {"1 connection(s) could not be restored"} << 3 << 2;
+        QTest::newRow("a wire to itself") << "file" << json(withWire(chain(), wire(idB, 0, idB, 0))) << true
+                                          << QStringList {"1 connection(s) could not be restored"} << 3 << 2;
+        QTest::newRow("duplicate ids")
+            << "file" << json(withNode(chain(), element(idB, "Pass", 900, 0))) << true
+            << QStringList {"Two elements share the id " + idB + "; the later one got a new id"} << 4 << 2;
+        QTest::newRow("huge coordinates")
+            << "file" << json(withNode(chain(), element(idE, "Sink", 1e300, -1e300))) << true
+            << QStringList {"Element “Sink” lay outside the canvas and was moved into it"} << 4 << 2;
+        QTest::newRow("a number too large for a double")
+            << "file"
+            << QByteArray("{\"nodes\": [{\"id\": \"" + idA.toLatin1()
+                          + "\", \"model\": {\"name\": \"Pass\"}, \"position\": {\"x\": 1e999, \"y\": 0}}]}")
+            << false << QStringList {notProject} << 0 << 0;
+        QTest::newRow("positions of other types")
+            << "file"
+            << json(QJsonObject {
+                   {"nodes",
+                    QJsonArray {QJsonObject {{"model", QJsonObject {{"name", "Pass"}}},
+                                             {"position", QJsonObject {{"x", "12"}, {"y", true}}}},
+                                QJsonObject {{"model", QJsonObject {{"name", "Pass"}}},
+                                             {"position", QJsonArray {1, 2}}}}}})
+            << true << QStringList() << 2 << 0;
+    }
+    void badProjects()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, loaded);
+        QFETCH(QStringList, messages);
+        QFETCH(int, nodes);
+        QFETCH(int, wires);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("project.flow");
+        if (kind == "file") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        } else if (kind == "directory") {
+            QVERIFY(QDir(dir.path()).mkdir("project.flow"));
+        }
+
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *before = scene.addNode("Pass", QPointF(-5000, -5000));
+        scene.setSceneData("keep", 1);
+        const QByteArray original = scene.save();
+        QSignalSpy added(&scene, &GraphScene::nodeAdded);
+
+        bool ok = !loaded;
+        const QStringList got = scene.loadFile(path, &ok);
+        QCOMPARE(ok, loaded);
+        QCOMPARE(got.size(), messages.size());
+        for (int i = 0; i < got.size(); ++i) {
+            if (messages[i].endsWith('*'))
+                QVERIFY2(got[i].startsWith(messages[i].chopped(1)), qPrintable(got[i]));
+            else
+                QCOMPARE(got[i], messages[i]);
+        }
+        if (!loaded) {
+            QCOMPARE(scene.save(), original);
+            QCOMPARE(added.count(), 0);
+            return;
+        }
+        QCOMPARE(scene.nodes().size(), 1 + nodes);
+        QCOMPARE(scene.nodes().first(), before);
+        QCOMPARE(scene.wires().size(), wires);
+        const QRectF canvas = scene.sceneRect();
+        for (NodeItem *node : scene.nodes())
+            QVERIFY(canvas.contains(node->pos()));
+        QSet<QUuid> ids;
+        for (NodeItem *node : scene.nodes())
+            ids.insert(node->id());
+        QCOMPARE(ids.size(), scene.nodes().size());
+        // The file replaced the project values.
+        QVERIFY(!scene.sceneData().contains("keep"));
+    }
+
+    void duplicateIdKeepsTheFirstForConnections()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        bool ok = false;
+        const QStringList messages = scene.load(
+            json(withWire(withNode(chain(), element(idA, "Source", 0, 600)), wire(idA, 0, idC, 0))), &ok);
+        QVERIFY(ok);
+        QCOMPARE(messages.size(), 1);
+        NodeItem *first = scene.nodes().first();
+        QCOMPARE(first->id(), QUuid::fromString(idA));
+        QCOMPARE(scene.nodeById(QUuid::fromString(idA)), first);
+        QVERIFY(scene.nodes().last()->id() != first->id());
+        QCOMPARE(scene.wireInto(scene.nodeById(QUuid::fromString(idC)), 0)->from(), first);
+    }
+
+    void formerTypeName()
+    {
+        auto registry = std::make_shared<ModelRegistry>();
+        registry->registerModel("Hash",
+                                [] { return std::make_unique<RecordingModel>("SHA2-256", 1, 1, nullptr); });
+        GraphScene scene(registry);
+        const QJsonObject saved {{"name", "SHA256"}, {"options", QJsonObject {{"x", 1}}}};
+        QCOMPARE(scene.load(json({{"nodes", QJsonArray {QJsonObject {{"model", saved}}}}})), QStringList());
+        QCOMPARE(scene.nodes().size(), 1);
+        QCOMPARE(scene.nodes().first()->model()->name(), QStringLiteral("SHA2-256"));
+        QCOMPARE(recording(scene.nodes().first())->restored, saved);
+        QCOMPARE(QJsonDocument::fromJson(scene.save())["nodes"][0]["model"]["name"].toString(),
+                 QStringLiteral("SHA2-256"));
+        QCOMPARE(scene.load(json({{"nodes", QJsonArray {element(idA, "MD4", 0, 0)}}})),
+                 QStringList {"Unknown element type “MD4”"});
+    }
+
+    // Nothing moves while the project comes in; only elements that really
+    // overlap once everything has its final size are separated afterwards.
+    void loadingMovesNothingUntilTheEnd()
+    {
+        // F grows when its wire arrives (error strip); N sits within the push
+        // margin of the grown F but does not overlap it.
+        const QString idF = QStringLiteral("{00000000-0000-0000-0000-0000000000f0}");
+        const QString idN = QStringLiteral("{00000000-0000-0000-0000-0000000000f1}");
+        const QJsonObject project {
+            {"nodes",
+             QJsonArray {element(idA, "Source", -400, 0, {{"options", QJsonObject {{"value", "x"}}}}),
+                         element(idF, "Pass", 0, 0, {{"options", QJsonObject {{"errorWhenFed", true}}}}),
+                         element(idN, "Pass", 0, 95)}},
+            {"connections", QJsonArray {wire(idA, 0, idF, 0)}},
+        };
+        const QByteArray text = QJsonDocument(project).toJson();
+        GraphScene scene(recordingRegistry(nullptr));
+        QCOMPARE(scene.load(text), QStringList());
+        NodeItem *f = scene.nodeById(QUuid::fromString(idF));
+        QCOMPARE(f->size().height(), 24.0 + 33 + 24);
+        QCOMPARE(scene.nodeById(QUuid::fromString(idN))->pos(), QPointF(0, 95));
+        // What was saved comes back byte for byte.
+        GraphScene again(recordingRegistry(nullptr));
+        QCOMPARE(again.load(scene.save()), QStringList());
+        QCOMPARE(again.save(), scene.save());
+    }
+
+    void overlapsAreSeparatedAfterTheLoad()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        const QByteArray text = json({{"nodes",
+                                       QJsonArray {element(idA, "Pass", 10, 10), element(idB, "Pass", 10, 10),
+                                                   element(idC, "Pass", 12, 14)}}});
+        QCOMPARE(scene.load(text), QStringList());
+        const QList<NodeItem *> nodes = scene.nodes();
+        QCOMPARE(nodes[0]->pos(), QPointF(10, 10));
+        for (int i = 0; i < nodes.size(); ++i)
+            for (int j = i + 1; j < nodes.size(); ++j)
+                QVERIFY(!nodes[i]->sceneRectangle().intersects(nodes[j]->sceneRectangle()));
+
+        // An undo snapshot is put back as it was, overlaps included.
+        GraphScene exact(recordingRegistry(nullptr));
+        QVERIFY(exact.replaceContent(text));
+        QCOMPARE(exact.nodes()[1]->pos(), QPointF(10, 10));
+    }
+};
+
+QTEST_MAIN(ProjectFileTest)
+#include "tst_projectfile.moc"

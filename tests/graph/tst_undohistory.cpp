@@ -1,0 +1,273 @@
+#include "RecordingModel.h"
+
+#include "graph/GraphScene.h"
+#include "graph/SceneWatcher.h"
+#include "graph/UndoHistory.h"
+#include "graph/WireItem.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+
+using namespace graph;
+
+namespace {
+
+RecordingModel *recording(NodeItem *node)
+{
+    return static_cast<RecordingModel *>(node->model());
+}
+
+// A small model: S feeds P, P feeds the first input of J.
+struct Fixture
+{
+    GraphScene scene {recordingRegistry(nullptr)};
+    NodeItem *s = scene.addNode("Source", QPointF(0, 0));
+    NodeItem *p = scene.addNode("Pass", QPointF(300, 0));
+    NodeItem *j = scene.addNode("Join", QPointF(600, 0));
+
+    Fixture()
+    {
+        recording(s)->setOption("value", "v");
+        scene.connectPorts(s, 0, p, 0);
+        scene.connectPorts(p, 0, j, 0);
+    }
+};
+
+using Edit = std::function<void(GraphScene &)>;
+
+NodeItem *byType(GraphScene &scene, const QString &type)
+{
+    for (NodeItem *node : scene.nodes()) {
+        if (node->model()->name() == type)
+            return node;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class UndoHistoryTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void aBurstGivesOneNotice()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *node = scene.addNode("Pass", QPointF());
+        SceneWatcher watcher(&scene);
+        QSignalSpy spy(&watcher, &SceneWatcher::changed);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 200; ++i) {
+            node->setPos(i, 0); // nodeMoved
+            if (i % 50 == 0)
+                QTest::qWait(20);
+        }
+        const qint64 lastSignal = clock.elapsed();
+        QCOMPARE(spy.count(), 0); // never inside the scene's own call
+        QVERIFY(spy.wait(1000));
+        QVERIFY(clock.elapsed() - lastSignal >= 140);
+        QTest::qWait(300);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void everySceneSignalRestartsTheTimer_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::newRow("nodeAdded") << Edit([](GraphScene &s) { s.addNode("Pass", QPointF(900, 0)); });
+        QTest::newRow("nodeRemoved") << Edit([](GraphScene &s) { s.removeNode(s.nodes().last()); });
+        QTest::newRow("wireAdded") << Edit(
+            [](GraphScene &s) { s.connectPorts(s.nodes()[0], 0, s.nodes()[2], 1); });
+        QTest::newRow("wireRemoved") << Edit([](GraphScene &s) { s.removeWire(s.wires().first()); });
+        QTest::newRow("nodeMoved") << Edit([](GraphScene &s) { s.nodes()[0]->moveBy(5, 5); });
+        QTest::newRow("nodeChanged") << Edit([](GraphScene &s) { s.nodes()[0]->setHiddenInDiagram(true); });
+        QTest::newRow("sceneDataChanged") << Edit([](GraphScene &s) { s.setSceneData("k", 1); });
+    }
+    void everySceneSignalRestartsTheTimer()
+    {
+        QFETCH(Edit, edit);
+        Fixture f;
+        SceneWatcher watcher(&f.scene);
+        QSignalSpy spy(&watcher, &SceneWatcher::changed);
+        edit(f.scene);
+        QVERIFY(spy.wait(1000));
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void undoAndRedo_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::newRow("add") << Edit([](GraphScene &s) { s.addNode("Fan", QPointF(0, 400)); });
+        QTest::newRow("move") << Edit([](GraphScene &s) { s.nodes()[1]->setPos(310.5, 77); });
+        QTest::newRow("connect") << Edit(
+            [](GraphScene &s) { s.connectPorts(s.nodes()[0], 0, s.nodes()[2], 1); });
+        QTest::newRow("replace a wire")
+            << Edit([](GraphScene &s) { s.connectPorts(s.nodes()[0], 0, s.nodes()[2], 0); });
+        QTest::newRow("remove a wire") << Edit([](GraphScene &s) { s.removeWire(s.wires().first()); });
+        QTest::newRow("remove an element") << Edit([](GraphScene &s) { s.removeNode(s.nodes()[1]); });
+        QTest::newRow("option edit") << Edit(
+            [](GraphScene &s) { recording(s.nodes()[2])->setOption("mode", 2); });
+        QTest::newRow("source option")
+            << Edit([](GraphScene &s) { recording(s.nodes()[0])->setOption("value", "w"); });
+        QTest::newRow("collapse") << Edit([](GraphScene &s) { s.nodes()[2]->setCollapsed(true); });
+        QTest::newRow("hide in diagram")
+            << Edit([](GraphScene &s) { s.nodes()[0]->setHiddenInDiagram(true); });
+        QTest::newRow("project value") << Edit([](GraphScene &s) {
+            s.setSceneData("diagramOffsets", QJsonObject {{"a", 1}});
+        });
+        QTest::newRow("clear") << Edit([](GraphScene &s) { s.clear(); });
+    }
+    void undoAndRedo()
+    {
+        QFETCH(Edit, edit);
+        Fixture f;
+        UndoHistory history(&f.scene);
+        QSignalSpy changed(&history, &UndoHistory::changed);
+        const QByteArray before = f.scene.save();
+        const QList<QUuid> ids {f.s->id(), f.p->id(), f.j->id()};
+        edit(f.scene);
+        const QByteArray after = f.scene.save();
+        QVERIFY(after != before);
+        QVERIFY(changed.wait(1000));
+        QVERIFY(history.canUndo());
+        QVERIFY(!history.canRedo());
+
+        history.undo();
+        QCOMPARE(f.scene.save(), before);
+        QCOMPARE(f.scene.nodes().size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(f.scene.nodes()[i]->id(), ids[i]);
+        // The values are recomputed: J sees what S gives through P.
+        QCOMPARE(RecordingModel::text(f.scene.nodes()[2]->model()->output(0)), QStringLiteral("v+-"));
+        QVERIFY(history.canRedo());
+
+        history.redo();
+        QCOMPARE(f.scene.save(), after);
+        QVERIFY(!history.canRedo());
+        history.undo();
+        QCOMPARE(f.scene.save(), before);
+        // The reload's own notice records nothing.
+        QTest::qWait(300);
+        QCOMPARE(history.undoCount(), 0);
+        QCOMPARE(history.redoCount(), 1);
+    }
+
+    void undoEverythingBackToTheEmptyModel()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        UndoHistory history(&scene);
+        QList<QByteArray> states {scene.save()};
+        const QList<Edit> edits {
+            [](GraphScene &s) { s.addNode("Source", QPointF(0, 0)); },
+            [](GraphScene &s) { s.addNode("Pass", QPointF(300, 0)); },
+            [](GraphScene &s) { recording(byType(s, "Source"))->setOption("value", "x"); },
+            [](GraphScene &s) { s.connectPorts(byType(s, "Source"), 0, byType(s, "Pass"), 0); },
+            [](GraphScene &s) { byType(s, "Pass")->setPos(320, 40); },
+            [](GraphScene &s) { s.addNode("Sink", QPointF(600, 0)); },
+            [](GraphScene &s) { s.connectPorts(byType(s, "Pass"), 0, byType(s, "Sink"), 2); },
+            [](GraphScene &s) { s.removeNode(byType(s, "Pass")); },
+        };
+        for (const Edit &edit : edits) {
+            edit(scene);
+            history.capture();
+            states << scene.save();
+        }
+        QCOMPARE(history.undoCount(), edits.size());
+        for (qsizetype i = states.size() - 2; i >= 0; --i) {
+            history.undo();
+            QCOMPARE(scene.save(), states[i]);
+        }
+        QVERIFY(scene.nodes().isEmpty());
+        QVERIFY(!history.canUndo());
+        QSignalSpy changed(&history, &UndoHistory::changed);
+        history.undo(); // nothing left: no change, no signal
+        QCOMPARE(changed.count(), 0);
+        for (qsizetype i = 1; i < states.size(); ++i) {
+            history.redo();
+            QCOMPARE(scene.save(), states[i]);
+        }
+        QVERIFY(!history.canRedo());
+    }
+
+    void aHundredStepsAreKept()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *node = scene.addNode("Pass", QPointF());
+        UndoHistory history(&scene);
+        const QByteArray initial = scene.save();
+        QByteArray afterFirst;
+        for (int i = 1; i <= 101; ++i) {
+            scene.nodeById(node->id())->setPos(i, 0);
+            history.capture();
+            if (i == 1)
+                afterFirst = scene.save();
+        }
+        QCOMPARE(history.undoCount(), 100);
+        for (int i = 0; i < 100; ++i)
+            history.undo();
+        QVERIFY(!history.canUndo());
+        QCOMPARE(scene.save(), afterFirst);
+        QVERIFY(scene.save() != initial);
+        QCOMPARE(history.redoCount(), 100);
+    }
+
+    void undoRightAfterAChangeUndoesThatChange()
+    {
+        Fixture f;
+        UndoHistory history(&f.scene);
+        const QByteArray before = f.scene.save();
+        f.p->setPos(1000, 1000);
+        const QByteArray after = f.scene.save();
+        history.undo(); // within 150 ms: the change is recorded first
+        QCOMPARE(f.scene.save(), before);
+        history.redo();
+        QCOMPARE(f.scene.save(), after);
+    }
+
+    void aChangeAfterUndoDropsRedo()
+    {
+        Fixture f;
+        UndoHistory history(&f.scene);
+        f.p->setPos(1000, 1000);
+        history.capture();
+        history.undo();
+        QVERIFY(history.canRedo());
+        f.scene.nodes()[0]->setPos(-300, 0);
+        const QByteArray changed = f.scene.save();
+        history.redo();
+        QVERIFY(!history.canRedo());
+        QCOMPARE(f.scene.save(), changed);
+    }
+
+    void recomputationAloneRecordsNothing()
+    {
+        Fixture f;
+        UndoHistory history(&f.scene);
+        QSignalSpy changed(&history, &UndoHistory::changed);
+        recording(f.s)->setSourceValue(QByteArray("not saved")); // outputs change, saved text does not
+        QTest::qWait(300);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!history.canUndo());
+    }
+
+    void outlivesItsScene()
+    {
+        auto *scene = new GraphScene(recordingRegistry(nullptr));
+        UndoHistory history(scene);
+        scene->addNode("Pass", QPointF());
+        history.capture();
+        delete scene;
+        history.undo();
+        history.redo();
+        history.capture();
+        QVERIFY(history.canUndo());
+    }
+};
+
+QTEST_MAIN(UndoHistoryTest)
+#include "tst_undohistory.moc"
