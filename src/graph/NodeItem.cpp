@@ -336,6 +336,7 @@ void NodeItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     const QPointF point = event->pos();
+    m_buttonPressed = false;
     if (const std::optional<PortRef> port = portAt(point, 8)) {
         m_draggingWire = true;
         event->accept();
@@ -346,6 +347,7 @@ void NodeItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     if (detailsButtonRect().contains(point)) {
         m_collapsed = !m_collapsed;
         layout();
+        m_buttonPressed = true;
         event->accept();
         return;
     }
@@ -354,6 +356,7 @@ void NodeItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
         update();
         if (GraphScene *owner = graphScene())
             Q_EMIT owner->nodeChanged(this);
+        m_buttonPressed = true;
         event->accept();
         return;
     }
@@ -378,6 +381,10 @@ void NodeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         m_draggingWire = false;
         if (GraphScene *owner = graphScene())
             owner->finishWireDrag(event->scenePos());
+        return;
+    }
+    if (std::exchange(m_buttonPressed, false)) {
+        event->accept();
         return;
     }
     QGraphicsObject::mouseReleaseEvent(event);

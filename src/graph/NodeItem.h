@@ -92,6 +92,8 @@ private:
     bool m_hiddenInDiagram = false;
     bool m_collapsed = false;
     bool m_draggingWire = false;
+    // The press went to a header button: its release must not select.
+    bool m_buttonPressed = false;
     std::optional<PortRef> m_highlightedPort;
 };
 

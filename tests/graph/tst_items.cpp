@@ -3,7 +3,11 @@
 #include "graph/GraphScene.h"
 #include "graph/WireItem.h"
 
+#include "graph/GraphView.h"
+
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -54,7 +58,8 @@ private Q_SLOTS:
         QFont title;
         title.setPixelSize(13);
         title.setWeight(QFont::Bold);
-        QVERIFY(node->size().width() >= std::max(90.0, QFontMetricsF(title).horizontalAdvance(type) + 104) - 0.001);
+        QVERIFY(node->size().width()
+                >= std::max(90.0, QFontMetricsF(title).horizontalAdvance(type) + 104) - 0.001);
         QCOMPARE(node->portPosition(PortType::Out, 0), QPointF(node->size().width(), 40));
         QCOMPARE(node->portPosition(PortType::In, 5), QPointF(0, 5.5 * 24 + 28));
     }
@@ -65,12 +70,14 @@ private Q_SLOTS:
         GraphScene scene(recordingRegistry(&log));
         NodeItem *node = scene.addNode("Pass", QPointF());
         const double width = node->size().width();
-        QCOMPARE(node->portAt(QPointF(3, 40), 8), (std::optional<PortRef>(PortRef{PortType::In, 0})));
-        QCOMPARE(node->portAt(QPointF(width - 3, 45), 8), (std::optional<PortRef>(PortRef{PortType::Out, 0})));
+        QCOMPARE(node->portAt(QPointF(3, 40), 8), (std::optional<PortRef>(PortRef {PortType::In, 0})));
+        QCOMPARE(node->portAt(QPointF(width - 3, 45), 8),
+                 (std::optional<PortRef>(PortRef {PortType::Out, 0})));
         QVERIFY(!node->portAt(QPointF(width / 2, 40), 8));
         QVERIFY(!node->portAt(QPointF(0, 64), 8)); // a second input row does not exist
         // Radius large enough to reach both sides: the input wins.
-        QCOMPARE(node->portAt(QPointF(width / 2, 40), width), (std::optional<PortRef>(PortRef{PortType::In, 0})));
+        QCOMPARE(node->portAt(QPointF(width / 2, 40), width),
+                 (std::optional<PortRef>(PortRef {PortType::In, 0})));
     }
 
     void flagSettersIgnoreTheCurrentValue()
@@ -109,6 +116,160 @@ private Q_SLOTS:
         QCOMPARE(scene.freePosition(b, QPointF(5000, 5000)), QPointF(5000, 5000));
         const QPointF free = scene.freePosition(b, QPointF(10, 10));
         QCOMPARE(free, QPointF(10, a->size().height() + 24));
+    }
+
+    // Ports can be hit just outside the body's edge, through the item's shape.
+    void portHitTests_data()
+    {
+        QTest::addColumn<QPointF>("offset"); // from input 0's centre
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("centre") << QPointF(0, 0) << true;
+        QTest::newRow("7 outside the edge") << QPointF(-7, 0) << true;
+        QTest::newRow("10 outside the edge") << QPointF(-10, 0) << false;
+        QTest::newRow("outside, between rows") << QPointF(-6, 12) << false;
+        QTest::newRow("inside the body") << QPointF(20, 0) << true;
+    }
+    void portHitTests()
+    {
+        QFETCH(QPointF, offset);
+        QFETCH(bool, hit);
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *node = scene.addNode("Join", QPointF(100, 100));
+        const QPointF scenePoint = node->mapToScene(node->portPosition(PortType::In, 0) + offset);
+        QCOMPARE(scene.items(scenePoint).contains(node), hit);
+        QCOMPARE(node->contains(node->mapFromScene(scenePoint)), hit);
+        QVERIFY(node->boundingRect().contains(node->shape().boundingRect()));
+    }
+
+    void wireShape()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *a = scene.addNode("Source", QPointF(0, 0));
+        NodeItem *b = scene.addNode("Pass", QPointF(400, 0));
+        WireItem *wire = scene.connectPorts(a, 0, b, 0);
+        const QPointF mid = wire->path().pointAtPercent(0.5);
+        QVERIFY(wire->contains(mid + QPointF(0, 5.5)));
+        QVERIFY(!wire->contains(mid + QPointF(0, 7)));
+        QVERIFY(wire->boundingRect().contains(wire->path().boundingRect().adjusted(-8, -8, 8, 8)));
+    }
+
+    void statusStripAndCollapse()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *node = scene.addNode("Pass", QPointF());
+        static_cast<RecordingModel *>(node->model())->setOption("strict", true);
+        QCOMPARE(node->size().height(), 24.0 + 33 + 24);
+        node->setCollapsed(true);
+        QCOMPARE(node->size().height(), 24.0 + 33);
+        node->setCollapsed(false);
+        QCOMPARE(node->size().height(), 24.0 + 33 + 24);
+    }
+
+    // The painted element shows its status strip, its connected ports and its wire.
+    void painting()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *a = scene.addNode("Source", QPointF(0, 0));
+        NodeItem *b = scene.addNode("Join", QPointF(300, 0));
+        static_cast<RecordingModel *>(b->model())->setOption("strict", true);
+        WireItem *wire = scene.connectPorts(a, 0, b, 0);
+        a->setHiddenInDiagram(true);
+        b->setHighlightedPort(PortRef {PortType::In, 1});
+        QImage image(800, 300, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            scene.render(&painter, QRectF(0, 0, 800, 300), QRectF(-50, -50, 800, 300));
+        }
+        auto pixel = [&](const QPointF &scenePoint) {
+            return image.pixelColor((scenePoint + QPointF(50, 50)).toPoint());
+        };
+        const QRectF strip(b->pos().x(), b->pos().y() + b->size().height() - 24, b->size().width(), 24);
+        QCOMPARE(pixel(strip.topLeft() + QPointF(3, 12)), QColor(128, 128, 0));
+        QCOMPARE(pixel(b->mapToScene(b->portPosition(PortType::In, 1))), QColor(51, 204, 255));
+        QCOMPARE(pixel(wire->path().pointAtPercent(0.5)), QColor(122, 134, 245));
+        wire->setSelected(true);
+        collapsedDotAndSelection(scene, b);
+    }
+
+    void mouseOnHeaderButtonsAndBody()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *a = scene.addNode("Pass", QPointF(0, 0));
+        NodeItem *b = scene.addNode("Pass", QPointF(300, 0));
+        GraphView view(&scene);
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto click = [&](NodeItem *node, const QPointF &local) {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                              view.mapFromScene(node->mapToScene(local)));
+        };
+        QSignalSpy changed(&scene, &GraphScene::nodeChanged);
+        click(a, a->detailsButtonRect().center());
+        QVERIFY(a->isCollapsed());
+        QVERIFY(!a->isSelected());
+        click(a, a->diagramButtonRect().center());
+        QVERIFY(a->isHiddenInDiagram());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!a->isSelected());
+
+        click(a, QPointF(a->size().width() / 2, 50));
+        QVERIFY(a->isSelected());
+        const double first = a->zValue();
+        click(b, QPointF(b->size().width() / 2, 50));
+        QVERIFY(b->isSelected());
+        QVERIFY(!a->isSelected());
+        QVERIFY(b->zValue() > first);
+        QCOMPARE(b->zValue(), NodeItem::topZ);
+    }
+
+    void hoverTooltips()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *node = scene.addNode("Pass", QPointF(0, 0));
+        static_cast<RecordingModel *>(node->model())->setOption("strict", true);
+        GraphView view(&scene);
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto hover = [&](const QPointF &local) {
+            QTest::mouseMove(view.viewport(), view.mapFromScene(node->mapToScene(local)));
+            QCoreApplication::processEvents();
+        };
+        hover(node->detailsButtonRect().center());
+        QVERIFY(node->isDetailsButtonHovered());
+        QCOMPARE(node->toolTip(), QStringLiteral("Hide details"));
+        hover(node->diagramButtonRect().center());
+        QVERIFY(node->isDiagramButtonHovered());
+        QCOMPARE(node->toolTip(), QStringLiteral("Remove from diagram"));
+        hover(QPointF(node->size().width() / 2, 45));
+        QVERIFY(node->isHovered());
+        QCOMPARE(node->toolTip(), QString());
+        node->setCollapsed(true);
+        hover(QPointF(node->size().width() / 2 + 3, 46));
+        QCOMPARE(node->toolTip(), QStringLiteral("Missing input: p0"));
+        QCOMPARE(node->cursor().shape(), Qt::ArrowCursor);
+        hover(node->portPosition(PortType::In, 0));
+        QCOMPARE(node->cursor().shape(), Qt::CrossCursor);
+        QTest::mouseMove(view.viewport(), view.mapFromScene(QPointF(-300, -300)));
+        QCoreApplication::processEvents();
+        QVERIFY(!node->isHovered());
+    }
+
+private:
+    static void collapsedDotAndSelection(GraphScene &scene, NodeItem *node)
+    {
+        node->setCollapsed(true);
+        node->setSelected(true);
+        QImage image(400, 200, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            scene.render(&painter, QRectF(0, 0, 400, 200),
+                         QRectF(node->pos() - QPointF(50, 50), QSizeF(400, 200)));
+        }
+        QCOMPARE(image.pixelColor(QPoint(50 + 14, 50 + 15)), QColor(224, 192, 48));
     }
 };
 
