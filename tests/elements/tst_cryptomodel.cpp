@@ -2,6 +2,8 @@
 #include "FittingComboBox.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGraphicsProxyWidget>
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void restoreOptions_data();
     void restoreOptions();
     void restoreEvaluatesOnce();
+    void fallbackSkipsReservedMembers();
     void unavailableOptionKeepsState();
     void unreadableState_data();
     void unreadableState();
@@ -425,6 +428,26 @@ void TestCryptoModel::restoreEvaluatesOnce()
     QCOMPARE(appearance.count(), 2);
 }
 
+void TestCryptoModel::fallbackSkipsReservedMembers()
+{
+    // A PKCS #12 element keeps its friendly name under "name", like the saved type name.
+    auto recorder = std::make_shared<Recorder>();
+    CryptoNodeSpec spec = recordingSpec({}, {"Out"}, recorder);
+    spec.setup = [](CryptoModel &model) {
+        for (const char *key : {"name", "options", "state", "stateTag", "description", "password"})
+            model.addLineEdit(QLatin1String(key), QString(), QStringLiteral("default"));
+    };
+    CryptoModel model(spec);
+    model.restore(json(R"({"name": "PKCS #12 Export", "state": "00ff", "stateTag": "tag",
+        "description": "note", "password": "secret"})"));
+    for (const char *key : {"name", "options", "state", "stateTag", "description"})
+        QCOMPARE(model.optionText(QLatin1String(key)), QStringLiteral("default"));
+    QCOMPARE(model.optionText(QStringLiteral("password")), QStringLiteral("secret"));
+    QCOMPARE(model.state, QByteArray::fromHex("00ff"));
+    QCOMPARE(model.description(), QStringLiteral("note"));
+    QCOMPARE(model.status(), int(NodeModel::Ok));
+}
+
 void TestCryptoModel::unavailableOptionKeepsState()
 {
     // A key pair in miniature: regenerates its key when the key type changes.
@@ -537,6 +560,10 @@ void TestCryptoModel::lineEditsKeepLongTexts()
     QCOMPARE(model.optionText(QStringLiteral("text")).size(), longText.size() + 2);
     QTest::keyClicks(edit, QStringLiteral("!"));
     QCOMPARE(model.optionText(QStringLiteral("text")).right(3), QStringLiteral("yz!"));
+    edit->clear();
+    QGuiApplication::clipboard()->setText(longText);
+    edit->paste();
+    QCOMPARE(model.optionText(QStringLiteral("text")), longText);
 }
 
 void TestCryptoModel::editorGuarded()
