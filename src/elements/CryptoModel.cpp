@@ -118,8 +118,9 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
 
     if (layout->rowCount() > 0)
         layout->addItem(new QSpacerItem(0, 6, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    // Beside the other fields when any row has a label, without a label widget of its own.
     if (anyLabel)
-        layout->addRow(QString(), note);
+        layout->addRow(static_cast<QWidget *>(nullptr), note);
     else
         layout->addRow(note);
     QMargins margins = layout->contentsMargins();

@@ -1,5 +1,6 @@
 #include "CryptoNodes.h"
 
+#include "KeyTools.h"
 #include "OpenSslHelpers.h"
 #include "PublicKey.h"
 #include "app/PanelTheme.h"
@@ -20,6 +21,7 @@ void registerCryptoNodes(graph::ModelRegistry &registry)
     registerEcc(registry);
     registerDh(registry);
     registerPostQuantum(registry);
+    registerKeyTools(registry);
 }
 
 void add(graph::ModelRegistry &registry, const QString &categoryPath, CryptoNodeSpec spec,

@@ -684,6 +684,7 @@ void TestCryptoModel::notePlacement()
     layout->getWidgetPosition(note, &row, &role);
     QCOMPARE(row, layout->rowCount() - 1);
     QCOMPARE(role, labelled ? QFormLayout::FieldRole : QFormLayout::SpanningRole);
+    QCOMPARE(model.detailsWidget()->findChildren<QLabel *>().size(), labelled ? 1 : 0);
     QCOMPARE(layout->contentsMargins().bottom(), 10);
 }
 

@@ -1,0 +1,386 @@
+#include "CryptoNodes.h"
+#include "KeyCodecs.h"
+#include "KeyTools.h"
+#include "codegen/CodeWriter.h"
+
+#include <QRegularExpression>
+
+#include <openssl/asn1.h>
+#include <openssl/err.h>
+#include <openssl/pkcs12.h>
+#include <openssl/pkcs7.h>
+#include <openssl/x509.h>
+
+#include <cstdint>
+#include <exception>
+#include <limits>
+
+namespace {
+
+void freePkcs7Stack(STACK_OF(PKCS7) * stack)
+{
+    sk_PKCS7_pop_free(stack, PKCS7_free);
+}
+
+void freeSafeBagStack(STACK_OF(PKCS12_SAFEBAG) * stack)
+{
+    sk_PKCS12_SAFEBAG_pop_free(stack, PKCS12_SAFEBAG_free);
+}
+
+void freeOpenSslBytes(unsigned char *bytes)
+{
+    OPENSSL_free(bytes);
+}
+
+using Pkcs12Ptr = std::unique_ptr<PKCS12, OsslDeleter<PKCS12_free>>;
+using X509Ptr = std::unique_ptr<X509, OsslDeleter<X509_free>>;
+using X509SigPtr = std::unique_ptr<X509_SIG, OsslDeleter<X509_SIG_free>>;
+using Pkcs7StackPtr = std::unique_ptr<STACK_OF(PKCS7), OsslDeleter<freePkcs7Stack>>;
+using SafeBagStackPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), OsslDeleter<freeSafeBagStack>>;
+// Buffers that OpenSSL allocates for i2d output.
+using OpenSslBytesPtr = std::unique_ptr<unsigned char, OsslDeleter<freeOpenSslBytes>>;
+
+// The program's default PKCS #12 password, replaced by the user in the field.
+const QString defaultPkcs12Password = QStringLiteral("mosswelk");
+
+PkeyPtr tryLoadKey(const QByteArray &bytes)
+{
+    try {
+        return parseKey(bytes);
+    } catch (const std::exception &) {
+        ERR_clear_error();
+        return {};
+    }
+}
+
+// An EncryptedPrivateKeyInfo pasted as hex or Base64 has no "ENCRYPTED" marker to find.
+bool isEncryptedPrivateKeyInfo(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const X509SigPtr sig(d2i_X509_SIG(nullptr, &data, static_cast<long>(bytes.size())));
+    ERR_clear_error();
+    if (!sig || data != reinterpret_cast<const unsigned char *>(bytes.constData()) + bytes.size())
+        return false;
+    const X509_ALGOR *algorithm = nullptr;
+    X509_SIG_get0(sig.get(), &algorithm, nullptr);
+    const ASN1_OBJECT *object = nullptr;
+    X509_ALGOR_get0(&object, nullptr, nullptr, algorithm);
+    const int nid = OBJ_obj2nid(object);
+    return nid == NID_pbes2 || (nid >= NID_pbe_WithSHA1And128BitRC4 && nid <= NID_pbe_WithSHA1And40BitRC2_CBC)
+           || nid == NID_pbeWithMD5AndDES_CBC || nid == NID_pbeWithSHA1AndDES_CBC;
+}
+
+QString hexLiteral(const CodeWriter &writer, const QByteArray &bytes)
+{
+    return (writer.language == Cpp ? QStringLiteral("from_hex(\"%1\")") : QStringLiteral("bytes.fromhex(\"%1\")"))
+        .arg(QString::fromLatin1(bytes.toHex()));
+}
+
+void privateKeySetup(CryptoModel &model, const QStringList &typeLabels)
+{
+    model.addPlainTextEdit(QStringLiteral("key"),
+                           QStringLiteral("Paste a PEM private key\n(-----BEGIN PRIVATE KEY-----)\n"
+                                          "or a JWK, or enter DER / raw key bytes as hex"));
+    model.addComboBox(QStringLiteral("type"), QStringLiteral("Raw key type"), typeLabels, QStringLiteral("P-256"));
+    model.displayLabel();
+}
+
+QList<QByteArray> privateKeyCompute(CryptoModel &model)
+{
+    const QString text = model.optionText(QStringLiteral("key")).trimmed();
+    if (text.isEmpty())
+        throwError(QStringLiteral("Enter a private key"));
+    const QString encrypted = QStringLiteral("Encrypted keys are not supported, export the key without a password");
+    if (text.contains(QLatin1String("ENCRYPTED")))
+        throwError(encrypted);
+    static const QRegularExpression separators(QStringLiteral("\\s|:|^0x"));
+    static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]+$"));
+    QString compact = text;
+    compact.remove(separators);
+    const bool isHex = compact.size() % 2 == 0 && hexDigits.match(compact).hasMatch();
+
+    PkeyPtr key;
+    QString form;
+    if (text.startsWith(QLatin1Char('{'))) {
+        key = keyFromJwk(text.toUtf8());
+        form = QStringLiteral("JWK");
+    } else if (text.startsWith(QLatin1String("-----")) || text.contains(QLatin1String("-----BEGIN "))) {
+        // Exports often put attribute lines ("Bag Attributes") or a parameters block first.
+        key = tryLoadKey(text.toUtf8());
+        form = QStringLiteral("PEM");
+        if (!key)
+            throwError(QStringLiteral("Not a valid PEM private key"));
+    } else if (isHex) {
+        const QByteArray bytes = QByteArray::fromHex(compact.toLatin1());
+        key = tryLoadKey(bytes);
+        form = QStringLiteral("DER (hex)");
+        if (!key) {
+            if (isEncryptedPrivateKeyInfo(bytes))
+                throwError(encrypted);
+            const KeyVariant *entry = findRawKeyType(model.optionText(QStringLiteral("type")));
+            if (!entry)
+                throwError(QStringLiteral("Unknown key type"));
+            key = keyFromRaw(QString::fromLatin1(entry->algorithm), QString::fromLatin1(entry->group), bytes, true);
+            form = QStringLiteral("raw %1 (hex)").arg(entry->label);
+        }
+    } else {
+        const auto decoded =
+            QByteArray::fromBase64Encoding(compact.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded)
+            key = tryLoadKey(*decoded);
+        form = QStringLiteral("DER (Base64)");
+        if (!key) {
+            if (decoded && isEncryptedPrivateKeyInfo(*decoded))
+                throwError(encrypted);
+            throwError(QStringLiteral("Not a key: expected PEM text or hex bytes"));
+        }
+    }
+    if (!hasPrivateKey(key.get()))
+        throwError(QStringLiteral("This is a public key, a private key is needed"));
+    const char *type = EVP_PKEY_get0_type_name(key.get());
+    model.setDisplayText(QStringLiteral("%1 %2-bit private key\nread as %3")
+                             .arg(QString::fromLatin1(type ? type : ""), QString::number(EVP_PKEY_get_bits(key.get())),
+                                  form));
+    return {exportPrivateKey(key.get(), false), exportPublicKey(key.get(), false)};
+}
+
+void privateKeyCodegen(const CryptoModel &model, CodeWriter &writer)
+{
+    const graph::PortValue privateKey = model.output(0);
+    const graph::PortValue publicKey = model.output(1);
+    if (privateKey && publicKey) {
+        writer.comment(QStringLiteral("Private key entered by hand (PKCS #8 DER) — keep real keys out of source code"));
+        writeBytesAssignment(writer, hexLiteral(writer, *privateKey), 0);
+        writeBytesAssignment(writer, hexLiteral(writer, *publicKey), 1);
+        return;
+    }
+    writer.comment(QStringLiteral("Private Key: no valid key entered"));
+    writeBytesAssignment(writer, hexLiteral(writer, {}), 0);
+    writeBytesAssignment(writer, hexLiteral(writer, {}), 1);
+}
+
+QList<QByteArray> pkcs12ExportCompute(const CryptoModel &model, const CryptoInputs &inputs)
+{
+    const QByteArray password = model.optionText(QStringLiteral("password")).toUtf8();
+    const QByteArray name = model.optionText(QStringLiteral("name")).toUtf8();
+    if (password.isEmpty())
+        throwError(QStringLiteral("Enter a password"));
+    const PkeyPtr key = parseKey(inputs.values.at(0));
+    if (!hasPrivateKey(key.get()))
+        throwError(QStringLiteral("PKCS #12 needs the private key"));
+    X509Ptr certificate;
+    if (inputs.present.at(1)) {
+        const QByteArray &der = inputs.values.at(1);
+        const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+        certificate.reset(d2i_X509(nullptr, &data, static_cast<long>(der.size())));
+        if (!certificate)
+            throwOpenSslError(QStringLiteral("Certificate is not a DER X.509 certificate"));
+    }
+    const Pkcs12Ptr bundle(PKCS12_create(password.constData(), name.isEmpty() ? nullptr : name.constData(),
+                                         key.get(), certificate.get(), nullptr, 0, 0, 0, 0, 0));
+    if (!bundle)
+        throwOpenSslError(QStringLiteral("Cannot create the PKCS #12 bundle"));
+    unsigned char *out = nullptr;
+    const int length = i2d_PKCS12(bundle.get(), &out);
+    const OpenSslBytesPtr owned(out);
+    if (length < 1)
+        throwOpenSslError(QStringLiteral("Cannot encode the PKCS #12 bundle"));
+    return {QByteArray(reinterpret_cast<const char *>(out), length)};
+}
+
+std::int64_t integerValue(const ASN1_INTEGER *integer)
+{
+    std::int64_t value = 0;
+    if (ASN1_INTEGER_get_int64(&value, integer) != 1) {
+        ERR_clear_error();
+        return std::numeric_limits<std::int64_t>::max(); // too long for 64 bits
+    }
+    return value;
+}
+
+// The parameters of an algorithm identifier as the given ASN.1 type, or null.
+template<class Param, auto Free>
+std::unique_ptr<Param, OsslDeleter<Free>> unpackParameters(const X509_ALGOR *algorithm, const ASN1_ITEM *item)
+{
+    int type = 0;
+    const void *value = nullptr;
+    X509_ALGOR_get0(nullptr, &type, &value, algorithm);
+    if (type != V_ASN1_SEQUENCE || !value)
+        return {};
+    return std::unique_ptr<Param, OsslDeleter<Free>>(
+        static_cast<Param *>(ASN1_item_unpack(static_cast<const ASN1_STRING *>(value), item)));
+}
+
+// The iteration count an algorithm identifier asks for: PKCS #12 and PKCS #5 v1 PBE,
+// PBES2 and PBMAC1 over PBKDF2. 0 when it names none that this reads.
+std::int64_t iterationsOf(const X509_ALGOR *algorithm)
+{
+    if (!algorithm)
+        return 0;
+    const ASN1_OBJECT *object = nullptr;
+    X509_ALGOR_get0(&object, nullptr, nullptr, algorithm);
+    std::int64_t iterations = 0;
+    switch (OBJ_obj2nid(object)) {
+    case NID_id_pbkdf2:
+        if (const auto kdf = unpackParameters<PBKDF2PARAM, PBKDF2PARAM_free>(algorithm, ASN1_ITEM_rptr(PBKDF2PARAM)))
+            iterations = integerValue(kdf->iter);
+        break;
+    case NID_pbes2:
+        if (const auto pbes2 = unpackParameters<PBE2PARAM, PBE2PARAM_free>(algorithm, ASN1_ITEM_rptr(PBE2PARAM)))
+            iterations = iterationsOf(pbes2->keyfunc);
+        break;
+    case NID_pbmac1:
+        if (const auto pbmac1 =
+                unpackParameters<PBMAC1PARAM, PBMAC1PARAM_free>(algorithm, ASN1_ITEM_rptr(PBMAC1PARAM)))
+            iterations = iterationsOf(pbmac1->keyDerivationFunc);
+        break;
+    default:
+        if (const auto pbe = unpackParameters<PBEPARAM, PBEPARAM_free>(algorithm, ASN1_ITEM_rptr(PBEPARAM)))
+            iterations = integerValue(pbe->iter);
+        break;
+    }
+    ERR_clear_error();
+    return iterations;
+}
+
+void requireIterationsWithinLimit(std::int64_t iterations)
+{
+    if (iterations > pkcs12IterationLimit) {
+        throwError(QStringLiteral("The PKCS #12 file asks for %1 key-derivation iterations; more than %2 are refused")
+                       .arg(QString::number(iterations), QString::number(pkcs12IterationLimit)));
+    }
+}
+
+void checkBagIterations(const STACK_OF(PKCS12_SAFEBAG) * bags, int depth = 0)
+{
+    for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
+        const PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags, i);
+        const int nid = PKCS12_SAFEBAG_get_nid(bag);
+        if (nid == NID_pkcs8ShroudedKeyBag) {
+            const X509_ALGOR *algorithm = nullptr;
+            X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &algorithm, nullptr);
+            requireIterationsWithinLimit(iterationsOf(algorithm));
+        } else if (nid == NID_safeContentsBag && depth < 8) {
+            checkBagIterations(PKCS12_SAFEBAG_get0_safes(bag), depth + 1);
+        }
+    }
+}
+
+// A crafted file could ask for billions of iterations, and the element imports again on
+// every keystroke of the password: every count is checked before anything is derived
+// with it. Bags inside an encrypted safe are checked after that safe's own count passed.
+void checkPkcs12Iterations(const PKCS12 *bundle, const QByteArray &password)
+{
+    const X509_ALGOR *macAlgorithm = nullptr;
+    const ASN1_INTEGER *macIterations = nullptr;
+    if (PKCS12_mac_present(bundle)) {
+        PKCS12_get0_mac(nullptr, &macAlgorithm, nullptr, &macIterations, bundle);
+        if (macIterations)
+            requireIterationsWithinLimit(integerValue(macIterations));
+        requireIterationsWithinLimit(iterationsOf(macAlgorithm));
+    }
+    const Pkcs7StackPtr safes(PKCS12_unpack_authsafes(bundle));
+    ERR_clear_error();
+    if (!safes)
+        return; // PKCS12_parse reports the damage
+    for (int i = 0; i < sk_PKCS7_num(safes.get()); ++i) {
+        PKCS7 *safe = sk_PKCS7_value(safes.get(), i);
+        const int nid = OBJ_obj2nid(safe->type);
+        SafeBagStackPtr bags;
+        if (nid == NID_pkcs7_data) {
+            bags.reset(PKCS12_unpack_p7data(safe));
+        } else if (nid == NID_pkcs7_encrypted) {
+            if (!safe->d.encrypted || !safe->d.encrypted->enc_data)
+                continue;
+            requireIterationsWithinLimit(iterationsOf(safe->d.encrypted->enc_data->algorithm));
+            bags.reset(PKCS12_unpack_p7encdata(safe, password.constData(), static_cast<int>(password.size())));
+        }
+        ERR_clear_error();
+        if (bags)
+            checkBagIterations(bags.get());
+    }
+}
+
+QList<QByteArray> pkcs12ImportCompute(const CryptoModel &model, const CryptoInputs &inputs)
+{
+    const QByteArray &der = inputs.values.at(0);
+    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+    const Pkcs12Ptr bundle(d2i_PKCS12(nullptr, &data, static_cast<long>(der.size())));
+    if (!bundle)
+        throwOpenSslError(QStringLiteral("Input is not a PKCS #12 file"));
+    const QByteArray password = model.optionText(QStringLiteral("password")).toUtf8();
+    checkPkcs12Iterations(bundle.get(), password);
+    EVP_PKEY *parsedKey = nullptr;
+    X509 *parsedCertificate = nullptr;
+    const int parsed = PKCS12_parse(bundle.get(), password.constData(), &parsedKey, &parsedCertificate, nullptr);
+    const PkeyPtr key(parsedKey);
+    const X509Ptr certificate(parsedCertificate);
+    if (parsed != 1)
+        throwOpenSslError(QStringLiteral("Wrong password, or the file is damaged"));
+    QByteArray keyDer;
+    if (key)
+        keyDer = exportPrivateKey(key.get(), false);
+    QByteArray certificateDer;
+    if (certificate) {
+        unsigned char *out = nullptr;
+        const int length = i2d_X509(certificate.get(), &out);
+        const OpenSslBytesPtr owned(out);
+        if (length < 1)
+            throwOpenSslError(QStringLiteral("Cannot encode the certificate"));
+        certificateDer = QByteArray(reinterpret_cast<const char *>(out), length);
+    }
+    return {keyDer, certificateDer};
+}
+
+} // namespace
+
+void addPrivateKeySource(graph::ModelRegistry &registry)
+{
+    CryptoNodeSpec spec;
+    spec.name = QStringLiteral("Private Key");
+    spec.outputs = {QStringLiteral("Private key"), QStringLiteral("Public key")};
+    spec.setup = [typeLabels = rawKeyTypeLabels()](CryptoModel &model) { privateKeySetup(model, typeLabels); };
+    spec.compute = [](CryptoModel &model, const CryptoInputs &) { return privateKeyCompute(model); };
+    add(registry, QStringLiteral("Sources"), spec, privateKeyCodegen);
+}
+
+void addPkcs12Export(graph::ModelRegistry &registry)
+{
+    CryptoNodeSpec spec;
+    spec.name = QStringLiteral("PKCS #12 Export");
+    spec.inputs = {QStringLiteral("Private key"), QStringLiteral("Certificate?")};
+    spec.outputs = {QStringLiteral("PKCS #12")};
+    spec.setup = [](CryptoModel &model) {
+        model.addLineEdit(QStringLiteral("password"), QStringLiteral("Password"), defaultPkcs12Password);
+        model.addLineEdit(QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("key"));
+    };
+    spec.compute = pkcs12ExportCompute;
+    add(registry, QStringLiteral("Key Tools"), spec, [](CryptoModel &model, CodeWriter &writer) {
+        writer.helpers.insert(QStringLiteral("pkcs12"));
+        writeBytesAssignment(writer,
+                             QStringLiteral("pkcs12_export(%1, %2, %3, %4)")
+                                 .arg(writer.input(0), writer.input(1),
+                                      writer.literal(model.optionText(QStringLiteral("password")).toUtf8()),
+                                      writer.literal(model.optionText(QStringLiteral("name")).toUtf8())),
+                             0);
+    });
+}
+
+void addPkcs12Import(graph::ModelRegistry &registry)
+{
+    CryptoNodeSpec spec;
+    spec.name = QStringLiteral("PKCS #12 Import");
+    spec.inputs = {QStringLiteral("PKCS #12")};
+    spec.outputs = {QStringLiteral("Private key"), QStringLiteral("Certificate")};
+    spec.setup = [](CryptoModel &model) {
+        model.addLineEdit(QStringLiteral("password"), QStringLiteral("Password"), defaultPkcs12Password);
+    };
+    spec.compute = pkcs12ImportCompute;
+    add(registry, QStringLiteral("Key Tools"), spec, [](CryptoModel &model, CodeWriter &writer) {
+        writer.helpers.insert(QStringLiteral("pkcs12"));
+        const QString password = writer.literal(model.optionText(QStringLiteral("password")).toUtf8());
+        writer.line((writer.language == Cpp ? QStringLiteral("auto [%1, %2] = pkcs12_import(%3, %4);")
+                                            : QStringLiteral("%1, %2 = pkcs12_import(%3, %4)"))
+                        .arg(writer.output(0), writer.output(1), writer.input(0), password));
+    });
+}
