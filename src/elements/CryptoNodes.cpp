@@ -1,6 +1,7 @@
 #include "CryptoNodes.h"
 
 #include "KeyTools.h"
+#include "HashMacKdfNodes.h"
 #include "OpenSslHelpers.h"
 #include "PublicKey.h"
 #include "app/PanelTheme.h"
@@ -17,6 +18,9 @@ void registerCryptoNodes(graph::ModelRegistry &registry)
 {
     // Palette order; each family file adds its register function here.
     registerSources(registry);
+    registerDigests(registry);
+    registerMacs(registry);
+    registerKdfs(registry);
     registerRsa(registry);
     registerEcc(registry);
     registerDh(registry);
