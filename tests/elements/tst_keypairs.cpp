@@ -4,6 +4,9 @@
 #include "OpenSslHelpers.h"
 #include "PublicKey.h"
 #include "codegen/CodeWriter.h"
+#include "graph/GraphScene.h"
+#include "graph/NodeItem.h"
+#include "graph/UndoHistory.h"
 
 #include <QComboBox>
 #include <QJsonObject>
@@ -84,6 +87,8 @@ private Q_SLOTS:
     void restoreWithOtherTagMakesNewKey_data();
     void restoreWithOtherTagMakesNewKey();
     void damagedStateReportsUntilRegenerate();
+    void projectFileKeepsKeys();
+    void undoBringsBackKeys();
     void twoElementsShareNothing();
     void generationErrors_data();
     void generationErrors();
@@ -97,6 +102,7 @@ private Q_SLOTS:
 private:
     Made make(const QString &type);
     graph::ModelRegistry registry;
+    std::shared_ptr<graph::ModelRegistry> shared = std::make_shared<graph::ModelRegistry>();
 };
 
 void TestKeyPairs::initTestCase()
@@ -106,6 +112,8 @@ void TestKeyPairs::initTestCase()
     registerEcc(registry);
     registerDh(registry);
     registerPostQuantum(registry);
+    registerRsa(*shared);
+    registerEcc(*shared);
 }
 
 Made TestKeyPairs::make(const QString &type)
@@ -355,6 +363,73 @@ void TestKeyPairs::damagedStateReportsUntilRegenerate()
     pressRegenerate(made.model);
     QCOMPARE(made.model->status(), int(graph::NodeModel::Ok));
     QVERIFY(parseKey(privateOut(made.model)));
+}
+
+namespace {
+
+CryptoModel *cryptoModel(graph::NodeItem *node)
+{
+    return node ? dynamic_cast<CryptoModel *>(node->model()) : nullptr;
+}
+
+} // namespace
+
+// Saving and opening a project keeps every key pair's keys; opening generates none of them anew.
+void TestKeyPairs::projectFileKeepsKeys()
+{
+    graph::GraphScene scene(shared);
+    CryptoModel *rsa = cryptoModel(scene.addNode(QStringLiteral("RSA Key Pair"), QPointF(0, 0)));
+    CryptoModel *ec = cryptoModel(scene.addNode(QStringLiteral("EC Key Pair"), QPointF(0, 300)));
+    QVERIFY(rsa && ec);
+    typeBox(ec)->setCurrentText(QStringLiteral("brainpoolP384r1"));
+    const QByteArray text = scene.save();
+
+    graph::GraphScene reopened(shared);
+    bool ok = false;
+    const QStringList problems = reopened.load(text, &ok);
+    QVERIFY2(ok && problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    QCOMPARE(reopened.nodes().size(), 2);
+    for (graph::NodeItem *node : reopened.nodes()) {
+        CryptoModel *model = cryptoModel(node);
+        CryptoModel *original = model->name() == QLatin1String("RSA Key Pair") ? rsa : ec;
+        QCOMPARE(model->status(), int(graph::NodeModel::Ok));
+        QCOMPARE(privateOut(model), privateOut(original));
+        QCOMPARE(publicOut(model), publicOut(original));
+        QCOMPARE(model->stateTag, original->stateTag);
+    }
+    QCOMPARE(reopened.save(), text);
+}
+
+// Undo and redo put back the keys of each snapshot: a type change or a regeneration is undone.
+void TestKeyPairs::undoBringsBackKeys()
+{
+    graph::GraphScene scene(shared);
+    UndoHistory history(&scene);
+    graph::NodeItem *node = scene.addNode(QStringLiteral("EC Key Pair"), QPointF(0, 0));
+    const QUuid id = node->id();
+    history.capture();
+    const QByteArray first = privateOut(cryptoModel(node));
+
+    typeBox(cryptoModel(node))->setCurrentText(QStringLiteral("P-521"));
+    history.capture();
+    const QByteArray second = privateOut(cryptoModel(scene.nodeById(id)));
+    QVERIFY(second != first);
+
+    pressRegenerate(cryptoModel(scene.nodeById(id)));
+    history.capture();
+    const QByteArray third = privateOut(cryptoModel(scene.nodeById(id)));
+    QVERIFY(third != second);
+
+    history.undo();
+    QCOMPARE(privateOut(cryptoModel(scene.nodeById(id))), second);
+    history.undo();
+    CryptoModel *back = cryptoModel(scene.nodeById(id));
+    QCOMPARE(privateOut(back), first);
+    QCOMPARE(back->stateTag, QStringLiteral("P-256"));
+    QCOMPARE(typeBox(back)->currentText(), QStringLiteral("P-256"));
+    history.redo();
+    history.redo();
+    QCOMPARE(privateOut(cryptoModel(scene.nodeById(id))), third);
 }
 
 void TestKeyPairs::twoElementsShareNothing()
