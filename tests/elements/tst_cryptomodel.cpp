@@ -340,45 +340,46 @@ void TestCryptoModel::restoreOptions_data()
     QTest::addColumn<QByteArray>("saved");
     QTest::addColumn<QByteArray>("expectedOptions");
     QTest::addColumn<QStringList>("unapplied");
+    QTest::addColumn<int>("length"); // what the spin box shows
 
     QTest::newRow("every kind applied")
         << QByteArray(R"({"name": "Probe", "options": {"cipher": "AES-256-CBC", "key": "k", "length": 32,
                       "padding": false, "text": "Hi", "unknown": 5}})")
         << QByteArray(R"({"cipher": "AES-256-CBC", "key": "k", "length": 32, "padding": false, "text": "Hi"})")
-        << QStringList();
+        << QStringList() << 32;
     QTest::newRow("older file: options at the top level")
         << QByteArray(R"({"name": "Probe", "length": 20, "text": "old"})")
         << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": 20, "padding": true, "text": "old"})")
-        << QStringList();
+        << QStringList() << 20;
     QTest::newRow("options member wins over the top level")
         << QByteArray(R"({"name": "Probe", "length": 20, "options": {"length": 30}})")
         << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": 30, "padding": true, "text": "Hello"})")
-        << QStringList();
+        << QStringList() << 30;
     QTest::newRow("options not an object")
         << QByteArray(R"({"name": "Probe", "options": [1, 2]})")
         << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": 16, "padding": true, "text": "Hello"})")
-        << QStringList();
+        << QStringList() << 16;
     // The widgets show the nearest they can; the saved values are kept and written back.
     QTest::newRow("algorithm this build lacks")
         << QByteArray(R"({"name": "Probe", "options": {"cipher": "AES-512-XYZ"}})")
         << QByteArray(R"({"cipher": "AES-512-XYZ", "key": "", "length": 16, "padding": true, "text": "Hello"})")
-        << QStringList{"cipher"};
+        << QStringList{"cipher"} << 16;
     QTest::newRow("spin box given a string")
         << QByteArray(R"({"name": "Probe", "options": {"length": "20"}})")
         << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": "20", "padding": true, "text": "Hello"})")
-        << QStringList{"length"};
+        << QStringList{"length"} << 1;
     QTest::newRow("spin box out of range")
         << QByteArray(R"({"name": "Probe", "options": {"length": 1000}})")
         << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": 1000, "padding": true, "text": "Hello"})")
-        << QStringList{"length"};
+        << QStringList{"length"} << 64;
     QTest::newRow("spin box fraction")
         << QByteArray(R"({"name": "Probe", "options": {"length": 2.5}})")
         << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": 2.5, "padding": true, "text": "Hello"})")
-        << QStringList{"length"};
+        << QStringList{"length"} << 1;
     QTest::newRow("check box given a number")
         << QByteArray(R"({"name": "Probe", "options": {"padding": 1, "text": 7}})")
         << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": 16, "padding": 1, "text": 7})")
-        << QStringList{"padding", "text"};
+        << QStringList{"padding", "text"} << 16;
 }
 
 void TestCryptoModel::restoreOptions()
@@ -386,6 +387,7 @@ void TestCryptoModel::restoreOptions()
     QFETCH(QByteArray, saved);
     QFETCH(QByteArray, expectedOptions);
     QFETCH(QStringList, unapplied);
+    QFETCH(int, length);
 
     auto recorder = std::make_shared<Recorder>();
     CryptoModel model(optionsSpec(recorder));
@@ -393,6 +395,9 @@ void TestCryptoModel::restoreOptions()
     QCOMPARE(model.save().value(QStringLiteral("options")).toObject(),
              QJsonDocument::fromJson(expectedOptions).object());
     QCOMPARE(model.unappliedOptions(), unapplied);
+    QCOMPARE(model.optionInt(QStringLiteral("length")), length);
+    if (unapplied.contains(QStringLiteral("cipher")))
+        QCOMPARE(model.optionText(QStringLiteral("cipher")), QStringLiteral("AES-128-CBC"));
     if (unapplied.isEmpty()) {
         QCOMPARE(model.status(), int(NodeModel::Ok));
         return;
