@@ -4,3 +4,49 @@ const QString nodeMimeType = QStringLiteral("application/x-tembrix-node");
 const QString defaultDigestName = QStringLiteral("SHA2-256");
 const QString compareBytesCaption = QStringLiteral("Bytes (lexicographic)");
 const QString compareNumberCaption = QStringLiteral("Unsigned number (big-endian)");
+
+const QString rightsNotice = QStringLiteral("\u00a9 2026 The Tembrix authors. All rights reserved.");
+
+const QString aboutStyleSheet = QStringLiteral(
+    "\n"
+    "QDialog { background: #323232; }\n"
+    "QLabel { color: #e6e6e6; background: transparent; }\n"
+    "QLabel#secondary { color: #a8a8a8; }\n"
+    "QPushButton { background: #3d3d3d; color: #e6e6e6; border: 1px solid #4a4a4a; border-radius: 5px; "
+    "padding: 5px 14px; font-size: 12px; }\n"
+    "QPushButton:hover { background: #474747; }\n"
+    "QPushButton:pressed { background: #2f2f2f; }\n"
+    "QPushButton:default { background: #2680eb; border-color: #2680eb; color: white; }\n"
+    "QPlainTextEdit { background: #1e1e1e; color: #d4d4d4; border: 1px solid #2a2a2a; "
+    "selection-background-color: #264f78; }\n"
+    "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
+    "QScrollBar::handle:vertical { background: #555555; border-radius: 3px; min-height: 30px; }\n"
+    "QScrollBar::handle:vertical:hover { background: #6e6e6e; }\n"
+    "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+    "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n");
+
+const QString codeEditorStyleSheet = QStringLiteral(
+    "\n"
+    "#codeEditor { background: #1e1e1e; color: #d4d4d4; border: none; border-top: 1px solid #2a2a2a; "
+    "selection-background-color: #264f78; }\n");
+
+const QString infoStyleSheet = QStringLiteral(
+    "\n"
+    "body { color: #d8d8d8; font-size: 12px; }\n"
+    "h1 { color: #ffffff; font-size: 17px; font-weight: 600; margin: 0; }\n"
+    "h3 { color: #8c8c8c; font-size: 10px; font-weight: 700; letter-spacing: 1px; margin-top: 16px; "
+    "margin-bottom: 4px; }\n"
+    "p { margin-top: 4px; margin-bottom: 6px; line-height: 135%; }\n"
+    ".path { color: #8c8c8c; font-size: 11px; }\n"
+    ".muted { color: #8c8c8c; }\n"
+    ".value { font-family: Menlo, Monaco, monospace; font-size: 11px; color: #e6e6e6; }\n"
+    ".port { color: #cfcfcf; }\n"
+    "td { padding: 3px 8px 3px 0; vertical-align: top; }\n"
+    "a { color: #6aa8ff; }\n");
+
+const QString paletteStyleSheet = QStringLiteral(
+    "\n"
+    "#paletteTree { background: #323232; border: none; outline: 0; }\n"
+    "#paletteTree::item, #paletteTree::branch { background: transparent; border: none; }\n");
+
+const QColor diagramPaperColor = QColor(Qt::white);

@@ -1,0 +1,463 @@
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "AboutDialog.h"
+#include "NodePalette.h"
+#include "PanelDock.h"
+#include "PanelTheme.h"
+#include "elements/CryptoNodes.h"
+#include "graph/GraphScene.h"
+#include "graph/GraphView.h"
+#include "graph/ModelRegistry.h"
+#include "graph/SceneWatcher.h"
+#include "graph/UndoHistory.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString projectFilter = QStringLiteral("Tembrix Projects (*.flow)");
+const QString tabSetting = QStringLiteral("mainTabs/page");
+
+QString nativeShortcut(const QKeySequence &sequence)
+{
+    return sequence.toString(QKeySequence::NativeText);
+}
+
+} // namespace
+
+ShellDialogs ShellDialogs::standard()
+{
+    return {
+        [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
+            return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        },
+        [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
+            return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        },
+        [](QWidget *parent, const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
+           QMessageBox::StandardButton defaultButton) {
+            return QMessageBox::question(parent, title, text, buttons, defaultButton);
+        },
+        [](QWidget *parent, const QString &title, const QString &text) {
+            QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+        },
+    };
+}
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+
+    auto registry = std::make_shared<graph::ModelRegistry>();
+    registerCryptoNodes(*registry);
+
+    scene = new graph::GraphScene(registry, this);
+    view = new graph::GraphView(scene, nullptr);
+
+    stack = new QStackedWidget;
+    stack->addWidget(view);
+    stack->addWidget(new DiagramPage(scene));
+    stack->addWidget(new CodePage(scene));
+
+    QWidget *tabBar = makePanelTitleBar();
+    tabs = new QButtonGroup(tabBar);
+    const QStringList tabTexts{QStringLiteral("Model"), QStringLiteral("Diagram"), QStringLiteral("Code")};
+    for (int i = 0; i < tabTexts.size(); ++i) {
+        QPushButton *tab = makePanelTab(tabTexts.at(i));
+        tabs->addButton(tab, i);
+        static_cast<QHBoxLayout *>(tabBar->layout())->insertWidget(i, tab, 0, Qt::AlignBottom);
+    }
+
+    auto *central = new QVBoxLayout(ui->centralwidget);
+    central->setContentsMargins(0, 0, 0, 0);
+    central->setSpacing(0);
+    central->addWidget(tabBar);
+    central->addWidget(stack);
+
+    palette = new NodePalette(registry, nullptr);
+    connect(palette, &NodePalette::modelActivated, view, &graph::GraphView::createNodeAtCenter);
+
+    elements = new PanelDock(QStringLiteral("Elements"), palette, this);
+    elements->setObjectName(QStringLiteral("elementsDock"));
+    addDockWidget(Qt::LeftDockWidgetArea, elements);
+
+    auto *infoPanel = new InfoPage(scene);
+    info = new PanelDock(QStringLiteral("Info"), infoPanel, this);
+    info->setObjectName(QStringLiteral("infoDock"));
+    connect(palette, &NodePalette::modelSelected, infoPanel, &InfoPage::showModel);
+    addDockWidget(Qt::RightDockWidgetArea, info);
+
+    info->titleBarWidget()->ensurePolished();
+    tabBar->setFixedHeight(info->titleBarWidget()->sizeHint().height());
+
+    elements->expandedWidth = 260;
+    info->expandedWidth = 360;
+    elements->restoreSettings(false);
+    info->restoreSettings(false);
+
+    QTimer::singleShot(0, this, [this] {
+        if (!elements->isCollapsed())
+            resizeDocks({elements}, {260}, Qt::Horizontal);
+        if (!info->isCollapsed())
+            resizeDocks({info}, {360}, Qt::Horizontal);
+    });
+
+    buildEditMenu();
+    buildViewMenu();
+    buildHelpMenu();
+    buildZoomControl();
+
+    connect(tabs, &QButtonGroup::idClicked, this, &MainWindow::switchTab);
+    bool isNumber = false;
+    int page = QSettings().value(tabSetting, 0).toInt(&isNumber);
+    if (!isNumber || page < 0 || page >= stack->count())
+        page = 0;
+    tabs->button(page)->click();
+
+    addZoomEntries();
+
+    setStyleSheet(QStringLiteral(
+        "QMainWindow::separator { background: #1f1f1f; width: 2px; }"
+        "QStatusBar { background: #262626; border-top: 1px solid #1f1f1f; color: #9a9a9a; }"
+        "QStatusBar::item { border: none; }"
+        "#zoomControl QToolButton { background: transparent; color: #cfcfcf; border: none; border-radius: 4px; "
+        "min-width: 22px; min-height: 20px; font-size: 15px; }"
+        "#zoomControl QToolButton:hover { background: #3a3a3a; }"
+        "#zoomControl QToolButton:pressed { background: #2f2f2f; }"
+        "#zoomLevel { background: #1e1e1e; color: #e0e0e0; border: 1px solid #3d3d3d; border-radius: 4px; "
+        "min-width: 46px; padding: 1px 6px; font-size: 11px; }"
+        "#zoomLevel:hover { border-color: #2680eb; }"));
+
+    finishProjectMenu();
+
+    savedState = scene->save();
+    auto *watcher = new SceneWatcher(scene, this);
+    connect(watcher, &SceneWatcher::changed, this, &MainWindow::updateWindowTitle);
+    updateWindowTitle();
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::switchTab(int index)
+{
+    stack->setCurrentIndex(index);
+    zoomWidget->setVisible(index == 0);
+    QSettings().setValue(tabSetting, index);
+}
+
+void MainWindow::buildEditMenu()
+{
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("Edit"));
+    history = new UndoHistory(scene, this);
+
+    QAction *undo = menu->addAction(QStringLiteral("Undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    connect(undo, &QAction::triggered, history, &UndoHistory::undo);
+
+    QAction *redo = menu->addAction(QStringLiteral("Redo"));
+    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Redo)) {
+        if (!redoKeys.contains(key))
+            redoKeys.append(key);
+    }
+    redo->setShortcuts(redoKeys);
+    connect(redo, &QAction::triggered, history, &UndoHistory::redo);
+
+    auto updateEnabled = [this, undo, redo] {
+        undo->setEnabled(history->canUndo());
+        redo->setEnabled(history->canRedo());
+    };
+    updateEnabled();
+    connect(history, &UndoHistory::changed, this, updateEnabled);
+
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Delete Selected")), &QAction::triggered, view,
+            &graph::GraphView::deleteSelection);
+    connect(menu->addAction(QStringLiteral("Select All")), &QAction::triggered, view, &graph::GraphView::selectAll);
+}
+
+void MainWindow::buildViewMenu()
+{
+    viewMenu = menuBar()->addMenu(QStringLiteral("View"));
+
+    auto panelEntry = [this](const QString &text, Qt::Key key, PanelDock *dock) {
+        QAction *action = viewMenu->addAction(text);
+        action->setCheckable(true);
+        action->setShortcut(QKeySequence(Qt::CTRL | key));
+        action->setChecked(!dock->isCollapsed());
+        connect(action, &QAction::triggered, dock, &PanelDock::toggleCollapsed);
+        connect(dock, &PanelDock::collapsedChanged, action, [action](bool c) { action->setChecked(!c); });
+    };
+    panelEntry(QStringLiteral("Elements Panel"), Qt::Key_1, elements);
+    panelEntry(QStringLiteral("Info Panel"), Qt::Key_5, info);
+    viewMenu->addSeparator();
+
+    const QStringList tabTexts{QStringLiteral("Model"), QStringLiteral("Diagram"), QStringLiteral("Code")};
+    const Qt::Key tabKeys[] = {Qt::Key_2, Qt::Key_3, Qt::Key_4};
+    for (int i = 0; i < tabTexts.size(); ++i) {
+        QAction *action = viewMenu->addAction(tabTexts.at(i));
+        action->setShortcut(QKeySequence(Qt::CTRL | tabKeys[i]));
+        connect(action, &QAction::triggered, this, [this, i] { tabs->button(i)->click(); });
+    }
+    viewMenu->addSeparator();
+
+    QAction *hide = viewMenu->addAction(QStringLiteral("Hide Element Details"));
+    hide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    connect(hide, &QAction::triggered, view, [this] { view->setDetailsHidden(true); });
+    QAction *show = viewMenu->addAction(QStringLiteral("Show Element Details"));
+    show->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    connect(show, &QAction::triggered, view, [this] { view->setDetailsHidden(false); });
+    viewMenu->addSeparator();
+
+    QAction *all = viewMenu->addAction(QStringLiteral("Collapse / Expand All Panels"));
+    all->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backslash));
+    connect(all, &QAction::triggered, this, [this] {
+        const bool target = !(elements->isCollapsed() && info->isCollapsed());
+        elements->setCollapsed(target);
+        info->setCollapsed(target);
+    });
+    viewMenu->addSeparator();
+}
+
+void MainWindow::buildHelpMenu()
+{
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("Help"));
+    QAction *about = menu->addAction(QStringLiteral("About Tembrix"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] {
+        AboutDialog dialog(this);
+        dialog.exec();
+    });
+    connect(menu->addAction(QStringLiteral("Third-Party Licenses\u2026")), &QAction::triggered, this,
+            [this] { showThirdPartyNotices(this); });
+}
+
+void MainWindow::buildZoomControl()
+{
+    zoomWidget = new QWidget;
+    zoomWidget->setObjectName(QStringLiteral("zoomControl"));
+    auto *layout = new QHBoxLayout(zoomWidget);
+    layout->setContentsMargins(0, 2, 8, 2);
+    layout->setSpacing(2);
+
+    // The tips name the shortcuts the way this platform writes them.
+    auto *out = new QToolButton;
+    out->setText(QStringLiteral("\u2212"));
+    out->setToolTip(QStringLiteral("Zoom out (%1)").arg(nativeShortcut(QKeySequence(QKeySequence::ZoomOut))));
+    zoomButton = new QPushButton;
+    zoomButton->setObjectName(QStringLiteral("zoomLevel"));
+    zoomButton->setToolTip(
+        QStringLiteral("Reset to 100% (%1)").arg(nativeShortcut(QKeySequence(Qt::CTRL | Qt::Key_0))));
+    auto *in = new QToolButton;
+    in->setText(QStringLiteral("+"));
+    in->setToolTip(QStringLiteral("Zoom in (%1)").arg(nativeShortcut(QKeySequence(QKeySequence::ZoomIn))));
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(out), static_cast<QAbstractButton *>(zoomButton),
+                                    static_cast<QAbstractButton *>(in)}) {
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(button);
+    }
+    statusBar()->addPermanentWidget(zoomWidget, 0);
+
+    connect(out, &QToolButton::clicked, view, &graph::GraphView::zoomOut);
+    connect(in, &QToolButton::clicked, view, &graph::GraphView::zoomIn);
+    connect(zoomButton, &QPushButton::clicked, view, &graph::GraphView::resetZoom);
+    connect(view, &graph::GraphView::zoomChanged, this, &MainWindow::updateZoomLabel);
+    updateZoomLabel(view->zoom());
+}
+
+void MainWindow::addZoomEntries()
+{
+    QAction *in = viewMenu->addAction(QStringLiteral("Zoom In"));
+    in->setShortcut(QKeySequence::ZoomIn);
+    connect(in, &QAction::triggered, view, &graph::GraphView::zoomIn);
+    QAction *out = viewMenu->addAction(QStringLiteral("Zoom Out"));
+    out->setShortcut(QKeySequence::ZoomOut);
+    connect(out, &QAction::triggered, view, &graph::GraphView::zoomOut);
+    QAction *actual = viewMenu->addAction(QStringLiteral("Actual Size"));
+    actual->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(actual, &QAction::triggered, view, &graph::GraphView::resetZoom);
+}
+
+void MainWindow::finishProjectMenu()
+{
+    ui->actionLoad->setText(QStringLiteral("Load\u2026"));
+    ui->actionLoad->setShortcut(QKeySequence::Open);
+    ui->actionSave->setShortcut(QKeySequence::Save);
+    auto *saveAs = new QAction(QStringLiteral("Save As\u2026"), this);
+    saveAs->setShortcut(QKeySequence::SaveAs);
+    ui->menuProject->addAction(saveAs);
+    connect(ui->actionLoad, &QAction::triggered, this, &MainWindow::openProject);
+    connect(ui->actionSave, &QAction::triggered, this, &MainWindow::saveProject);
+    connect(saveAs, &QAction::triggered, this, &MainWindow::saveProjectAs);
+}
+
+void MainWindow::updateZoomLabel(double zoom)
+{
+    zoomButton->setText(QStringLiteral("%1%").arg(std::lround(zoom * 100)));
+}
+
+void MainWindow::updateWindowTitle()
+{
+    const QString shown = projectPath.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(projectPath).fileName();
+    setWindowTitle(QStringLiteral("%1[*] \u2014 Tembrix").arg(shown));
+    setWindowFilePath(projectPath);
+    setWindowModified(scene->save() != savedState);
+}
+
+bool MainWindow::maybeSave()
+{
+    updateWindowTitle();
+    if (!isWindowModified())
+        return true;
+    const QString name = projectPath.isEmpty() ? QStringLiteral("this project") : QFileInfo(projectPath).fileName();
+    const QMessageBox::StandardButton answer = dialogs.question(
+        this, QStringLiteral("Unsaved changes"), QStringLiteral("Do you want to save the changes to %1?").arg(name),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return projectPath.isEmpty() ? saveProjectAs() : writeProject(projectPath);
+    return answer == QMessageBox::Discard;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (maybeSave())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::openProject()
+{
+    if (!maybeSave())
+        return;
+    const QString dir = projectPath.isEmpty() ? QDir::homePath() : QFileInfo(projectPath).absolutePath();
+    const QString path = dialogs.openFileName(this, QStringLiteral("Open Project"), dir, projectFilter);
+    if (path.isEmpty())
+        return;
+    loadProjectFile(path);
+}
+
+bool MainWindow::loadProjectFile(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        dialogs.warning(this, QStringLiteral("Open Project"), QStringLiteral("Cannot read %1").arg(name));
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        dialogs.warning(this, QStringLiteral("Open Project"), QStringLiteral("Cannot read %1").arg(name));
+        return false;
+    }
+    // A file that is no project at all must not cost the user the model they have. A scene
+    // without element types checks the text without building anything.
+    bool isProject = false;
+    graph::GraphScene probe(std::make_shared<graph::ModelRegistry>());
+    const QStringList reasons = probe.load(content, &isProject);
+    if (!isProject) {
+        dialogs.warning(this, QStringLiteral("Open Project"),
+                        QStringLiteral("%1 could not be opened:\n\n%2").arg(name, reasons.join(QLatin1Char('\n'))));
+        return false;
+    }
+
+    scene->clear();
+    const QStringList problems = scene->load(content);
+    projectPath = path;
+    savedState = scene->save();
+    partlyLoadedPath = problems.isEmpty() ? QString() : path;
+    updateWindowTitle();
+    if (!problems.isEmpty())
+        dialogs.warning(this, QStringLiteral("Project partly loaded"),
+                        QStringLiteral("Some parts of %1 could not be loaded:\n\n%2")
+                            .arg(name, problems.join(QLatin1Char('\n'))));
+    return true;
+}
+
+bool MainWindow::saveProject()
+{
+    return projectPath.isEmpty() ? saveProjectAs() : writeProject(projectPath);
+}
+
+bool MainWindow::saveProjectAs()
+{
+    const QString proposed = projectPath.isEmpty() ? QDir::homePath() + QStringLiteral("/Untitled.flow") : projectPath;
+    QString path = dialogs.saveFileName(this, QStringLiteral("Save Project As"), proposed, projectFilter);
+    if (path.isEmpty())
+        return false;
+    if (!path.endsWith(QStringLiteral(".flow"), Qt::CaseInsensitive)) {
+        path += QStringLiteral(".flow");
+        // The dialog asked about the name as typed, not about this one.
+        if (QFileInfo::exists(path)) {
+            const QMessageBox::StandardButton answer = dialogs.question(
+                this, QStringLiteral("Save Project As"),
+                QStringLiteral("%1 already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                return false;
+        }
+    }
+    return writeProject(path);
+}
+
+bool MainWindow::writeProject(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!partlyLoadedPath.isEmpty() && QFileInfo(path) == QFileInfo(partlyLoadedPath)) {
+        const QMessageBox::StandardButton answer = dialogs.question(
+            this, QStringLiteral("Save Project"),
+            QStringLiteral("%1 was only partly loaded. Saving replaces it without the parts that could not be "
+                           "loaded. Do you want to replace it?")
+                .arg(name),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return false;
+    }
+
+    const QByteArray bytes = scene->save();
+    const bool isNew = !QFileInfo::exists(path);
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    // The project holds private keys as entered: a new file is for its owner only.
+    if (written && isNew)
+        written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (written)
+        written = file.write(bytes) == bytes.size();
+    if (written)
+        written = file.commit();
+    else
+        file.cancelWriting();
+    if (!written) {
+        dialogs.warning(this, QStringLiteral("Save Project"), QStringLiteral("Cannot write %1").arg(name));
+        return false;
+    }
+    projectPath = path;
+    savedState = bytes;
+    partlyLoadedPath.clear();
+    updateWindowTitle();
+    return true;
+}
