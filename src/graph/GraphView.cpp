@@ -75,7 +75,12 @@ GraphView::GraphView(GraphScene *scene, QWidget *parent)
     auto *remove = new QAction(QStringLiteral("Delete"), this);
     remove->setShortcuts({QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::Key_Delete)});
     remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(remove, &QAction::triggered, this, &GraphView::deleteSelection);
+    // Keys typed into an embedded editor are the editor's: Backspace in a text
+    // field, or any key an editor ignores, must never delete the element.
+    connect(remove, &QAction::triggered, this, [this] {
+        if (!editorHasFocus())
+            deleteSelection();
+    });
     addAction(remove);
 
     auto *all = new QAction(QStringLiteral("Select All"), this);
@@ -239,17 +244,6 @@ void GraphView::saveOutput(NodeItem *node, int port)
 bool GraphView::editorHasFocus() const
 {
     return m_scene && enclosingProxy(m_scene->focusItem());
-}
-
-bool GraphView::event(QEvent *event)
-{
-    // Keys typed into an embedded editor are the editor's, not the canvas's
-    // shortcuts: Backspace in a text field must never delete the element.
-    if (event->type() == QEvent::ShortcutOverride && editorHasFocus()) {
-        event->accept();
-        return true;
-    }
-    return QGraphicsView::event(event);
 }
 
 void GraphView::mousePressEvent(QMouseEvent *event)

@@ -46,7 +46,6 @@ public Q_SLOTS:
     void saveOutput(graph::NodeItem *node, int port);
 
 protected:
-    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
