@@ -1,7 +1,10 @@
 #include "CryptoNodes.h"
 
-#include "KeyTools.h"
+#include "CipherNodes.h"
+#include "EncodingNodes.h"
 #include "HashMacKdfNodes.h"
+#include "KeyTools.h"
+#include "LogicNodes.h"
 #include "OpenSslHelpers.h"
 #include "PublicKey.h"
 #include "app/PanelTheme.h"
@@ -18,7 +21,10 @@ void registerCryptoNodes(graph::ModelRegistry &registry)
 {
     // Palette order; each family file adds its register function here.
     registerSources(registry);
+    registerEncoding(registry);
+    registerLogic(registry);
     registerDigests(registry);
+    registerCiphers(registry);
     registerMacs(registry);
     registerKdfs(registry);
     registerRsa(registry);

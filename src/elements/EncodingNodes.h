@@ -1,0 +1,5 @@
+#pragma once
+
+#include "graph/ModelRegistry.h"
+
+void registerEncoding(graph::ModelRegistry &registry);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "graph/ModelRegistry.h"
+
+#include <QByteArray>
+
+// The two ways the comparisons read their inputs ("mode").
+inline constexpr char compareAsNumbers[] = "Unsigned number (big-endian)";
+inline constexpr char compareAsBytes[] = "Bytes (lexicographic)";
+
+void registerLogic(graph::ModelRegistry &registry);
+
+// -1, 0 or 1; numeric compares unsigned big-endian numbers, leading zero bytes ignored.
+int compareBytes(QByteArray a, QByteArray b, bool numeric);
