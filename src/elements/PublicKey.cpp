@@ -98,10 +98,19 @@ const KeyVariant *findVariant(const QList<KeyVariant> &variants, const QString &
     return nullptr;
 }
 
+thread_local int deferralDepth = 0;
+
+// Marks a key pair whose first evaluation has run.
+constexpr char evaluatedProperty[] = "keyPairEvaluated";
+
 QList<QByteArray> keyPairCompute(CryptoModel &model, const QList<KeyVariant> &variants)
 {
+    const bool first = !model.property(evaluatedProperty).toBool();
+    model.setProperty(evaluatedProperty, true);
     const QString type = selectedVariant(model, variants);
     if (model.state.isEmpty() || model.stateTag != type) {
+        if (first && KeyGenerationDeferral::active())
+            throwError(QStringLiteral("Waiting for the saved key"));
         const KeyVariant *variant = findVariant(variants, type);
         if (!variant)
             throwError(QStringLiteral("Unknown key type %1").arg(type));
@@ -131,6 +140,21 @@ void keyPairCodegen(CryptoModel &model, CodeWriter &writer, const Technology &te
 }
 
 } // namespace
+
+KeyGenerationDeferral::KeyGenerationDeferral()
+{
+    ++deferralDepth;
+}
+
+KeyGenerationDeferral::~KeyGenerationDeferral()
+{
+    --deferralDepth;
+}
+
+bool KeyGenerationDeferral::active()
+{
+    return deferralDepth > 0;
+}
 
 const QList<Technology> &publicKeyTechnologies()
 {

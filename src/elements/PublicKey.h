@@ -56,6 +56,21 @@ QList<KeyVariant> filterAvailableVariants(const QList<KeyVariant> &variants);
 // A new private key of the variant as PKCS #8 PrivateKeyInfo DER.
 QByteArray generateKeyPair(const KeyVariant &variant);
 
+// While one exists on this thread, a key pair element skips the key generation of its very
+// first evaluation (the one its constructor runs), because a saved key is about to be restored
+// into it; later evaluations generate as usual. Code that builds elements from a project
+// (opening a file, undo and redo) holds one around the load, so restored key pairs generate
+// nothing.
+class KeyGenerationDeferral
+{
+public:
+    KeyGenerationDeferral();
+    ~KeyGenerationDeferral();
+    KeyGenerationDeferral(const KeyGenerationDeferral &) = delete;
+    KeyGenerationDeferral &operator=(const KeyGenerationDeferral &) = delete;
+    static bool active();
+};
+
 // Parses a key input and checks it is one of the types; fails with the parser's message
 // or "Expected a %1 key, got %2" (name, OpenSSL's type name).
 PkeyPtr requireKeyType(const QByteArray &bytes, const QStringList &types, const QString &name);

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void damagedStateReportsUntilRegenerate();
     void projectFileKeepsKeys();
     void undoBringsBackKeys();
+    void deferredLoadGeneratesNothing();
     void twoElementsShareNothing();
     void generationErrors_data();
     void generationErrors();
@@ -430,6 +431,52 @@ void TestKeyPairs::undoBringsBackKeys()
     history.redo();
     history.redo();
     QCOMPARE(privateOut(cryptoModel(scene.nodeById(id))), third);
+}
+
+// Under a deferral only the constructor's evaluation skips generation; restore then brings
+// the saved key, or generates when the project holds none.
+void TestKeyPairs::deferredLoadGeneratesNothing()
+{
+    Made source = make(QStringLiteral("RSA Key Pair"));
+    typeBox(source.model)->setCurrentText(QStringLiteral("RSA 3072"));
+    const QJsonObject saved = source.model->save();
+    {
+        const KeyGenerationDeferral deferral;
+        QVERIFY(KeyGenerationDeferral::active());
+        Made loaded = make(QStringLiteral("RSA Key Pair"));
+        QCOMPARE(loaded.model->status(), int(graph::NodeModel::Error));
+        QCOMPARE(loaded.model->statusMessage(), QStringLiteral("Waiting for the saved key"));
+        QVERIFY(loaded.model->state.isEmpty());
+        QVERIFY(!loaded.model->output(0).has_value());
+        loaded.model->restore(saved);
+        QCOMPARE(loaded.model->status(), int(graph::NodeModel::Ok));
+        QCOMPARE(privateOut(loaded.model), privateOut(source.model));
+
+        Made withoutKey = make(QStringLiteral("EC Key Pair"));
+        withoutKey.model->restore(QJsonObject{{"name", "EC Key Pair"}, {"options", QJsonObject{{"type", "P-384"}}}});
+        QCOMPARE(withoutKey.model->status(), int(graph::NodeModel::Ok));
+        QCOMPARE(groupOf(parseKey(privateOut(withoutKey.model)).get()), QStringLiteral("secp384r1"));
+
+    }
+    graph::GraphScene scene(shared);
+    CryptoModel *rsa = cryptoModel(scene.addNode(QStringLiteral("RSA Key Pair"), QPointF(0, 0)));
+    CryptoModel *ed = cryptoModel(scene.addNode(QStringLiteral("EdDSA Key Pair"), QPointF(0, 300)));
+    const QByteArray project = scene.save();
+    {
+        const KeyGenerationDeferral deferral;
+        graph::GraphScene reopened(shared);
+        bool ok = false;
+        QVERIFY(reopened.load(project, &ok).isEmpty());
+        QVERIFY(ok);
+        for (graph::NodeItem *node : reopened.nodes()) {
+            CryptoModel *model = cryptoModel(node);
+            QCOMPARE(model->status(), int(graph::NodeModel::Ok));
+            QCOMPARE(privateOut(model), privateOut(model->name() == QLatin1String("RSA Key Pair") ? rsa : ed));
+        }
+    }
+    QVERIFY(!KeyGenerationDeferral::active());
+    Made fresh = make(QStringLiteral("RSA Key Pair"));
+    QCOMPARE(fresh.model->status(), int(graph::NodeModel::Ok));
 }
 
 void TestKeyPairs::twoElementsShareNothing()
