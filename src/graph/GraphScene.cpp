@@ -574,10 +574,166 @@ bool GraphScene::replaceContent(const QByteArray &text)
     if (error.error != QJsonParseError::NoError || !document.isObject()
         || !document.object().value(QStringLiteral("nodes")).isArray())
         return false;
+    // Rebuilding hundreds of elements with their editors is slow; most edits
+    // touch a few. Anything the difference cannot reproduce exactly is reloaded.
+    if (restoreByDifference(document.object()) && save() == text)
+        return true;
     clear();
     bool ok = false;
     load(text, &ok, Placement::AsSaved);
     return ok;
+}
+
+namespace {
+
+struct SavedElement
+{
+    QUuid id;
+    QString name;
+    QJsonObject model;
+    QPointF position;
+    bool collapsed = false;
+    bool hidden = false;
+};
+
+QString wireKey(const QUuid &from, int outIndex, const QUuid &to, int inIndex)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(bracedId(from)).arg(outIndex).arg(bracedId(to)).arg(inIndex);
+}
+
+} // namespace
+
+bool GraphScene::restoreByDifference(const QJsonObject &root)
+{
+    if (!m_registry || m_dragging)
+        return false;
+    for (auto it = m_idUses.cbegin(); it != m_idUses.cend(); ++it) {
+        if (it.value() > 1)
+            return false;
+    }
+    // Only a text this scene wrote itself is taken apart here.
+    QList<SavedElement> targets;
+    QSet<QUuid> targetIds;
+    const QJsonArray nodes = root.value(QStringLiteral("nodes")).toArray();
+    for (const QJsonValue &value : nodes) {
+        const QJsonObject entry = value.toObject();
+        SavedElement target;
+        target.id = QUuid::fromString(entry.value(QStringLiteral("id")).toString());
+        target.model = entry.value(QStringLiteral("model")).toObject();
+        target.name = target.model.value(QStringLiteral("name")).toString();
+        const QJsonObject position = entry.value(QStringLiteral("position")).toObject();
+        const QJsonValue x = position.value(QStringLiteral("x"));
+        const QJsonValue y = position.value(QStringLiteral("y"));
+        target.position = QPointF(x.toDouble(), y.toDouble());
+        target.collapsed = entry.value(QStringLiteral("collapsed")).toBool();
+        target.hidden = entry.value(QStringLiteral("hiddenInDiagram")).toBool();
+        if (target.id.isNull() || targetIds.contains(target.id) || !m_registry->contains(target.name)
+            || !x.isDouble() || !y.isDouble() || !sceneRect().contains(target.position))
+            return false;
+        targetIds.insert(target.id);
+        targets.append(target);
+    }
+    struct SavedWire
+    {
+        QUuid from;
+        int outIndex;
+        QUuid to;
+        int inIndex;
+    };
+    QList<SavedWire> targetWires;
+    QSet<QString> targetWireKeys;
+    const QJsonArray connections = root.value(QStringLiteral("connections")).toArray();
+    for (const QJsonValue &value : connections) {
+        const QJsonObject entry = value.toObject();
+        const std::optional<int> outIndex = portIndex(entry, QLatin1StringView("out_index"));
+        const std::optional<int> inIndex = portIndex(entry, QLatin1StringView("in_index"));
+        const SavedWire wire {
+            QUuid::fromString(entry.value(QStringLiteral("out_id")).toString()), outIndex.value_or(-1),
+            QUuid::fromString(entry.value(QStringLiteral("in_id")).toString()), inIndex.value_or(-1)};
+        if (!targetIds.contains(wire.from) || !targetIds.contains(wire.to) || wire.outIndex < 0
+            || wire.inIndex < 0)
+            return false;
+        targetWires.append(wire);
+        targetWireKeys.insert(wireKey(wire.from, wire.outIndex, wire.to, wire.inIndex));
+    }
+
+    QSet<NodeItem *> kept;
+    for (const SavedElement &target : std::as_const(targets)) {
+        NodeItem *node = m_nodesById.value(target.id);
+        if (node && node->model()->name() == target.name && node->model()->save() == target.model)
+            kept.insert(node);
+    }
+
+    m_loading = true;
+    ++m_placementHold;
+    const auto release = qScopeGuard([this] {
+        m_loading = false;
+        --m_placementHold;
+    });
+
+    const QList<WireItem *> currentWires = m_wires;
+    for (WireItem *wire : currentWires) {
+        const bool stays = kept.contains(wire->from()) && kept.contains(wire->to())
+            && targetWireKeys.contains(
+                wireKey(wire->from()->id(), wire->outIndex(), wire->to()->id(), wire->inIndex()));
+        if (!stays)
+            removeWire(wire);
+    }
+    const QList<NodeItem *> currentNodes = m_nodes;
+    for (NodeItem *node : currentNodes) {
+        if (!kept.contains(node))
+            removeNode(node);
+    }
+
+    QList<NodeItem *> ordered;
+    for (const SavedElement &target : std::as_const(targets)) {
+        NodeItem *node = m_nodesById.value(target.id);
+        if (node && kept.contains(node)) {
+            if (node->pos() != target.position)
+                node->setPos(target.position);
+        } else {
+            node = addNode(target.name, target.position, target.id);
+            if (!node)
+                return false;
+            node->model()->restore(target.model);
+        }
+        node->setCollapsed(target.collapsed);
+        node->setHiddenInDiagram(target.hidden);
+        ordered.append(node);
+    }
+    // The saved order decides the project text and the order of propagation.
+    m_nodes = ordered;
+
+    for (const SavedWire &target : std::as_const(targetWires)) {
+        NodeItem *from = m_nodesById.value(target.from);
+        NodeItem *to = m_nodesById.value(target.to);
+        if (!connectPorts(from, target.outIndex, to, target.inIndex))
+            return false;
+    }
+    QHash<WireItem *, qsizetype> rank;
+    QList<WireItem *> orderedWires;
+    for (const SavedWire &target : std::as_const(targetWires)) {
+        WireItem *wire = wireInto(m_nodesById.value(target.to), target.inIndex);
+        if (!wire || rank.contains(wire))
+            return false;
+        rank.insert(wire, orderedWires.size());
+        orderedWires.append(wire);
+    }
+    if (orderedWires.size() != m_wires.size())
+        return false;
+    m_wires = orderedWires;
+    auto byRank = [&rank](WireItem *a, WireItem *b) { return rank.value(a) < rank.value(b); };
+    for (Links &links : m_links) {
+        std::sort(links.in.begin(), links.in.end(), byRank);
+        std::sort(links.out.begin(), links.out.end(), byRank);
+    }
+
+    const QJsonObject sceneData = root.value(QStringLiteral("sceneData")).toObject();
+    if (sceneData != m_sceneData) {
+        m_sceneData = sceneData;
+        Q_EMIT sceneDataChanged();
+    }
+    return true;
 }
 
 void GraphScene::startWireDrag(NodeItem *node, const PortRef &port, const QPointF &scenePoint)

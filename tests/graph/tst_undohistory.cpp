@@ -255,6 +255,51 @@ private Q_SLOTS:
         QVERIFY(!history.canUndo());
     }
 
+    // Undo rebuilds only what changed: the other elements stay the same items,
+    // and element and wire order come back as saved.
+    void undoKeepsWhatDidNotChange()
+    {
+        Fixture f;
+        QVERIFY(f.scene.connectPorts(f.s, 0, f.j, 1));
+        UndoHistory history(&f.scene);
+        const QByteArray before = f.scene.save();
+        const QUuid middle = f.p->id();
+        f.scene.removeNode(f.p);
+        history.capture();
+        history.undo();
+        QCOMPARE(f.scene.save(), before);
+        QCOMPARE(f.scene.nodes().size(), 3);
+        QCOMPARE(f.scene.nodes()[0], f.s);
+        QCOMPARE(f.scene.nodes()[1]->id(), middle);
+        QCOMPARE(f.scene.nodes()[2], f.j);
+        QCOMPARE(RecordingModel::text(f.j->model()->output(0)), QStringLiteral("v"));
+        QCOMPARE(f.scene.wires().size(), 3);
+        QCOMPARE(f.scene.wiresAt(f.s, PortType::Out).first()->to()->id(), middle);
+
+        QSignalSpy data(&f.scene, &GraphScene::sceneDataChanged);
+        f.scene.setSceneData("diagramWires", QJsonArray {1});
+        history.capture();
+        history.undo();
+        QCOMPARE(data.count(), 2); // a project value alone is announced on undo too
+        QCOMPARE(f.scene.save(), before);
+    }
+
+    void undoWithRepeatedIdsReloads()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        const QUuid id = QUuid::createUuid();
+        scene.addNode("Pass", QPointF(0, 0), id);
+        scene.addNode("Pass", QPointF(300, 0), id);
+        UndoHistory history(&scene);
+        const QByteArray before = scene.save();
+        scene.addNode("Fan", QPointF(600, 0));
+        history.capture();
+        history.undo();
+        QCOMPARE(scene.nodes().size(), 2);
+        QVERIFY(history.canRedo());
+        Q_UNUSED(before);
+    }
+
     void outlivesItsScene()
     {
         auto *scene = new GraphScene(recordingRegistry(nullptr));
