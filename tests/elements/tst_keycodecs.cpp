@@ -50,40 +50,28 @@ bool curveExists(const char *name)
 // Every key family that the codecs handle, with the forms each supports.
 struct Family
 {
-    const char *label;
+    QByteArray label;
     QByteArray algorithm;
     QByteArray group;
     size_t bits;
 };
 
+// Every variant the key pairs offer, and curves whose field and order lengths differ.
 const QList<Family> &families()
 {
-    static const QList<Family> list{
-        {"RSA 2048", "RSA", {}, 2048},
-        {"RSA-PSS 2048", "RSA-PSS", {}, 2048},
-        {"P-256", "EC", "P-256", 0},
-        {"P-384", "EC", "P-384", 0},
-        {"P-521", "EC", "P-521", 0},
-        {"secp256k1", "EC", "secp256k1", 0},
-        {"brainpoolP384r1", "EC", "brainpoolP384r1", 0},
-        {"secp224k1", "EC", "secp224k1", 0},
-        {"sect233k1", "EC", "sect233k1", 0},
-        {"sect163k1", "EC", "sect163k1", 0},
-        {"Ed25519", "ED25519", {}, 0},
-        {"Ed448", "ED448", {}, 0},
-        {"X25519", "X25519", {}, 0},
-        {"X448", "X448", {}, 0},
-        {"SM2", "SM2", {}, 0},
-        {"ffdhe2048", "DH", "ffdhe2048", 0},
-        {"ML-KEM-512", "ML-KEM-512", {}, 0},
-        {"ML-KEM-768", "ML-KEM-768", {}, 0},
-        {"ML-KEM-1024", "ML-KEM-1024", {}, 0},
-        {"ML-DSA-44", "ML-DSA-44", {}, 0},
-        {"ML-DSA-65", "ML-DSA-65", {}, 0},
-        {"ML-DSA-87", "ML-DSA-87", {}, 0},
-        {"SLH-DSA-SHA2-128f", "SLH-DSA-SHA2-128f", {}, 0},
-        {"SLH-DSA-SHAKE-256s", "SLH-DSA-SHAKE-256s", {}, 0},
-    };
+    static const QList<Family> list = [] {
+        QList<Family> all;
+        for (const Technology &technology : publicKeyTechnologies()) {
+            for (const KeyVariant &variant : technology.variants) {
+                all.append({variant.label.toLatin1(), variant.algorithm, variant.group,
+                            variant.bits});
+            }
+        }
+        all.append({"secp224k1", "EC", "secp224k1", 0});
+        all.append({"sect233k1", "EC", "sect233k1", 0});
+        all.append({"sect163k1", "EC", "sect163k1", 0});
+        return all;
+    }();
     return list;
 }
 
@@ -148,6 +136,7 @@ private Q_SLOTS:
     void jwkErrors_data();
     void jwkErrors();
     void jwkCoordinatesWithoutLeadingZero();
+    void jwkBothCoordinatesWithoutLeadingZero();
     void okpPrivateIgnoresX();
     void encodeKeyStructures_data();
     void encodeKeyStructures();
@@ -170,7 +159,7 @@ void TestKeyCodecs::formsRoundTrip_data()
 {
     QTest::addColumn<int>("index");
     for (qsizetype i = 0; i < families().size(); ++i)
-        QTest::newRow(families().at(i).label) << int(i);
+        QTest::newRow(families().at(i).label.constData()) << int(i);
 }
 
 // DER and PEM, PKCS #8 and SubjectPublicKeyInfo, and the type-specific structure where one exists.
@@ -230,8 +219,9 @@ void TestKeyCodecs::rawRoundTrip()
         return;
     }
     if (family.algorithm == "DH") {
-        QCOMPARE(rawKeyBytes(key.get(), false).size(), 256);
-        QCOMPARE(rawKeyBytes(key.get(), true).size(), 256);
+        const int primeBytes = (EVP_PKEY_get_bits(key.get()) + 7) / 8;
+        QCOMPARE(rawKeyBytes(key.get(), false).size(), primeBytes);
+        QCOMPARE(rawKeyBytes(key.get(), true).size(), primeBytes);
         return;
     }
     const PkeyPtr fromPrivate = keyFromRaw(type, curve, rawKeyBytes(key.get(), true), true);
@@ -740,6 +730,24 @@ void TestKeyCodecs::jwkCoordinatesWithoutLeadingZero()
         return;
     }
     QFAIL("no key with a leading zero in x");
+}
+
+// 0xC0C6 times the P-256 generator has a zero first byte in both X and Y.
+void TestKeyCodecs::jwkBothCoordinatesWithoutLeadingZero()
+{
+    const PkeyPtr key = keyFromRaw(QStringLiteral("EC"), QStringLiteral("P-256"), hex("C0C6"), true);
+    const QByteArray xy = rawKeyBytes(key.get(), false, PointFormat::XY);
+    QCOMPARE(xy.at(0), '\0');
+    QCOMPARE(xy.at(32), '\0');
+    QJsonObject jwk = jsonOf(keyToJwk(key.get(), true));
+    QVERIFY(keyFromJwk(jsonText(jwk)));
+    jwk.insert("x", b64u(xy.mid(1, 31)));
+    jwk.insert("y", b64u(xy.mid(33)));
+    QCOMPARE(errorOf([&] { keyFromJwk(jsonText(jwk)); }), QStringLiteral("JWK x / y do not belong to d"));
+    jwk.remove("d");
+    QCOMPARE(errorOf([&] { keyFromJwk(jsonText(jwk)); }),
+             QStringLiteral("A P-256 public key is a 65-byte uncompressed (04‖X‖Y), 33-byte compressed (02/03‖X) or "
+                            "64-byte X‖Y point; got 63 bytes (X alone does not determine the point)"));
 }
 
 void TestKeyCodecs::okpPrivateIgnoresX()
