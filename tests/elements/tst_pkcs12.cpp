@@ -521,6 +521,8 @@ void TestPkcs12::privateKeyForms_data()
     QTest::newRow("SEC1 PEM after parameters") << "P-256" << "parameters first"
                                                << "EC 256-bit private key\nread as PEM";
     QTest::newRow("PEM after bag attributes") << "RSA" << "bag attributes" << "RSA 2048-bit private key\nread as PEM";
+    QTest::newRow("PKCS #12 dump, certificate first") << "P-256" << "pkcs12 dump"
+                                                      << "EC 256-bit private key\nread as PEM";
     QTest::newRow("PEM with surrounding blanks") << "Ed25519" << "padded pem"
                                                  << "ED25519 256-bit private key\nread as PEM";
     QTest::newRow("JWK") << "P-256" << "jwk" << "EC 256-bit private key\nread as JWK";
@@ -565,6 +567,16 @@ void TestPkcs12::privateKeyForms()
         text = QStringLiteral("Bag Attributes\n    localKeyID: 01 00 00 00 \n    friendlyName: key\n"
                               "Key Attributes: <No Attributes>\n")
                + QString::fromLatin1(exportPrivateKey(key.get(), true));
+    } else if (form == QLatin1String("pkcs12 dump")) {
+        // As "openssl pkcs12 -nodes" prints a bundle: the certificate, then the key.
+        const QByteArray base64 = selfSigned(key.get()).toBase64();
+        text = QStringLiteral("Bag Attributes\n    localKeyID: 01 00 00 00 \nsubject=CN=Tembrix test\n"
+                              "issuer=CN=Tembrix test\n-----BEGIN CERTIFICATE-----\n");
+        for (qsizetype at = 0; at < base64.size(); at += 64)
+            text += QString::fromLatin1(base64.mid(at, 64)) + QLatin1Char('\n');
+        text += QStringLiteral("-----END CERTIFICATE-----\nBag Attributes\n    localKeyID: 01 00 00 00 \n"
+                               "Key Attributes: <No Attributes>\n")
+                + QString::fromLatin1(exportPrivateKey(key.get(), true));
     } else if (form == QLatin1String("padded pem")) {
         text = QStringLiteral("\n  \t") + QString::fromLatin1(exportPrivateKey(key.get(), true)) + QStringLiteral("\n\n");
     } else if (form == QLatin1String("jwk")) {
