@@ -14,17 +14,20 @@ namespace {
 struct Fixture
 {
     RecordingLog log;
-    GraphScene scene{recordingRegistry(&log)};
+    GraphScene scene {recordingRegistry(&log)};
 
     Fixture()
     {
-        QObject::connect(&scene, &GraphScene::nodeAdded, [this](NodeItem *n) { log.events << "nodeAdded " + label(n); });
-        QObject::connect(&scene, &GraphScene::nodeRemoved, [this](const QUuid &) { log.events << "nodeRemoved"; });
+        QObject::connect(&scene, &GraphScene::nodeAdded,
+                         [this](NodeItem *n) { log.events << "nodeAdded " + label(n); });
+        QObject::connect(&scene, &GraphScene::nodeRemoved,
+                         [this](const QUuid &) { log.events << "nodeRemoved"; });
         QObject::connect(&scene, &GraphScene::wireAdded, [this](WireItem *w) {
             log.events << QStringLiteral("wireAdded %1>%2").arg(label(w->from()), label(w->to()));
         });
         QObject::connect(&scene, &GraphScene::wireRemoved, [this] { log.events << "wireRemoved"; });
-        QObject::connect(&scene, &GraphScene::nodeChanged, [this](NodeItem *n) { log.events << "nodeChanged " + label(n); });
+        QObject::connect(&scene, &GraphScene::nodeChanged,
+                         [this](NodeItem *n) { log.events << "nodeChanged " + label(n); });
     }
 
     NodeItem *add(const QString &type, const QString &name)
@@ -36,7 +39,10 @@ struct Fixture
     }
     static RecordingModel *model(NodeItem *node) { return static_cast<RecordingModel *>(node->model()); }
     static QString label(NodeItem *node) { return node->data(0).toString(); }
-    static QString value(NodeItem *node, int port = 0) { return RecordingModel::text(node->model()->output(port)); }
+    static QString value(NodeItem *node, int port = 0)
+    {
+        return RecordingModel::text(node->model()->output(port));
+    }
     void reset()
     {
         log.events.clear();
@@ -59,7 +65,7 @@ private Q_SLOTS:
         f.reset();
         WireItem *wire = f.scene.connectPorts(a, 0, b, 0);
         QVERIFY(wire);
-        QCOMPARE(f.log.events, (QStringList{"B.in0=x", "nodeChanged B", "wireAdded A>B"}));
+        QCOMPARE(f.log.events, (QStringList {"B.in0=x", "nodeChanged B", "wireAdded A>B"}));
         QCOMPARE(Fixture::value(b), QStringLiteral("x"));
 
         // The same wire again changes nothing and says nothing.
@@ -80,8 +86,9 @@ private Q_SLOTS:
         QVERIFY(f.scene.connectPorts(a, 0, b, 0));
         f.reset();
         QVERIFY(f.scene.connectPorts(c, 0, b, 0));
-        QCOMPARE(f.log.events, (QStringList{"B.in0=-", "nodeChanged B", "wireRemoved", "B.in0=c", "nodeChanged B",
-                                            "wireAdded C>B"}));
+        QCOMPARE(f.log.events,
+                 (QStringList {"B.in0=-", "nodeChanged B", "wireRemoved", "B.in0=c", "nodeChanged B",
+                               "wireAdded C>B"}));
         QCOMPARE(f.scene.wires().size(), 1);
         QCOMPARE(f.scene.wireInto(b, 0)->from(), c);
         QVERIFY(!f.scene.isPortConnected(a, PortType::Out, 0));
@@ -113,8 +120,10 @@ private Q_SLOTS:
         QFETCH(int, inIndex);
         QFETCH(bool, allowed);
         Fixture f;
-        QHash<QString, NodeItem *> n{{"A", f.add("Pass", "A")}, {"B", f.add("Pass", "B")}, {"C", f.add("Pass", "C")},
-                                     {"J", f.add("Join", "J")}};
+        QHash<QString, NodeItem *> n {{"A", f.add("Pass", "A")},
+                                      {"B", f.add("Pass", "B")},
+                                      {"C", f.add("Pass", "C")},
+                                      {"J", f.add("Join", "J")}};
         QVERIFY(f.scene.connectPorts(n["A"], 0, n["B"], 0));
         QVERIFY(f.scene.connectPorts(n["B"], 0, n["C"], 0));
         f.reset();
@@ -214,14 +223,32 @@ private Q_SLOTS:
         const QUuid id = mid->id();
         f.scene.removeNode(mid);
         // The removed element never recomputes; the survivor hears "no value".
-        QCOMPARE(f.log.events, (QStringList{"wireRemoved", "wireRemoved", "O.in0=-", "nodeChanged O", "wireRemoved",
-                                            "nodeRemoved"}));
+        QCOMPARE(f.log.events,
+                 (QStringList {"wireRemoved", "wireRemoved", "O.in0=-", "nodeChanged O", "wireRemoved",
+                               "nodeRemoved"}));
         Q_UNUSED(midEvaluations);
         QVERIFY(!f.scene.nodeById(id));
-        QCOMPARE(f.scene.nodes(), (QList<NodeItem *>{a, b, out}));
+        QCOMPARE(f.scene.nodes(), (QList<NodeItem *> {a, b, out}));
         QVERIFY(f.scene.wires().isEmpty());
         QCOMPARE(Fixture::value(out), QStringLiteral("-"));
         f.scene.removeNode(nullptr);
+    }
+
+    // B grows (a status strip) when it loses its input; the element below it stays.
+    void removingAnElementNeverPushesNeighbours()
+    {
+        Fixture f;
+        NodeItem *a = f.add("Source", "A");
+        NodeItem *b = f.add("Pass", "B");
+        Fixture::model(a)->setSourceValue(QByteArray("x"));
+        Fixture::model(b)->setOption("strict", true);
+        QVERIFY(f.scene.connectPorts(a, 0, b, 0));
+        const double height = b->size().height();
+        NodeItem *below = f.scene.addNode("Pass", b->pos() + QPointF(0, height + 10));
+        const QPointF where = below->pos();
+        f.scene.removeNode(a);
+        QCOMPARE(b->size().height(), height + 24);
+        QCOMPARE(below->pos(), where);
     }
 
     void clearTouchesNoModel()
@@ -232,7 +259,7 @@ private Q_SLOTS:
         NodeItem *c = f.add("Pass", "C");
         QVERIFY(f.scene.connectPorts(a, 0, b, 0));
         QVERIFY(f.scene.connectPorts(b, 0, c, 0));
-        f.scene.setSceneData("diagramOffsets", QJsonObject{{"x", 1}});
+        f.scene.setSceneData("diagramOffsets", QJsonObject {{"x", 1}});
         QSignalSpy dataSpy(&f.scene, &GraphScene::sceneDataChanged);
         f.reset();
         f.scene.clear();
@@ -257,7 +284,7 @@ private Q_SLOTS:
         b->setSelected(true);
         f.reset();
         f.scene.deleteSelected();
-        QCOMPARE(f.scene.nodes(), QList<NodeItem *>{c});
+        QCOMPARE(f.scene.nodes(), QList<NodeItem *> {c});
         QVERIFY(f.scene.wires().isEmpty());
         QCOMPARE(f.log.events.filter("wireRemoved").size(), 2);
         QCOMPARE(f.log.events.filter("nodeRemoved").size(), 2);
@@ -286,7 +313,7 @@ private Q_SLOTS:
         QVERIFY(!f.scene.addNode("Unknown", QPointF()));
         QVERIFY(order.isEmpty());
         NodeItem *node = f.scene.addNode("Pass", QPointF(10, 20));
-        QCOMPARE(order, (QStringList{"moved", "added"}));
+        QCOMPARE(order, (QStringList {"moved", "added"}));
         QCOMPARE(node->pos(), QPointF(10, 20));
         QVERIFY(!node->id().isNull());
     }

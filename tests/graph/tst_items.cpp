@@ -153,6 +153,22 @@ private Q_SLOTS:
         QVERIFY(wire->boundingRect().contains(wire->path().boundingRect().adjusted(-8, -8, 8, 8)));
     }
 
+    void wireHover()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *a = scene.addNode("Source", QPointF(0, 0));
+        NodeItem *b = scene.addNode("Pass", QPointF(400, 200));
+        WireItem *wire = scene.connectPorts(a, 0, b, 0);
+        GraphView view(&scene);
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseMove(view.viewport(), view.mapFromScene(wire->path().pointAtPercent(0.5)));
+        QTRY_VERIFY(wire->isHovered());
+        QTest::mouseMove(view.viewport(), view.mapFromScene(QPointF(-300, 500)));
+        QTRY_VERIFY(!wire->isHovered());
+    }
+
     void statusStripAndCollapse()
     {
         GraphScene scene(recordingRegistry(nullptr));
