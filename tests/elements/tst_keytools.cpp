@@ -440,7 +440,12 @@ void TestKeyTools::rawToKey()
     const bool privatePart = part == QLatin1String("Private");
     const int format = point.isEmpty() ? 0
                                        : QStringList{"Uncompressed 04‖X‖Y", "Compressed 02/03‖X", "X‖Y"}.indexOf(point);
-    const QByteArray raw = rawKeyBytes(original.get(), privatePart, static_cast<PointFormat>(format));
+    const Element toRaw = make(QStringLiteral("Key to Raw"));
+    choose(toRaw.model, part);
+    choose(toRaw.model, QStringList{"Uncompressed 04‖X‖Y", "Compressed 02/03‖X", "X‖Y"}.at(format));
+    toRaw.model->setInput(0, exportPrivateKey(original.get(), false));
+    const QByteArray raw = toRaw.out();
+    QCOMPARE(raw, rawKeyBytes(original.get(), privatePart, static_cast<PointFormat>(format)));
 
     const Element element = make(QStringLiteral("Raw to Key"));
     choose(element.model, label);
@@ -512,8 +517,7 @@ void TestKeyTools::encodeKey_data()
 
     const QString standard = QStringLiteral("PKCS#8 / SPKI (standard)");
     const QString specific = QStringLiteral("PKCS#1 (RSA) / SEC1 (EC)");
-    for (const char *family : {"RSA", "P-256", "Ed25519", "ML-KEM-768"}) {
-        const QString name = QString::fromLatin1(family);
+    for (const QString &name : families().keys()) {
         QTest::newRow(qPrintable(name + " private DER")) << name << "Private" << standard << "DER"
                                                         << QStringList{"pkcs8", "-topk8", "-nocrypt", "-outform", "DER"} << "";
         QTest::newRow(qPrintable(name + " private PEM")) << name << "Private" << standard << "PEM"
