@@ -234,7 +234,7 @@ void TestMacs::vectors_data()
                                                   << Feed() << QByteArray("00000000000000000000000000000000");
     }
 
-    // GCM with an empty plaintext: the GCM specification's test case 1 and a NIST CAVS case.
+    // GCM with an empty plaintext: McGrew and Viega's GCM test case 1 and a NIST CAVS case.
     if (registry.contains(QStringLiteral("GMAC"))) {
         const QByteArray options(R"({"cipher": "AES-128-GCM"})");
         QTest::newRow("GMAC GCM test case 1") << "GMAC" << options << QByteArray(16, '\0') << QByteArray()
