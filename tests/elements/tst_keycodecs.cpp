@@ -145,6 +145,7 @@ private Q_SLOTS:
     void opensslReadsExports();
     void opensslKeysAreRead_data();
     void opensslKeysAreRead();
+    void encryptedKeyIsNotRead();
 
 private:
     OpensslCli cli;
@@ -876,6 +877,20 @@ void TestKeyCodecs::opensslKeysAreRead()
     const PkeyPtr publicKey = parseKey(cli.run({"pkey", "-in", "cli.pem", "-pubout"}));
     QVERIFY(sameKey(publicKey.get(), key.get()));
     QVERIFY(!hasPrivateKey(publicKey.get()));
+}
+
+// No passphrase is supplied: an encrypted key fails with the usual message and asks nobody.
+void TestKeyCodecs::encryptedKeyIsNotRead()
+{
+    if (!cli.available())
+        QSKIP("no openssl command line");
+    int status = -1;
+    const QByteArray pem =
+        cli.run({"genpkey", "-algorithm", "ED25519", "-aes-256-cbc", "-pass", "pass:secret"}, &status);
+    QCOMPARE(status, 0);
+    QVERIFY(pem.startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----"));
+    QVERIFY(sameMessage(errorOf([&] { parseKey(pem); }), notAKey));
+    QVERIFY(errorQueueEmpty());
 }
 
 QTEST_MAIN(TestKeyCodecs)
