@@ -5,6 +5,9 @@
 #include <QMap>
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const QMap<QString, QString> &hashExpressions()
@@ -72,41 +75,54 @@ QString hashlibName(const QString &digestName)
     return hashlibNames().value(digestName, digestName);
 }
 
+namespace {
+
+struct CipherRow
+{
+    const char *prefix; // tested on the upper-cased name
+    const char *className;
+    bool decrepit;
+    int blockBits;
+    int modeFrom; // the mode is the name's components from this one on, counted from 1
+};
+
+// Tested in order; the first row whose prefix matches decides. DES- covers DES-EDE3- and DES-EDE-.
+constexpr CipherRow cipherRows[] = {
+    {"AES-", "AES", false, 128, 3},     {"CAMELLIA-", "Camellia", false, 128, 3},
+    {"SM4-", "SM4", false, 128, 2},     {"DES-", "TripleDES", true, 64, 2},
+    {"BF-", "Blowfish", true, 64, 2},   {"CAST5-", "CAST5", true, 64, 2},
+    {"IDEA-", "IDEA", true, 64, 2},     {"SEED-", "SEED", true, 128, 2},
+};
+
+} // namespace
+
 bool pythonCipherAlgorithm(CodeWriter &writer, const QString &cipherName, PythonCipher &result)
 {
     const QString name = cipherName.toUpper();
     const QStringList parts = name.split(QLatin1Char('-'));
-    const auto from = [&parts](int component) { // components count from 1
-        return parts.mid(component - 1).join(QLatin1Char('-'));
-    };
 
     QString className;
     bool decrepit = true;
     int blockBits = 64;
     QString mode;
-    if (name.startsWith(QLatin1String("AES-"))) {
-        className = QStringLiteral("AES"), decrepit = false, blockBits = 128, mode = from(3);
-    } else if (name.startsWith(QLatin1String("CAMELLIA-"))) {
-        className = QStringLiteral("Camellia"), decrepit = false, blockBits = 128, mode = from(3);
-    } else if (name.startsWith(QLatin1String("SM4-"))) {
-        className = QStringLiteral("SM4"), decrepit = false, blockBits = 128, mode = from(2);
-    } else if (name.startsWith(QLatin1String("DES-"))) {
-        className = QStringLiteral("TripleDES");
-        mode = name.startsWith(QLatin1String("DES-EDE")) ? from(3) : from(2);
-    } else if (name.startsWith(QLatin1String("BF-"))) {
-        className = QStringLiteral("Blowfish"), mode = from(2);
-    } else if (name.startsWith(QLatin1String("CAST5-"))) {
-        className = QStringLiteral("CAST5"), mode = from(2);
-    } else if (name.startsWith(QLatin1String("IDEA-"))) {
-        className = QStringLiteral("IDEA"), mode = from(2);
-    } else if (name.startsWith(QLatin1String("SEED-"))) {
-        className = QStringLiteral("SEED"), blockBits = 128, mode = from(2);
-    } else if (name.startsWith(QLatin1String("RC2-")) && parts.size() == 2) {
-        className = QStringLiteral("RC2"), mode = parts.at(1);
+    if (name.startsWith(QLatin1String("RC2-")) && parts.size() == 2) {
+        className = QStringLiteral("RC2");
+        mode = parts.at(1);
     } else if (name == QLatin1String("RC4") || name == QLatin1String("RC4-40")) {
-        className = QStringLiteral("ARC4"), blockBits = 0, mode = QStringLiteral("STREAM");
+        className = QStringLiteral("ARC4");
+        blockBits = 0;
+        mode = QStringLiteral("STREAM");
     } else {
-        return false;
+        const auto row = std::find_if(std::begin(cipherRows), std::end(cipherRows),
+                                      [&name](const CipherRow &r) { return name.startsWith(QLatin1String(r.prefix)); });
+        if (row == std::end(cipherRows))
+            return false;
+        className = QLatin1String(row->className);
+        decrepit = row->decrepit;
+        blockBits = row->blockBits;
+        // Two- and three-key DES name their keying before the mode.
+        const int modeFrom = name.startsWith(QLatin1String("DES-EDE")) ? 3 : row->modeFrom;
+        mode = parts.mid(modeFrom - 1).join(QLatin1Char('-'));
     }
 
     if (decrepit) {
