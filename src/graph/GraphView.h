@@ -2,6 +2,7 @@
 
 #include <QGraphicsView>
 #include <QPointF>
+#include <QPointer>
 
 #include <array>
 
@@ -60,7 +61,7 @@ protected:
 private:
     bool editorHasFocus() const;
 
-    GraphScene *m_scene;
+    QPointer<GraphScene> m_scene;
     bool m_centred = false;
 };
 
