@@ -146,10 +146,15 @@ CipherOutcome runCipherRequest(const CipherRequest &request, qsizetype pieceSize
     if (EVP_CipherInit_ex2(context, cipher.get(), nullptr, nullptr, enc, nullptr) != 1)
         throwOpenSslError(QStringLiteral("Cannot initialise cipher"));
 
+    // Ciphers of variable key length would take an empty key too, and some of them then
+    // read key bytes that are not there.
     const int keyLength = EVP_CIPHER_CTX_get_key_length(context);
-    if (request.key.size() != keyLength
-        && (request.key.size() > INT_MAX
-            || EVP_CIPHER_CTX_set_key_length(context, static_cast<int>(request.key.size())) != 1)) {
+    const bool keyTaken =
+        !request.key.isEmpty()
+        && (request.key.size() == keyLength
+            || (request.key.size() <= INT_MAX
+                && EVP_CIPHER_CTX_set_key_length(context, static_cast<int>(request.key.size())) == 1));
+    if (!keyTaken) {
         ERR_clear_error();
         throwError(QStringLiteral("Key must be %1 bytes, got %2").arg(keyLength).arg(request.key.size()));
     }

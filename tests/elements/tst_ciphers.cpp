@@ -432,6 +432,16 @@ void TestCiphers::errors_data()
                                << "Key must be 16 bytes, got 0" << true;
     QTest::newRow("variable key length") << true << "BF-CBC" << 16 << true << L{block, "0102030405", "0001020304050607"}
                                          << ok << true;
+    // Variable key lengths do not stretch to nothing.
+    QTest::newRow("BF-CBC empty key") << true << "BF-CBC" << 16 << true << L{block, "", "0001020304050607"}
+                                      << "Key must be 16 bytes, got 0" << true;
+    QTest::newRow("RC4 empty key") << true << "RC4" << 16 << true << L{block, "", "~"} << "Key must be 16 bytes, got 0"
+                                   << true;
+    QTest::newRow("RC2-CBC empty key") << true << "RC2-CBC" << 16 << true << L{block, "", "0001020304050607"}
+                                       << "Key must be 16 bytes, got 0" << true;
+    QTest::newRow("CAST5-CBC empty key") << true << "CAST5-CBC" << 16 << true << L{block, "", "0001020304050607"}
+                                         << "Key must be 16 bytes, got 0" << true;
+    QTest::newRow("RC4 long key") << true << "RC4" << 16 << true << L{block, QByteArray(512, 'a'), "~"} << ok << true;
     QTest::newRow("no IV") << true << "AES-128-CBC" << 16 << true << L{block, key16, "~"}
                            << "This cipher needs a 16 byte IV" << true;
     QTest::newRow("empty IV") << false << "AES-128-CBC" << 16 << true << L{block, key16, ""}
