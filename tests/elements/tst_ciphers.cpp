@@ -579,6 +579,7 @@ void TestCiphers::roundTripAndTamper()
             const QByteArray plaintext = randomBytes(length);
             encrypt.feed({plaintext, key, ivPort, aad});
             QVERIFY2(encrypt->status() == NodeModel::Ok, qPrintable(where + ": " + encrypt->statusMessage()));
+            QVERIFY(encrypt->output(0).has_value() && encrypt->output(1).has_value());
             const QByteArray ciphertext = *encrypt->output(0);
             const QByteArray tag = *encrypt->output(1);
             QCOMPARE(tag.size(), facts.aead ? tagLength : 0);
