@@ -82,7 +82,8 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
 
     QFormLayout *layout = form();
 
-    auto *note = new QLineEdit;
+    // Made inside the container: a style sheet set before a widget changes parent is applied twice.
+    auto *note = new QLineEdit(container);
     descriptionEdit = note;
     note->setObjectName(QStringLiteral("elementDescription"));
     note->setPlaceholderText(QStringLiteral("Description"));
@@ -114,7 +115,9 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
         }
     }
     note->setFixedWidth(std::clamp(widest, 140, 320));
-    note->setFixedHeight(FittingComboBox().sizeHint().height());
+    // Measured once: building a combo box per element only to read its height is costly.
+    static const int comboHeight = FittingComboBox().sizeHint().height();
+    note->setFixedHeight(comboHeight);
 
     if (layout->rowCount() > 0)
         layout->addItem(new QSpacerItem(0, 6, QSizePolicy::Minimum, QSizePolicy::Fixed));
@@ -330,7 +333,7 @@ void CryptoModel::optionEdited(const QString &key)
 
 QPushButton *CryptoModel::addButton(const QString &text, std::function<void(CryptoModel &)> callback)
 {
-    auto *button = new QPushButton(text);
+    auto *button = new QPushButton(text, form()->parentWidget());
     addRow(QString(), button);
     connect(button, &QPushButton::clicked, this, [this, callback = std::move(callback)] {
         if (callback)
@@ -342,7 +345,7 @@ QPushButton *CryptoModel::addButton(const QString &text, std::function<void(Cryp
 
 QCheckBox *CryptoModel::addCheckBox(const QString &key, const QString &text, bool checked)
 {
-    auto *box = new QCheckBox(text);
+    auto *box = new QCheckBox(text, form()->parentWidget());
     box->setChecked(checked);
     addRow(QString(), box);
     storeOption(key, box);
@@ -353,7 +356,7 @@ QCheckBox *CryptoModel::addCheckBox(const QString &key, const QString &text, boo
 QComboBox *CryptoModel::addComboBox(const QString &key, const QString &labelText, const QStringList &items,
                                     const QString &current)
 {
-    auto *box = new FittingComboBox;
+    auto *box = new FittingComboBox(form()->parentWidget());
     box->addItems(items);
     const int index = box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
@@ -367,7 +370,7 @@ QComboBox *CryptoModel::addComboBox(const QString &key, const QString &labelText
 QLabel *CryptoModel::displayLabel()
 {
     if (!label) {
-        auto *created = new QLabel;
+        auto *created = new QLabel(form()->parentWidget());
         created->setTextFormat(Qt::PlainText);
         created->setTextInteractionFlags(Qt::TextSelectableByMouse);
         created->setMargin(2);
@@ -379,7 +382,7 @@ QLabel *CryptoModel::displayLabel()
 
 QLineEdit *CryptoModel::addLineEdit(const QString &key, const QString &labelText, const QString &text)
 {
-    auto *edit = new QLineEdit;
+    auto *edit = new QLineEdit(form()->parentWidget());
     liftLengthLimit(edit);
     edit->setText(text);
     edit->setMinimumWidth(180);
@@ -391,7 +394,7 @@ QLineEdit *CryptoModel::addLineEdit(const QString &key, const QString &labelText
 
 QSpinBox *CryptoModel::addSpinBox(const QString &key, const QString &labelText, int minimum, int maximum, int value)
 {
-    auto *box = new QSpinBox;
+    auto *box = new QSpinBox(form()->parentWidget());
     box->setRange(minimum, maximum);
     box->setValue(value);
     addRow(labelText, box);
@@ -402,7 +405,7 @@ QSpinBox *CryptoModel::addSpinBox(const QString &key, const QString &labelText, 
 
 QPlainTextEdit *CryptoModel::addPlainTextEdit(const QString &key, const QString &placeholder)
 {
-    auto *edit = new QPlainTextEdit;
+    auto *edit = new QPlainTextEdit(form()->parentWidget());
     edit->setPlaceholderText(placeholder);
     edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);

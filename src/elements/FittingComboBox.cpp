@@ -8,7 +8,8 @@
 
 #include <algorithm>
 
-FittingComboBox::FittingComboBox()
+FittingComboBox::FittingComboBox(QWidget *parent)
+    : QComboBox(parent)
 {
     // A plain list popup, whose number of visible rows the combo box controls.
     setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));

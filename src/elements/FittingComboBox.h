@@ -6,6 +6,6 @@
 class FittingComboBox : public QComboBox
 {
 public:
-    FittingComboBox();
+    explicit FittingComboBox(QWidget *parent = nullptr);
     void showPopup() override;
 };
