@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -516,6 +517,42 @@ private Q_SLOTS:
         QFETCH(QString, proposed);
         QCOMPARE(GraphView::outputBaseName(description, label) + '.' + GraphView::outputSuffix(label, value),
                  proposed);
+    }
+
+    // The whole road from the element to the file, through the save dialog.
+    void savingAnOutputThroughTheDialog()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("chosen.bin");
+        GraphScene scene(recordingRegistry(nullptr));
+        GraphView view(&scene);
+        NodeItem *source = scene.addNode("Source", QPointF());
+        static_cast<RecordingModel *>(source->model())->setSourceValue(QByteArray("bytes\0out", 9));
+        QString proposed;
+        QString title;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            title = dialog->windowTitle();
+            proposed = dialog->selectedFiles().value(0);
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        poll.start(20);
+        view.saveOutput(source, 0);
+        QCOMPARE(title, QStringLiteral("Save Output"));
+        QCOMPARE(proposed, QDir::homePath() + "/p0.bin");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("bytes\0out", 9));
+
+        // No value: no dialog at all.
+        static_cast<RecordingModel *>(source->model())->setSourceValue(std::nullopt);
+        view.saveOutput(source, 0);
+        view.saveOutput(nullptr, 0);
     }
 
     void writingAnOutput()
