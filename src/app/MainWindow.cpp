@@ -62,14 +62,30 @@ ShellDialogs ShellDialogs::standard()
     };
 }
 
+namespace {
+
+std::shared_ptr<graph::ModelRegistry> catalogue()
+{
+    auto registry = std::make_shared<graph::ModelRegistry>();
+    registerCryptoNodes(*registry);
+    return registry;
+}
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent)
+    : MainWindow(nullptr, parent)
+{
+}
+
+MainWindow::MainWindow(std::shared_ptr<graph::ModelRegistry> registry, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
 
-    auto registry = std::make_shared<graph::ModelRegistry>();
-    registerCryptoNodes(*registry);
+    if (!registry)
+        registry = catalogue();
 
     scene = new graph::GraphScene(registry, this);
     view = new graph::GraphView(scene, nullptr);
@@ -174,7 +190,7 @@ void MainWindow::buildEditMenu()
     history = new UndoHistory(scene, this);
 
     QAction *undo = menu->addAction(QStringLiteral("Undo"));
-    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcuts(QKeySequence::Undo);
     connect(undo, &QAction::triggered, history, &UndoHistory::undo);
 
     QAction *redo = menu->addAction(QStringLiteral("Redo"));
@@ -292,10 +308,10 @@ void MainWindow::buildZoomControl()
 void MainWindow::addZoomEntries()
 {
     QAction *in = viewMenu->addAction(QStringLiteral("Zoom In"));
-    in->setShortcut(QKeySequence::ZoomIn);
+    in->setShortcuts(QKeySequence::ZoomIn);
     connect(in, &QAction::triggered, view, &graph::GraphView::zoomIn);
     QAction *out = viewMenu->addAction(QStringLiteral("Zoom Out"));
-    out->setShortcut(QKeySequence::ZoomOut);
+    out->setShortcuts(QKeySequence::ZoomOut);
     connect(out, &QAction::triggered, view, &graph::GraphView::zoomOut);
     QAction *actual = viewMenu->addAction(QStringLiteral("Actual Size"));
     actual->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
@@ -305,10 +321,10 @@ void MainWindow::addZoomEntries()
 void MainWindow::finishProjectMenu()
 {
     ui->actionLoad->setText(QStringLiteral("Load\u2026"));
-    ui->actionLoad->setShortcut(QKeySequence::Open);
-    ui->actionSave->setShortcut(QKeySequence::Save);
+    ui->actionLoad->setShortcuts(QKeySequence::Open);
+    ui->actionSave->setShortcuts(QKeySequence::Save);
     auto *saveAs = new QAction(QStringLiteral("Save As\u2026"), this);
-    saveAs->setShortcut(QKeySequence::SaveAs);
+    saveAs->setShortcuts(QKeySequence::SaveAs);
     ui->menuProject->addAction(saveAs);
     connect(ui->actionLoad, &QAction::triggered, this, &MainWindow::openProject);
     connect(ui->actionSave, &QAction::triggered, this, &MainWindow::saveProject);

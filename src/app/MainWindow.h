@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include <functional>
+#include <memory>
 
 #include "PagePlaceholders.h"
 
@@ -13,6 +14,7 @@ class MainWindow;
 namespace graph {
 class GraphScene;
 class GraphView;
+class ModelRegistry;
 } // namespace graph
 class NodePalette;
 class PanelDock;
@@ -51,7 +53,10 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // Registers the whole element catalogue into a registry of its own.
     explicit MainWindow(QWidget *parent = nullptr);
+    // Uses a registry that is already filled (one registration serves many windows).
+    explicit MainWindow(std::shared_ptr<graph::ModelRegistry> registry, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     void openProject();

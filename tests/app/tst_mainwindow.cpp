@@ -1,0 +1,946 @@
+#include "app/MainWindow.h"
+#include "app/NodePalette.h"
+#include "app/PanelDock.h"
+#include "app/Startup.h"
+#include "elements/CryptoNodes.h"
+#include "graph/GraphScene.h"
+#include "graph/GraphView.h"
+#include "graph/NodeItem.h"
+#include "graph/UndoHistory.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include <memory>
+
+namespace {
+
+// Answers the window's questions from a script and records what it asked.
+struct Script
+{
+    QStringList openAnswers;
+    QStringList saveAnswers;
+    QList<QMessageBox::StandardButton> answers;
+    QStringList questions;
+    QStringList warnings;
+    QStringList saveProposals;
+
+    ShellDialogs dialogs()
+    {
+        return {
+            [this](QWidget *, const QString &caption, const QString &, const QString &filter) {
+                questions << caption + QLatin1Char('|') + filter;
+                return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+            },
+            [this](QWidget *, const QString &caption, const QString &dir, const QString &filter) {
+                saveProposals << caption + QLatin1Char('|') + dir + QLatin1Char('|') + filter;
+                return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+            },
+            [this](QWidget *, const QString &title, const QString &text, QMessageBox::StandardButtons,
+                   QMessageBox::StandardButton) {
+                questions << title + QLatin1Char('|') + text;
+                return answers.isEmpty() ? QMessageBox::Cancel : answers.takeFirst();
+            },
+            [this](QWidget *, const QString &title, const QString &text) {
+                warnings << title + QLatin1Char('|') + text;
+            },
+        };
+    }
+};
+
+QAction *findAction(QMainWindow *window, const QString &menuTitle, const QString &text)
+{
+    for (QAction *menuAction : window->menuBar()->actions()) {
+        if (menuAction->text() != menuTitle || !menuAction->menu())
+            continue;
+        for (QAction *action : menuAction->menu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+QStringList entryTexts(QMainWindow *window, const QString &menuTitle)
+{
+    QStringList texts;
+    for (QAction *menuAction : window->menuBar()->actions()) {
+        if (menuAction->text() == menuTitle && menuAction->menu()) {
+            for (QAction *action : menuAction->menu()->actions())
+                texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+    }
+    return texts;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QModelIndex indexOf(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    if (!item->parent())
+        return tree->model()->index(tree->indexOfTopLevelItem(item), 0);
+    return tree->model()->index(item->parent()->indexOfChild(item), 0, indexOf(tree, item->parent()));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startUp();
+    void mainTabSetting_data();
+    void mainTabSetting();
+    void tabsThroughViewMenu();
+    void dockSettings();
+    void collapseExpandAll();
+    void menus_data();
+    void menus();
+    void redoShortcutsListedOnce();
+    void shortcuts();
+    void zoomControl();
+    void zoomLabel_data();
+    void zoomLabel();
+    void undoRedo();
+    void unsavedChanges_data();
+    void unsavedChanges();
+    void saveAsProposal();
+    void saveAsExtension_data();
+    void saveAsExtension();
+    void failedWriteKeepsFormerFile();
+    void newFileIsPrivate();
+    void badFiles_data();
+    void badFiles();
+    void partialLoadAsksBeforeReplacing();
+    void openKeepsPathAfterCancel();
+    void paletteDoubleClick();
+    void paletteDrop();
+    void helpMenu();
+
+private:
+    std::unique_ptr<MainWindow> makeWindow();
+    QString path(const QString &name) const { return dir->filePath(name); }
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<QTemporaryDir> dir;
+    Script script;
+    // Registering the catalogue generates keys: once for all windows but the first.
+    std::shared_ptr<graph::ModelRegistry> catalogue;
+    std::shared_ptr<graph::ModelRegistry> registry;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    setUpApplication();
+    QCOMPARE(QCoreApplication::organizationName(), QString("Tembrix"));
+    QCOMPARE(QCoreApplication::applicationName(), QString("Tembrix"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QString("1.0"));
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QVERIFY(QSettings().fileName().startsWith(settingsDir.path()));
+    catalogue = std::make_shared<graph::ModelRegistry>();
+    registerCryptoNodes(*catalogue);
+    // The palette builds one model of every type per window; two types keep windows cheap.
+    registry = std::make_shared<graph::ModelRegistry>();
+    for (const QString name : {"Text Source", "HEX Result"}) {
+        QVERIFY(catalogue->contains(name));
+        registry->registerModel(catalogue->category(name), [this, name] { return catalogue->create(name); });
+    }
+}
+
+void TestMainWindow::init()
+{
+    QSettings().clear();
+    script = Script();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+void TestMainWindow::cleanup()
+{
+    dir.reset();
+}
+
+std::unique_ptr<MainWindow> TestMainWindow::makeWindow()
+{
+    auto window = std::make_unique<MainWindow>(registry);
+    window->setDialogs(script.dialogs());
+    return window;
+}
+
+void TestMainWindow::startUp()
+{
+    // As main builds it: the window registers the catalogue itself.
+    auto window = std::make_unique<MainWindow>();
+    QCOMPARE(window->graphScene()->registry()->names(), catalogue->names());
+    QCOMPARE(window->objectName(), QString("MainWindow"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Untitled[*] \u2014 Tembrix"));
+    QVERIFY(!window->isWindowModified());
+    QVERIFY(window->windowFilePath().isEmpty());
+    QCOMPARE(window->pages()->count(), 3);
+    QCOMPARE(window->pages()->currentIndex(), 0);
+    QCOMPARE(window->pages()->widget(0), static_cast<QWidget *>(window->graphView()));
+    QVERIFY(window->tabGroup()->button(0)->isChecked());
+    QVERIFY(!window->zoomControl()->isHidden());
+    QCOMPARE(window->zoomLevel()->text(), QString("100%"));
+    QCOMPARE(window->elementsDock()->objectName(), QString("elementsDock"));
+    QCOMPARE(window->infoDock()->objectName(), QString("infoDock"));
+    QCOMPARE(window->dockWidgetArea(window->elementsDock()), Qt::LeftDockWidgetArea);
+    QCOMPARE(window->dockWidgetArea(window->infoDock()), Qt::RightDockWidgetArea);
+    QCOMPARE(window->elementsDock()->expandedWidth, 260);
+    QCOMPARE(window->infoDock()->expandedWidth, 360);
+    QVERIFY(!window->elementsDock()->isCollapsed());
+    QVERIFY(!window->infoDock()->isCollapsed());
+    // The catalogue is registered before the scene: every type is in the palette.
+    QCOMPARE(window->nodePalette()->treeWidget()->topLevelItemCount(),
+             window->graphScene()->registry()->categories().isEmpty() ? 0 : [&] {
+                 QSet<QString> tops;
+                 for (const QString &c : window->graphScene()->registry()->categories())
+                     tops.insert(c.section('/', 0, 0));
+                 return int(tops.size());
+             }());
+    // Only the main tab is written at start-up; the docks write nothing until they change.
+    QCOMPARE(QSettings().allKeys(), QStringList{"mainTabs/page"});
+    QCOMPARE(QSettings().value("mainTabs/page").toInt(), 0);
+    QVERIFY(!window->undoHistory()->canUndo());
+}
+
+void TestMainWindow::mainTabSetting_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("none") << QVariant() << 0;
+    QTest::newRow("code") << QVariant(2) << 2;
+    QTest::newRow("diagram") << QVariant(1) << 1;
+    QTest::newRow("too large") << QVariant(7) << 0;
+    QTest::newRow("negative") << QVariant(-1) << 0;
+    QTest::newRow("not a number") << QVariant("code") << 0;
+}
+
+void TestMainWindow::mainTabSetting()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, shown);
+    if (stored.isValid())
+        QSettings().setValue("mainTabs/page", stored);
+    auto window = makeWindow();
+    QCOMPARE(window->pages()->currentIndex(), shown);
+    QVERIFY(window->tabGroup()->button(shown)->isChecked());
+    QCOMPARE(window->zoomControl()->isHidden(), shown != 0);
+    QCOMPARE(QSettings().value("mainTabs/page"), QVariant(shown));
+}
+
+void TestMainWindow::tabsThroughViewMenu()
+{
+    auto window = makeWindow();
+    const QStringList tabs{"Model", "Diagram", "Code"};
+    for (int i : {1, 2, 0}) {
+        QAction *entry = findAction(window.get(), "View", tabs.at(i));
+        QVERIFY(entry);
+        entry->trigger();
+        QCOMPARE(window->pages()->currentIndex(), i);
+        QVERIFY(window->tabGroup()->button(i)->isChecked());
+        QCOMPARE(window->zoomControl()->isHidden(), i != 0);
+        QCOMPARE(QSettings().value("mainTabs/page").toInt(), i);
+    }
+}
+
+void TestMainWindow::dockSettings()
+{
+    QSettings().setValue("panels/infoDock/collapsed", true);
+    auto window = makeWindow();
+    QVERIFY(window->infoDock()->isCollapsed());
+    QVERIFY(!window->elementsDock()->isCollapsed());
+    QAction *info = findAction(window.get(), "View", "Info Panel");
+    QAction *elements = findAction(window.get(), "View", "Elements Panel");
+    QVERIFY(info && elements);
+    QVERIFY(info->isCheckable() && !info->isChecked());
+    QVERIFY(elements->isChecked());
+
+    info->trigger();
+    QVERIFY(!window->infoDock()->isCollapsed());
+    QVERIFY(info->isChecked());
+    QCOMPARE(QSettings().value("panels/infoDock/collapsed").toBool(), false);
+
+    // A collapse made elsewhere moves the check mark too.
+    window->elementsDock()->setCollapsed(true);
+    QVERIFY(!elements->isChecked());
+    QCOMPARE(QSettings().value("panels/elementsDock/collapsed").toBool(), true);
+
+    // And the next start reads it back.
+    auto again = makeWindow();
+    QVERIFY(again->elementsDock()->isCollapsed());
+    QVERIFY(!again->infoDock()->isCollapsed());
+}
+
+void TestMainWindow::collapseExpandAll()
+{
+    auto window = makeWindow();
+    QAction *all = findAction(window.get(), "View", "Collapse / Expand All Panels");
+    QVERIFY(all);
+    window->infoDock()->setCollapsed(true);
+    all->trigger();
+    QVERIFY(window->elementsDock()->isCollapsed());
+    QVERIFY(window->infoDock()->isCollapsed());
+    all->trigger();
+    QVERIFY(!window->elementsDock()->isCollapsed());
+    QVERIFY(!window->infoDock()->isCollapsed());
+    all->trigger();
+    QVERIFY(window->elementsDock()->isCollapsed());
+    QVERIFY(window->infoDock()->isCollapsed());
+}
+
+void TestMainWindow::menus_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QList<QKeySequence>>("keys");
+    using K = QList<QKeySequence>;
+    const auto ctrl = [](int key) { return K{QKeySequence(Qt::CTRL | Qt::Key(key))}; };
+    QTest::newRow("Load") << "Project" << QStringLiteral("Load\u2026") << QKeySequence::keyBindings(QKeySequence::Open);
+    QTest::newRow("Save") << "Project" << "Save" << QKeySequence::keyBindings(QKeySequence::Save);
+    QTest::newRow("Save As") << "Project" << QStringLiteral("Save As\u2026")
+                             << QKeySequence::keyBindings(QKeySequence::SaveAs);
+    QTest::newRow("Undo") << "Edit" << "Undo" << QKeySequence::keyBindings(QKeySequence::Undo);
+    QTest::newRow("Delete Selected") << "Edit" << "Delete Selected" << K{};
+    QTest::newRow("Select All") << "Edit" << "Select All" << K{};
+    QTest::newRow("Elements Panel") << "View" << "Elements Panel" << ctrl(Qt::Key_1);
+    QTest::newRow("Info Panel") << "View" << "Info Panel" << ctrl(Qt::Key_5);
+    QTest::newRow("Model") << "View" << "Model" << ctrl(Qt::Key_2);
+    QTest::newRow("Diagram") << "View" << "Diagram" << ctrl(Qt::Key_3);
+    QTest::newRow("Code") << "View" << "Code" << ctrl(Qt::Key_4);
+    QTest::newRow("Hide details") << "View" << "Hide Element Details" << ctrl(Qt::Key_BracketLeft);
+    QTest::newRow("Show details") << "View" << "Show Element Details" << ctrl(Qt::Key_BracketRight);
+    QTest::newRow("All panels") << "View" << "Collapse / Expand All Panels" << ctrl(Qt::Key_Backslash);
+    QTest::newRow("Zoom In") << "View" << "Zoom In" << QKeySequence::keyBindings(QKeySequence::ZoomIn);
+    QTest::newRow("Zoom Out") << "View" << "Zoom Out" << QKeySequence::keyBindings(QKeySequence::ZoomOut);
+    QTest::newRow("Actual Size") << "View" << "Actual Size" << ctrl(Qt::Key_0);
+    QTest::newRow("About") << "Help" << "About Tembrix" << K{};
+    QTest::newRow("Licenses") << "Help" << QStringLiteral("Third-Party Licenses\u2026") << K{};
+}
+
+void TestMainWindow::menus()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, entry);
+    QFETCH(QList<QKeySequence>, keys);
+    auto window = makeWindow();
+    QStringList bar;
+    for (QAction *action : window->menuBar()->actions())
+        bar << action->text();
+    QCOMPARE(bar, (QStringList{"Project", "Edit", "View", "Help"}));
+
+    QAction *action = findAction(window.get(), menu, entry);
+    QVERIFY(action);
+    QCOMPARE(action->shortcuts(), keys);
+    if (entry == QLatin1String("About Tembrix"))
+        QCOMPARE(action->menuRole(), QAction::AboutRole);
+}
+
+void TestMainWindow::redoShortcutsListedOnce()
+{
+    auto window = makeWindow();
+    QCOMPARE(entryTexts(window.get(), "Edit"), (QStringList{"Undo", "Redo", "-", "Delete Selected", "Select All"}));
+    QCOMPARE(entryTexts(window.get(), "View"),
+             (QStringList{"Elements Panel", "Info Panel", "-", "Model", "Diagram", "Code", "-", "Hide Element Details",
+                          "Show Element Details", "-", "Collapse / Expand All Panels", "-", "Zoom In", "Zoom Out",
+                          "Actual Size"}));
+    QList<QKeySequence> expected{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Redo)) {
+        if (!expected.contains(key))
+            expected << key;
+    }
+    const QList<QKeySequence> redo = findAction(window.get(), "Edit", "Redo")->shortcuts();
+    QCOMPARE(redo, expected);
+    QCOMPARE(redo.count(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)), 1);
+}
+
+void TestMainWindow::shortcuts()
+{
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    QTest::keySequence(window.get(), QKeySequence(QKeySequence::ZoomIn));
+    QCOMPARE(window->zoomLevel()->text(), QString("110%"));
+    QTest::keySequence(window.get(), QKeySequence(QKeySequence::ZoomOut));
+    QTest::keySequence(window.get(), QKeySequence(QKeySequence::ZoomOut));
+    QCOMPARE(window->zoomLevel()->text(), QString("90%"));
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    QCOMPARE(window->zoomLevel()->text(), QString("100%"));
+
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_4));
+    QCOMPARE(window->pages()->currentIndex(), 2);
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    QCOMPARE(window->pages()->currentIndex(), 0);
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    QVERIFY(window->elementsDock()->isCollapsed());
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    QVERIFY(!window->elementsDock()->isCollapsed());
+
+    // Undo and redo from the keyboard.
+    window->graphScene()->addNode("Text Source", QPointF(0, 0));
+    QTRY_VERIFY(window->undoHistory()->canUndo());
+    QTest::keySequence(window.get(), QKeySequence(QKeySequence::Undo));
+    QCOMPARE(window->graphScene()->nodes().size(), 0);
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QCOMPARE(window->graphScene()->nodes().size(), 1);
+}
+
+void TestMainWindow::zoomControl()
+{
+    auto window = makeWindow();
+    auto *control = window->zoomControl();
+    QCOMPARE(control->objectName(), QString("zoomControl"));
+    QCOMPARE(window->zoomLevel()->objectName(), QString("zoomLevel"));
+    QList<QToolButton *> buttons = control->findChildren<QToolButton *>();
+    QCOMPARE(buttons.size(), 2);
+    QToolButton *out = buttons.at(0)->text() == QStringLiteral("\u2212") ? buttons.at(0) : buttons.at(1);
+    QToolButton *in = out == buttons.at(0) ? buttons.at(1) : buttons.at(0);
+    QCOMPARE(out->text(), QStringLiteral("\u2212"));
+    QCOMPARE(in->text(), QString("+"));
+
+    // The tips name the shortcuts as this platform writes them.
+    auto native = [](const QKeySequence &key) { return key.toString(QKeySequence::NativeText); };
+    QCOMPARE(out->toolTip(), QStringLiteral("Zoom out (%1)").arg(native(QKeySequence(QKeySequence::ZoomOut))));
+    QCOMPARE(in->toolTip(), QStringLiteral("Zoom in (%1)").arg(native(QKeySequence(QKeySequence::ZoomIn))));
+    QCOMPARE(window->zoomLevel()->toolTip(),
+             QStringLiteral("Reset to 100% (%1)").arg(native(QKeySequence(Qt::CTRL | Qt::Key_0))));
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(out), static_cast<QAbstractButton *>(in),
+                                    static_cast<QAbstractButton *>(window->zoomLevel())}) {
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!button->toolTip().contains(QChar(0x2318)) || QSysInfo::productType() == QLatin1String("macos"));
+    }
+
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTest::mouseClick(in, Qt::LeftButton);
+    QTest::mouseClick(in, Qt::LeftButton);
+    QCOMPARE(window->zoomLevel()->text(), QString("125%"));
+    QTest::mouseClick(window->zoomLevel(), Qt::LeftButton);
+    QCOMPARE(window->zoomLevel()->text(), QString("100%"));
+    QTest::mouseClick(out, Qt::LeftButton);
+    QCOMPARE(window->zoomLevel()->text(), QString("90%"));
+    // Any change of the view's zoom reaches the label.
+    window->graphView()->setZoom(0.67);
+    QCOMPARE(window->zoomLevel()->text(), QString("67%"));
+}
+
+void TestMainWindow::zoomLabel_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("smallest") << 0.25 << "25%";
+    QTest::newRow("a third") << 0.33 << "33%";
+    QTest::newRow("two thirds") << 0.67 << "67%";
+    QTest::newRow("actual") << 1.0 << "100%";
+    QTest::newRow("half up") << 0.335 << "34%";
+    QTest::newRow("largest") << 3.0 << "300%";
+}
+
+void TestMainWindow::zoomLabel()
+{
+    QFETCH(double, zoom);
+    QFETCH(QString, text);
+    auto window = makeWindow();
+    window->updateZoomLabel(zoom);
+    QCOMPARE(window->zoomLevel()->text(), text);
+}
+
+void TestMainWindow::undoRedo()
+{
+    auto window = makeWindow();
+    QAction *undo = findAction(window.get(), "Edit", "Undo");
+    QAction *redo = findAction(window.get(), "Edit", "Redo");
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+
+    window->graphScene()->addNode("Text Source", QPointF(0, 0));
+    QTRY_VERIFY(undo->isEnabled());
+    QTRY_VERIFY(window->isWindowModified());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Untitled[*] \u2014 Tembrix"));
+    QVERIFY(!redo->isEnabled());
+
+    undo->trigger();
+    QCOMPARE(window->graphScene()->nodes().size(), 0);
+    QVERIFY(redo->isEnabled());
+    // Back at the saved state: the mark goes once the watcher has run.
+    QTRY_VERIFY(!window->isWindowModified());
+
+    redo->trigger();
+    QCOMPARE(window->graphScene()->nodes().size(), 1);
+    QTRY_VERIFY(window->isWindowModified());
+}
+
+void TestMainWindow::unsavedChanges_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("written");
+
+    for (const QString answer : {"Save", "Discard", "Cancel", "Save fails"}) {
+        QTest::addRow("clean, %s", qPrintable(answer)) << "clean" << answer << false << true << false;
+        QTest::addRow("modified, %s", qPrintable(answer))
+            << "modified" << answer << true << (answer == "Save" || answer == "Discard") << (answer == "Save");
+        QTest::addRow("untitled, %s", qPrintable(answer))
+            << "untitled" << answer << true << (answer == "Save" || answer == "Discard") << (answer == "Save");
+    }
+}
+
+void TestMainWindow::unsavedChanges()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    QFETCH(bool, written);
+
+    auto window = makeWindow();
+    const QString project = path("project.flow");
+    const QString fresh = path("fresh.flow");
+    if (state != "untitled") {
+        window->graphScene()->addNode("Text Source", QPointF(0, 0));
+        script.saveAnswers << project;
+        QVERIFY(window->saveProjectAs());
+    }
+    const QByteArray before = readAll(project);
+    if (state != "clean")
+        window->graphScene()->addNode("HEX Result", QPointF(300, 0));
+    if (answer == "Save fails") {
+        // A folder where the file should go cannot be written.
+        if (state == "untitled") {
+            script.saveAnswers << path("missing/fresh.flow");
+        } else {
+            QVERIFY(QFile::remove(project));
+            QVERIFY(QDir().mkdir(project));
+        }
+    } else if (state == "untitled") {
+        script.saveAnswers << fresh;
+    }
+    script.answers << (answer == "Discard"  ? QMessageBox::Discard
+                       : answer == "Cancel" ? QMessageBox::Cancel
+                                            : QMessageBox::Save);
+    script.questions.clear();
+    script.saveProposals.clear();
+
+    QCOMPARE(window->close(), closed);
+    QCOMPARE(!script.questions.isEmpty(), asked);
+    if (asked) {
+        const QString name = state == "untitled" ? QStringLiteral("this project") : QStringLiteral("project.flow");
+        QCOMPARE(script.questions.first(),
+                 QStringLiteral("Unsaved changes|Do you want to save the changes to %1?").arg(name));
+    }
+    // Saving an untitled project goes through the Save As dialog, a titled one does not.
+    QCOMPARE(script.saveProposals.size(), asked && answer.startsWith("Save") && state == "untitled" ? 1 : 0);
+
+    const QString target = state == "untitled" ? fresh : project;
+    if (written) {
+        QCOMPARE(readAll(target), window->graphScene()->save());
+        QVERIFY(!window->isWindowModified());
+    } else if (state == "untitled") {
+        QVERIFY(!QFile::exists(fresh));
+    } else if (answer != "Save fails") {
+        QCOMPARE(readAll(project), before);
+    }
+    if (answer == "Save fails" && asked) {
+        QCOMPARE(script.warnings.size(), 1);
+        QVERIFY(script.warnings.first().startsWith("Save Project|Cannot write "));
+        QVERIFY(window->isWindowModified());
+    } else {
+        QVERIFY(script.warnings.isEmpty());
+    }
+}
+
+void TestMainWindow::saveAsProposal()
+{
+    auto window = makeWindow();
+    QVERIFY(!window->saveProjectAs());
+    QCOMPARE(script.saveProposals,
+             QStringList{QStringLiteral("Save Project As|%1/Untitled.flow|Tembrix Projects (*.flow)").arg(QDir::homePath())});
+    script.saveAnswers << path("one.flow");
+    QVERIFY(window->saveProjectAs());
+    QCOMPARE(window->windowTitle(), QStringLiteral("one.flow[*] \u2014 Tembrix"));
+    QCOMPARE(window->windowFilePath(), path("one.flow"));
+    // The next Save As proposes the current file; Save writes there without asking.
+    QVERIFY(!window->saveProjectAs());
+    QCOMPARE(script.saveProposals.last(), QStringLiteral("Save Project As|%1|Tembrix Projects (*.flow)").arg(path("one.flow")));
+    const qsizetype proposals = script.saveProposals.size();
+    window->graphScene()->addNode("Text Source", QPointF(0, 0));
+    QVERIFY(window->saveProject());
+    QCOMPARE(script.saveProposals.size(), proposals);
+    QCOMPARE(readAll(path("one.flow")), window->graphScene()->save());
+    // The mark goes at once, before the watcher has fired.
+    QVERIFY(!window->isWindowModified());
+}
+
+void TestMainWindow::saveAsExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("extension added") << "plain" << "" << 0 << "plain.flow" << false;
+    QTest::newRow("other case kept") << "Mixed.Flow" << "" << 0 << "Mixed.Flow" << false;
+    QTest::newRow("upper case kept") << "LOUD.FLOW" << "" << 0 << "LOUD.FLOW" << false;
+    QTest::newRow("appended name exists, keep it") << "taken" << "taken.flow" << int(QMessageBox::No) << "" << true;
+    QTest::newRow("appended name exists, replace")
+        << "taken" << "taken.flow" << int(QMessageBox::Yes) << "taken.flow" << true;
+    // The dialog itself asked about a name typed whole.
+    QTest::newRow("typed name exists") << "taken.flow" << "taken.flow" << 0 << "taken.flow" << false;
+}
+
+void TestMainWindow::saveAsExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+    QFETCH(int, answer);
+    QFETCH(QString, written);
+    QFETCH(bool, asked);
+
+    const QByteArray old("old content");
+    if (!existing.isEmpty())
+        QVERIFY(writeFile(path(existing), old));
+    auto window = makeWindow();
+    window->graphScene()->addNode("Text Source", QPointF(0, 0));
+    script.saveAnswers << path(typed);
+    if (answer)
+        script.answers << QMessageBox::StandardButton(answer);
+
+    QCOMPARE(window->saveProjectAs(), !written.isEmpty());
+    QCOMPARE(script.questions.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(script.questions.first(),
+                 QStringLiteral("Save Project As|%1 already exists. Do you want to replace it?").arg(existing));
+    if (written.isEmpty()) {
+        QCOMPARE(readAll(path(existing)), old);
+        QVERIFY(window->currentProjectPath().isEmpty());
+    } else {
+        QCOMPARE(readAll(path(written)), window->graphScene()->save());
+        QCOMPARE(window->currentProjectPath(), path(written));
+    }
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).size(), written.isEmpty() || written == existing ? 1 : (existing.isEmpty() ? 1 : 2));
+}
+
+void TestMainWindow::failedWriteKeepsFormerFile()
+{
+    auto window = makeWindow();
+    window->graphScene()->addNode("Text Source", QPointF(0, 0));
+    script.saveAnswers << path("kept.flow");
+    QVERIFY(window->saveProjectAs());
+    const QByteArray former = readAll(path("kept.flow"));
+    QVERIFY(!former.isEmpty());
+
+    for (int i = 0; i < 6; ++i)
+        window->graphScene()->addNode("HEX Result", QPointF(300 * i, 400));
+    QVERIFY(window->graphScene()->save().size() > former.size() + 100);
+
+    // A disk that fills up part way: the file size limit stops the write half done.
+    struct rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = rlim_t(former.size() + 10);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool result = window->saveProject();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!result);
+    QCOMPARE(script.warnings, QStringList{"Save Project|Cannot write kept.flow"});
+    QCOMPARE(readAll(path("kept.flow")), former);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.flow"});
+    window->updateWindowTitle();
+    QVERIFY(window->isWindowModified());
+    QCOMPARE(window->currentProjectPath(), path("kept.flow"));
+
+    // Once there is room again the same save goes through.
+    QVERIFY(window->saveProject());
+    QCOMPARE(readAll(path("kept.flow")), window->graphScene()->save());
+}
+
+void TestMainWindow::newFileIsPrivate()
+{
+    auto window = makeWindow();
+    script.saveAnswers << path("private.flow");
+    QVERIFY(window->saveProjectAs());
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions perms = QFile::permissions(path("private.flow"));
+    QVERIFY(perms & QFileDevice::ReadOwner);
+    QVERIFY(perms & QFileDevice::WriteOwner);
+    QCOMPARE(perms & others, QFileDevice::Permissions());
+
+    // A file the user already has keeps the permissions they gave it.
+    QVERIFY(writeFile(path("shared.flow"), "x"));
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(path("shared.flow"), shared));
+    script.saveAnswers << path("shared.flow");
+    QVERIFY(window->saveProjectAs());
+    QCOMPARE(QFile::permissions(path("shared.flow")) & (shared | others), shared);
+}
+
+void TestMainWindow::badFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("textParts");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("missing") << "missing" << "Open Project" << QStringList{"Cannot read bad.flow"} << false;
+    QTest::newRow("a directory") << "directory" << "Open Project" << QStringList{"Cannot read bad.flow"} << false;
+    QTest::newRow("empty") << "empty" << "Open Project"
+                           << QStringList{"bad.flow could not be opened:\n\n", "The file is not a valid project"}
+                           << false;
+    QTest::newRow("not JSON") << "text" << "Open Project"
+                              << QStringList{"bad.flow could not be opened:\n\n", "The file is not a valid project"}
+                              << false;
+    QTest::newRow("JSON but no project") << "array" << "Open Project"
+                                         << QStringList{"bad.flow could not be opened:", "not a valid project"}
+                                         << false;
+    QTest::newRow("unknown element type")
+        << "unknown" << "Project partly loaded"
+        << QStringList{"Some parts of bad.flow could not be loaded:\n\n", QStringLiteral("\u201cNo Such Element\u201d")}
+        << true;
+}
+
+void TestMainWindow::badFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(QStringList, textParts);
+    QFETCH(bool, replaced);
+
+    // A titled project with one element is open, and a second, unsaved edit is discarded
+    // by the question that comes first.
+    auto window = makeWindow();
+    window->graphScene()->addNode("Text Source", QPointF(0, 0));
+    script.saveAnswers << path("good.flow");
+    QVERIFY(window->saveProjectAs());
+    const QByteArray model = window->graphScene()->save();
+
+    const QString bad = path("bad.flow");
+    if (kind == "directory") {
+        QVERIFY(QDir().mkdir(bad));
+    } else if (kind == "empty") {
+        QVERIFY(writeFile(bad, ""));
+    } else if (kind == "text") {
+        QVERIFY(writeFile(bad, "this is not a project\n"));
+    } else if (kind == "array") {
+        QVERIFY(writeFile(bad, "[1, 2, 3]"));
+    } else if (kind == "unknown") {
+        QByteArray project = model;
+        QVERIFY(writeFile(bad, project.replace("\"name\": \"Text Source\"", "\"name\": \"No Such Element\"")
+                                   .replace("\"name\":\"Text Source\"", "\"name\":\"No Such Element\"")));
+        QVERIFY(readAll(bad) != model);
+    }
+    script.openAnswers << bad;
+    window->openProject();
+
+    QCOMPARE(script.warnings.size(), 1);
+    const QString warning = script.warnings.first();
+    QVERIFY2(warning.startsWith(title + QLatin1Char('|')), qPrintable(warning));
+    for (const QString &part : textParts)
+        QVERIFY2(warning.contains(part), qPrintable(warning));
+
+    window->updateWindowTitle();
+    QVERIFY(!window->isWindowModified());
+    if (replaced) {
+        QCOMPARE(window->currentProjectPath(), bad);
+        QCOMPARE(window->windowTitle(), QStringLiteral("bad.flow[*] \u2014 Tembrix"));
+        QCOMPARE(window->graphScene()->nodes().size(), 0);
+    } else {
+        // The model, its file and its saved state are as they were.
+        QCOMPARE(window->currentProjectPath(), path("good.flow"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("good.flow[*] \u2014 Tembrix"));
+        QCOMPARE(window->graphScene()->save(), model);
+    }
+}
+
+void TestMainWindow::partialLoadAsksBeforeReplacing()
+{
+    auto window = makeWindow();
+    window->graphScene()->addNode("Text Source", QPointF(0, 0));
+    window->graphScene()->addNode("HEX Result", QPointF(400, 0));
+    script.saveAnswers << path("good.flow");
+    QVERIFY(window->saveProjectAs());
+    QByteArray project = window->graphScene()->save();
+    project.replace("\"HEX Result\"", "\"Future Element\"");
+    QVERIFY(writeFile(path("partial.flow"), project));
+
+    script.openAnswers << path("partial.flow");
+    window->openProject();
+    QCOMPARE(script.warnings.size(), 1);
+    QVERIFY(script.warnings.first().startsWith("Project partly loaded|"));
+    QCOMPARE(window->graphScene()->nodes().size(), 1);
+    QCOMPARE(window->currentProjectPath(), path("partial.flow"));
+
+    // Saving over it would drop the unknown element: the user is asked, and No keeps the file.
+    script.questions.clear();
+    script.answers << QMessageBox::No;
+    QVERIFY(!window->saveProject());
+    QCOMPARE(script.questions.size(), 1);
+    QVERIFY(script.questions.first().startsWith("Save Project|partial.flow was only partly loaded."));
+    QCOMPARE(readAll(path("partial.flow")), project);
+
+    // Saving elsewhere asks nothing, and neither does a later save over the original.
+    script.saveAnswers << path("elsewhere.flow");
+    QVERIFY(window->saveProjectAs());
+    QCOMPARE(script.questions.size(), 1);
+
+    script.openAnswers << path("partial.flow");
+    window->openProject();
+    script.answers << QMessageBox::Yes;
+    QVERIFY(window->saveProject());
+    QCOMPARE(readAll(path("partial.flow")), window->graphScene()->save());
+    script.questions.clear();
+    window->graphScene()->addNode("HEX Result", QPointF(400, 300));
+    QVERIFY(window->saveProject());
+    QVERIFY(script.questions.isEmpty());
+}
+
+void TestMainWindow::openKeepsPathAfterCancel()
+{
+    auto window = makeWindow();
+    script.saveAnswers << path("a.flow");
+    QVERIFY(window->saveProjectAs());
+    // The open dialog starts in the project's folder and a cancelled one changes nothing.
+    window->openProject();
+    QCOMPARE(script.questions.last(), QStringLiteral("Open Project|Tembrix Projects (*.flow)"));
+    QCOMPARE(window->currentProjectPath(), path("a.flow"));
+
+    // An unsaved edit asks first; Cancel stops the open before any dialog.
+    window->graphScene()->addNode("Text Source", QPointF(0, 0));
+    script.questions.clear();
+    script.answers << QMessageBox::Cancel;
+    script.openAnswers << path("other.flow");
+    window->openProject();
+    QCOMPARE(script.questions.size(), 1);
+    QCOMPARE(script.openAnswers.size(), 1);
+}
+
+void TestMainWindow::paletteDoubleClick()
+{
+    auto window = makeWindow();
+    window->resize(1400, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTreeWidget *tree = window->nodePalette()->treeWidget();
+    const QList<QTreeWidgetItem *> rows = tree->findItems("Text Source", Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(rows.size(), 1);
+    tree->expandItem(rows.first()->parent());
+    QTRY_VERIFY(!tree->visualItemRect(rows.first()).isEmpty());
+    QTest::qWait(400); // the expansion is animated
+    const QPoint point = tree->visualItemRect(rows.first()).center();
+    QCOMPARE(tree->itemAt(point), rows.first());
+    QVERIFY(tree->viewport()->rect().contains(point));
+    QSignalSpy activated(window->nodePalette(), &NodePalette::modelActivated);
+    // A person's double click follows the press of its first click.
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(activated.count(), 1);
+
+    QCOMPARE(window->graphScene()->nodes().size(), 1);
+    graph::NodeItem *node = window->graphScene()->nodes().first();
+    QCOMPARE(node->model()->name(), QString("Text Source"));
+    QVERIFY(node->isSelected());
+    const QPointF centre = window->graphView()->mapToScene(window->graphView()->viewport()->rect().center());
+    QVERIFY2(QLineF(node->pos(), centre).length() < 200,
+             qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(node->pos().x()).arg(node->pos().y()).arg(centre.x()).arg(centre.y())));
+}
+
+void TestMainWindow::paletteDrop()
+{
+    auto window = makeWindow();
+    window->resize(1400, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTreeWidget *tree = window->nodePalette()->treeWidget();
+    QTreeWidgetItem *row = tree->findItems("HEX Result", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(row);
+    // The palette's own payload, dropped on the canvas as a drag would.
+    std::unique_ptr<QMimeData> data(tree->model()->mimeData({indexOf(tree, row)}));
+    QVERIFY(data);
+    QWidget *viewport = window->graphView()->viewport();
+    const QPointF at(viewport->width() / 3, viewport->height() / 3);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(drop.isAccepted());
+
+    QCOMPARE(window->graphScene()->nodes().size(), 1);
+    QCOMPARE(window->graphScene()->nodes().first()->model()->name(), QString("HEX Result"));
+}
+
+void TestMainWindow::helpMenu()
+{
+    auto window = makeWindow();
+    QAction *licences = findAction(window.get(), "Help", QStringLiteral("Third-Party Licenses\u2026"));
+    licences->trigger();
+    licences->trigger();
+    int windows = 0;
+    for (QDialog *dialog : window->findChildren<QDialog *>()) {
+        if (dialog->windowTitle() == QLatin1String("Third-Party Licenses"))
+            ++windows;
+    }
+    QCOMPARE(windows, 2);
+
+    // About runs modally and is gone when it returns.
+    QString seen;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal) {
+            seen = modal->windowTitle();
+            static_cast<QDialog *>(modal)->accept();
+        }
+    });
+    findAction(window.get(), "Help", "About Tembrix")->trigger();
+    QCOMPARE(seen, QString("About Tembrix"));
+    for (QDialog *dialog : window->findChildren<QDialog *>())
+        QVERIFY(dialog->windowTitle() != QLatin1String("About Tembrix"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
