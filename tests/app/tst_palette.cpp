@@ -90,6 +90,7 @@ private Q_SLOTS:
     void clicks();
     void dragPayload();
     void registryIsReleased();
+    void rowPainting();
     void wholeCatalogue();
 };
 
@@ -283,6 +284,46 @@ void TestPalette::dragPayload()
     QVERIFY(!(sources->flags() & Qt::ItemIsDragEnabled));
     QVERIFY(!payload(sources));
     QVERIFY(!model->mimeData({}));
+}
+
+void TestPalette::rowPainting()
+{
+    NodePalette palette(sampleRegistry());
+    palette.resize(320, 900);
+    palette.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&palette));
+    QTreeWidget *tree = palette.treeWidget();
+    tree->setAnimated(false);
+    tree->expandAll();
+    QAbstractItemDelegate *delegate = tree->itemDelegate();
+    QStyleOptionViewItem option;
+
+    // Row heights are fixed by kind, whatever the font.
+    QCOMPARE(delegate->sizeHint(option, indexOf(tree->model(), tree, findRow(tree, "Hash"))), QSize(200, 32));
+    QCOMPARE(delegate->sizeHint(option, indexOf(tree->model(), tree, findRow(tree, "SHA-2"))), QSize(200, 26));
+    QCOMPARE(delegate->sizeHint(option, indexOf(tree->model(), tree, findRow(tree, "MD5"))), QSize(200, 25));
+
+    const QImage image = tree->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    auto pixelAt = [&](const QPoint &p) { return QColor(image.pixel(qRound(p.x() * ratio), qRound(p.y() * ratio))); };
+    auto close = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) < 10 && qAbs(a.green() - b.green()) < 10 && qAbs(a.blue() - b.blue()) < 10;
+    };
+    const QColor purple("#ab47bc");
+
+    // The badge of a category row, in its colour, on the dark bar.
+    const QRect hash = tree->visualItemRect(findRow(tree, "Hash"));
+    QVERIFY2(close(pixelAt(QPoint(hash.left() + 13, hash.center().y() - 7)), purple),
+             qPrintable(pixelAt(QPoint(hash.left() + 13, hash.center().y() - 7)).name()));
+    QVERIFY(close(pixelAt(QPoint(hash.left() + 4, hash.top() + 3)), QColor(42, 42, 42)));
+
+    // Element dots: 24 pixels in under a category, 38 under a sub-category.
+    const QRect md5 = tree->visualItemRect(findRow(tree, "MD5"));
+    QVERIFY2(close(pixelAt(QPoint(md5.left() + 24, md5.center().y())), purple),
+             qPrintable(pixelAt(QPoint(md5.left() + 24, md5.center().y())).name()));
+    const QRect sha = tree->visualItemRect(findRow(tree, "SHA2-256"));
+    QVERIFY(close(pixelAt(QPoint(sha.left() + 38, sha.center().y())), purple));
+    QVERIFY(!close(pixelAt(QPoint(sha.left() + 24, sha.center().y())), purple));
 }
 
 void TestPalette::registryIsReleased()
