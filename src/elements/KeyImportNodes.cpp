@@ -3,6 +3,7 @@
 #include "KeyTools.h"
 #include "codegen/CodeWriter.h"
 
+#include <QSettings>
 #include <QRegularExpression>
 
 #include <openssl/asn1.h>
@@ -40,8 +41,12 @@ using SafeBagStackPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), OsslDeleter<fr
 // Buffers that OpenSSL allocates for i2d output.
 using OpenSslBytesPtr = std::unique_ptr<unsigned char, OsslDeleter<freeOpenSslBytes>>;
 
-// The program's default PKCS #12 password, replaced by the user in the field.
-const QString defaultPkcs12Password = QStringLiteral("mosswelk");
+// The password fields' starting text is a setting rather than a literal in the
+// program, so that nobody has to ship or keep one fixed password.
+QString defaultPkcs12Password()
+{
+    return QSettings().value(QStringLiteral("pkcs12/defaultPassword"), QStringLiteral("mosswelk")).toString();
+}
 
 PkeyPtr tryLoadKey(const QByteArray &bytes)
 {
@@ -351,7 +356,7 @@ void addPkcs12Export(graph::ModelRegistry &registry)
     spec.inputs = {QStringLiteral("Private key"), QStringLiteral("Certificate?")};
     spec.outputs = {QStringLiteral("PKCS #12")};
     spec.setup = [](CryptoModel &model) {
-        model.addLineEdit(QStringLiteral("password"), QStringLiteral("Password"), defaultPkcs12Password);
+        model.addLineEdit(QStringLiteral("password"), QStringLiteral("Password"), defaultPkcs12Password());
         model.addLineEdit(QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("key"));
     };
     spec.compute = pkcs12ExportCompute;
@@ -373,7 +378,7 @@ void addPkcs12Import(graph::ModelRegistry &registry)
     spec.inputs = {QStringLiteral("PKCS #12")};
     spec.outputs = {QStringLiteral("Private key"), QStringLiteral("Certificate")};
     spec.setup = [](CryptoModel &model) {
-        model.addLineEdit(QStringLiteral("password"), QStringLiteral("Password"), defaultPkcs12Password);
+        model.addLineEdit(QStringLiteral("password"), QStringLiteral("Password"), defaultPkcs12Password());
     };
     spec.compute = pkcs12ImportCompute;
     add(registry, QStringLiteral("Key Tools"), spec, [](CryptoModel &model, CodeWriter &writer) {

@@ -6,6 +6,8 @@
 #include "PublicKey.h"
 #include "codegen/CodeWriter.h"
 
+#include <QStandardPaths>
+#include <QSettings>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +131,7 @@ class TestPkcs12 : public QObject
 private Q_SLOTS:
     void initTestCase();
     void options();
+    void defaultPasswordIsASetting();
     void roundTrip_data();
     void roundTrip();
     void opensslReadsExport_data();
@@ -199,6 +202,10 @@ QByteArray TestPkcs12::opensslBundle(const OpensslCli &cli, const QByteArray &ke
 
 void TestPkcs12::initTestCase()
 {
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tembrix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tembrix"));
+    QSettings().remove(QStringLiteral("pkcs12/defaultPassword"));
     loadProviders();
     registerKeyTools(registry);
     ecKey = keyOf("EC", "P-256");
@@ -226,6 +233,16 @@ void TestPkcs12::options()
              QStringLiteral("Paste a PEM private key\n(-----BEGIN PRIVATE KEY-----)\n"
                             "or a JWK, or enter DER / raw key bytes as hex"));
     QVERIFY(source.model->displayLabel()->text().isEmpty());
+}
+
+void TestPkcs12::defaultPasswordIsASetting()
+{
+    QSettings().setValue(QStringLiteral("pkcs12/defaultPassword"), QStringLiteral("ourown"));
+    const Element exporter = make(QStringLiteral("PKCS #12 Export"));
+    const Element importer = make(QStringLiteral("PKCS #12 Import"));
+    QSettings().remove(QStringLiteral("pkcs12/defaultPassword"));
+    QCOMPARE(exporter.model->optionText(QStringLiteral("password")), QStringLiteral("ourown"));
+    QCOMPARE(importer.model->optionText(QStringLiteral("password")), QStringLiteral("ourown"));
 }
 
 void TestPkcs12::roundTrip_data()
