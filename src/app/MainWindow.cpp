@@ -6,6 +6,7 @@
 #include "PanelDock.h"
 #include "PanelTheme.h"
 #include "elements/CryptoNodes.h"
+#include "elements/PublicKey.h"
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
 #include "graph/ModelRegistry.h"
@@ -191,7 +192,12 @@ void MainWindow::buildEditMenu()
 
     QAction *undo = menu->addAction(QStringLiteral("Undo"));
     undo->setShortcuts(QKeySequence::Undo);
-    connect(undo, &QAction::triggered, history, &UndoHistory::undo);
+    // Key pairs brought back by a step get their saved keys: generating new ones first
+    // would only be thrown away.
+    connect(undo, &QAction::triggered, history, [this] {
+        const KeyGenerationDeferral restoring;
+        history->undo();
+    });
 
     QAction *redo = menu->addAction(QStringLiteral("Redo"));
     QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
@@ -200,7 +206,10 @@ void MainWindow::buildEditMenu()
             redoKeys.append(key);
     }
     redo->setShortcuts(redoKeys);
-    connect(redo, &QAction::triggered, history, &UndoHistory::redo);
+    connect(redo, &QAction::triggered, history, [this] {
+        const KeyGenerationDeferral restoring;
+        history->redo();
+    });
 
     auto updateEnabled = [this, undo, redo] {
         undo->setEnabled(history->canUndo());
@@ -402,7 +411,11 @@ bool MainWindow::loadProjectFile(const QString &path)
     }
 
     scene->clear();
-    const QStringList problems = scene->load(content);
+    QStringList problems;
+    {
+        const KeyGenerationDeferral restoring;
+        problems = scene->load(content);
+    }
     projectPath = path;
     savedState = scene->save();
     partlyLoadedPath = problems.isEmpty() ? QString() : path;
