@@ -301,9 +301,20 @@ void TestPkeyEncrypt::pkcs1WrongKeyIsNotAnError()
     choose(encrypt.model, QStringLiteral("PKCS#1 v1.5"), QStringLiteral("SHA2-256"));
     choose(decrypt.model, QStringLiteral("PKCS#1 v1.5"), QStringLiteral("SHA2-256"));
     encrypt.model->setInput(0, other.publicDer);
-    encrypt.model->setInput(1, QByteArray("attack at dawn"));
+    // Implicit rejection applies to ciphertexts below the decrypting key's modulus;
+    // a larger one is refused by RSA itself, so draw until the ciphertext fits.
+    const QByteArray modulus = rawKeyBytes(parseKey(rsa.publicDer).get(), false);
+    QByteArray ciphertext;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        encrypt.model->setInput(1, QByteArray("attack at dawn"));
+        ciphertext = encrypt.out();
+        QCOMPARE(ciphertext.size(), modulus.size());
+        if (ciphertext < modulus)
+            break;
+    }
+    QVERIFY(ciphertext < modulus);
     decrypt.model->setInput(0, rsa.privateDer);
-    decrypt.model->setInput(1, encrypt.out());
+    decrypt.model->setInput(1, ciphertext);
     QCOMPARE(decrypt.model->status(), int(graph::NodeModel::Ok));
     QVERIFY(decrypt.out() != QByteArray("attack at dawn"));
 }
