@@ -1,6 +1,7 @@
 #include "CipherNodes.h"
 #include "CryptoNodes.h"
 #include "OpenSslHelpers.h"
+#include "ElementTestSupport.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -16,24 +17,6 @@ using graph::NodeModel;
 using graph::PortType;
 
 namespace {
-
-QStringList labels(const NodeModel &model, PortType side)
-{
-    QStringList result;
-    for (unsigned i = 0; i < model.portCount(side); ++i)
-        result << model.portLabel(side, int(i));
-    return result;
-}
-
-// The element's display label, told from the form's row labels by being selectable.
-QLabel *display(NodeModel &model)
-{
-    for (QLabel *label : model.detailsWidget()->findChildren<QLabel *>()) {
-        if (label->textInteractionFlags() & Qt::TextSelectableByMouse)
-            return label;
-    }
-    return nullptr;
-}
 
 // The cipher list's own spelling of a name, empty when this build lacks the cipher.
 QString listed(const QString &name)

@@ -2,6 +2,7 @@
 #include "EncodingNodes.h"
 #include "OpenSslHelpers.h"
 #include "codegen/CodeWriter.h"
+#include "ElementTestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,23 +11,6 @@
 
 using graph::NodeModel;
 using graph::PortType;
-
-namespace {
-
-QJsonObject json(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
-QStringList labels(const NodeModel &model, PortType side)
-{
-    QStringList result;
-    for (unsigned i = 0; i < model.portCount(side); ++i)
-        result << model.portLabel(side, int(i));
-    return result;
-}
-
-} // namespace
 
 class TestEncodings : public QObject
 {

@@ -2,6 +2,7 @@
 #include "LogicNodes.h"
 #include "OpenSslHelpers.h"
 #include "codegen/CodeWriter.h"
+#include "ElementTestSupport.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -14,31 +15,8 @@ using graph::PortType;
 
 namespace {
 
-QJsonObject json(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
-QStringList labels(const NodeModel &model, PortType side)
-{
-    QStringList result;
-    for (unsigned i = 0; i < model.portCount(side); ++i)
-        result << model.portLabel(side, int(i));
-    return result;
-}
-
-// The element's display label, told from the form's row labels by being selectable.
-QLabel *display(NodeModel &model)
-{
-    for (QLabel *label : model.detailsWidget()->findChildren<QLabel *>()) {
-        if (label->textInteractionFlags() & Qt::TextSelectableByMouse)
-            return label;
-    }
-    return nullptr;
-}
-
-const QString numbers = QString::fromLatin1(compareAsNumbers);
-const QString lexicographic = QString::fromLatin1(compareAsBytes);
+const QString numbers = QStringLiteral("Unsigned number (big-endian)");
+const QString lexicographic = QStringLiteral("Bytes (lexicographic)");
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "CryptoNodes.h"
 #include "OpenSslHelpers.h"
 #include "codegen/CodeWriter.h"
+#include "ElementTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -15,28 +16,6 @@
 
 using graph::NodeModel;
 using graph::PortType;
-
-namespace {
-
-QJsonObject json(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
-QStringList labels(const NodeModel &model, PortType side)
-{
-    QStringList result;
-    for (unsigned i = 0; i < model.portCount(side); ++i)
-        result << model.portLabel(side, int(i));
-    return result;
-}
-
-QLabel *display(NodeModel &model)
-{
-    return model.detailsWidget()->findChild<QLabel *>();
-}
-
-} // namespace
 
 class TestSources : public QObject
 {
