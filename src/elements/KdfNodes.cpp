@@ -3,6 +3,7 @@
 #include "OpenSslHelpers.h"
 #include "codegen/CodeWriter.h"
 #include "codegen/PythonNames.h"
+#include "app/Constants.h"
 
 #include <QSpinBox>
 
@@ -91,7 +92,7 @@ void registerPbkdf2(graph::ModelRegistry &registry)
     spec.inputs = {QStringLiteral("Password"), QStringLiteral("Salt")};
     spec.outputs = {QStringLiteral("Key")};
     spec.setup = [](CryptoModel &model) {
-        model.addComboBox(digestKey, QStringLiteral("Digest"), digestNames(), QStringLiteral("SHA2-256"));
+        model.addComboBox(digestKey, QStringLiteral("Digest"), digestNames(), defaultDigestName);
         addCostSpinBox(model, iterKey, QStringLiteral("Iterations"), 1, 100000000, 10000);
         addCostSpinBox(model, lengthKey, QStringLiteral("Output bytes"), 1, 4096, 32);
     };
@@ -140,7 +141,7 @@ void registerHkdf(graph::ModelRegistry &registry)
     spec.inputs = {QStringLiteral("Input key"), QStringLiteral("Salt?"), QStringLiteral("Info?")};
     spec.outputs = {QStringLiteral("Key")};
     spec.setup = [](CryptoModel &model) {
-        model.addComboBox(digestKey, QStringLiteral("Digest"), digestNames(), QStringLiteral("SHA2-256"));
+        model.addComboBox(digestKey, QStringLiteral("Digest"), digestNames(), defaultDigestName);
         model.addComboBox(modeKey, QStringLiteral("Mode"),
                           {QStringLiteral("EXTRACT_AND_EXPAND"), extractOnly, QStringLiteral("EXPAND_ONLY")},
                           QStringLiteral("EXTRACT_AND_EXPAND"));

@@ -1,5 +1,7 @@
 #include "LogicNodes.h"
 
+#include "app/Constants.h"
+
 #include "CryptoNodes.h"
 #include "codegen/CodeWriter.h"
 
@@ -40,7 +42,7 @@ bool truthy(const QByteArray &value)
 
 bool numericMode(const CryptoModel &model)
 {
-    return model.optionText(QStringLiteral("mode")) != QLatin1String(compareAsBytes);
+    return model.optionText(QStringLiteral("mode")) != compareBytesCaption;
 }
 
 void labelOnly(CryptoModel &model)
@@ -110,7 +112,7 @@ void registerLogic(graph::ModelRegistry &registry)
         spec.outputs = truth;
         spec.setup = [](CryptoModel &model) {
             model.addComboBox(QStringLiteral("mode"), QStringLiteral("Compare as"),
-                              {QLatin1String(compareAsNumbers), QLatin1String(compareAsBytes)}, QString());
+                              {compareNumberCaption, compareBytesCaption}, QString());
             model.displayLabel();
         };
         spec.compute = [comparison](CryptoModel &model, const CryptoInputs &inputs) {

@@ -4,10 +4,6 @@
 
 #include <QByteArray>
 
-// The two ways the comparisons read their inputs ("mode").
-inline constexpr char compareAsNumbers[] = "Unsigned number (big-endian)";
-inline constexpr char compareAsBytes[] = "Bytes (lexicographic)";
-
 void registerLogic(graph::ModelRegistry &registry);
 
 // -1, 0 or 1; numeric compares unsigned big-endian numbers, leading zero bytes ignored.

@@ -2,6 +2,7 @@
 #include "HashMacKdfNodes.h"
 #include "OpenSslHelpers.h"
 #include "codegen/CodeWriter.h"
+#include "app/Constants.h"
 
 #include <QSpinBox>
 
@@ -30,7 +31,7 @@ const QString sizeKey = QStringLiteral("size");
 void macSetup(CryptoModel &model, const MacFeatures &features)
 {
     if (features.usesDigest)
-        model.addComboBox(digestKey, QStringLiteral("Digest"), digestNames(), QStringLiteral("SHA2-256"));
+        model.addComboBox(digestKey, QStringLiteral("Digest"), digestNames(), defaultDigestName);
     if (features.usesCipher) {
         model.addComboBox(cipherKey, QStringLiteral("Cipher"), cipherNames(),
                           features.name == QLatin1String("GMAC") ? QStringLiteral("AES-128-GCM")
