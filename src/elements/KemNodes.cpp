@@ -6,16 +6,6 @@
 
 namespace {
 
-// An RSA-PSS key is restricted to signing: OpenSSL refuses it for every KEM operation,
-// so it is turned away at the type check with a message that says why.
-PkeyPtr requireKemKey(const QByteArray &bytes, const Technology &technology)
-{
-    PkeyPtr key = requireKeyType(bytes, technology.keyTypes, technology.keyName);
-    if (EVP_PKEY_is_a(key.get(), "RSA-PSS"))
-        throwError(QStringLiteral("RSA-PSS keys can only sign; use a plain RSA key for encapsulation"));
-    return key;
-}
-
 void selectKemOperation(EVP_PKEY_CTX *context, const QByteArray &operation)
 {
     if (!operation.isEmpty() && EVP_PKEY_CTX_set_kem_op(context, operation.constData()) != 1)
@@ -25,7 +15,7 @@ void selectKemOperation(EVP_PKEY_CTX *context, const QByteArray &operation)
 QList<QByteArray> encapsulateCompute(const CryptoInputs &inputs, const Technology &technology,
                                      const QByteArray &operation)
 {
-    const PkeyPtr key = requireKemKey(inputs.values.at(0), technology);
+    const PkeyPtr key = requireUnrestrictedKey(inputs.values.at(0), technology, QStringLiteral("encapsulation"));
     const PkeyCtxPtr context = newPkeyContext(key.get());
     if (EVP_PKEY_encapsulate_init(context.get(), nullptr) != 1)
         throwOpenSslError(QStringLiteral("KEM not supported for this key"));
@@ -48,7 +38,7 @@ QList<QByteArray> encapsulateCompute(const CryptoInputs &inputs, const Technolog
 QList<QByteArray> decapsulateCompute(const CryptoInputs &inputs, const Technology &technology,
                                      const QByteArray &operation)
 {
-    const PkeyPtr key = requireKemKey(inputs.values.at(0), technology);
+    const PkeyPtr key = requireUnrestrictedKey(inputs.values.at(0), technology, QStringLiteral("encapsulation"));
     const PkeyCtxPtr context = newPkeyContext(key.get());
     if (EVP_PKEY_decapsulate_init(context.get(), nullptr) != 1)
         throwOpenSslError(QStringLiteral("KEM not supported for this key"));

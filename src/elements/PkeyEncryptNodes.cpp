@@ -9,16 +9,6 @@
 
 namespace {
 
-// An RSA-PSS key is restricted to signing: OpenSSL refuses it for encryption, so it is
-// turned away at the type check with a message that says why.
-PkeyPtr requireEncryptionKey(const QByteArray &bytes, const Technology &technology)
-{
-    PkeyPtr key = requireKeyType(bytes, technology.keyTypes, technology.keyName);
-    if (EVP_PKEY_is_a(key.get(), "RSA-PSS"))
-        throwError(QStringLiteral("RSA-PSS keys can only sign; use a plain RSA key for encryption"));
-    return key;
-}
-
 void publicKeyEncryptionSetup(CryptoModel &model, bool rsaPadding)
 {
     if (!rsaPadding)
@@ -47,7 +37,7 @@ void applyRsaEncryptionPadding(const CryptoModel &model, EVP_PKEY_CTX *context)
 QList<QByteArray> publicKeyCryptCompute(const CryptoModel &model, const CryptoInputs &inputs,
                                         const Technology &technology, bool rsaPadding, bool encrypt)
 {
-    const PkeyPtr key = requireEncryptionKey(inputs.values.at(0), technology);
+    const PkeyPtr key = requireUnrestrictedKey(inputs.values.at(0), technology, QStringLiteral("encryption"));
     const PkeyCtxPtr context = newPkeyContext(key.get());
     const int initialised = encrypt ? EVP_PKEY_encrypt_init(context.get()) : EVP_PKEY_decrypt_init(context.get());
     if (initialised != 1)

@@ -217,6 +217,14 @@ PkeyPtr requireKeyType(const QByteArray &bytes, const QStringList &types, const 
     throwError(QStringLiteral("Expected a %1 key, got %2").arg(name, QLatin1String(actual ? actual : "")));
 }
 
+PkeyPtr requireUnrestrictedKey(const QByteArray &bytes, const Technology &technology, const QString &use)
+{
+    PkeyPtr key = requireKeyType(bytes, technology.keyTypes, technology.keyName);
+    if (EVP_PKEY_is_a(key.get(), "RSA-PSS"))
+        throwError(QStringLiteral("RSA-PSS keys can only sign; use a plain RSA key for %1").arg(use));
+    return key;
+}
+
 PkeyCtxPtr newPkeyContext(EVP_PKEY *key)
 {
     PkeyCtxPtr context(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));

@@ -75,6 +75,11 @@ public:
 // or "Expected a %1 key, got %2" (name, OpenSSL's type name).
 PkeyPtr requireKeyType(const QByteArray &bytes, const QStringList &types, const QString &name);
 
+// requireKeyType for operations other than signing: an RSA-PSS key is restricted to
+// signing and OpenSSL refuses it for everything else, so it is turned away here with a
+// message that says why ("RSA-PSS keys can only sign; use a plain RSA key for %1").
+PkeyPtr requireUnrestrictedKey(const QByteArray &bytes, const Technology &technology, const QString &use);
+
 // An operation context for the key; fails with "Cannot use this key".
 PkeyCtxPtr newPkeyContext(EVP_PKEY *key);
 
