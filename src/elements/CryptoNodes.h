@@ -12,11 +12,11 @@
 // after loadProviders().
 void registerCryptoNodes(graph::ModelRegistry &registry);
 
-// Completes the spec (code hook, category colour) and registers its factory under the path.
+// Completes the CryptoNodeSpec (code hook, category colour) and registers its factory under the path.
 void add(graph::ModelRegistry &registry, const QString &categoryPath, CryptoNodeSpec spec,
          std::function<void(CryptoModel &, CodeWriter &)> codegen);
 
-// Builds a new CryptoModel from a fresh copy of the spec on each call.
+// Builds a new CryptoModel from a fresh copy of the CryptoNodeSpec on each call.
 graph::ModelRegistry::Factory cryptoModelFactory(CryptoNodeSpec spec);
 
 // The one way a compute hook fails on its own account.

@@ -255,7 +255,7 @@ void TestCiphers::vectors_data()
     QTest::addColumn<QByteArray>("tag");
     QTest::addColumn<bool>("padding");
 
-    // AES-GCM, test cases 1, 2 and 4 of its specification.
+    // AES-GCM, test cases 1, 2 and 4 of the GCM submission by McGrew and Viega.
     QTest::newRow("GCM case 1") << "AES-128-GCM" << QByteArray("00000000000000000000000000000000")
                                 << QByteArray("000000000000000000000000") << QByteArray("~") << QByteArray("")
                                 << QByteArray("") << QByteArray("58e2fccefa7e3061367f1d57a4e7455a") << true;
@@ -272,7 +272,7 @@ void TestCiphers::vectors_data()
                                 << QByteArray("42831ec2217774244b7221b784d0d49ce3aa212f2c02a4e035c17e2329aca12e"
                                               "21d514b25466931c7d8f6a5aac84aa051ba30b396a0aac973d58e091")
                                 << QByteArray("5bc94fbc3221a5db94fae95ae7121a47") << true;
-    // AES-CCM, examples 1 to 3 of its specification (4-, 6- and 8-byte tags, 7- to 12-byte nonces).
+    // AES-CCM, examples 1 to 3 of SP 800-38C, appendix C (4-, 6- and 8-byte tags, 7- to 12-byte nonces).
     QTest::newRow("CCM example 1") << "AES-128-CCM" << QByteArray("404142434445464748494a4b4c4d4e4f")
                                    << QByteArray("10111213141516") << QByteArray("0001020304050607")
                                    << QByteArray("20212223") << QByteArray("7162015b") << QByteArray("4dac255d")
