@@ -2,6 +2,7 @@
 
 // Small readers shared by the element tests.
 
+#include "codegen/CodeWriter.h"
 #include "graph/NodeModel.h"
 
 #include <QJsonDocument>
@@ -31,4 +32,13 @@ inline QLabel *display(graph::NodeModel &model)
             return label;
     }
     return nullptr;
+}
+
+inline CodeWriter writerFor(CodeLanguage language, const QStringList &inputs, const QStringList &outputs)
+{
+    CodeWriter writer;
+    writer.language = language;
+    writer.inputs = inputs;
+    writer.outputs = outputs;
+    return writer;
 }

@@ -4,6 +4,7 @@
 // inputs, and running its code hook.
 
 #include "CryptoModel.h"
+#include "ElementTestSupport.h"
 #include "codegen/CodeWriter.h"
 #include "graph/ModelRegistry.h"
 
@@ -20,13 +21,22 @@
 
 namespace hmk {
 
+inline QByteArray unhex(const char *digits)
+{
+    return QByteArray::fromHex(digits);
+}
+
+// from, from + 1, ... as bytes: the keys and messages of several published vectors.
+inline QByteArray counting(int from, int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes.append(char(from + i));
+    return bytes;
+}
+
 // An input fed to an element: a value, or nothing connected.
 using Feed = std::optional<QByteArray>;
-
-inline QJsonObject json(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
 
 // A new element of the type with the options applied as a saved project would apply them.
 inline std::unique_ptr<CryptoModel> element(const graph::ModelRegistry &registry, const QString &type,

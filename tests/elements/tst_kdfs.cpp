@@ -20,19 +20,6 @@ using namespace hmk;
 
 namespace {
 
-QByteArray unhex(const char *digits)
-{
-    return QByteArray::fromHex(digits);
-}
-
-QByteArray counting(int from, int count)
-{
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i)
-        bytes.append(char(from + i));
-    return bytes;
-}
-
 QSpinBox *spinBox(CryptoModel &model, const QString &label)
 {
     const auto boxes = model.detailsWidget()->findChildren<QSpinBox *>();

@@ -4,6 +4,7 @@
 #include "OpenSslHelpers.h"
 #include "PublicKey.h"
 #include "codegen/CodeWriter.h"
+#include "ElementTestSupport.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -42,15 +43,6 @@ void pressButton(CryptoModel *model, const QString &text)
         if (button->text() == text)
             button->click();
     }
-}
-
-CodeWriter writerFor(CodeLanguage language, const QStringList &inputs, const QStringList &outputs)
-{
-    CodeWriter writer;
-    writer.language = language;
-    writer.inputs = inputs;
-    writer.outputs = outputs;
-    return writer;
 }
 
 } // namespace

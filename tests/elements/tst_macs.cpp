@@ -13,23 +13,6 @@ using graph::NodeModel;
 using graph::PortType;
 using namespace hmk;
 
-namespace {
-
-QByteArray unhex(const char *digits)
-{
-    return QByteArray::fromHex(digits);
-}
-
-QByteArray counting(int from, int count)
-{
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i)
-        bytes.append(char(from + i));
-    return bytes;
-}
-
-} // namespace
-
 class TestMacs : public QObject
 {
     Q_OBJECT

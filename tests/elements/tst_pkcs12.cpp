@@ -5,6 +5,7 @@
 #include "OpenSslHelpers.h"
 #include "PublicKey.h"
 #include "codegen/CodeWriter.h"
+#include "ElementTestSupport.h"
 
 #include <QStandardPaths>
 #include <QSettings>
@@ -112,15 +113,6 @@ QByteArray raiseIteration(QByteArray der, int occurrence)
     }
     der[at + 4] = '\x41';
     return der;
-}
-
-CodeWriter writerFor(CodeLanguage language, const QStringList &inputs, const QStringList &outputs)
-{
-    CodeWriter writer;
-    writer.language = language;
-    writer.inputs = inputs;
-    writer.outputs = outputs;
-    return writer;
 }
 
 } // namespace
