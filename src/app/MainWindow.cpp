@@ -399,14 +399,12 @@ bool MainWindow::loadProjectFile(const QString &path)
         dialogs.warning(this, QStringLiteral("Open Project"), QStringLiteral("Cannot read %1").arg(name));
         return false;
     }
-    // A file that is no project at all must not cost the user the model they have. A scene
-    // without element types checks the text without building anything.
-    bool isProject = false;
-    graph::GraphScene probe(std::make_shared<graph::ModelRegistry>());
-    const QStringList reasons = probe.load(content, &isProject);
-    if (!isProject) {
+    // A file that is no project at all must not cost the user the model they have, so
+    // the text is checked in full before the model is cleared.
+    QString problem;
+    if (!graph::GraphScene::readProject(content, &problem)) {
         dialogs.warning(this, QStringLiteral("Open Project"),
-                        QStringLiteral("%1 could not be opened:\n\n%2").arg(name, reasons.join(QLatin1Char('\n'))));
+                        QStringLiteral("%1 could not be opened:\n\n%2").arg(name, problem));
         return false;
     }
 

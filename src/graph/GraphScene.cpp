@@ -464,13 +464,12 @@ QStringList GraphScene::loadFile(const QString &path, bool *ok)
     return load(file.readAll(), ok);
 }
 
-QStringList GraphScene::load(const QByteArray &text, bool *ok, Placement placement)
+std::optional<QJsonObject> GraphScene::readProject(const QByteArray &text, QString *problem)
 {
-    // The whole text is checked before the scene is touched.
-    auto fail = [ok](const QString &reason) {
-        if (ok)
-            *ok = false;
-        return QStringList {tr("The file is not a valid project (%1)").arg(reason)};
+    auto fail = [problem](const QString &reason) -> std::optional<QJsonObject> {
+        if (problem)
+            *problem = tr("The file is not a valid project (%1)").arg(reason);
+        return std::nullopt;
     };
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
@@ -478,14 +477,25 @@ QStringList GraphScene::load(const QByteArray &text, bool *ok, Placement placeme
         return fail(error.errorString());
     if (!document.isObject())
         return fail(tr("it holds no project object"));
-    const QJsonObject root = document.object();
+    QJsonObject root = document.object();
     if (!root.value(QStringLiteral("nodes")).isArray())
         return fail(tr("it has no list of elements"));
     const QJsonValue connectionsValue = root.value(QStringLiteral("connections"));
     if (!connectionsValue.isUndefined() && !connectionsValue.isArray())
         return fail(tr("its connections are not a list"));
+    return root;
+}
+
+QStringList GraphScene::load(const QByteArray &text, bool *ok, Placement placement)
+{
+    // The whole text is checked before the scene is touched.
+    QString problem;
+    const std::optional<QJsonObject> project = readProject(text, &problem);
     if (ok)
-        *ok = true;
+        *ok = project.has_value();
+    if (!project)
+        return {problem};
+    const QJsonObject &root = *project;
 
     QStringList messages;
     m_sceneData = root.value(QStringLiteral("sceneData")).toObject();
@@ -537,7 +547,7 @@ QStringList GraphScene::load(const QByteArray &text, bool *ok, Placement placeme
         }
 
         int refused = 0;
-        const QJsonArray connections = connectionsValue.toArray();
+        const QJsonArray connections = root.value(QStringLiteral("connections")).toArray();
         for (const QJsonValue &value : connections) {
             const QJsonObject entry = value.toObject();
             NodeItem *from = nodeById(QUuid::fromString(entry.value(QStringLiteral("out_id")).toString()));
@@ -569,14 +579,12 @@ QStringList GraphScene::load(const QByteArray &text, bool *ok, Placement placeme
 
 bool GraphScene::replaceContent(const QByteArray &text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()
-        || !document.object().value(QStringLiteral("nodes")).isArray())
+    const std::optional<QJsonObject> project = readProject(text);
+    if (!project)
         return false;
     // Rebuilding hundreds of elements with their editors is slow; most edits
     // touch a few. Anything the difference cannot reproduce exactly is reloaded.
-    if (restoreByDifference(document.object()) && save() == text)
+    if (restoreByDifference(*project) && save() == text)
         return true;
     clear();
     bool ok = false;

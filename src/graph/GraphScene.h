@@ -52,6 +52,9 @@ public:
     // that is not a project leaves the scene untouched and sets *ok to false.
     QStringList load(const QByteArray &text, bool *ok = nullptr,
                      Placement placement = Placement::SeparateOverlaps);
+    // The project object of a text, checked as load() checks it before touching the
+    // scene; nothing, and the message load() would give, when it is not a project.
+    static std::optional<QJsonObject> readProject(const QByteArray &text, QString *problem = nullptr);
     // load() of a file's content; a file that cannot be read is a failed load.
     QStringList loadFile(const QString &path, bool *ok = nullptr);
     static const QHash<QString, QString> &formerTypeNames();
