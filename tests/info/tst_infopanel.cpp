@@ -7,6 +7,7 @@
 #include "graph/ModelRegistry.h"
 #include "graph/NodeItem.h"
 #include "graph/SceneWatcher.h"
+#include "graph/WireItem.h"
 #include "info/InfoPanel.h"
 
 #include <QApplication>
@@ -35,9 +36,9 @@ std::shared_ptr<graph::ModelRegistry> catalogue()
 }
 
 // A scene with a shown panel beside it; the panel goes first.
-struct Bench
+struct Canvas
 {
-    explicit Bench(std::shared_ptr<graph::ModelRegistry> registry = catalogue())
+    explicit Canvas(std::shared_ptr<graph::ModelRegistry> registry = catalogue())
         : scene(std::move(registry))
         , panel(&scene)
     {
@@ -109,18 +110,18 @@ void TestInfoPanel::initTestCase()
 
 void TestInfoPanel::construction()
 {
-    Bench bench;
-    QCOMPARE(bench.panel.objectName(), QStringLiteral("InfoPanel"));
-    QVERIFY(bench.panel.testAttribute(Qt::WA_StyledBackground));
-    QVERIFY(bench.panel.styleSheet().endsWith(
+    Canvas canvas;
+    QCOMPARE(canvas.panel.objectName(), QStringLiteral("InfoPanel"));
+    QVERIFY(canvas.panel.testAttribute(Qt::WA_StyledBackground));
+    QVERIFY(canvas.panel.styleSheet().endsWith(
         QStringLiteral("\n#InfoPanel { background: #323232; }\n#infoBrowser { background: #323232; color: #d8d8d8; "
                        "border: none; padding: 10px 12px; }\n")));
-    QTextBrowser *browser = bench.panel.textBrowser();
+    QTextBrowser *browser = canvas.panel.textBrowser();
     QCOMPARE(browser->objectName(), QStringLiteral("infoBrowser"));
     QVERIFY(browser->openExternalLinks());
     QCOMPARE(browser->frameShape(), QFrame::NoFrame);
     QCOMPARE(browser->document()->documentMargin(), 4.0);
-    QVERIFY(bench.text().contains(nothingSelected));
+    QVERIFY(canvas.text().contains(nothingSelected));
 }
 
 void TestInfoPanel::states_data()
@@ -152,35 +153,35 @@ void TestInfoPanel::states()
 {
     QFETCH(QStringList, steps);
     QFETCH(QStringList, pages);
-    Bench bench;
-    NodeItem *text = bench.add(QStringLiteral("Text Source"));
-    NodeItem *hex = bench.add(QStringLiteral("HexSource"));
-    NodeItem *digest = bench.add(QStringLiteral("SHA2-256"));
-    graph::WireItem *wire = bench.scene.connectPorts(text, 0, digest, 0);
+    Canvas canvas;
+    NodeItem *text = canvas.add(QStringLiteral("Text Source"));
+    NodeItem *hex = canvas.add(QStringLiteral("HexSource"));
+    NodeItem *digest = canvas.add(QStringLiteral("SHA2-256"));
+    graph::WireItem *wire = canvas.scene.connectPorts(text, 0, digest, 0);
     QVERIFY(wire);
 
     for (int i = 0; i < steps.size(); ++i) {
         const QString &step = steps.at(i);
         if (step == QLatin1String("one"))
-            bench.select({text});
+            canvas.select({text});
         else if (step == QLatin1String("other"))
-            bench.select({hex});
+            canvas.select({hex});
         else if (step == QLatin1String("two"))
-            bench.select({text, hex});
+            canvas.select({text, hex});
         else if (step == QLatin1String("wire")) {
-            bench.scene.clearSelection();
-            reinterpret_cast<QGraphicsItem *>(wire)->setSelected(true);
+            canvas.scene.clearSelection();
+            wire->setSelected(true);
         } else if (step == QLatin1String("clear"))
-            bench.scene.clearSelection();
+            canvas.scene.clearSelection();
         else if (step == QLatin1String("palette"))
-            bench.panel.showModel(QStringLiteral("AES Encrypt"));
+            canvas.panel.showModel(QStringLiteral("AES Encrypt"));
         else if (step == QLatin1String("delete"))
-            bench.scene.removeNode(text);
+            canvas.scene.removeNode(text);
         else if (step == QLatin1String("empty"))
-            bench.scene.clear();
+            canvas.scene.clear();
 
         // Every change shows at once, without waiting for the scene's watcher.
-        const QString shown = bench.text();
+        const QString shown = canvas.text();
         const QString &page = pages.at(i);
         const QString where = step + QStringLiteral(" \u2192 ") + page + QStringLiteral(": ") + shown.left(200);
         if (page == QLatin1String("text"))
@@ -201,12 +202,12 @@ void TestInfoPanel::states()
 
 void TestInfoPanel::elementPage()
 {
-    Bench bench;
-    NodeItem *key = bench.add(QStringLiteral("HexSource"), {{"hexdata", "000102030405060708090a0b0c0d0e0f"}});
-    NodeItem *cipher = bench.add(QStringLiteral("AES Encrypt"), {{"cipher", "AES-128-GCM"}, {"padding", false}});
-    bench.scene.connectPorts(key, 0, cipher, 1);
-    bench.select({cipher});
-    const QString html = bench.panel.pageHtml();
+    Canvas canvas;
+    NodeItem *key = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "000102030405060708090a0b0c0d0e0f"}});
+    NodeItem *cipher = canvas.add(QStringLiteral("AES Encrypt"), {{"cipher", "AES-128-GCM"}, {"padding", false}});
+    canvas.scene.connectPorts(key, 0, cipher, 1);
+    canvas.select({cipher});
+    const QString html = canvas.panel.pageHtml();
     // Header, summary and rating, then the status line.
     QVERIFY(html.startsWith(InfoPanel::headerHtml(QStringLiteral("AES Encrypt"), QStringLiteral("Symmetric Ciphers/AES"))));
     QVERIFY(html.contains(QStringLiteral("<p>Encrypts the plaintext with AES-128-GCM under a secret key.</p>")));
@@ -228,25 +229,28 @@ void TestInfoPanel::elementPage()
                                          "<tr><td class='muted'>Padding</td><td>none</td></tr>")));
 
     // An element that computes and has no options: no status line, no settings.
-    NodeItem *display = bench.add(QStringLiteral("HEX Result"));
-    bench.scene.connectPorts(key, 0, display, 0);
-    bench.select({display});
-    QVERIFY(!bench.panel.pageHtml().contains(QStringLiteral("margin-top:10px;'><b>")));
-    QVERIFY(!bench.panel.pageHtml().contains(QStringLiteral("SETTINGS")));
-    QVERIFY(bench.panel.pageHtml().contains(QStringLiteral("from Hex Source")));
+    NodeItem *display = canvas.add(QStringLiteral("HEX Result"));
+    canvas.scene.connectPorts(key, 0, display, 0);
+    canvas.select({display});
+    QVERIFY(!canvas.panel.pageHtml().contains(QStringLiteral("margin-top:10px;'><b>")));
+    QVERIFY(!canvas.panel.pageHtml().contains(QStringLiteral("SETTINGS")));
+    QVERIFY(canvas.panel.pageHtml().contains(QStringLiteral("from Hex Source")));
 
     // An error is shown in red with the element's own message.
-    NodeItem *broken = bench.add(QStringLiteral("Hex Decode"));
-    NodeItem *text = bench.add(QStringLiteral("Text Source"), {{"text", "zz"}});
-    bench.scene.connectPorts(text, 0, broken, 0);
-    bench.select({broken});
-    if (broken->model()->status() == graph::NodeModel::Error)
-        QVERIFY(bench.panel.pageHtml().contains(QStringLiteral("<p style='color:#f85149; margin-top:10px;'><b>Error:</b> ")));
+    NodeItem *shortKey = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "0001020304"}});
+    NodeItem *plaintext = canvas.add(QStringLiteral("Text Source"));
+    NodeItem *broken = canvas.add(QStringLiteral("AES Encrypt"));
+    canvas.scene.connectPorts(plaintext, 0, broken, 0);
+    canvas.scene.connectPorts(shortKey, 0, broken, 1);
+    QCOMPARE(broken->model()->status(), int(graph::NodeModel::Error));
+    canvas.select({broken});
+    QVERIFY(canvas.panel.pageHtml().contains(QStringLiteral("<p style='color:#f85149; margin-top:10px;'><b>Error:</b> %1</p>")
+                                                .arg(broken->model()->statusMessage().toHtmlEscaped())));
 
     // The page follows edits after the burst.
-    bench.select({cipher});
-    settle(bench.scene, [&] { cipher->model()->restore(QJsonObject{{"name", "AES Encrypt"}, {"options", QJsonObject{{"cipher", "AES-128-ECB"}}}}); });
-    QTRY_VERIFY(bench.panel.pageHtml().contains(QStringLiteral("Encrypts the plaintext with AES-128-ECB")));
+    canvas.select({cipher});
+    settle(canvas.scene, [&] { cipher->model()->restore(QJsonObject{{"name", "AES Encrypt"}, {"options", QJsonObject{{"cipher", "AES-128-ECB"}}}}); });
+    QTRY_VERIFY(canvas.panel.pageHtml().contains(QStringLiteral("Encrypts the plaintext with AES-128-ECB")));
 }
 
 void TestInfoPanel::inputChecks_data()
@@ -284,22 +288,22 @@ void TestInfoPanel::inputChecks()
     QFETCH(QString, status);
     QFETCH(QString, warning);
     QFETCH(QString, value);
-    Bench bench;
+    Canvas canvas;
     const QString family = cipher.startsWith(QLatin1String("BF")) ? QStringLiteral("Legacy Cipher")
                                                                   : QStringLiteral("AES");
-    NodeItem *element = bench.add(family + QStringLiteral(" Encrypt"), {{"cipher", cipher}});
+    NodeItem *element = canvas.add(family + QStringLiteral(" Encrypt"), {{"cipher", cipher}});
     if (source == QLatin1String("-")) {
         // An element with missing inputs has no output value.
-        NodeItem *empty = bench.add(QStringLiteral("AES Encrypt"));
+        NodeItem *empty = canvas.add(QStringLiteral("AES Encrypt"));
         QVERIFY(!empty->model()->output(0));
-        bench.scene.connectPorts(empty, 0, element, port);
+        canvas.scene.connectPorts(empty, 0, element, port);
     } else if (!source.isEmpty()) {
-        NodeItem *hex = bench.add(QStringLiteral("HexSource"), {{"hexdata", source}});
-        bench.scene.connectPorts(hex, 0, element, port);
+        NodeItem *hex = canvas.add(QStringLiteral("HexSource"), {{"hexdata", source}});
+        canvas.scene.connectPorts(hex, 0, element, port);
     }
-    bench.select({element});
+    canvas.select({element});
     const QString label = element->model()->portLabel(graph::PortType::In, port);
-    const QString html = bench.panel.pageHtml();
+    const QString html = canvas.panel.pageHtml();
     const qsizetype start = html.indexOf(QStringLiteral("<b class='port'>%1</b>").arg(label));
     QVERIFY(start > 0);
     const QString card = html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
@@ -332,26 +336,26 @@ void TestInfoPanel::previewsChooseTextOrHex()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    Bench bench;
-    NodeItem *source = bench.add(QStringLiteral("Text Source"), {{"text", text}});
-    bench.select({source});
-    QVERIFY2(bench.panel.pageHtml().contains(shown), qPrintable(bench.panel.pageHtml()));
+    Canvas canvas;
+    NodeItem *source = canvas.add(QStringLiteral("Text Source"), {{"text", text}});
+    canvas.select({source});
+    QVERIFY2(canvas.panel.pageHtml().contains(shown), qPrintable(canvas.panel.pageHtml()));
 }
 
 void TestInfoPanel::markupStaysText()
 {
-    Bench bench;
+    Canvas canvas;
     const QString hostile = QStringLiteral("<img src=\"file:///etc/passwd\"><a href=\"https://example.org/\">link</a> "
                                            "%1%2&amp;");
-    NodeItem *source = bench.add(QStringLiteral("Text Source"), {{"text", hostile}});
-    NodeItem *digest = bench.add(QStringLiteral("SHA2-256"));
-    bench.scene.connectPorts(source, 0, digest, 0);
+    NodeItem *source = canvas.add(QStringLiteral("Text Source"), {{"text", hostile}});
+    NodeItem *digest = canvas.add(QStringLiteral("SHA2-256"));
+    canvas.scene.connectPorts(source, 0, digest, 0);
     for (NodeItem *node : {source, digest}) {
-        bench.select({node});
+        canvas.select({node});
         // The text shows as typed, in the value preview and in the settings.
-        QVERIFY2(bench.text().contains(QStringLiteral("\u201c") + hostile + QStringLiteral("\u201d")),
-                 qPrintable(bench.text()));
-        QTextDocument *document = bench.panel.textBrowser()->document();
+        QVERIFY2(canvas.text().contains(QStringLiteral("\u201c") + hostile + QStringLiteral("\u201d")),
+                 qPrintable(canvas.text()));
+        QTextDocument *document = canvas.panel.textBrowser()->document();
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat format = it.fragment().charFormat();
@@ -364,12 +368,12 @@ void TestInfoPanel::markupStaysText()
 
 void TestInfoPanel::largeValuesKeepThePageSmall()
 {
-    Bench bench;
+    Canvas canvas;
     const QString big(1 << 20, QLatin1Char('x'));
-    NodeItem *source = bench.add(QStringLiteral("Text Source"), {{"text", big}});
+    NodeItem *source = canvas.add(QStringLiteral("Text Source"), {{"text", big}});
     QCOMPARE(source->model()->output(0)->size(), qsizetype(1 << 20));
-    bench.select({source});
-    const QString html = bench.panel.pageHtml();
+    canvas.select({source});
+    const QString html = canvas.panel.pageHtml();
     QVERIFY2(html.size() < 8000, qPrintable(QString::number(html.size())));
     QVERIFY(html.contains(QStringLiteral("<span class='muted'>1048576 bytes</span>")));
     QVERIFY(html.contains(QStringLiteral("\u2026 (1048576 bytes)</td>")));
@@ -377,9 +381,9 @@ void TestInfoPanel::largeValuesKeepThePageSmall()
 
 void TestInfoPanel::paletteEntryPage()
 {
-    Bench bench;
-    bench.panel.showModel(QStringLiteral("PBKDF2"));
-    const QString html = bench.panel.pageHtml();
+    Canvas canvas;
+    canvas.panel.showModel(QStringLiteral("PBKDF2"));
+    const QString html = canvas.panel.pageHtml();
     // The type's defaults: 10000 iterations, rated with care.
     QVERIFY(html.contains(QStringLiteral("iterating HMAC-SHA2-256 10000 times")));
     QVERIFY(html.contains(QStringLiteral("Use with care")));
@@ -389,8 +393,8 @@ void TestInfoPanel::paletteEntryPage()
     QVERIFY(html.contains(QStringLiteral("style='font-size:11px;'>required \u00b7 \u2265 16 bytes recommended")));
     QVERIFY(html.endsWith(QStringLiteral("<p class='muted' style='margin-top:14px;'>") + addHint + QStringLiteral("</p>")));
 
-    bench.panel.showModel(QStringLiteral("No Such Element"));
-    QVERIFY(bench.panel.pageHtml().isEmpty());
+    canvas.panel.showModel(QStringLiteral("No Such Element"));
+    QVERIFY(canvas.panel.pageHtml().isEmpty());
 }
 
 void TestInfoPanel::palettePageIsBuiltOncePerType()
@@ -417,83 +421,83 @@ void TestInfoPanel::palettePageIsBuiltOncePerType()
     }
     *counts = Counts();
 
-    Bench bench(counting);
-    bench.panel.showModel(QStringLiteral("RSA Key Pair"));
-    QVERIFY(bench.text().contains(QStringLiteral("Generates a fresh RSA 2048 key pair")));
+    Canvas canvas(counting);
+    canvas.panel.showModel(QStringLiteral("RSA Key Pair"));
+    QVERIFY(canvas.text().contains(QStringLiteral("Generates a fresh RSA 2048 key pair")));
     QCOMPARE(counts->built.value(QStringLiteral("RSA Key Pair")), 1);
     QCOMPARE(counts->keysGenerated, 0);
-    QCOMPARE(bench.panel.typePagesBuilt(), 1);
+    QCOMPARE(canvas.panel.typePagesBuilt(), 1);
 
     // Clicking again, elsewhere and back builds nothing new.
-    bench.panel.showModel(QStringLiteral("RSA Key Pair"));
-    bench.panel.showModel(QStringLiteral("AES Encrypt"));
-    bench.panel.showModel(QStringLiteral("RSA Key Pair"));
+    canvas.panel.showModel(QStringLiteral("RSA Key Pair"));
+    canvas.panel.showModel(QStringLiteral("AES Encrypt"));
+    canvas.panel.showModel(QStringLiteral("RSA Key Pair"));
     QCOMPARE(counts->built.value(QStringLiteral("RSA Key Pair")), 1);
     QCOMPARE(counts->built.value(QStringLiteral("AES Encrypt")), 1);
-    QCOMPARE(bench.panel.typePagesBuilt(), 2);
+    QCOMPARE(canvas.panel.typePagesBuilt(), 2);
 
     // Twenty canvas edits while the page is shown leave it alone.
-    NodeItem *text = bench.add(QStringLiteral("Text Source"));
+    NodeItem *text = canvas.add(QStringLiteral("Text Source"));
     const int textBuilt = counts->built.value(QStringLiteral("Text Source"));
-    QSignalSpy contents(bench.panel.textBrowser()->document(), &QTextDocument::contentsChanged);
+    QSignalSpy contents(canvas.panel.textBrowser()->document(), &QTextDocument::contentsChanged);
     for (int edit = 0; edit < 20; ++edit) {
-        settle(bench.scene, [&] {
+        settle(canvas.scene, [&] {
             text->model()->restore(QJsonObject{{"name", "Text Source"}, {"options", QJsonObject{{"text", QString::number(edit)}}}});
         });
     }
     QCOMPARE(counts->built.value(QStringLiteral("RSA Key Pair")), 1);
     QCOMPARE(counts->built.value(QStringLiteral("Text Source")), textBuilt);
     QCOMPARE(counts->keysGenerated, 0);
-    QCOMPARE(bench.panel.typePagesBuilt(), 2);
+    QCOMPARE(canvas.panel.typePagesBuilt(), 2);
     QCOMPARE(contents.count(), 0);
-    QVERIFY(bench.text().contains(QStringLiteral("Generates a fresh RSA 2048 key pair")));
+    QVERIFY(canvas.text().contains(QStringLiteral("Generates a fresh RSA 2048 key pair")));
 }
 
 void TestInfoPanel::waitsWhileHidden()
 {
-    Bench bench;
-    NodeItem *source = bench.add(QStringLiteral("Text Source"), {{"text", "first"}});
-    bench.select({source});
-    QVERIFY(bench.text().contains(QStringLiteral("\u201cfirst\u201d")));
+    Canvas canvas;
+    NodeItem *source = canvas.add(QStringLiteral("Text Source"), {{"text", "first"}});
+    canvas.select({source});
+    QVERIFY(canvas.text().contains(QStringLiteral("\u201cfirst\u201d")));
 
     // A collapsed dock hides the panel: the bursts of edits pass without a page.
-    bench.panel.hide();
-    QSignalSpy contents(bench.panel.textBrowser()->document(), &QTextDocument::contentsChanged);
-    settle(bench.scene, [&] {
+    canvas.panel.hide();
+    QSignalSpy contents(canvas.panel.textBrowser()->document(), &QTextDocument::contentsChanged);
+    settle(canvas.scene, [&] {
         source->model()->restore(QJsonObject{{"name", "Text Source"}, {"options", QJsonObject{{"text", "second"}}}});
     });
-    bench.panel.showModel(QStringLiteral("AES Encrypt"));
-    bench.select({source});
+    canvas.panel.showModel(QStringLiteral("AES Encrypt"));
+    canvas.select({source});
     QCOMPARE(contents.count(), 0);
 
     // Shown again, it catches up at once.
-    bench.panel.show();
-    QVERIFY(bench.text().contains(QStringLiteral("\u201csecond\u201d")));
+    canvas.panel.show();
+    QVERIFY(canvas.text().contains(QStringLiteral("\u201csecond\u201d")));
 }
 
 void TestInfoPanel::keepsTheScrollPosition()
 {
-    Bench bench;
-    bench.panel.resize(300, 240);
-    NodeItem *key = bench.add(QStringLiteral("HexSource"), {{"hexdata", "00112233445566778899aabbccddeeff"}});
-    NodeItem *cipher = bench.add(QStringLiteral("AES Decrypt"), {{"cipher", "AES-128-GCM"}});
-    NodeItem *other = bench.add(QStringLiteral("AES Encrypt"), {{"cipher", "AES-128-GCM"}});
-    bench.scene.connectPorts(key, 0, cipher, 1);
-    bench.select({cipher});
-    QScrollBar *bar = bench.panel.textBrowser()->verticalScrollBar();
+    Canvas canvas;
+    canvas.panel.resize(300, 240);
+    NodeItem *key = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "00112233445566778899aabbccddeeff"}});
+    NodeItem *cipher = canvas.add(QStringLiteral("AES Decrypt"), {{"cipher", "AES-128-GCM"}});
+    NodeItem *other = canvas.add(QStringLiteral("AES Encrypt"), {{"cipher", "AES-128-GCM"}});
+    canvas.scene.connectPorts(key, 0, cipher, 1);
+    canvas.select({cipher});
+    QScrollBar *bar = canvas.panel.textBrowser()->verticalScrollBar();
     QVERIFY2(bar->maximum() > 400, qPrintable(QString::number(bar->maximum())));
     bar->setValue(350);
 
     // An edit that changes the page keeps the reader where they were.
-    const QString before = bench.panel.pageHtml();
-    settle(bench.scene, [&] {
+    const QString before = canvas.panel.pageHtml();
+    settle(canvas.scene, [&] {
         key->model()->restore(QJsonObject{{"name", "HexSource"}, {"options", QJsonObject{{"hexdata", "ff"}}}});
     });
-    QVERIFY(bench.panel.pageHtml() != before);
+    QVERIFY(canvas.panel.pageHtml() != before);
     QCOMPARE(bar->value(), 350);
 
     // So does another element's page.
-    bench.select({other});
+    canvas.select({other});
     QCOMPARE(bar->value(), 350);
 }
 
