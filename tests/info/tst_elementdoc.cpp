@@ -1,14 +1,34 @@
 // The documentation of elements: sources, logic, encodings and key tools, ciphers, hashes,
 // MACs, KDFs and the public-key families, row by row.
-#include "DocCheck.h"
-
 #include "app/Constants.h"
 #include "elements/OpenSslHelpers.h"
 #include "info/CipherDoc.h"
+#include "info/ElementDoc.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 namespace {
+
+QJsonObject options(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+// The columns of a row of expected documentation: one fragment per paragraph, in order, and
+// the exact standards.
+void addDocColumns()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<QString>("summary"); // exact; "" leaves it unchecked
+    QTest::addColumn<int>("rating");
+    QTest::addColumn<QString>("note"); // exact; "" leaves it unchecked unless the rating is None
+    QTest::addColumn<QStringList>("details");
+    QTest::addColumn<QStringList>("standards");
+}
 
 constexpr int None = 0;
 constexpr int Recommended = 1;
@@ -52,7 +72,36 @@ private Q_SLOTS:
     void macsAndKdfs();
     void publicKeys_data();
     void publicKeys();
+
+private:
+    // The current row's element documented, compared with the row.
+    void checkDocRow();
 };
+
+void TestElementDoc::checkDocRow()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, category);
+    QFETCH(QJsonObject, options);
+    QFETCH(QString, summary);
+    QFETCH(int, rating);
+    QFETCH(QString, note);
+    QFETCH(QStringList, details);
+    QFETCH(QStringList, standards);
+    const ElementDoc doc = elementDoc(name, category, options);
+    if (!summary.isEmpty())
+        QCOMPARE(doc.summary, summary);
+    QCOMPARE(static_cast<int>(doc.rating), rating);
+    if (rating == None)
+        QVERIFY(doc.ratingNote.isEmpty());
+    else if (!note.isEmpty())
+        QCOMPARE(doc.ratingNote, note);
+    QVERIFY2(doc.details.size() == details.size(), qPrintable(doc.details.join(QStringLiteral("\n|| "))));
+    for (int i = 0; i < details.size(); ++i)
+        QVERIFY2(doc.details.at(i).contains(details.at(i)),
+                 qPrintable(QStringLiteral("paragraph %1: %2").arg(QString::number(i), doc.details.at(i))));
+    QCOMPARE(doc.standards, standards);
+}
 
 void TestElementDoc::initTestCase()
 {
@@ -135,11 +184,7 @@ void TestElementDoc::sourcesLogicAndTools_data()
 
 void TestElementDoc::sourcesLogicAndTools()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, category);
-    QFETCH(QJsonObject, options);
-    const ElementDoc doc = elementDoc(name, category, options);
-    CHECK_DOC_ROW(doc);
+    checkDocRow();
 }
 
 void TestElementDoc::comparisonModeFollowsTheCatalogueCaption()
@@ -270,11 +315,7 @@ void TestElementDoc::ciphers_data()
 
 void TestElementDoc::ciphers()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, category);
-    QFETCH(QJsonObject, options);
-    const ElementDoc doc = elementDoc(name, category, options);
-    CHECK_DOC_ROW(doc);
+    checkDocRow();
 }
 
 void TestElementDoc::cipherModeAlone()
@@ -360,11 +401,7 @@ void TestElementDoc::hashes_data()
 
 void TestElementDoc::hashes()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, category);
-    QFETCH(QJsonObject, options);
-    const ElementDoc doc = elementDoc(name, category, options);
-    CHECK_DOC_ROW(doc);
+    checkDocRow();
 }
 
 void TestElementDoc::macsAndKdfs_data()
@@ -443,11 +480,7 @@ void TestElementDoc::macsAndKdfs_data()
 
 void TestElementDoc::macsAndKdfs()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, category);
-    QFETCH(QJsonObject, options);
-    const ElementDoc doc = elementDoc(name, category, options);
-    CHECK_DOC_ROW(doc);
+    checkDocRow();
 }
 
 void TestElementDoc::publicKeys_data()
@@ -548,11 +581,7 @@ void TestElementDoc::publicKeys_data()
 
 void TestElementDoc::publicKeys()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, category);
-    QFETCH(QJsonObject, options);
-    const ElementDoc doc = elementDoc(name, category, options);
-    CHECK_DOC_ROW(doc);
+    checkDocRow();
 }
 
 QTEST_GUILESS_MAIN(TestElementDoc)

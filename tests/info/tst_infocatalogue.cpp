@@ -49,23 +49,19 @@ QStringList portLabels(const graph::NodeModel &model, graph::PortType side)
     return labels;
 }
 
-bool isPkcs8(const QByteArray &der)
+// The whole of the bytes is one DER structure of the type.
+template<class T, auto Decode, auto Free>
+bool isWholeDer(const QByteArray &der)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(der.constData());
-    PKCS8_PRIV_KEY_INFO *info = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &bytes, long(der.size()));
-    const bool whole = info && bytes == reinterpret_cast<const unsigned char *>(der.constData()) + der.size();
-    PKCS8_PRIV_KEY_INFO_free(info);
+    T *decoded = Decode(nullptr, &bytes, long(der.size()));
+    const bool whole = decoded && bytes == reinterpret_cast<const unsigned char *>(der.constData()) + der.size();
+    Free(decoded);
     return whole;
 }
 
-bool isSpki(const QByteArray &der)
-{
-    const auto *bytes = reinterpret_cast<const unsigned char *>(der.constData());
-    X509_PUBKEY *key = d2i_X509_PUBKEY(nullptr, &bytes, long(der.size()));
-    const bool whole = key && bytes == reinterpret_cast<const unsigned char *>(der.constData()) + der.size();
-    X509_PUBKEY_free(key);
-    return whole;
-}
+const auto isPkcs8 = isWholeDer<PKCS8_PRIV_KEY_INFO, d2i_PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free>;
+const auto isSpki = isWholeDer<X509_PUBKEY, d2i_X509_PUBKEY, X509_PUBKEY_free>;
 
 } // namespace
 

@@ -19,6 +19,11 @@ QJsonObject options(const char *json)
 
 enum Match { Contains, Exact };
 
+bool matches(const QString &text, Match match, const QString &expected)
+{
+    return match == Exact ? text == expected : text.contains(expected);
+}
+
 } // namespace
 
 class TestPortDoc : public QObject
@@ -270,10 +275,7 @@ void TestPortDoc::inputs()
     QFETCH(int, bytes);
     QFETCH(QString, sizeText);
     const PortDoc doc = inputPortDoc(name, category, options, port);
-    if (match == Exact)
-        QCOMPARE(doc.text, text);
-    else
-        QVERIFY2(doc.text.contains(text), qPrintable(doc.text));
+    QVERIFY2(matches(doc.text, Match(match), text), qPrintable(doc.text));
     QCOMPARE(doc.bytes, bytes);
     QCOMPARE(doc.sizeText, sizeText);
     QVERIFY(!doc.unused);
@@ -415,10 +417,7 @@ void TestPortDoc::cipherInputs()
     QFETCH(bool, unused);
     QFETCH(bool, required);
     const PortDoc doc = inputPortDoc(name, QStringLiteral("Symmetric Ciphers/Whatever"), options, port);
-    if (match == Exact)
-        QCOMPARE(doc.text, text);
-    else
-        QVERIFY2(doc.text.contains(text), qPrintable(doc.text));
+    QVERIFY2(matches(doc.text, Match(match), text), qPrintable(doc.text));
     QCOMPARE(doc.bytes, bytes);
     QCOMPARE(doc.sizeText, sizeText);
     QCOMPARE(doc.unused, unused);
