@@ -89,9 +89,14 @@ int main(int argc, char *argv[])
     scene.clearSelection();
     big->setSelected(true);
     std::vector<double> bigRefresh;
-    for (int i = 0; i < runs; ++i) {
+    double firstBig = 0;
+    for (int i = 0; i <= runs; ++i) {
         setText(big, QString(1, QChar(u'a' + i % 26)) + megabyte);
-        bigRefresh.push_back(timed([&] { Q_EMIT watcher->changed(); }));
+        const double ms = timed([&] { Q_EMIT watcher->changed(); });
+        if (i == 0)
+            firstBig = ms;
+        else
+            bigRefresh.push_back(ms);
     }
 
     // 2. The palette entry "RSA Key Pair": built once, then shown from the built page.
@@ -113,8 +118,8 @@ int main(int argc, char *argv[])
     const Stats big1 = stats(bigRefresh);
     const Stats again = stats(paletteAgain);
     const Stats edits = stats(editRefresh);
-    std::printf("selected element, 1 MB value: median %.2f ms, worst %.2f ms (%d refreshes)\n", big1.median, big1.worst,
-                runs);
+    std::printf("selected element, 1 MB value: first %.2f ms; then median %.2f ms, worst %.2f ms (%d refreshes)\n",
+                firstBig, big1.median, big1.worst, runs);
     std::printf("palette RSA Key Pair: first %.2f ms; again median %.2f ms, worst %.2f ms\n", firstPalette,
                 again.median, again.worst);
     std::printf("20 canvas edits on the palette page: median %.3f ms, worst %.3f ms\n", edits.median, edits.worst);
