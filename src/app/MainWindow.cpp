@@ -12,6 +12,7 @@
 #include "graph/ModelRegistry.h"
 #include "graph/SceneWatcher.h"
 #include "graph/UndoHistory.h"
+#include "info/InfoPanel.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -118,10 +119,10 @@ MainWindow::MainWindow(std::shared_ptr<graph::ModelRegistry> registry, QWidget *
     elements->setObjectName(QStringLiteral("elementsDock"));
     addDockWidget(Qt::LeftDockWidgetArea, elements);
 
-    auto *infoPanel = new InfoPage(scene);
+    auto *infoPanel = new InfoPanel(scene);
     info = new PanelDock(QStringLiteral("Info"), infoPanel, this);
     info->setObjectName(QStringLiteral("infoDock"));
-    connect(palette, &NodePalette::modelSelected, infoPanel, &InfoPage::showModel);
+    connect(palette, &NodePalette::modelSelected, infoPanel, &InfoPanel::showModel);
     addDockWidget(Qt::RightDockWidgetArea, info);
 
     info->titleBarWidget()->ensurePolished();

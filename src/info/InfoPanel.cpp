@@ -1,0 +1,298 @@
+#include "InfoPanel.h"
+
+#include "app/Constants.h"
+#include "app/PanelTheme.h"
+#include "elements/PublicKey.h"
+#include "graph/GraphScene.h"
+#include "graph/ModelRegistry.h"
+#include "graph/NodeItem.h"
+#include "graph/SceneWatcher.h"
+#include "graph/WireItem.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QJsonDocument>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// Values of at least this many bytes are previewed as hex without looking at their content.
+constexpr qsizetype textPreviewLimit = 200;
+
+QString previewHtml(const graph::PortValue &value, const QString &missing)
+{
+    if (!value)
+        return QStringLiteral("<span class='muted'>%1</span>").arg(missing);
+    const bool asText = value->size() < textPreviewLimit && isPrintableUtf8(*value);
+    return InfoPanel::valueHtml(*value, asText);
+}
+
+QString statusWord(const PortDoc &doc, bool optional)
+{
+    if (doc.unused)
+        return QStringLiteral("not used with these settings");
+    return !optional || doc.required ? QStringLiteral("required") : QStringLiteral("optional");
+}
+
+QString portLabelOf(const graph::NodeModel &model, graph::PortType side, int index)
+{
+    const QString label = model.portLabel(side, index);
+    return label.isEmpty() ? QStringLiteral("Data") : label;
+}
+
+QJsonObject savedOptions(const graph::NodeModel &model)
+{
+    return model.save().value(QStringLiteral("options")).toObject();
+}
+
+} // namespace
+
+InfoPanel::InfoPanel(graph::GraphScene *scene, QWidget *parent)
+    : QWidget(parent)
+    , scene(scene)
+    , browser(new QTextBrowser)
+{
+    setObjectName(QStringLiteral("InfoPanel"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(panelStyleSheet()
+                  + QStringLiteral("\n#InfoPanel { background: #323232; }\n#infoBrowser { background: #323232; color: "
+                                   "#d8d8d8; border: none; padding: 10px 12px; }\n"));
+
+    browser->setObjectName(QStringLiteral("infoBrowser"));
+    browser->setOpenExternalLinks(true);
+    browser->setFrameShape(QFrame::NoFrame);
+    browser->document()->setDefaultStyleSheet(infoStyleSheet);
+    browser->document()->setDocumentMargin(4);
+
+    // The reader's place; a page too short for it (a moment of empty selection) keeps it.
+    connect(browser->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!restoringScroll)
+            scrollPosition = value;
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser);
+
+    if (scene) {
+        connect(scene, &QGraphicsScene::selectionChanged, this, &InfoPanel::onSelectionChanged);
+        auto *watcher = new SceneWatcher(scene, this);
+        connect(watcher, &SceneWatcher::changed, this, &InfoPanel::refresh);
+    }
+    refresh();
+}
+
+void InfoPanel::showModel(const QString &modelName)
+{
+    shownModelName = modelName;
+    shownNodeId = QUuid();
+    refresh();
+}
+
+void InfoPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (stale)
+        refresh();
+}
+
+int InfoPanel::selectedElementCount() const
+{
+    int count = 0;
+    if (scene) {
+        for (QGraphicsItem *item : scene->selectedItems())
+            count += item->type() == graph::NodeItem::Type ? 1 : 0;
+    }
+    return count;
+}
+
+void InfoPanel::onSelectionChanged()
+{
+    graph::NodeItem *single = nullptr;
+    int count = 0;
+    for (QGraphicsItem *item : scene->selectedItems()) {
+        if (item->type() == graph::NodeItem::Type) {
+            single = static_cast<graph::NodeItem *>(item);
+            ++count;
+        }
+    }
+    if (count == 1) {
+        shownNodeId = single->id();
+        shownModelName.clear();
+    } else if (count > 1) {
+        shownNodeId = QUuid();
+        shownModelName.clear();
+    } else {
+        shownNodeId = QUuid();
+    }
+    refresh();
+}
+
+void InfoPanel::refresh()
+{
+    // A collapsed dock hides the panel: nobody would see the page.
+    if (!isVisible()) {
+        stale = true;
+        return;
+    }
+    stale = false;
+
+    graph::NodeItem *node = scene && !shownNodeId.isNull() ? scene->nodeById(shownNodeId) : nullptr;
+    QString html;
+    if (node) {
+        html = nodeHtml(node);
+    } else if (!shownModelName.isEmpty()) {
+        html = typeHtml(shownModelName, QJsonObject());
+    } else if (const int count = selectedElementCount(); count < 2) {
+        html = QStringLiteral("<h3>NOTHING SELECTED</h3><p class='muted'>Click an element in the model, or in the "
+                              "Elements list, to see what it does, how it works, how secure it is and its current "
+                              "values.</p>");
+    } else {
+        html = QStringLiteral("<p class='muted'>%1 elements selected. Select a single element to see its "
+                              "description.</p>")
+                   .arg(QString::number(count));
+    }
+    if (html == shownHtml)
+        return;
+
+    QScrollBar *bar = browser->verticalScrollBar();
+    restoringScroll = true;
+    browser->setHtml(html);
+    shownHtml = html;
+    // The document is laid out lazily; lay all of it out now, so that the bar has its final
+    // range before the reader's place is given back.
+    QTextDocument *document = browser->document();
+    document->documentLayout()->blockBoundingRect(document->lastBlock());
+    bar->setValue(scrollPosition);
+    restoringScroll = false;
+}
+
+QString InfoPanel::nodeHtml(graph::NodeItem *node) const
+{
+    const graph::NodeModel &model = *node->model();
+    const QString name = model.name();
+    const QString categoryPath = scene->registry() ? scene->registry()->category(name) : QString();
+    const QJsonObject options = savedOptions(model);
+    const ElementDoc doc = elementDoc(name, categoryPath, options);
+
+    QString html = headerHtml(model.caption(), categoryPath) + summaryHtml(doc);
+    if (model.status() != graph::NodeModel::Ok) {
+        const bool error = model.status() == graph::NodeModel::Error;
+        html += QStringLiteral("<p style='color:%1; margin-top:10px;'><b>%2</b> %3</p>")
+                    .arg(error ? QStringLiteral("#f85149") : QStringLiteral("#d29922"),
+                         error ? QStringLiteral("Error:") : QStringLiteral("Waiting:"),
+                         model.statusMessage().toHtmlEscaped());
+    }
+
+    const int inputs = static_cast<int>(model.portCount(graph::PortType::In));
+    if (inputs > 0) {
+        html += QStringLiteral("<h3>INPUTS</h3>");
+        for (int i = 0; i < inputs; ++i) {
+            const QString label = portLabelOf(model, graph::PortType::In, i);
+            html += inputCardHtml(node, i, inputPortDoc(name, categoryPath, options, label));
+        }
+    }
+    const int outputs = static_cast<int>(model.portCount(graph::PortType::Out));
+    if (outputs > 0) {
+        html += QStringLiteral("<h3>OUTPUTS</h3>");
+        for (int i = 0; i < outputs; ++i) {
+            const QString label = portLabelOf(model, graph::PortType::Out, i);
+            html += portCardHtml(label, QString(), outputPortDoc(name, categoryPath, options, label),
+                                 previewHtml(model.output(i), QStringLiteral("no value yet")), QString());
+        }
+    }
+    if (!options.isEmpty()) {
+        html += QStringLiteral("<h3>SETTINGS</h3><table cellspacing='0'>");
+        for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
+            html += QStringLiteral("<tr><td class='muted'>%1</td><td>%2</td></tr>")
+                        .arg(optionLabel(it.key()).toHtmlEscaped(),
+                             optionValueText(it.key(), it.value()).toHtmlEscaped());
+        }
+        html += QStringLiteral("</table>");
+    }
+    return html + detailsHtml(doc);
+}
+
+QString InfoPanel::inputCardHtml(graph::NodeItem *node, int index, const PortDoc &doc) const
+{
+    const graph::NodeModel &model = *node->model();
+    const QString label = portLabelOf(model, graph::PortType::In, index);
+    const bool optional = model.isInputOptional(index);
+    const bool needed = !optional || doc.required;
+    QString valueBlock;
+    QString warning;
+    if (const graph::WireItem *wire = scene->wireInto(node, index)) {
+        const graph::NodeModel &source = *wire->from()->model();
+        const graph::PortValue value = source.output(wire->outIndex());
+        valueBlock = previewHtml(value, QStringLiteral("no value"))
+                     + QStringLiteral("<br><span class='muted'>from %1</span>").arg(source.caption().toHtmlEscaped());
+        if (value && doc.unused)
+            warning = QStringLiteral("Connected, but ignored with the current settings.");
+        else if (value && doc.bytes > 0 && value->size() != doc.bytes)
+            warning = QStringLiteral("This value has %1 bytes, but %2 are needed here.")
+                          .arg(QString::number(value->size()), QString::number(doc.bytes));
+    } else if (!doc.unused) {
+        valueBlock = needed ? QStringLiteral("<span style='color:#d29922'>not connected \u2014 needed</span>")
+                            : QStringLiteral("<span class='muted'>not connected</span>");
+    }
+    return portCardHtml(label, statusWord(doc, optional), doc, valueBlock, warning);
+}
+
+QString InfoPanel::typeHtml(const QString &modelName, const QJsonObject &options)
+{
+    const QString key = modelName + QChar(0) + QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact));
+    if (const auto cached = typePages.constFind(key); cached != typePages.cend())
+        return *cached;
+    const QString html = buildTypeHtml(modelName, options);
+    ++typePageBuilds;
+    typePages.insert(key, html);
+    return html;
+}
+
+QString InfoPanel::buildTypeHtml(const QString &modelName, const QJsonObject &givenOptions) const
+{
+    const std::shared_ptr<graph::ModelRegistry> registry = scene ? scene->registry() : nullptr;
+    if (!registry)
+        return QString();
+    std::unique_ptr<graph::NodeModel> model;
+    {
+        // The element only lends its defaults to the page: a key pair must not spend a key
+        // generation on it.
+        const KeyGenerationDeferral noKeys;
+        model = registry->create(modelName);
+    }
+    if (!model)
+        return QString();
+
+    const QJsonObject options = givenOptions.isEmpty() ? savedOptions(*model) : givenOptions;
+    const QString categoryPath = registry->category(modelName);
+    const ElementDoc doc = elementDoc(modelName, categoryPath, options);
+
+    QString html = headerHtml(model->caption(), categoryPath) + summaryHtml(doc);
+    const int inputs = static_cast<int>(model->portCount(graph::PortType::In));
+    if (inputs > 0) {
+        html += QStringLiteral("<h3>INPUTS</h3>");
+        for (int i = 0; i < inputs; ++i) {
+            const QString label = portLabelOf(*model, graph::PortType::In, i);
+            const PortDoc portDoc = inputPortDoc(modelName, categoryPath, options, label);
+            html += portCardHtml(label, statusWord(portDoc, model->isInputOptional(i)), portDoc, QString(), QString());
+        }
+    }
+    const int outputs = static_cast<int>(model->portCount(graph::PortType::Out));
+    if (outputs > 0) {
+        html += QStringLiteral("<h3>OUTPUTS</h3>");
+        for (int i = 0; i < outputs; ++i) {
+            const QString label = portLabelOf(*model, graph::PortType::Out, i);
+            html += portCardHtml(label, QString(), outputPortDoc(modelName, categoryPath, options, label), QString(),
+                                 QString());
+        }
+    }
+    return html + detailsHtml(doc)
+           + QStringLiteral("<p class='muted' style='margin-top:14px;'>Drag it onto the model or double-click it in "
+                            "the list to add it.</p>");
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+#include "ElementDoc.h"
+#include "PortDoc.h"
+
+class QTextBrowser;
+
+namespace graph {
+class GraphScene;
+class NodeItem;
+} // namespace graph
+
+// True when the bytes are well-formed UTF-8 text that shows as it is: no control characters
+// other than tab, line feed and carriage return (no DEL, no C1), no bidirectional controls.
+bool isPrintableUtf8(const QByteArray &bytes);
+
+// The Info dock's content: the documentation and live state of the selected element, or the
+// documentation of the palette entry clicked last, as one HTML page.
+class InfoPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    InfoPanel(graph::GraphScene *scene, QWidget *parent = nullptr);
+
+    // The page shown now, and the browser showing it (for tests and tools).
+    QString pageHtml() const { return shownHtml; }
+    QTextBrowser *textBrowser() const { return browser; }
+    // How many palette-entry pages have been built; each type and options once.
+    int typePagesBuilt() const { return typePageBuilds; }
+
+    // The fragments of a page; pure functions of their arguments.
+    static QString headerHtml(const QString &caption, const QString &categoryPath);
+    static QString summaryHtml(const ElementDoc &doc);
+    static QString ratingHtml(const ElementDoc &doc);
+    static QString detailsHtml(const ElementDoc &doc);
+    static QString portCardHtml(const QString &label, const QString &status, const PortDoc &doc,
+                                const QString &valueBlock, const QString &warning);
+    static QString valueHtml(const QByteArray &value, bool asText);
+    static QString optionLabel(const QString &key);
+    static QString optionValueText(const QString &key, const QJsonValue &value);
+
+public Q_SLOTS:
+    void showModel(const QString &modelName);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void onSelectionChanged();
+    void refresh();
+    QString nodeHtml(graph::NodeItem *node) const;
+    QString typeHtml(const QString &modelName, const QJsonObject &options);
+    QString buildTypeHtml(const QString &modelName, const QJsonObject &options) const;
+    QString inputCardHtml(graph::NodeItem *node, int index, const PortDoc &doc) const;
+    int selectedElementCount() const;
+
+    QPointer<graph::GraphScene> scene;
+    QTextBrowser *browser;
+    QUuid shownNodeId;
+    QString shownModelName;
+    // The page in the browser; a refresh that gives the same page leaves the browser alone.
+    QString shownHtml;
+    // The scroll position the reader chose, given back after every new page.
+    int scrollPosition = 0;
+    bool restoringScroll = false;
+    // Refreshes wait while the panel is hidden (its dock collapsed) and run when it shows.
+    bool stale = true;
+    // Palette-entry pages by type and options: building one creates a throwaway element.
+    QHash<QString, QString> typePages;
+    int typePageBuilds = 0;
+};

@@ -1,0 +1,511 @@
+// The information panel on a real scene of the catalogue's elements, offscreen: which page it
+// shows as the selection and the palette change, the checks on inputs, what it does with
+// hostile text, how it keeps its place, and what a palette page costs.
+#include "elements/CryptoNodes.h"
+#include "elements/OpenSslHelpers.h"
+#include "graph/GraphScene.h"
+#include "graph/ModelRegistry.h"
+#include "graph/NodeItem.h"
+#include "graph/SceneWatcher.h"
+#include "graph/WireItem.h"
+#include "info/InfoPanel.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include <memory>
+
+using graph::NodeItem;
+
+namespace {
+
+std::shared_ptr<graph::ModelRegistry> catalogue()
+{
+    static const std::shared_ptr<graph::ModelRegistry> registry = [] {
+        auto filled = std::make_shared<graph::ModelRegistry>();
+        registerCryptoNodes(*filled);
+        return filled;
+    }();
+    return registry;
+}
+
+// A scene with a shown panel beside it; the panel goes first.
+struct Canvas
+{
+    explicit Canvas(std::shared_ptr<graph::ModelRegistry> registry = catalogue())
+        : scene(std::move(registry))
+        , panel(&scene)
+    {
+        panel.resize(360, 900);
+        panel.show();
+    }
+
+    NodeItem *add(const QString &type, const QJsonObject &options = {})
+    {
+        NodeItem *node = scene.addNode(type, QPointF(260.0 * scene.nodes().size(), 0));
+        if (node && !options.isEmpty())
+            node->model()->restore(QJsonObject{{"name", type}, {"options", options}});
+        return node;
+    }
+
+    void select(const QList<NodeItem *> &nodes)
+    {
+        scene.clearSelection();
+        for (NodeItem *node : nodes)
+            node->setSelected(true);
+    }
+
+    QString text() const { return panel.textBrowser()->toPlainText(); }
+
+    graph::GraphScene scene;
+    InfoPanel panel;
+};
+
+// Waits until a burst of changes has reached every watcher of the scene, the panel's included.
+void settle(graph::GraphScene &scene, const std::function<void()> &change)
+{
+    SceneWatcher watcher(&scene);
+    QSignalSpy burst(&watcher, &SceneWatcher::changed);
+    change();
+    QVERIFY(burst.wait(5000));
+}
+
+const QString nothingSelected = QStringLiteral("NOTHING SELECTED");
+const QString addHint = QStringLiteral("Drag it onto the model or double-click it in the list to add it.");
+
+} // namespace
+
+class TestInfoPanel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void construction();
+    void states_data();
+    void states();
+    void elementPage();
+    void inputChecks_data();
+    void inputChecks();
+    void previewsChooseTextOrHex_data();
+    void previewsChooseTextOrHex();
+    void markupStaysText();
+    void largeValuesKeepThePageSmall();
+    void paletteEntryPage();
+    void palettePageIsBuiltOncePerType();
+    void waitsWhileHidden();
+    void keepsTheScrollPosition();
+};
+
+void TestInfoPanel::initTestCase()
+{
+    loadProviders();
+    QVERIFY(catalogue()->contains(QStringLiteral("AES Encrypt")));
+}
+
+void TestInfoPanel::construction()
+{
+    Canvas canvas;
+    QCOMPARE(canvas.panel.objectName(), QStringLiteral("InfoPanel"));
+    QVERIFY(canvas.panel.testAttribute(Qt::WA_StyledBackground));
+    QVERIFY(canvas.panel.styleSheet().endsWith(
+        QStringLiteral("\n#InfoPanel { background: #323232; }\n#infoBrowser { background: #323232; color: #d8d8d8; "
+                       "border: none; padding: 10px 12px; }\n")));
+    QTextBrowser *browser = canvas.panel.textBrowser();
+    QCOMPARE(browser->objectName(), QStringLiteral("infoBrowser"));
+    QVERIFY(browser->openExternalLinks());
+    QCOMPARE(browser->frameShape(), QFrame::NoFrame);
+    QCOMPARE(browser->document()->documentMargin(), 4.0);
+    QVERIFY(canvas.text().contains(nothingSelected));
+}
+
+void TestInfoPanel::states_data()
+{
+    // Steps: "one" selects the Text Source, "other" the Hex Source, "two" both, "wire" only
+    // the wire, "clear" clears the selection, "palette" clicks AES Encrypt in the palette,
+    // "delete" removes the Text Source, "empty" clears the whole canvas.
+    // Pages: "text", "hex" (element pages), "several", "nothing", "palette".
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("pages");
+    QTest::newRow("select one") << QStringList{"one"} << QStringList{"text"};
+    QTest::newRow("add a second") << QStringList{"one", "two"} << QStringList{"text", "several"};
+    QTest::newRow("clear after an element") << QStringList{"one", "clear"} << QStringList{"text", "nothing"};
+    QTest::newRow("palette click") << QStringList{"palette"} << QStringList{"palette"};
+    QTest::newRow("clear keeps the palette page") << QStringList{"palette", "clear"} << QStringList{"palette", "palette"};
+    QTest::newRow("palette while selected") << QStringList{"one", "palette"} << QStringList{"text", "palette"};
+    QTest::newRow("select after palette") << QStringList{"palette", "other"} << QStringList{"palette", "hex"};
+    QTest::newRow("two after palette") << QStringList{"palette", "two"} << QStringList{"palette", "several"};
+    QTest::newRow("two then clear") << QStringList{"two", "clear"} << QStringList{"several", "nothing"};
+    QTest::newRow("switch element") << QStringList{"one", "other"} << QStringList{"text", "hex"};
+    QTest::newRow("a wire is no element") << QStringList{"one", "wire"} << QStringList{"text", "nothing"};
+    QTest::newRow("delete the shown element") << QStringList{"one", "delete"} << QStringList{"text", "nothing"};
+    QTest::newRow("clear the canvas") << QStringList{"other", "empty"} << QStringList{"hex", "nothing"};
+    QTest::newRow("palette survives deletion") << QStringList{"palette", "delete"}
+                                               << QStringList{"palette", "palette"};
+}
+
+void TestInfoPanel::states()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, pages);
+    Canvas canvas;
+    NodeItem *text = canvas.add(QStringLiteral("Text Source"));
+    NodeItem *hex = canvas.add(QStringLiteral("HexSource"));
+    NodeItem *digest = canvas.add(QStringLiteral("SHA2-256"));
+    graph::WireItem *wire = canvas.scene.connectPorts(text, 0, digest, 0);
+    QVERIFY(wire);
+
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString &step = steps.at(i);
+        if (step == QLatin1String("one"))
+            canvas.select({text});
+        else if (step == QLatin1String("other"))
+            canvas.select({hex});
+        else if (step == QLatin1String("two"))
+            canvas.select({text, hex});
+        else if (step == QLatin1String("wire")) {
+            canvas.scene.clearSelection();
+            wire->setSelected(true);
+        } else if (step == QLatin1String("clear"))
+            canvas.scene.clearSelection();
+        else if (step == QLatin1String("palette"))
+            canvas.panel.showModel(QStringLiteral("AES Encrypt"));
+        else if (step == QLatin1String("delete"))
+            canvas.scene.removeNode(text);
+        else if (step == QLatin1String("empty"))
+            canvas.scene.clear();
+
+        // Every change shows at once, without waiting for the scene's watcher.
+        const QString shown = canvas.text();
+        const QString &page = pages.at(i);
+        const QString where = step + QStringLiteral(" \u2192 ") + page + QStringLiteral(": ") + shown.left(200);
+        if (page == QLatin1String("text"))
+            QVERIFY2(shown.contains(QStringLiteral("Provides the typed text as UTF-8 bytes.")), qPrintable(where));
+        else if (page == QLatin1String("hex"))
+            QVERIFY2(shown.contains(QStringLiteral("Provides bytes written in hexadecimal")), qPrintable(where));
+        else if (page == QLatin1String("several"))
+            QVERIFY2(shown.contains(QStringLiteral("2 elements selected. Select a single element to see its "
+                                                   "description.")),
+                     qPrintable(where));
+        else if (page == QLatin1String("nothing"))
+            QVERIFY2(shown.contains(nothingSelected), qPrintable(where));
+        else if (page == QLatin1String("palette"))
+            QVERIFY2(shown.contains(QStringLiteral("Encrypts the plaintext with AES-128-CBC")) && shown.contains(addHint),
+                     qPrintable(where));
+    }
+}
+
+void TestInfoPanel::elementPage()
+{
+    Canvas canvas;
+    NodeItem *key = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "000102030405060708090a0b0c0d0e0f"}});
+    NodeItem *cipher = canvas.add(QStringLiteral("AES Encrypt"), {{"cipher", "AES-128-GCM"}, {"padding", false}});
+    canvas.scene.connectPorts(key, 0, cipher, 1);
+    canvas.select({cipher});
+    const QString html = canvas.panel.pageHtml();
+    // Header, summary and rating, then the status line.
+    QVERIFY(html.startsWith(InfoPanel::headerHtml(QStringLiteral("AES Encrypt"), QStringLiteral("Symmetric Ciphers/AES"))));
+    QVERIFY(html.contains(QStringLiteral("<p>Encrypts the plaintext with AES-128-GCM under a secret key.</p>")));
+    QVERIFY(html.contains(QStringLiteral("<p style='color:#d29922; margin-top:10px;'><b>Waiting:</b> Missing input: "
+                                         "Plaintext</p>")));
+    // Sections in order.
+    const QStringList order{QStringLiteral("<h3>INPUTS</h3>"), QStringLiteral("<h3>OUTPUTS</h3>"),
+                            QStringLiteral("<h3>SETTINGS</h3>"), QStringLiteral("<h3>HOW IT WORKS</h3>"),
+                            QStringLiteral("<h3>STANDARDS</h3>")};
+    qsizetype at = 0;
+    for (const QString &section : order) {
+        const qsizetype found = html.indexOf(section, at);
+        QVERIFY2(found > at, qPrintable(section));
+        at = found;
+    }
+    QVERIFY(html.contains(QStringLiteral("<span class='muted'>no value yet</span>")));
+    QVERIFY(html.contains(QStringLiteral("<tr><td class='muted'>AEAD tag length</td><td>16</td></tr>")));
+    QVERIFY(html.contains(QStringLiteral("<tr><td class='muted'>Cipher</td><td>AES-128-GCM</td></tr>"
+                                         "<tr><td class='muted'>Padding</td><td>none</td></tr>")));
+
+    // An element that computes and has no options: no status line, no settings.
+    NodeItem *display = canvas.add(QStringLiteral("HEX Result"));
+    canvas.scene.connectPorts(key, 0, display, 0);
+    canvas.select({display});
+    QVERIFY(!canvas.panel.pageHtml().contains(QStringLiteral("margin-top:10px;'><b>")));
+    QVERIFY(!canvas.panel.pageHtml().contains(QStringLiteral("SETTINGS")));
+    QVERIFY(canvas.panel.pageHtml().contains(QStringLiteral("from Hex Source")));
+
+    // An error is shown in red with the element's own message.
+    NodeItem *shortKey = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "0001020304"}});
+    NodeItem *plaintext = canvas.add(QStringLiteral("Text Source"));
+    NodeItem *broken = canvas.add(QStringLiteral("AES Encrypt"));
+    canvas.scene.connectPorts(plaintext, 0, broken, 0);
+    canvas.scene.connectPorts(shortKey, 0, broken, 1);
+    QCOMPARE(broken->model()->status(), int(graph::NodeModel::Error));
+    canvas.select({broken});
+    QVERIFY(canvas.panel.pageHtml().contains(QStringLiteral("<p style='color:#f85149; margin-top:10px;'><b>Error:</b> %1</p>")
+                                                .arg(broken->model()->statusMessage().toHtmlEscaped())));
+
+    // The page follows edits after the burst.
+    canvas.select({cipher});
+    settle(canvas.scene, [&] { cipher->model()->restore(QJsonObject{{"name", "AES Encrypt"}, {"options", QJsonObject{{"cipher", "AES-128-ECB"}}}}); });
+    QTRY_VERIFY(canvas.panel.pageHtml().contains(QStringLiteral("Encrypts the plaintext with AES-128-ECB")));
+}
+
+void TestInfoPanel::inputChecks_data()
+{
+    QTest::addColumn<QString>("cipher");
+    QTest::addColumn<QString>("source");    // hex digits of the source, "-" for a source without a value
+    QTest::addColumn<int>("port");          // 1 key, 2 IV
+    QTest::addColumn<QString>("status");    // the status word on the card
+    QTest::addColumn<QString>("warning");   // "" for none
+    QTest::addColumn<QString>("value");     // a fragment of the value block
+    const QString key16 = QStringLiteral("000102030405060708090a0b0c0d0e0f");
+    QTest::newRow("15-byte key for AES-128-GCM") << "AES-128-GCM" << key16.left(30) << 1 << "required"
+                                                 << "This value has 15 bytes, but 16 are needed here."
+                                                 << "<span class='muted'>15 bytes</span>";
+    QTest::newRow("16-byte key for AES-128-GCM") << "AES-128-GCM" << key16 << 1 << "required" << "" << "from Hex Source";
+    QTest::newRow("IV connected to ECB") << "AES-128-ECB" << key16 << 2 << "not used with these settings"
+                                         << "Connected, but ignored with the current settings." << "from Hex Source";
+    QTest::newRow("unconnected GCM IV") << "AES-128-GCM" << "" << 2 << "required" << ""
+                                        << "<span style='color:#d29922'>not connected \u2014 needed</span>";
+    QTest::newRow("unconnected ECB IV") << "AES-128-ECB" << "" << 2 << "not used with these settings" << "" << "";
+    QTest::newRow("unconnected CBC AAD") << "AES-128-CBC" << "" << 3 << "not used with these settings" << "" << "";
+    QTest::newRow("source without a value") << "AES-128-GCM" << "-" << 1 << "required" << ""
+                                            << "<span class='muted'>no value</span><br><span class='muted'>from AES "
+                                               "Encrypt</span>";
+    // Blowfish takes keys of other lengths: a 32-byte key is no fault.
+    QTest::newRow("32-byte Blowfish key") << "BF-CBC" << key16 + key16 << 1 << "required" << ""
+                                          << "<span class='muted'>32 bytes</span>";
+}
+
+void TestInfoPanel::inputChecks()
+{
+    QFETCH(QString, cipher);
+    QFETCH(QString, source);
+    QFETCH(int, port);
+    QFETCH(QString, status);
+    QFETCH(QString, warning);
+    QFETCH(QString, value);
+    Canvas canvas;
+    const QString family = cipher.startsWith(QLatin1String("BF")) ? QStringLiteral("Legacy Cipher")
+                                                                  : QStringLiteral("AES");
+    NodeItem *element = canvas.add(family + QStringLiteral(" Encrypt"), {{"cipher", cipher}});
+    if (source == QLatin1String("-")) {
+        // An element with missing inputs has no output value.
+        NodeItem *empty = canvas.add(QStringLiteral("AES Encrypt"));
+        QVERIFY(!empty->model()->output(0));
+        canvas.scene.connectPorts(empty, 0, element, port);
+    } else if (!source.isEmpty()) {
+        NodeItem *hex = canvas.add(QStringLiteral("HexSource"), {{"hexdata", source}});
+        canvas.scene.connectPorts(hex, 0, element, port);
+    }
+    canvas.select({element});
+    const QString label = element->model()->portLabel(graph::PortType::In, port);
+    const QString html = canvas.panel.pageHtml();
+    const qsizetype start = html.indexOf(QStringLiteral("<b class='port'>%1</b>").arg(label));
+    QVERIFY(start > 0);
+    const QString card = html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
+    QVERIFY2(card.contains(QStringLiteral("style='font-size:11px;'>%1").arg(status)), qPrintable(card));
+    if (warning.isEmpty())
+        QVERIFY2(!card.contains(QStringLiteral("\u26a0")), qPrintable(card));
+    else
+        QVERIFY2(card.contains(QStringLiteral("\u26a0 ") + warning), qPrintable(card));
+    if (!value.isEmpty())
+        QVERIFY2(card.contains(value), qPrintable(card));
+    if (status.startsWith(QLatin1String("not used"))) {
+        QVERIFY2(!card.contains(QStringLiteral("bytes</span><br><span style")), qPrintable(card));
+        QVERIFY(!card.contains(QStringLiteral("not connected")));
+    }
+}
+
+void TestInfoPanel::previewsChooseTextOrHex_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short text") << "Hello" << "<span class='value'>\u201cHello\u201d</span>";
+    QTest::newRow("150 bytes") << QString(150, 'a')
+                               << QStringLiteral("<span class='value'>\u201c%1\u2026\u201d</span>").arg(QString(120, 'a'));
+    QTest::newRow("250 bytes") << QString(250, 'a') << "<span class='value'>61616161";
+    QTest::newRow("right-to-left override") << QStringLiteral("invoice\u202egpj.exe") << "6E766F696365E280";
+    QTest::newRow("empty") << "" << "<span class='muted'>empty</span>";
+}
+
+void TestInfoPanel::previewsChooseTextOrHex()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    Canvas canvas;
+    NodeItem *source = canvas.add(QStringLiteral("Text Source"), {{"text", text}});
+    canvas.select({source});
+    QVERIFY2(canvas.panel.pageHtml().contains(shown), qPrintable(canvas.panel.pageHtml()));
+}
+
+void TestInfoPanel::markupStaysText()
+{
+    Canvas canvas;
+    const QString hostile = QStringLiteral("<img src=\"file:///etc/passwd\"><a href=\"https://example.org/\">link</a> "
+                                           "%1%2&amp;");
+    NodeItem *source = canvas.add(QStringLiteral("Text Source"), {{"text", hostile}});
+    NodeItem *digest = canvas.add(QStringLiteral("SHA2-256"));
+    canvas.scene.connectPorts(source, 0, digest, 0);
+    for (NodeItem *node : {source, digest}) {
+        canvas.select({node});
+        // The text shows as typed, in the value preview and in the settings.
+        QVERIFY2(canvas.text().contains(QStringLiteral("\u201c") + hostile + QStringLiteral("\u201d")),
+                 qPrintable(canvas.text()));
+        QTextDocument *document = canvas.panel.textBrowser()->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                QVERIFY2(!format.isImageFormat(), qPrintable(it.fragment().text()));
+                QVERIFY2(!format.isAnchor(), qPrintable(it.fragment().text()));
+            }
+        }
+    }
+}
+
+void TestInfoPanel::largeValuesKeepThePageSmall()
+{
+    Canvas canvas;
+    const QString big(1 << 20, QLatin1Char('x'));
+    NodeItem *source = canvas.add(QStringLiteral("Text Source"), {{"text", big}});
+    QCOMPARE(source->model()->output(0)->size(), qsizetype(1 << 20));
+    canvas.select({source});
+    const QString html = canvas.panel.pageHtml();
+    QVERIFY2(html.size() < 8000, qPrintable(QString::number(html.size())));
+    QVERIFY(html.contains(QStringLiteral("<span class='muted'>1048576 bytes</span>")));
+    QVERIFY(html.contains(QStringLiteral("\u2026 (1048576 bytes)</td>")));
+}
+
+void TestInfoPanel::paletteEntryPage()
+{
+    Canvas canvas;
+    canvas.panel.showModel(QStringLiteral("PBKDF2"));
+    const QString html = canvas.panel.pageHtml();
+    // The type's defaults: 10000 iterations, rated with care.
+    QVERIFY(html.contains(QStringLiteral("iterating HMAC-SHA2-256 10000 times")));
+    QVERIFY(html.contains(QStringLiteral("Use with care")));
+    QVERIFY(!html.contains(QStringLiteral("SETTINGS")));
+    QVERIFY(!html.contains(QStringLiteral("Waiting:")));
+    QVERIFY(!html.contains(QStringLiteral("not connected")));
+    QVERIFY(html.contains(QStringLiteral("style='font-size:11px;'>required \u00b7 \u2265 16 bytes recommended")));
+    QVERIFY(html.endsWith(QStringLiteral("<p class='muted' style='margin-top:14px;'>") + addHint + QStringLiteral("</p>")));
+
+    canvas.panel.showModel(QStringLiteral("No Such Element"));
+    QVERIFY(canvas.panel.pageHtml().isEmpty());
+}
+
+void TestInfoPanel::palettePageIsBuiltOncePerType()
+{
+    // A registry in front of the catalogue counts the elements it builds and the key pairs
+    // among them that hold a generated key.
+    struct Counts
+    {
+        QHash<QString, int> built;
+        int keysGenerated = 0;
+    };
+    auto counts = std::make_shared<Counts>();
+    auto counting = std::make_shared<graph::ModelRegistry>();
+    const std::shared_ptr<graph::ModelRegistry> real = catalogue();
+    for (const QString &name : {QStringLiteral("RSA Key Pair"), QStringLiteral("AES Encrypt"),
+                                QStringLiteral("Text Source")}) {
+        counting->registerModel(real->category(name), [real, name, counts] {
+            std::unique_ptr<graph::NodeModel> model = real->create(name);
+            counts->built[name] += 1;
+            if (name.endsWith(QLatin1String("Key Pair")) && model->output(0))
+                counts->keysGenerated += 1;
+            return model;
+        });
+    }
+    *counts = Counts();
+
+    Canvas canvas(counting);
+    canvas.panel.showModel(QStringLiteral("RSA Key Pair"));
+    QVERIFY(canvas.text().contains(QStringLiteral("Generates a fresh RSA 2048 key pair")));
+    QCOMPARE(counts->built.value(QStringLiteral("RSA Key Pair")), 1);
+    QCOMPARE(counts->keysGenerated, 0);
+    QCOMPARE(canvas.panel.typePagesBuilt(), 1);
+
+    // Clicking again, elsewhere and back builds nothing new.
+    canvas.panel.showModel(QStringLiteral("RSA Key Pair"));
+    canvas.panel.showModel(QStringLiteral("AES Encrypt"));
+    canvas.panel.showModel(QStringLiteral("RSA Key Pair"));
+    QCOMPARE(counts->built.value(QStringLiteral("RSA Key Pair")), 1);
+    QCOMPARE(counts->built.value(QStringLiteral("AES Encrypt")), 1);
+    QCOMPARE(canvas.panel.typePagesBuilt(), 2);
+
+    // Twenty canvas edits while the page is shown leave it alone.
+    NodeItem *text = canvas.add(QStringLiteral("Text Source"));
+    const int textBuilt = counts->built.value(QStringLiteral("Text Source"));
+    QSignalSpy contents(canvas.panel.textBrowser()->document(), &QTextDocument::contentsChanged);
+    for (int edit = 0; edit < 20; ++edit) {
+        settle(canvas.scene, [&] {
+            text->model()->restore(QJsonObject{{"name", "Text Source"}, {"options", QJsonObject{{"text", QString::number(edit)}}}});
+        });
+    }
+    QCOMPARE(counts->built.value(QStringLiteral("RSA Key Pair")), 1);
+    QCOMPARE(counts->built.value(QStringLiteral("Text Source")), textBuilt);
+    QCOMPARE(counts->keysGenerated, 0);
+    QCOMPARE(canvas.panel.typePagesBuilt(), 2);
+    QCOMPARE(contents.count(), 0);
+    QVERIFY(canvas.text().contains(QStringLiteral("Generates a fresh RSA 2048 key pair")));
+}
+
+void TestInfoPanel::waitsWhileHidden()
+{
+    Canvas canvas;
+    NodeItem *source = canvas.add(QStringLiteral("Text Source"), {{"text", "first"}});
+    canvas.select({source});
+    QVERIFY(canvas.text().contains(QStringLiteral("\u201cfirst\u201d")));
+
+    // A collapsed dock hides the panel: the bursts of edits pass without a page.
+    canvas.panel.hide();
+    QSignalSpy contents(canvas.panel.textBrowser()->document(), &QTextDocument::contentsChanged);
+    settle(canvas.scene, [&] {
+        source->model()->restore(QJsonObject{{"name", "Text Source"}, {"options", QJsonObject{{"text", "second"}}}});
+    });
+    canvas.panel.showModel(QStringLiteral("AES Encrypt"));
+    canvas.select({source});
+    QCOMPARE(contents.count(), 0);
+
+    // Shown again, it catches up at once.
+    canvas.panel.show();
+    QVERIFY(canvas.text().contains(QStringLiteral("\u201csecond\u201d")));
+}
+
+void TestInfoPanel::keepsTheScrollPosition()
+{
+    Canvas canvas;
+    canvas.panel.resize(300, 240);
+    NodeItem *key = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "00112233445566778899aabbccddeeff"}});
+    NodeItem *cipher = canvas.add(QStringLiteral("AES Decrypt"), {{"cipher", "AES-128-GCM"}});
+    NodeItem *other = canvas.add(QStringLiteral("AES Encrypt"), {{"cipher", "AES-128-GCM"}});
+    canvas.scene.connectPorts(key, 0, cipher, 1);
+    canvas.select({cipher});
+    QScrollBar *bar = canvas.panel.textBrowser()->verticalScrollBar();
+    QVERIFY2(bar->maximum() > 400, qPrintable(QString::number(bar->maximum())));
+    bar->setValue(350);
+
+    // An edit that changes the page keeps the reader where they were.
+    const QString before = canvas.panel.pageHtml();
+    settle(canvas.scene, [&] {
+        key->model()->restore(QJsonObject{{"name", "HexSource"}, {"options", QJsonObject{{"hexdata", "ff"}}}});
+    });
+    QVERIFY(canvas.panel.pageHtml() != before);
+    QCOMPARE(bar->value(), 350);
+
+    // So does another element's page.
+    canvas.select({other});
+    QCOMPARE(bar->value(), 350);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestInfoPanel test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_infopanel.moc"
