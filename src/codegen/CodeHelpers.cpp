@@ -83,7 +83,7 @@ QStringList pythonImportsFor(const CodeHelper &helper)
 {
     const QString &key = helper.name;
     if (key == QLatin1String("keys"))
-        return {QStringLiteral("from cryptography.hazmat.primitives import serialization")};
+        return {QStringLiteral("import base64"), QStringLiteral("from cryptography.hazmat.primitives import serialization")};
     if (key == QLatin1String("base64"))
         return {QStringLiteral("import base64")};
     if (key == QLatin1String("verified"))

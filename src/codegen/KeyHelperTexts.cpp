@@ -62,9 +62,52 @@ const Entry entries[] = {
 }
 )cpp",
               R"py(def load_private_key(data):
-    if data.startswith(b"-----"):
-        return serialization.load_pem_private_key(data, password=None)
-    return serialization.load_der_private_key(data, password=None)
+    try:
+        if data.startswith(b"-----"):
+            return serialization.load_pem_private_key(data, password=None)
+        return serialization.load_der_private_key(data, password=None)
+    except ValueError:
+        key = seed_key(data)
+        if key is None:
+            raise
+        return key
+
+
+def der_items(data):
+    """The (tag, content) pairs of DER encoded values one after another."""
+    items, i = [], 0
+    while i + 2 <= len(data):
+        tag, size, i = data[i], data[i + 1], i + 2
+        if size & 0x80:
+            size, i = int.from_bytes(data[i:i + (size & 0x7F)], "big"), i + (size & 0x7F)
+        items.append((tag, data[i:i + size]))
+        i += size
+    return items
+
+
+def seed_key(data):
+    """An ML-KEM or ML-DSA private key as OpenSSL writes it by default, with the seed and the
+    expanded key, which the package does not read; it is rebuilt from the seed. None for others."""
+    from cryptography.hazmat.primitives.asymmetric import mldsa, mlkem
+    prefix = bytes.fromhex("60864801650304")  # 2.16.840.1.101.3.4
+    classes = {(4, 1): (mlkem, "MLKEM512PrivateKey"), (4, 2): (mlkem, "MLKEM768PrivateKey"),
+               (4, 3): (mlkem, "MLKEM1024PrivateKey"), (3, 17): (mldsa, "MLDSA44PrivateKey"),
+               (3, 18): (mldsa, "MLDSA65PrivateKey"), (3, 19): (mldsa, "MLDSA87PrivateKey")}
+    try:
+        if data.startswith(b"-----"):
+            lines = data.decode().split("\n")
+            data = base64.b64decode("".join(line for line in lines if line and not line.startswith("-----")))
+        fields = der_items(der_items(data)[0][1])
+        oid = der_items(fields[1][1])[0][1]
+        choice = der_items(fields[2][1])[0]
+        both = der_items(choice[1])
+        if oid[:7] != prefix or (oid[7], oid[8]) not in classes or choice[0] != 0x30 or len(both) != 2:
+            return None
+        module, name = classes[(oid[7], oid[8])]
+        kind = getattr(module, name, None)  # not every parameter set in every version
+        return kind.from_seed_bytes(both[0][1]) if kind else None
+    except (IndexError, ValueError):
+        return None
 
 
 def load_public_key(data):

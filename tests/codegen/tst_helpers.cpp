@@ -4,7 +4,9 @@
 #include "elements/CipherNodes.h"
 #include "elements/CryptoNodes.h"
 #include "elements/EncodingNodes.h"
+#include "elements/KeyCodecs.h"
 #include "elements/OpenSslHelpers.h"
+#include "elements/PublicKey.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -251,6 +253,32 @@ void TestHelpers::initTestCase()
                                               .arg(QStringLiteral("%1"), QString::number(offset), QString::number(length));
         cases << elementCase(QStringLiteral("Slice"), options, {QByteArray("hello")}, call, call);
     }
+
+    // OpenSSL answers -2 for an operation a key cannot do, which check once took for success.
+    const QByteArray ecKey = generateKeyPair({QStringLiteral("P-256"), "EC", "P-256", 0});
+    const QByteArray ecPublic = exportPublicKey(parseKey(ecKey).get(), false);
+    const QByteArray rsaKey = generateKeyPair({QStringLiteral("RSA 2048"), "RSA", {}, 2048});
+    const QByteArray rsaPublic = exportPublicKey(parseKey(rsaKey).get(), false);
+    cases << Case{QStringLiteral("pkey_encrypt refuses an EC key"),
+                  QStringLiteral("pkey_encrypt(%1, str(\"x\"))").arg(hexLiteral(ecPublic)), QString(), QStringLiteral("!")};
+    for (const char *padding : {"RSA_PKCS1_OAEP_PADDING, \"SHA2-512\"", "RSA_PKCS1_PADDING"}) {
+        cases << Case{QStringLiteral("RSA round trip with ") + QLatin1String(padding),
+                      QStringLiteral("pkey_decrypt(%1, pkey_encrypt(%2, str(\"x\"), %3), %3)")
+                          .arg(hexLiteral(rsaKey), hexLiteral(rsaPublic), QLatin1String(padding)),
+                      QString(), QStringLiteral("78")};
+    }
+    cases << Case{QStringLiteral("a wrong signature is false, not an error"),
+                  QStringLiteral("bytes{verify(%1, str(\"m\"), str(\"bad\"), \"SHA2-256\") ? (unsigned char)1 : "
+                                 "(unsigned char)0}")
+                      .arg(hexLiteral(ecPublic)),
+                  QString(), QStringLiteral("00")};
+    cases << Case{QStringLiteral("ECDSA round trip"),
+                  QStringLiteral("bytes{verify(%1, str(\"m\"), sign(%2, str(\"m\"), \"SHA2-256\"), \"SHA2-256\") ? "
+                                 "(unsigned char)1 : (unsigned char)0}")
+                      .arg(hexLiteral(ecPublic), hexLiteral(ecKey)),
+                  QString(), QStringLiteral("01")};
+    cases << Case{QStringLiteral("load_key refuses what is not a key"),
+                  QStringLiteral("public_key_of(str(\"not a key\"))"), QString(), QStringLiteral("!")};
 
     QStringList statements{QStringLiteral("load_legacy_provider();")};
     QStringList script;
