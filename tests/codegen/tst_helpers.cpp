@@ -8,6 +8,7 @@
 #include "elements/OpenSslHelpers.h"
 #include "elements/PublicKey.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -179,6 +180,7 @@ private Q_SLOTS:
     void cpp();
     void python_data();
     void python();
+    void pythonStopsOnAnOldPackage();
 
 private:
     Case elementCase(const QString &type, const QJsonObject &options, const QList<QByteArray> &inputs,
@@ -277,6 +279,17 @@ void TestHelpers::initTestCase()
                                  "(unsigned char)1 : (unsigned char)0}")
                       .arg(hexLiteral(ecPublic), hexLiteral(ecKey)),
                   QString(), QStringLiteral("01")};
+    // On secp224k1 the order is one bit longer than the field: the scalar takes 29 bytes, X and Y 28.
+    const QByteArray k1Key = generateKeyPair({QStringLiteral("secp224k1"), "EC", "secp224k1", 0});
+    const PkeyPtr k1 = parseKey(k1Key);
+    cases << Case{QStringLiteral("key_to_raw sizes a scalar by the order"),
+                  QStringLiteral("key_to_raw(%1, true)").arg(hexLiteral(k1Key)), QString(),
+                  outcome(rawKeyBytes(k1.get(), true))};
+    for (const int format : {0, 1, 2, 3}) {
+        cases << Case{QStringLiteral("key_to_raw sizes a point by the field, form %1").arg(format),
+                      QStringLiteral("key_to_raw(%1, false, %2)").arg(hexLiteral(k1Key), QString::number(format)), QString(),
+                      outcome(rawKeyBytes(k1.get(), false, PointFormat(format)))};
+    }
     cases << Case{QStringLiteral("load_key refuses what is not a key"),
                   QStringLiteral("public_key_of(str(\"not a key\"))"), QString(), QStringLiteral("!")};
 
@@ -382,6 +395,33 @@ void TestHelpers::python()
     QFETCH(QString, got);
     QFETCH(QString, expected);
     QCOMPARE(got, expected);
+}
+
+// A script that needs the package checks its version before importing from it, so an old
+// package ends it with a message that says what to do, not with an import error.
+void TestHelpers::pythonStopsOnAnOldPackage()
+{
+    const QString python = pythonInterpreter(&pythonProblem);
+    if (python.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("No Python to run generated scripts: ") + pythonProblem));
+    QVERIFY(QDir(directory.path()).mkpath(QStringLiteral("old/cryptography")));
+    QFile package(directory.filePath(QStringLiteral("old/cryptography/__init__.py")));
+    QVERIFY(package.open(QIODevice::WriteOnly));
+    package.write("__version__ = \"47.0.1\"\n");
+    package.close();
+    QFile script(directory.filePath(QStringLiteral("old.py")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(assembleProgram(Python, {QStringLiteral("print(\"ran\")")}, {}, {},
+                                 {QStringLiteral("from cryptography.hazmat.primitives.asymmetric import mlkem")})
+                     .toUtf8());
+    script.close();
+    ProgramJob job = pythonJob(python, script.fileName());
+    job.environment.insert(QStringLiteral("PYTHONPATH"), directory.filePath(QStringLiteral("old")));
+    const ProgramRun run = runJobs({job}, 1, 60000).constFirst();
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.err, QByteArray("This program needs version 48 or newer of the 'cryptography' package, found 47.0.1: "
+                                 "pip install --upgrade cryptography\n"));
 }
 
 QTEST_MAIN(TestHelpers)
