@@ -42,6 +42,7 @@ void registerTestElements(graph::ModelRegistry &registry)
     element(QStringLiteral("Sink"), {QStringLiteral("A"), QStringLiteral("B?")}, {}, define);
     element(QStringLiteral("Pass"), {QStringLiteral("In")}, {QStringLiteral("Out")}, define);
     element(QStringLiteral("XOR"), {}, {QStringLiteral("A xor B")}, define);
+    element(QStringLiteral("Source Tag"), {}, {QStringLiteral("Bytes")}, define);
     element(QStringLiteral("Silent"), {}, {QStringLiteral("Out")}, [](CryptoModel &, CodeWriter &) {});
     element(QStringLiteral("Digest"), {}, {QStringLiteral("Out")}, [](CryptoModel &, CodeWriter &writer) {
         writer.helpers << QStringLiteral("mac") << QStringLiteral("jwk");
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void emptyModel_data();
     void emptyModel();
     void names();
+    void tagNamesStayFree();
     void orderFollowsWiresThenPage();
     void skippedElements();
     void elementWithoutCode();
@@ -226,6 +228,21 @@ void TestCodeGenerator::names()
     QCOMPARE(names, (QStringList{"sha2_256", "sha2_256_2", "sha2_256_3", "rsa_key_pair_private_key",
                                  "rsa_key_pair_public_key", "xor_2", "source", "source_2"}));
     QCOMPARE(program.elements.first().item, first);
+}
+
+// Statements may define N_tag next to N (the Decrypt element's tag), so neither name may
+// belong to another element, whichever comes first.
+void TestCodeGenerator::tagNamesStayFree()
+{
+    GraphScene scene(registry);
+    add(scene, QStringLiteral("Source"), 0, 0);
+    add(scene, QStringLiteral("Source Tag"), 300, 0);
+    add(scene, QStringLiteral("Source Tag"), 0, 300);
+    add(scene, QStringLiteral("Source"), 300, 300);
+    QStringList names;
+    for (const ElementCode &element : generateProgram(scene, Cpp).elements)
+        names << element.outputs;
+    QCOMPARE(names, (QStringList{"source", "source_tag_2", "source_tag_3", "source_2"}));
 }
 
 void TestCodeGenerator::orderFollowsWiresThenPage()
