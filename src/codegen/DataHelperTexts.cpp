@@ -1,21 +1,10 @@
 #include "HelperTexts.h"
 
-#include <QLatin1StringView>
-
-#include <algorithm>
-#include <iterator>
-
 namespace {
-
-struct Entry
-{
-    const char *key;
-    HelperText text;
-};
 
 // The generated functions mirror the elements they stand for: the same bytes, and the
 // same checks with the same messages where the element makes its own.
-const Entry entries[] = {
+const HelperEntry entries[] = {
     {"legacy", {R"cpp(// MD4, Blowfish, CAST5, IDEA, SEED, RC2, RC4, single DES and more live in OpenSSL's legacy provider.
 [[maybe_unused]] static void load_legacy_provider()
 {
@@ -392,7 +381,5 @@ struct Params
 
 HelperText dataHelperText(QStringView key)
 {
-    const auto it = std::find_if(std::begin(entries), std::end(entries),
-                                 [key](const Entry &entry) { return QLatin1StringView(entry.key) == key; });
-    return it == std::end(entries) ? HelperText() : it->text;
+    return findHelperText(entries, key);
 }

@@ -1,19 +1,8 @@
 #include "HelperTexts.h"
 
-#include <QLatin1StringView>
-
-#include <algorithm>
-#include <iterator>
-
 namespace {
 
-struct Entry
-{
-    const char *key;
-    HelperText text;
-};
-
-const Entry entries[] = {
+const HelperEntry entries[] = {
     {"key_raw", {R"cpp(// The bare key bytes, as Key to Raw gives them. For EC public keys point_format
 // 0 = 04||X||Y (uncompressed), 1 = 02/03||X (compressed), 2 = X||Y, 3 = X only.
 // EC coordinates are as long as the curve's field, the private scalar as its order.
@@ -469,7 +458,5 @@ def pkcs12_import(data, password):
 
 HelperText keyFormatHelperText(QStringView key)
 {
-    const auto it = std::find_if(std::begin(entries), std::end(entries),
-                                 [key](const Entry &entry) { return QLatin1StringView(entry.key) == key; });
-    return it == std::end(entries) ? HelperText() : it->text;
+    return findHelperText(entries, key);
 }

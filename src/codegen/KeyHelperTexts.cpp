@@ -1,19 +1,8 @@
 #include "HelperTexts.h"
 
-#include <QLatin1StringView>
-
-#include <algorithm>
-#include <iterator>
-
 namespace {
 
-struct Entry
-{
-    const char *key;
-    HelperText text;
-};
-
-const Entry entries[] = {
+const HelperEntry entries[] = {
     {"keys", {R"cpp(// Keys are passed around as DER (or PEM) bytes, as between the elements.
 [[maybe_unused]] static owned<EVP_PKEY> load_key(const bytes &data)
 {
@@ -330,7 +319,5 @@ def rsasve_decapsulate(private_key, ciphertext):
 
 HelperText keyHelperText(QStringView key)
 {
-    const auto it = std::find_if(std::begin(entries), std::end(entries),
-                                 [key](const Entry &entry) { return QLatin1StringView(entry.key) == key; });
-    return it == std::end(entries) ? HelperText() : it->text;
+    return findHelperText(entries, key);
 }
