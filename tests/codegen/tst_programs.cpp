@@ -31,6 +31,7 @@ struct Expectation
     QList<QByteArray> lines;
     QStringList variables; // one per line
     QStringList unsupportedFound; // every unsupported statement of the program
+    QStringList mismatches;       // elements the program writes although the app has no value, or skips although it has
 };
 
 struct LanguageCase
@@ -88,6 +89,12 @@ Expectation expect(const GraphScene &scene, const GeneratedProgram &program, Cod
             expected.stop = Expectation::Stop::Fails;
             expected.where = model->caption() + QStringLiteral(": ") + model->statusMessage();
             break;
+        }
+        if ((model->status() == NodeModel::Ok) != element.emitted) {
+            expected.mismatches << QStringLiteral("%1 is %2 in the app but %3 in the program")
+                                       .arg(model->caption(), model->status() == NodeModel::Ok ? QStringLiteral("Ok")
+                                                                                             : model->statusMessage(),
+                                            element.emitted ? QStringLiteral("written") : QStringLiteral("skipped"));
         }
         if (!element.emitted)
             continue;
@@ -237,6 +244,7 @@ void TestPrograms::check(CodeLanguage language)
     const Expectation &expected = target.expected;
     const QString where = fixture.name + QStringLiteral(" (") + fixture.purpose + QStringLiteral(") in ") + target.file;
     QVERIFY2(fixture.problems.isEmpty(), qPrintable(fixture.problems.join(QStringLiteral("; "))));
+    QVERIFY2(expected.mismatches.isEmpty(), qPrintable(expected.mismatches.join(QStringLiteral("; "))));
 
     QStringList found = expected.unsupportedFound;
     found.removeDuplicates();
