@@ -97,18 +97,38 @@ in_toolchain() {
     ensure_root
     local root=$TEMBRIX_ROOT
     mkdir -p "$root/src" "$root/tmp/.X11-unix"
+    # The generated Python programs need 'cryptography' 48 or newer, which the root's own
+    # Python lacks: a host Python that has it is mounted read-only at its own path.
+    local python="" prefixes="" candidate
+    for candidate in ${TEMBRIX_PYTHON:-} python3 python3.13 python3.12 python3.11 python3.10; do
+        python=$("$candidate" -c 'import sys, cryptography
+assert int(cryptography.__version__.split(".")[0]) >= 48
+for path in sys.prefix, sys.base_prefix:
+    assert path != "/" and not (path + "/").startswith("/usr/")
+print(sys.executable, sys.prefix, sys.base_prefix, sep="\n")' 2>/dev/null) && break
+        python=""
+    done
+    if [ -n "$python" ]; then
+        prefixes=$(printf '%s\n' "$python" | sed -n '2,3p' | sort -u | tr '\n' ' ')
+        python=$(printf '%s\n' "$python" | head -n1)
+    fi
     # The mounts live only as long as this process.
-    unshare -m --propagation private /bin/bash -c '
+    TEMBRIX_PYTHON=$python TEMBRIX_PYTHON_PREFIXES=$prefixes unshare -m --propagation private /bin/bash -c '
         set -e
         root=$1; src=$2; shift 2
         mount --bind "$src" "$root/src"
         mount -t proc proc "$root/proc"
         mount --rbind /dev "$root/dev"
         [ -d /tmp/.X11-unix ] && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+        for prefix in $TEMBRIX_PYTHON_PREFIXES; do
+            mkdir -p "$root$prefix"
+            mount --bind "$prefix" "$root$prefix"
+            mount -o remount,bind,ro "$root$prefix"
+        done
         cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
         exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             LANG=C.UTF-8 TERM="${TERM:-dumb}" DISPLAY="${DISPLAY:-}" CI="${CI:-}" \
-            TEMBRIX_JOBS="${TEMBRIX_JOBS:-}" TEMBRIX_BUILD_DIR="${TEMBRIX_BUILD_DIR:-}" \
+            TEMBRIX_JOBS="${TEMBRIX_JOBS:-}" TEMBRIX_BUILD_DIR="${TEMBRIX_BUILD_DIR:-}" TEMBRIX_PYTHON="$TEMBRIX_PYTHON" \
             /bin/bash -c "cd /src && exec \"\$@\"" bash "$@"
     ' bash "$root" "$TEMBRIX_SRC" "$@"
 }

@@ -29,7 +29,7 @@ void CodeWriter::line(const QString &statement)
 
 void CodeWriter::comment(const QString &text)
 {
-    lines.append((language == Cpp ? QStringLiteral("// ") : QStringLiteral("# ")) + text);
+    lines.append((language == Cpp ? QStringLiteral("// ") : QStringLiteral("# ")) + commentText(text));
 }
 
 QString CodeWriter::literal(const QByteArray &bytes) const
@@ -37,9 +37,13 @@ QString CodeWriter::literal(const QByteArray &bytes) const
     QByteArray out;
     out.reserve(bytes.size() + 2);
     out.append('"');
+    char previous = 0;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
+        if (byte == '?' && previous == '?' && language == Cpp) {
+            // "??=" and its kind are trigraphs, which the compiler warns about.
+            out.append("\\?");
+        } else if (byte == '"' || byte == '\\') {
             out.append('\\').append(c);
         } else if (byte == '\n') {
             out.append("\\n");
@@ -50,6 +54,7 @@ QString CodeWriter::literal(const QByteArray &bytes) const
         } else {
             out.append(c);
         }
+        previous = c;
     }
     out.append('"');
     // C++ keeps pure ASCII; Python reads the raw bytes back as UTF-8 text.
@@ -61,17 +66,105 @@ void writeUnsupported(CodeWriter &writer, const QString &what)
     writer.helpers.insert(QStringLiteral("unsupported"));
     const QString target = writer.outputs.join(QStringLiteral(", "));
     const QString argument = writer.literal(what.toUtf8());
-    if (target.isEmpty())
-        writer.lines.append(QStringLiteral("unsupported(%1)").arg(argument));
-    else
-        writer.lines.append(QStringLiteral("%1 = unsupported(%2)").arg(target, argument));
+    if (writer.language == Cpp) {
+        // Declared first, so that the statements of later elements still compile.
+        if (!target.isEmpty())
+            writer.lines.append(fillTemplate(u"bytes %1;", {target}));
+        writer.lines.append(fillTemplate(u"unsupported(%1);", {argument}));
+    } else if (target.isEmpty()) {
+        writer.lines.append(fillTemplate(u"unsupported(%1)", {argument}));
+    } else {
+        writer.lines.append(fillTemplate(u"%1 = unsupported(%2)", {target, argument}));
+    }
+}
+
+void writeFailure(CodeWriter &writer, const QString &message)
+{
+    const QString argument = writer.literal(message.toUtf8());
+    const QString target = writer.outputs.join(QStringLiteral(", "));
+    if (writer.language == Cpp) {
+        if (!target.isEmpty())
+            writer.lines.append(fillTemplate(u"bytes %1;", {target}));
+        writer.lines.append(fillTemplate(u"throw std::runtime_error(%1);", {argument}));
+    } else {
+        writer.lines.append(fillTemplate(u"raise ValueError(%1)", {argument}));
+    }
 }
 
 void writeBytesAssignment(CodeWriter &writer, const QString &expression, int outputIndex)
 {
     const QString name = writer.output(outputIndex);
-    writer.lines.append(writer.language == Cpp ? QStringLiteral("bytes %1 = %2;").arg(name, expression)
-                                               : QStringLiteral("%1 = %2").arg(name, expression));
+    writer.lines.append(fillTemplate(writer.language == Cpp ? u"bytes %1 = %2;" : u"%1 = %2", {name, expression}));
+}
+
+QString fillTemplate(QStringView pattern, const QStringList &values)
+{
+    QString out;
+    out.reserve(pattern.size() + 16 * values.size());
+    const auto digit = [&pattern](qsizetype i) {
+        return i < pattern.size() && pattern.at(i) >= QLatin1Char('0') && pattern.at(i) <= QLatin1Char('9')
+                   ? pattern.at(i).unicode() - '0'
+                   : -1;
+    };
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const int first = pattern.at(i) == QLatin1Char('%') ? digit(i + 1) : -1;
+        if (first < 1) {
+            out.append(pattern.at(i));
+            continue;
+        }
+        const int second = digit(i + 2);
+        if (second >= 0 && first * 10 + second <= values.size()) {
+            out.append(values.at(first * 10 + second - 1));
+            i += 2;
+        } else if (first <= values.size()) {
+            out.append(values.at(first - 1));
+            i += 1;
+        } else {
+            out.append(pattern.at(i));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool isLineBreak(char32_t c)
+{
+    return c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Characters that reorder the text around them on screen (and that compilers refuse).
+bool isBidiControl(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
+QString commentText(const QString &note)
+{
+    QString out;
+    out.reserve(note.size());
+    const QList<uint> characters = note.toUcs4();
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const char32_t c = characters.at(i);
+        if (c == '\r' && i + 1 < characters.size() && characters.at(i + 1) == '\n')
+            continue; // one break, not two
+        if (isLineBreak(c))
+            out.append(QChar(0x21B5));
+        else if (c == '\t')
+            out.append(QLatin1Char(' '));
+        else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || isBidiControl(c))
+            out.append(QChar(0xFFFD));
+        else if (c == '\\')
+            out.append(QChar(0x29F5));
+        else
+            out.append(QString::fromUcs4(&c, 1));
+    }
+    // Read as a trigraph, "??/" at the end would join the next line to the comment.
+    if (out.endsWith(QLatin1String("??/")))
+        out.back() = QChar(0x2215);
+    return out;
 }
 
 void writeLegacyProviderLoad(CodeWriter &writer, const QStringList &digestNames, const QStringList &cipherNames)

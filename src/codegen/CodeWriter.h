@@ -28,8 +28,22 @@ struct CodeWriter
     QString literal(const QByteArray &bytes) const;
 };
 
-// A Python statement that fails at run time for a feature the package lacks.
+// A statement that fails at run time for a feature without code in this language: in
+// Python a call of the helper "unsupported" (the package lacks the feature); in C++ the
+// outputs are declared and the same helper stops the program.
 void writeUnsupported(CodeWriter &writer, const QString &what);
+// A statement that stops the program with the message, for an element whose settings
+// fail in the app already (as Python ValueError, as C++ std::runtime_error).
+void writeFailure(CodeWriter &writer, const QString &message);
 void writeBytesAssignment(CodeWriter &writer, const QString &expression, int outputIndex);
+
+// Fills %1 to %99 with the values in one pass: inserted text is never scanned again, so a
+// literal holding "%2" stays as it is. A placeholder without a value is kept.
+QString fillTemplate(QStringView pattern, const QStringList &values);
+
+// A user's note as the text of one comment line in either language: line breaks become
+// "↵", control and bidirectional formatting characters U+FFFD, backslashes "⧵", and a
+// trailing "??/" loses its slash, so nothing in it can end the comment or join the next line.
+QString commentText(const QString &note);
 // C++ only: loads the legacy provider first when a named algorithm needs it.
 void writeLegacyProviderLoad(CodeWriter &writer, const QStringList &digestNames, const QStringList &cipherNames);

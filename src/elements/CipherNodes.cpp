@@ -294,8 +294,11 @@ void registerCiphers(graph::ModelRegistry &registry)
                 return runCipher(model, inputs, encrypt);
             };
             spec.summary = cipherSummary;
-            // The cipher program text comes with the code generator's cipher emitter.
-            add(registry, category, spec, [](CryptoModel &, CodeWriter &) {});
+            // Until the code generator has its cipher emitter, the program stops here.
+            add(registry, category, spec, [encrypt](CryptoModel &model, CodeWriter &writer) {
+                writeUnsupported(writer, model.optionText(QStringLiteral("cipher"))
+                                             + (encrypt ? QStringLiteral(" encryption") : QStringLiteral(" decryption")));
+            });
         }
     }
 }

@@ -118,15 +118,34 @@ void regenerateAction(CryptoModel &model)
 
 namespace {
 
-void displayCode(CryptoModel &, CodeWriter &writer, const QString &cpp, const QString &python)
+void displayCode(CryptoModel &, CodeWriter &writer, QStringView cpp, QStringView python)
 {
-    const QString variable = writer.input(0);
-    writer.line((writer.language == Cpp ? cpp : python).arg(variable));
+    writer.line(fillTemplate(writer.language == Cpp ? cpp : python, {writer.input(0)}));
 }
 
 QByteArray hexSourceBytes(const CryptoModel &model)
 {
-    return QByteArray::fromHex(model.optionText(QStringLiteral("hexdata")).toLatin1());
+    return decodeHex(model.optionText(QStringLiteral("hexdata")).toUtf8());
+}
+
+void hexSourceCode(const CryptoModel &model, CodeWriter &writer)
+{
+    const QByteArray text = model.optionText(QStringLiteral("hexdata")).toUtf8();
+    QString argument;
+    try {
+        // Clean pairs of digits when the text reads as hex.
+        argument = QLatin1Char('"') + QString::fromLatin1(decodeHex(text).toHex()) + QLatin1Char('"');
+    } catch (const std::exception &) {
+        // Otherwise the text itself, so that the program fails as the element does.
+        argument = writer.literal(text);
+        if (writer.language == Python) {
+            writer.helpers.insert(QStringLiteral("hex"));
+            writeBytesAssignment(writer, fillTemplate(u"from_hex(%1.encode())", {argument}), 0);
+            return;
+        }
+    }
+    writeBytesAssignment(writer,
+                         fillTemplate(writer.language == Cpp ? u"from_hex(%1)" : u"bytes.fromhex(%1)", {argument}), 0);
 }
 
 } // namespace
@@ -144,10 +163,7 @@ void registerSources(graph::ModelRegistry &registry)
     };
     add(registry, QStringLiteral("Sources"), text, [](CryptoModel &model, CodeWriter &writer) {
         const QString literal = writer.literal(model.optionText(QStringLiteral("text")).toUtf8());
-        writeBytesAssignment(writer,
-                             writer.language == Cpp ? QStringLiteral("str(%1)").arg(literal)
-                                                    : literal + QStringLiteral(".encode()"),
-                             0);
+        writeBytesAssignment(writer, fillTemplate(writer.language == Cpp ? u"str(%1)" : u"%1.encode()", {literal}), 0);
     });
 
     CryptoNodeSpec hex;
@@ -158,15 +174,7 @@ void registerSources(graph::ModelRegistry &registry)
         model.addLineEdit(QStringLiteral("hexdata"), QString(), QStringLiteral("AB"));
     };
     hex.compute = [](CryptoModel &model, const CryptoInputs &) { return QList<QByteArray>{hexSourceBytes(model)}; };
-    add(registry, QStringLiteral("Sources"), hex, [](CryptoModel &model, CodeWriter &writer) {
-        // The generated program receives clean pairs of digits.
-        const QString digits = QString::fromLatin1(hexSourceBytes(model).toHex());
-        writeBytesAssignment(writer,
-                             (writer.language == Cpp ? QStringLiteral("from_hex(\"%1\")")
-                                                     : QStringLiteral("bytes.fromhex(\"%1\")"))
-                                 .arg(digits),
-                             0);
-    });
+    add(registry, QStringLiteral("Sources"), hex, hexSourceCode);
 
     CryptoNodeSpec random;
     random.name = QStringLiteral("Random Bytes");
@@ -186,10 +194,10 @@ void registerSources(graph::ModelRegistry &registry)
         const QString length = QString::number(model.optionInt(QStringLiteral("length")));
         if (writer.language == Cpp) {
             writer.helpers.insert(QStringLiteral("random"));
-            writeBytesAssignment(writer, QStringLiteral("random_bytes(%1)").arg(length), 0);
+            writeBytesAssignment(writer, fillTemplate(u"random_bytes(%1)", {length}), 0);
         } else {
             writer.imports.insert(QStringLiteral("import os"));
-            writeBytesAssignment(writer, QStringLiteral("os.urandom(%1)").arg(length), 0);
+            writeBytesAssignment(writer, fillTemplate(u"os.urandom(%1)", {length}), 0);
         }
     });
 
@@ -204,8 +212,8 @@ void registerSources(graph::ModelRegistry &registry)
         return QList<QByteArray>();
     };
     add(registry, QStringLiteral("Display"), hexResult, [](CryptoModel &model, CodeWriter &writer) {
-        displayCode(model, writer, QStringLiteral("std::cout << \"%1 = \" << to_hex(%1) << std::endl;"),
-                    QStringLiteral("print(\"%1 =\", %1.hex().upper())"));
+        displayCode(model, writer, u"std::cout << \"%1 = \" << to_hex(%1) << std::endl;",
+                    u"print(\"%1 =\", %1.hex().upper())");
     });
 
     CryptoNodeSpec textResult;
@@ -217,7 +225,7 @@ void registerSources(graph::ModelRegistry &registry)
         return QList<QByteArray>();
     };
     add(registry, QStringLiteral("Display"), textResult, [](CryptoModel &model, CodeWriter &writer) {
-        displayCode(model, writer, QStringLiteral("std::cout << \"%1 = \" << text(%1) << std::endl;"),
-                    QStringLiteral("print(\"%1 =\", %1.decode(errors=\"replace\"))"));
+        displayCode(model, writer, u"std::cout << \"%1 = \" << text(%1) << std::endl;",
+                    u"print(\"%1 =\", %1.decode(errors=\"replace\"))");
     });
 }

@@ -78,17 +78,56 @@ QList<QByteArray> sliceCompute(CryptoModel &model, const CryptoInputs &inputs)
     return {data.mid(offset, length)};
 }
 
-void helperCall(CodeWriter &writer, const QString &helper, const QString &cpp, const QString &python)
+// One helper call on the element's inputs; the helper key is named for the languages whose
+// statement calls it.
+void helperCall(CodeWriter &writer, const QString &cppHelper, const QString &pythonHelper, QStringView cpp,
+                QStringView python)
 {
-    if (writer.language == Cpp && !helper.isEmpty())
+    const QString &helper = writer.language == Cpp ? cppHelper : pythonHelper;
+    if (!helper.isEmpty())
         writer.helpers.insert(helper);
-    QString expression = (writer.language == Cpp ? cpp : python).arg(writer.input(0));
-    if (expression.contains(QLatin1String("%2")))
-        expression = expression.arg(writer.input(1));
-    writeBytesAssignment(writer, expression, 0);
+    writeBytesAssignment(writer, fillTemplate(writer.language == Cpp ? cpp : python, {writer.input(0), writer.input(1)}),
+                         0);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace
+
+QByteArray decodeHex(const QByteArray &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() / 2);
+    int high = -1;
+    qsizetype digits = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            continue;
+        const int value = hexValue(c);
+        if (value < 0)
+            throwError(QStringLiteral("Not a hex digit at position %1").arg(i + 1));
+        ++digits;
+        if (high < 0) {
+            high = value;
+        } else {
+            bytes.append(static_cast<char>(high * 16 + value));
+            high = -1;
+        }
+    }
+    if (digits % 2 != 0)
+        throwError(QStringLiteral("Odd number of hex digits (%1)").arg(digits));
+    return bytes;
+}
 
 void registerEncoding(graph::ModelRegistry &registry)
 {
@@ -109,17 +148,14 @@ void registerEncoding(graph::ModelRegistry &registry)
     add(registry, category, spec, [](CryptoModel &, CodeWriter &writer) {
         if (writer.language == Python)
             writer.imports.insert(QStringLiteral("import base64"));
-        helperCall(writer, QStringLiteral("base64"), QStringLiteral("base64_encode(%1)"),
-                   QStringLiteral("base64.b64encode(%1)"));
+        helperCall(writer, QStringLiteral("base64"), QString(), u"base64_encode(%1)", u"base64.b64encode(%1)");
     });
 
     spec = element(QStringLiteral("Base64 Decode"), {QStringLiteral("Base64 text")}, QStringLiteral("Data"));
     spec.compute = base64DecodeCompute;
     add(registry, category, spec, [](CryptoModel &, CodeWriter &writer) {
-        if (writer.language == Python)
-            writer.imports.insert(QStringLiteral("import base64"));
-        helperCall(writer, QStringLiteral("base64"), QStringLiteral("base64_decode(%1)"),
-                   QStringLiteral("base64.b64decode(%1)"));
+        const QString helper = QStringLiteral("base64");
+        helperCall(writer, helper, helper, u"base64_decode(%1)", u"base64_decode(%1)");
     });
 
     spec = element(QStringLiteral("Hex Encode"), data, QStringLiteral("Hex text"));
@@ -127,16 +163,15 @@ void registerEncoding(graph::ModelRegistry &registry)
         return QList<QByteArray>{inputs.values.at(0).toHex()};
     };
     add(registry, category, spec, [](CryptoModel &, CodeWriter &writer) {
-        helperCall(writer, QString(), QStringLiteral("str(to_hex(%1, false))"), QStringLiteral("%1.hex().encode()"));
+        helperCall(writer, QString(), QString(), u"str(to_hex(%1, false))", u"%1.hex().encode()");
     });
 
     spec = element(QStringLiteral("Hex Decode"), {QStringLiteral("Hex text")}, QStringLiteral("Data"));
     spec.compute = [](CryptoModel &, const CryptoInputs &inputs) {
-        return QList<QByteArray>{QByteArray::fromHex(inputs.values.at(0))};
+        return QList<QByteArray>{decodeHex(inputs.values.at(0))};
     };
     add(registry, category, spec, [](CryptoModel &, CodeWriter &writer) {
-        helperCall(writer, QString(), QStringLiteral("from_hex(text(%1))"),
-                   QStringLiteral("bytes.fromhex(%1.decode())"));
+        helperCall(writer, QString(), QStringLiteral("hex"), u"from_hex(text(%1))", u"from_hex(%1)");
     });
 
     const QStringList pair{QStringLiteral("A"), QStringLiteral("B")};
@@ -145,7 +180,7 @@ void registerEncoding(graph::ModelRegistry &registry)
         return QList<QByteArray>{inputs.values.at(0) + inputs.values.at(1)};
     };
     add(registry, category, spec, [](CryptoModel &, CodeWriter &writer) {
-        helperCall(writer, QStringLiteral("concat"), QStringLiteral("concat(%1, %2)"), QStringLiteral("%1 + %2"));
+        helperCall(writer, QStringLiteral("concat"), QString(), u"concat(%1, %2)", u"%1 + %2");
     });
 
     spec = element(QStringLiteral("XOR"), pair, QStringLiteral("A xor B"));
@@ -158,7 +193,7 @@ void registerEncoding(graph::ModelRegistry &registry)
         QString repeat;
         if (model.optionChecked(QStringLiteral("repeat")))
             repeat = writer.language == Cpp ? QStringLiteral(", true") : QStringLiteral(", repeat=True");
-        writeBytesAssignment(writer, QStringLiteral("xor_bytes(%1, %2%3)").arg(writer.input(0), writer.input(1), repeat),
+        writeBytesAssignment(writer, fillTemplate(u"xor_bytes(%1, %2%3)", {writer.input(0), writer.input(1), repeat}),
                              0);
     });
 
@@ -171,18 +206,14 @@ void registerEncoding(graph::ModelRegistry &registry)
     };
     spec.compute = sliceCompute;
     add(registry, category, spec, [](CryptoModel &model, CodeWriter &writer) {
-        const int offset = model.optionInt(QStringLiteral("offset"));
+        // A helper in both languages: an offset past the end fails, as the element does.
+        const QString offset = QString::number(model.optionInt(QStringLiteral("offset")));
         const int length = model.optionInt(QStringLiteral("length"));
-        QString expression;
-        if (writer.language == Cpp) {
-            writer.helpers.insert(QStringLiteral("slice"));
-            expression = length < 0 ? QStringLiteral("slice(%1, %2)").arg(writer.input(0)).arg(offset)
-                                    : QStringLiteral("slice(%1, %2, %3)").arg(writer.input(0)).arg(offset).arg(length);
-        } else {
-            expression = length < 0
-                             ? QStringLiteral("%1[%2:]").arg(writer.input(0)).arg(offset)
-                             : QStringLiteral("%1[%2:%3]").arg(writer.input(0)).arg(offset).arg(qint64(offset) + length);
-        }
-        writeBytesAssignment(writer, expression, 0);
+        writer.helpers.insert(QStringLiteral("slice"));
+        writeBytesAssignment(writer,
+                             length < 0 ? fillTemplate(u"slice(%1, %2)", {writer.input(0), offset})
+                                        : fillTemplate(u"slice(%1, %2, %3)",
+                                                       {writer.input(0), offset, QString::number(length)}),
+                             0);
     });
 }

@@ -77,8 +77,8 @@ bool isEncryptedPrivateKeyInfo(const QByteArray &bytes)
 
 QString hexLiteral(const CodeWriter &writer, const QByteArray &bytes)
 {
-    return (writer.language == Cpp ? QStringLiteral("from_hex(\"%1\")") : QStringLiteral("bytes.fromhex(\"%1\")"))
-        .arg(QString::fromLatin1(bytes.toHex()));
+    return fillTemplate(writer.language == Cpp ? u"from_hex(\"%1\")" : u"bytes.fromhex(\"%1\")",
+                        {QString::fromLatin1(bytes.toHex())});
 }
 
 void privateKeySetup(CryptoModel &model, const QStringList &typeLabels)
@@ -159,9 +159,8 @@ void privateKeyCodegen(const CryptoModel &model, CodeWriter &writer)
         writeBytesAssignment(writer, hexLiteral(writer, *publicKey), 1);
         return;
     }
-    writer.comment(QStringLiteral("Private Key: no valid key entered"));
-    writeBytesAssignment(writer, hexLiteral(writer, {}), 0);
-    writeBytesAssignment(writer, hexLiteral(writer, {}), 1);
+    // The element shows an error, and so does the program.
+    writeFailure(writer, QStringLiteral("Private Key: no valid key entered"));
 }
 
 QList<QByteArray> pkcs12ExportCompute(const CryptoModel &model, const CryptoInputs &inputs)
@@ -363,10 +362,11 @@ void addPkcs12Export(graph::ModelRegistry &registry)
     add(registry, QStringLiteral("Key Tools"), spec, [](CryptoModel &model, CodeWriter &writer) {
         writer.helpers.insert(QStringLiteral("pkcs12"));
         writeBytesAssignment(writer,
-                             QStringLiteral("pkcs12_export(%1, %2, %3, %4)")
-                                 .arg(writer.input(0), writer.input(1),
-                                      writer.literal(model.optionText(QStringLiteral("password")).toUtf8()),
-                                      writer.literal(model.optionText(QStringLiteral("name")).toUtf8())),
+                             fillTemplate(writer.language == Cpp ? u"pkcs12_export(%1, %2, str(%3), str(%4))"
+                                                                 : u"pkcs12_export(%1, %2, %3, %4)",
+                                          {writer.input(0), writer.input(1),
+                                           writer.literal(model.optionText(QStringLiteral("password")).toUtf8()),
+                                           writer.literal(model.optionText(QStringLiteral("name")).toUtf8())}),
                              0);
     });
 }
@@ -384,8 +384,8 @@ void addPkcs12Import(graph::ModelRegistry &registry)
     add(registry, QStringLiteral("Key Tools"), spec, [](CryptoModel &model, CodeWriter &writer) {
         writer.helpers.insert(QStringLiteral("pkcs12"));
         const QString password = writer.literal(model.optionText(QStringLiteral("password")).toUtf8());
-        writer.line((writer.language == Cpp ? QStringLiteral("auto [%1, %2] = pkcs12_import(%3, %4);")
-                                            : QStringLiteral("%1, %2 = pkcs12_import(%3, %4)"))
-                        .arg(writer.output(0), writer.output(1), writer.input(0), password));
+        writer.line(fillTemplate(writer.language == Cpp ? u"auto [%1, %2] = pkcs12_import(%3, str(%4));"
+                                                        : u"%1, %2 = pkcs12_import(%3, %4)",
+                                 {writer.output(0), writer.output(1), writer.input(0), password}));
     });
 }

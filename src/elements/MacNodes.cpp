@@ -13,17 +13,6 @@
 
 namespace {
 
-// What one MAC accepts, learned once from its settable parameters.
-struct MacFeatures
-{
-    QString name;
-    bool usesDigest = false;
-    bool usesCipher = false;
-    int ivInput = -1;
-    int customInput = -1;
-    bool hasSize = false;
-};
-
 const QString digestKey = QStringLiteral("digest");
 const QString cipherKey = QStringLiteral("cipher");
 const QString sizeKey = QStringLiteral("size");
@@ -110,30 +99,37 @@ QList<QByteArray> macCompute(CryptoModel &model, const CryptoInputs &inputs, con
 
 void macCodegen(CryptoModel &model, CodeWriter &writer, const MacFeatures &features)
 {
-    // The Python form comes with the MAC emitter of the code generator.
-    if (writer.language != Cpp)
+    // The Python form waits for the MAC emitter of the code generator.
+    if (writer.language != Cpp) {
+        writeUnsupported(writer, features.name);
         return;
+    }
+    // Left to itself OpenSSL would draw an IV, and the program would not compute what the element shows.
+    if (features.ivInput >= 0 && !writer.hasInput(features.ivInput)) {
+        writeFailure(writer, QStringLiteral("%1 needs an IV: connect the IV input").arg(features.name));
+        return;
+    }
     const QString digest = model.optionText(digestKey);
     const QString cipher = model.optionText(cipherKey);
     writeLegacyProviderLoad(writer, {digest}, {cipher});
 
     QString parameters = QStringLiteral("Params()");
     if (features.usesDigest)
-        parameters += QStringLiteral(".utf8(\"digest\", \"%1\")").arg(digest);
+        parameters += fillTemplate(u".utf8(\"digest\", \"%1\")", {digest});
     if (features.usesCipher)
-        parameters += QStringLiteral(".utf8(\"cipher\", \"%1\")").arg(cipher);
+        parameters += fillTemplate(u".utf8(\"cipher\", \"%1\")", {cipher});
     if (features.ivInput >= 0 && writer.hasInput(features.ivInput))
-        parameters += QStringLiteral(".octets(\"iv\", %1)").arg(writer.input(features.ivInput));
+        parameters += fillTemplate(u".octets(\"iv\", %1)", {writer.input(features.ivInput)});
     if (features.customInput >= 0 && writer.hasInput(features.customInput))
-        parameters += QStringLiteral(".octets(\"custom\", %1)").arg(writer.input(features.customInput));
+        parameters += fillTemplate(u".octets(\"custom\", %1)", {writer.input(features.customInput)});
     const int size = model.optionInt(sizeKey);
     if (features.hasSize && size > 0)
-        parameters += QStringLiteral(".size(\"size\", %1)").arg(size);
+        parameters += fillTemplate(u".size(\"size\", %1)", {QString::number(size)});
 
     writer.helpers.insert(QStringLiteral("mac"));
     writeBytesAssignment(writer,
-                         QStringLiteral("mac(\"%1\", %2, %3, %4)")
-                             .arg(features.name, writer.input(0), writer.input(1), parameters),
+                         fillTemplate(u"mac(\"%1\", %2, %3, %4)", {features.name, writer.input(0), writer.input(1),
+                                                                      parameters}),
                          0);
 }
 

@@ -74,7 +74,9 @@ void addPublicKeyEncryption(graph::ModelRegistry &registry, const Technology &te
         spec.compute = [technology, rsaPadding, encrypt](CryptoModel &model, const CryptoInputs &inputs) {
             return publicKeyCryptCompute(model, inputs, technology, rsaPadding, encrypt);
         };
-        // The code is written by the public-key encryption emitter of the code generator.
-        add(registry, technology.category, spec, [](CryptoModel &, CodeWriter &) {});
+        // Until the code generator has its public-key encryption emitter, the program stops here.
+        add(registry, technology.category, spec, [scheme = technology.scheme, encrypt](CryptoModel &, CodeWriter &writer) {
+            writeUnsupported(writer, scheme + (encrypt ? QStringLiteral(" encryption") : QStringLiteral(" decryption")));
+        });
     }
 }

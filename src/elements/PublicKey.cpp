@@ -133,10 +133,12 @@ void keyPairCodegen(CryptoModel &model, CodeWriter &writer, const Technology &te
         if (variant->bits != 0)
             parameters += QStringLiteral(".size(\"bits\", %1)").arg(variant->bits);
         writer.helpers.insert(QStringLiteral("keygen"));
-        writer.line(QStringLiteral("auto [%1, %2] = generate_key(\"%3\", %4);")
-                        .arg(writer.output(0), writer.output(1), QString::fromLatin1(variant->algorithm), parameters));
+        writer.line(fillTemplate(u"auto [%1, %2] = generate_key(\"%3\", %4);",
+                                 {writer.output(0), writer.output(1), QString::fromLatin1(variant->algorithm), parameters}));
+        return;
     }
-    // The Python form needs the key-generation emitter of the code generator.
+    // The Python form waits for the key-generation emitter of the code generator.
+    writeUnsupported(writer, variant->label + QStringLiteral(" key generation"));
 }
 
 } // namespace

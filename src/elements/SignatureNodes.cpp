@@ -100,28 +100,31 @@ SignatureCode signatureCode(const CryptoModel &model, const SignatureStyle &styl
             pss ? QStringLiteral(", true") : QString()};
 }
 
-// The Python forms need the signature-argument emitter of the code generator; only C++ is written.
-void signCodegen(CryptoModel &model, CodeWriter &writer, const SignatureStyle &style)
+// The Python forms wait for the signature-argument emitter of the code generator.
+void signCodegen(CryptoModel &model, CodeWriter &writer, const QString &scheme, const SignatureStyle &style)
 {
-    if (writer.language != Cpp)
+    if (writer.language != Cpp) {
+        writeUnsupported(writer, scheme + QStringLiteral(" signing"));
         return;
+    }
     const SignatureCode code = signatureCode(model, style);
     writer.helpers.insert(QStringLiteral("sign"));
     writeBytesAssignment(writer,
-                         QStringLiteral("sign(%1, %2, %3%4)")
-                             .arg(writer.input(0), writer.input(1), code.digest, code.padding),
+                         fillTemplate(u"sign(%1, %2, %3%4)", {writer.input(0), writer.input(1), code.digest, code.padding}),
                          0);
 }
 
-void verifyCodegen(CryptoModel &model, CodeWriter &writer, const SignatureStyle &style)
+void verifyCodegen(CryptoModel &model, CodeWriter &writer, const QString &scheme, const SignatureStyle &style)
 {
-    if (writer.language != Cpp)
+    if (writer.language != Cpp) {
+        writeUnsupported(writer, scheme + QStringLiteral(" verification"));
         return;
+    }
     const SignatureCode code = signatureCode(model, style);
     writer.helpers.insert(QStringLiteral("sign"));
     writeBytesAssignment(writer,
-                         QStringLiteral("bytes{verify(%1, %2, %3, %4%5) ? (unsigned char)1 : (unsigned char)0}")
-                             .arg(writer.input(0), writer.input(1), writer.input(2), code.digest, code.padding),
+                         fillTemplate(u"bytes{verify(%1, %2, %3, %4%5) ? (unsigned char)1 : (unsigned char)0}",
+                                      {writer.input(0), writer.input(1), writer.input(2), code.digest, code.padding}),
                          0);
 }
 
@@ -138,7 +141,9 @@ void addSignVerify(graph::ModelRegistry &registry, const Technology &technology,
         return signCompute(model, inputs, technology, style);
     };
     add(registry, technology.category, sign,
-        [style](CryptoModel &model, CodeWriter &writer) { signCodegen(model, writer, style); });
+        [scheme = technology.scheme, style](CryptoModel &model, CodeWriter &writer) {
+            signCodegen(model, writer, scheme, style);
+        });
 
     CryptoNodeSpec verify;
     verify.name = technology.scheme + QStringLiteral(" Verify");
@@ -152,5 +157,7 @@ void addSignVerify(graph::ModelRegistry &registry, const Technology &technology,
         return verifyCompute(model, inputs, technology, style);
     };
     add(registry, technology.category, verify,
-        [style](CryptoModel &model, CodeWriter &writer) { verifyCodegen(model, writer, style); });
+        [scheme = technology.scheme, style](CryptoModel &model, CodeWriter &writer) {
+            verifyCodegen(model, writer, scheme, style);
+        });
 }

@@ -21,6 +21,14 @@ private Q_SLOTS:
     void bytesAssignment();
     void legacyProvider_data();
     void legacyProvider();
+    void unsupportedCpp_data();
+    void unsupportedCpp();
+    void failure_data();
+    void failure();
+    void fillTemplate_data();
+    void fillTemplate();
+    void commentText_data();
+    void commentText();
 };
 
 void TestCodeWriter::initTestCase()
@@ -46,7 +54,11 @@ void TestCodeWriter::literal_data()
         QTest::newRow(tag + "unit separator") << language << QByteArray("\x1f") << R"("\037")";
         QTest::newRow(tag + "carriage return and NUL") << language << QByteArray("\r\0x", 3) << R"("\015\000x")";
         QTest::newRow(tag + "percent signs") << language << QByteArray("%1 %2") << R"("%1 %2")";
+        QTest::newRow(tag + "lone question mark") << language << QByteArray("a?b") << R"("a?b")";
     }
+    // "??=" and its kind are trigraphs, which C++ compilers warn about; Python has none.
+    QTest::newRow("C++ trigraph") << int(Cpp) << QByteArray("a??=b???/") << R"("a?\?=b?\?\?/")";
+    QTest::newRow("Python trigraph") << int(Python) << QByteArray("a??=b") << R"("a??=b")";
     QTest::newRow("C++ UTF-8") << int(Cpp) << QByteArray("\xc3\xa9") << R"("\303\251")";
     QTest::newRow("Python UTF-8") << int(Python) << QByteArray("\xc3\xa9") << QStringLiteral("\"é\"");
     QTest::newRow("C++ invalid UTF-8") << int(Cpp) << QByteArray("\xff") << R"("\377")";
@@ -193,6 +205,112 @@ void TestCodeWriter::legacyProvider()
     QCOMPARE(writer.helpers.contains(QStringLiteral("legacy")), legacy);
     QCOMPARE(writer.lines, legacy ? QStringList{QStringLiteral("load_legacy_provider();")} : QStringList());
     QCOMPARE(ERR_peek_error(), 0ul);
+}
+
+void TestCodeWriter::unsupportedCpp_data()
+{
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<QStringList>("lines");
+
+    // Declared before the call, so that statements of later elements still compile.
+    QTest::newRow("two outputs") << QStringList{"ct", "tag"}
+                                 << QStringList{"bytes ct, tag;", R"(unsupported("AES-128-CBC encryption");)"};
+    QTest::newRow("no output") << QStringList() << QStringList{R"(unsupported("AES-128-CBC encryption");)"};
+}
+
+void TestCodeWriter::unsupportedCpp()
+{
+    QFETCH(QStringList, outputs);
+    QFETCH(QStringList, lines);
+
+    CodeWriter writer;
+    writer.outputs = outputs;
+    writeUnsupported(writer, QStringLiteral("AES-128-CBC encryption"));
+    QCOMPARE(writer.lines, lines);
+    QCOMPARE(writer.helpers, QSet<QString>{QStringLiteral("unsupported")});
+}
+
+void TestCodeWriter::failure_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("C++") << int(Cpp) << QStringList{"mac"}
+                         << QStringList{"bytes mac;", R"(throw std::runtime_error("GMAC needs an \"IV\" %1");)"};
+    QTest::newRow("Python") << int(Python) << QStringList{"mac"}
+                            << QStringList{R"(raise ValueError("GMAC needs an \"IV\" %1"))"};
+}
+
+void TestCodeWriter::failure()
+{
+    QFETCH(int, language);
+    QFETCH(QStringList, outputs);
+    QFETCH(QStringList, lines);
+
+    CodeWriter writer;
+    writer.language = CodeLanguage(language);
+    writer.outputs = outputs;
+    writeFailure(writer, QStringLiteral("GMAC needs an \"IV\" %1"));
+    QCOMPARE(writer.lines, lines);
+    QVERIFY(writer.helpers.isEmpty());
+}
+
+void TestCodeWriter::fillTemplate_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("filled");
+
+    QTest::newRow("in order") << "f(%1, %2)" << QStringList{"a", "b"} << "f(a, b)";
+    QTest::newRow("repeated and reordered") << "%2%1%2" << QStringList{"a", "b"} << "bab";
+    // A value holding a placeholder is inserted as it is: one pass, never scanned again.
+    QTest::newRow("value holding a placeholder") << "pkcs12_export(%1, %2)" << QStringList{"\"%2\"", "\"x\""}
+                                                 << "pkcs12_export(\"%2\", \"x\")";
+    QTest::newRow("placeholder without value kept") << "%1 %3 %" << QStringList{"a"} << "a %3 %";
+    QTest::newRow("two digits") << "%10|%1" << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "ten"}
+                                << "ten|1";
+    QTest::newRow("one digit followed by a digit") << "%12" << QStringList{"a"} << "a2";
+    QTest::newRow("percent zero") << "%0" << QStringList{"a"} << "%0";
+}
+
+void TestCodeWriter::fillTemplate()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, values);
+    QFETCH(QString, filled);
+    QCOMPARE(::fillTemplate(pattern, values), filled);
+}
+
+void TestCodeWriter::commentText_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("plain") << "Hash the password" << "Hash the password";
+    QTest::newRow("line feed") << "one\ntwo" << QStringLiteral("one\u21B5two");
+    QTest::newRow("CR LF is one break") << "one\r\ntwo" << QStringLiteral("one\u21B5two");
+    QTest::newRow("carriage return") << "one\rtwo" << QStringLiteral("one\u21B5two");
+    QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c\u0085d")
+                                                   << QStringLiteral("a\u21B5b\u21B5c\u21B5d");
+    QTest::newRow("trailing backslash") << "C:\\temp\\" << QStringLiteral("C:\u29F5temp\u29F5");
+    QTest::newRow("trailing trigraph") << "what??/" << QStringLiteral("what??\u2215");
+    QTest::newRow("trigraph inside stays") << "??/x" << "??/x";
+    QTest::newRow("control characters") << QString::fromUtf8("a\0b\x1b\x7f", 5) << QStringLiteral("a\uFFFDb\uFFFD\uFFFD");
+    QTest::newRow("tab") << "a\tb" << "a b";
+    QTest::newRow("bidirectional override") << QStringLiteral("a\u202Eb\u2066c") << QStringLiteral("a\uFFFDb\uFFFDc");
+    QTest::newRow("placeholders and quotes stay") << "%1 \"q\" */ /*" << "%1 \"q\" */ /*";
+    QTest::newRow("outside the basic plane") << QStringLiteral("\U0001F510") << QStringLiteral("\U0001F510");
+}
+
+void TestCodeWriter::commentText()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, text);
+    QCOMPARE(::commentText(note), text);
+    CodeWriter writer;
+    writer.comment(note);
+    QCOMPARE(writer.lines, QStringList{QStringLiteral("// ") + text});
 }
 
 QTEST_MAIN(TestCodeWriter)

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void sliceShowsToEnd();
     void code_data();
     void code();
+    void decodeHex_data();
+    void decodeHex();
 
 private:
     std::unique_ptr<NodeModel> element(const QString &type, const QByteArray &options);
@@ -154,8 +156,12 @@ void TestEncodings::compute_data()
     QTest::newRow("hex encode empty") << "Hex Encode" << none << none << none << ok << QByteArray("");
     QTest::newRow("hex decode mixed case") << "Hex Decode" << none << QByteArray("AbcD0f") << none << ok
                                            << hex("abcd0f");
-    QTest::newRow("hex decode never fails") << "Hex Decode" << none << QByteArray("xyz") << none << ok
-                                            << QByteArray::fromHex("xyz");
+    QTest::newRow("hex decode white space") << "Hex Decode" << none << QByteArray(" ab\tCD\r\n") << none << ok
+                                            << hex("abcd");
+    QTest::newRow("hex decode refuses a foreign character") << "Hex Decode" << none << QByteArray("xyz") << none
+                                                            << "Not a hex digit at position 1" << none;
+    QTest::newRow("hex decode refuses odd digits") << "Hex Decode" << none << QByteArray("abc") << none
+                                                   << "Odd number of hex digits (3)" << none;
 
     QTest::newRow("concatenate") << "Concatenate" << none << QByteArray("ab") << QByteArray("cd") << ok
                                  << QByteArray("abcd");
@@ -263,16 +269,16 @@ void TestEncodings::code_data()
                                           << nothing << base64Import;
     QTest::newRow("base64 decode C++") << "Base64 Decode" << none << int(Cpp) << "bytes out = base64_decode(a);"
                                        << QStringList{"base64"} << nothing;
-    QTest::newRow("base64 decode Python") << "Base64 Decode" << none << int(Python) << "out = base64.b64decode(a)"
-                                          << nothing << base64Import;
+    QTest::newRow("base64 decode Python") << "Base64 Decode" << none << int(Python) << "out = base64_decode(a)"
+                                          << QStringList{"base64"} << nothing;
     QTest::newRow("hex encode C++") << "Hex Encode" << none << int(Cpp) << "bytes out = str(to_hex(a, false));"
                                     << nothing << nothing;
     QTest::newRow("hex encode Python") << "Hex Encode" << none << int(Python) << "out = a.hex().encode()" << nothing
                                        << nothing;
     QTest::newRow("hex decode C++") << "Hex Decode" << none << int(Cpp) << "bytes out = from_hex(text(a));"
                                     << nothing << nothing;
-    QTest::newRow("hex decode Python") << "Hex Decode" << none << int(Python) << "out = bytes.fromhex(a.decode())"
-                                       << nothing << nothing;
+    QTest::newRow("hex decode Python") << "Hex Decode" << none << int(Python) << "out = from_hex(a)"
+                                       << QStringList{"hex"} << nothing;
     QTest::newRow("concatenate C++") << "Concatenate" << none << int(Cpp) << "bytes out = concat(a, b);"
                                      << QStringList{"concat"} << nothing;
     QTest::newRow("concatenate Python") << "Concatenate" << none << int(Python) << "out = a + b" << nothing
@@ -287,11 +293,10 @@ void TestEncodings::code_data()
                                       << "bytes out = slice(a, 3);" << QStringList{"slice"} << nothing;
     QTest::newRow("slice C++") << "Slice" << QByteArray(R"({"offset": 4, "length": 2})") << int(Cpp)
                                << "bytes out = slice(a, 4, 2);" << QStringList{"slice"} << nothing;
-    QTest::newRow("slice to end Python") << "Slice" << QByteArray(R"({"offset": 3})") << int(Python) << "out = a[3:]"
-                                         << nothing << nothing;
-    QTest::newRow("slice Python ends at offset plus length")
-        << "Slice" << QByteArray(R"({"offset": 4, "length": 2})") << int(Python) << "out = a[4:6]" << nothing
-        << nothing;
+    QTest::newRow("slice to end Python") << "Slice" << QByteArray(R"({"offset": 3})") << int(Python)
+                                         << "out = slice(a, 3)" << QStringList{"slice"} << nothing;
+    QTest::newRow("slice Python") << "Slice" << QByteArray(R"({"offset": 4, "length": 2})") << int(Python)
+                                  << "out = slice(a, 4, 2)" << QStringList{"slice"} << nothing;
 }
 
 void TestEncodings::code()
@@ -318,6 +323,46 @@ void TestEncodings::code()
     gotImports.sort();
     QCOMPARE(gotHelpers, helpers);
     QCOMPARE(gotImports, imports);
+}
+
+void TestEncodings::decodeHex_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error"); // empty: decodes
+
+    QTest::newRow("empty") << QByteArray("") << QByteArray("") << "";
+    QTest::newRow("mixed case") << QByteArray("aBcD") << QByteArray::fromHex("abcd") << "";
+    QTest::newRow("blank between pairs") << QByteArray("ab cd") << QByteArray::fromHex("abcd") << "";
+    QTest::newRow("line break inside a pair") << QByteArray("a\nb") << QByteArray::fromHex("ab") << "";
+    QTest::newRow("every ASCII white space") << QByteArray(" \t\n\r\f\vAB\ncd\v") << QByteArray::fromHex("abcd") << "";
+    QTest::newRow("prefix 0x") << QByteArray("0x1234") << QByteArray() << "Not a hex digit at position 2";
+    QTest::newRow("odd count") << QByteArray("abc") << QByteArray() << "Odd number of hex digits (3)";
+    QTest::newRow("odd count after blanks") << QByteArray("a b c") << QByteArray() << "Odd number of hex digits (3)";
+    QTest::newRow("no digit") << QByteArray("zz") << QByteArray() << "Not a hex digit at position 1";
+    QTest::newRow("sign") << QByteArray("+12") << QByteArray() << "Not a hex digit at position 1";
+    QTest::newRow("colon separator") << QByteArray("ab:cd") << QByteArray() << "Not a hex digit at position 3";
+    QTest::newRow("NUL byte") << QByteArray("ab\0cd", 5) << QByteArray() << "Not a hex digit at position 3";
+    QTest::newRow("non-breaking space is not white space") << QByteArray("ab\xc2\xa0" "cd") << QByteArray()
+                                                           << "Not a hex digit at position 3";
+    QTest::newRow("position counts bytes") << QByteArray("\xc3\xa9" "ab") << QByteArray() << "Not a hex digit at position 1";
+    QTest::newRow("bad digit before the odd count") << QByteArray("abc g") << QByteArray()
+                                                    << "Not a hex digit at position 5";
+}
+
+void TestEncodings::decodeHex()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+
+    try {
+        const QByteArray decoded = ::decodeHex(text);
+        QVERIFY2(error.isEmpty(), "decoded where it should fail");
+        QCOMPARE(decoded, bytes);
+    } catch (const std::runtime_error &failure) {
+        QCOMPARE(QString::fromUtf8(failure.what()), error);
+    }
 }
 
 QTEST_MAIN(TestEncodings)

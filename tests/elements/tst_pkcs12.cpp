@@ -502,7 +502,7 @@ void TestPkcs12::pkcs12Code()
     setLine(exporter.model, QStringLiteral("password"), QStringLiteral("p\"w"));
     CodeWriter cpp = writerFor(Cpp, {QStringLiteral("key")}, {QStringLiteral("p12")});
     exporter.model->spec.codegen(*exporter.model, cpp);
-    QCOMPARE(cpp.lines, QStringList{"bytes p12 = pkcs12_export(key, bytes(), \"p\\\"w\", \"key\");"});
+    QCOMPARE(cpp.lines, QStringList{"bytes p12 = pkcs12_export(key, bytes(), str(\"p\\\"w\"), str(\"key\"));"});
     QCOMPARE(cpp.helpers, QSet<QString>{"pkcs12"});
     CodeWriter python = writerFor(Python, {QStringLiteral("key"), QStringLiteral("cert")}, {QStringLiteral("p12")});
     exporter.model->spec.codegen(*exporter.model, python);
@@ -511,7 +511,7 @@ void TestPkcs12::pkcs12Code()
     const Element importer = make(QStringLiteral("PKCS #12 Import"));
     CodeWriter importCpp = writerFor(Cpp, {QStringLiteral("p12")}, {QStringLiteral("k"), QStringLiteral("c")});
     importer.model->spec.codegen(*importer.model, importCpp);
-    QCOMPARE(importCpp.lines, QStringList{"auto [k, c] = pkcs12_import(p12, \"mosswelk\");"});
+    QCOMPARE(importCpp.lines, QStringList{"auto [k, c] = pkcs12_import(p12, str(\"mosswelk\"));"});
     QCOMPARE(importCpp.helpers, QSet<QString>{"pkcs12"});
     CodeWriter importPython = writerFor(Python, {QStringLiteral("p12")}, {QStringLiteral("k"), QStringLiteral("c")});
     importer.model->spec.codegen(*importer.model, importPython);
@@ -704,8 +704,11 @@ void TestPkcs12::privateKeyCode()
     const Element broken = privateKeySource(QStringLiteral("nonsense"));
     CodeWriter empty = writerFor(Python, {}, {QStringLiteral("sk"), QStringLiteral("pk")});
     broken.model->spec.codegen(*broken.model, empty);
-    QCOMPARE(empty.lines, (QStringList{"# Private Key: no valid key entered", "sk = bytes.fromhex(\"\")",
-                                       "pk = bytes.fromhex(\"\")"}));
+    // The element is in error, so the program stops where it stands.
+    QCOMPARE(empty.lines, QStringList{"raise ValueError(\"Private Key: no valid key entered\")"});
+    CodeWriter emptyCpp = writerFor(Cpp, {}, {QStringLiteral("sk"), QStringLiteral("pk")});
+    broken.model->spec.codegen(*broken.model, emptyCpp);
+    QCOMPARE(emptyCpp.lines, (QStringList{"bytes sk, pk;", "throw std::runtime_error(\"Private Key: no valid key entered\");"}));
 }
 
 QTEST_MAIN(TestPkcs12)

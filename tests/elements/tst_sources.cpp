@@ -123,16 +123,19 @@ void TestSources::compute_data()
                                    << "" << true << QByteArray("c3a9") << "";
     QTest::newRow("hex default") << "HexSource" << QByteArray() << false << QByteArray() << ok << "" << true
                                  << QByteArray("ab") << "";
+    const int error = NodeModel::Error;
+    QTest::newRow("hex pairs with blanks") << "HexSource" << QByteArray(R"({"hexdata": "A B C D"})") << false
+                                           << QByteArray() << ok << "" << true << QByteArray("abcd") << "";
     QTest::newRow("hex odd digits with blanks") << "HexSource" << QByteArray(R"({"hexdata": "A B C"})") << false
-                                                << QByteArray() << ok << "" << true << QByteArray("0abc") << "";
-    QTest::newRow("hex odd digits") << "HexSource" << QByteArray(R"({"hexdata": "ABC"})") << false << QByteArray()
-                                    << ok << "" << true << QByteArray("0abc") << "";
+                                                << QByteArray() << error << "Odd number of hex digits (3)" << false
+                                                << QByteArray() << "";
     QTest::newRow("hex with prefix") << "HexSource" << QByteArray(R"({"hexdata": "0x1F"})") << false << QByteArray()
-                                     << ok << "" << true << QByteArray("001f") << "";
+                                     << error << "Not a hex digit at position 2" << false << QByteArray() << "";
     QTest::newRow("hex no digit") << "HexSource" << QByteArray(R"({"hexdata": "xyz!"})") << false << QByteArray()
-                                  << ok << "" << true << QByteArray("") << "";
-    QTest::newRow("hex beyond Latin-1") << "HexSource" << QByteArray(R"({"hexdata": "ĀB€"})") << false
-                                        << QByteArray() << ok << "" << true << QByteArray("0b") << "";
+                                  << error << "Not a hex digit at position 1" << false << QByteArray() << "";
+    QTest::newRow("hex beyond Latin-1") << "HexSource" << QByteArray(R"({"hexdata": "AĀB"})") << false
+                                        << QByteArray() << error << "Not a hex digit at position 2" << false
+                                        << QByteArray() << "";
     QTest::newRow("hex result unconnected") << "HEX Result" << QByteArray() << false << QByteArray() << missing
                                             << "Missing input: Data" << false << QByteArray() << "";
     QTest::newRow("hex result empty") << "HEX Result" << QByteArray() << true << QByteArray() << ok << "" << false
@@ -196,10 +199,17 @@ void TestSources::code_data()
     QTest::newRow("text quoted Python") << "Text Source" << QByteArray(R"({"text": "say \"é\" %1"})") << int(Python)
                                         << QStringList{R"(out0 = "say \"é\" %1".encode())"} << QStringList()
                                         << QStringList();
-    QTest::newRow("hex C++") << "HexSource" << QByteArray(R"({"hexdata": "A B C"})") << int(Cpp)
-                             << QStringList{R"(bytes out0 = from_hex("0abc");)"} << QStringList() << QStringList();
+    QTest::newRow("hex C++") << "HexSource" << QByteArray(R"({"hexdata": "A B C D"})") << int(Cpp)
+                             << QStringList{R"(bytes out0 = from_hex("abcd");)"} << QStringList() << QStringList();
     QTest::newRow("hex Python") << "HexSource" << QByteArray(R"({"hexdata": "FF"})") << int(Python)
                                 << QStringList{R"(out0 = bytes.fromhex("ff"))"} << QStringList() << QStringList();
+    // Text that is not hex reaches the program as it is, which then fails as the element does.
+    QTest::newRow("bad hex C++") << "HexSource" << QByteArray(R"({"hexdata": "0x\"%1"})") << int(Cpp)
+                                 << QStringList{R"(bytes out0 = from_hex("0x\"%1");)"} << QStringList()
+                                 << QStringList();
+    QTest::newRow("bad hex Python") << "HexSource" << QByteArray(R"({"hexdata": "a b c"})") << int(Python)
+                                    << QStringList{R"(out0 = from_hex("a b c".encode()))"} << QStringList{"hex"}
+                                    << QStringList();
     QTest::newRow("random C++") << "Random Bytes" << QByteArray(R"({"length": 32})") << int(Cpp)
                                 << QStringList{"bytes out0 = random_bytes(32);"} << QStringList{"random"}
                                 << QStringList();

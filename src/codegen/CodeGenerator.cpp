@@ -1,0 +1,259 @@
+#include "CodeGenerator.h"
+
+#include "CodeHelpers.h"
+#include "ProgramSkeleton.h"
+#include "elements/CryptoModel.h"
+#include "graph/GraphScene.h"
+#include "graph/NodeItem.h"
+#include "graph/WireItem.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using graph::NodeItem;
+using graph::PortType;
+
+namespace {
+
+struct Source
+{
+    NodeItem *item = nullptr;
+    int index = -1;
+};
+
+// What the generator knows of one element while it works.
+struct NodeInfo
+{
+    NodeItem *item = nullptr;
+    QStringList outputs;
+    QList<Source> sources; // one per input port
+};
+
+QList<NodeInfo> gatherWiring(const graph::GraphScene &scene)
+{
+    QList<NodeInfo> infos;
+    for (NodeItem *item : scene.nodes()) {
+        NodeInfo info{item, {}, {}};
+        const int inputs = int(item->model()->portCount(PortType::In));
+        for (int port = 0; port < inputs; ++port) {
+            const graph::WireItem *wire = scene.wireInto(item, port);
+            info.sources.append(wire ? Source{wire->from(), wire->outIndex()} : Source{});
+        }
+        infos.append(info);
+    }
+    return infos;
+}
+
+// Every element after the elements that feed it; otherwise the canvas read like a page.
+QList<NodeInfo> order(QList<NodeInfo> remaining)
+{
+    std::stable_sort(remaining.begin(), remaining.end(), [](const NodeInfo &a, const NodeInfo &b) {
+        const QPointF p = a.item->pos();
+        const QPointF q = b.item->pos();
+        return p.y() < q.y() || (p.y() == q.y() && p.x() < q.x());
+    });
+    QList<NodeInfo> ordered;
+    QSet<const NodeItem *> placed;
+    while (!remaining.isEmpty()) {
+        const auto ready = std::find_if(remaining.begin(), remaining.end(), [&placed](const NodeInfo &info) {
+            return std::all_of(info.sources.cbegin(), info.sources.cend(),
+                               [&placed](const Source &source) { return !source.item || placed.contains(source.item); });
+        });
+        const auto chosen = ready == remaining.end() ? remaining.begin() : ready;
+        placed.insert(chosen->item);
+        ordered.append(*chosen);
+        remaining.erase(chosen);
+    }
+    return ordered;
+}
+
+// Assigns the variables in program order. A name N is only taken while N_tag is free as
+// well, and both are then used: statements may define N_tag next to N (the Decrypt tag).
+void assignNames(QList<NodeInfo> &elements)
+{
+    QSet<QString> used = reservedNames();
+    const QString tag = QStringLiteral("_tag");
+    for (NodeInfo &info : elements) {
+        const graph::NodeModel *model = info.item->model();
+        const QString base = sanitizeIdentifier(model->caption());
+        const int count = int(model->portCount(PortType::Out));
+        for (int port = 0; port < count; ++port) {
+            const QString candidate =
+                count == 1 ? base : base + QLatin1Char('_') + sanitizeIdentifier(model->portLabel(PortType::Out, port));
+            QString name = candidate;
+            for (int suffix = 2; used.contains(name) || used.contains(name + tag); ++suffix)
+                name = candidate + QLatin1Char('_') + QString::number(suffix);
+            used << name << name + tag;
+            info.outputs.append(name);
+        }
+    }
+}
+
+struct Collected
+{
+    QStringList statements;
+    QSet<QString> helpers;
+    QSet<QString> imports;
+};
+
+ElementCode writeElement(const NodeInfo &info, const QHash<const NodeItem *, const NodeInfo *> &byItem,
+                         const QSet<const NodeItem *> &emitted, CodeLanguage language, Collected &collected)
+{
+    graph::NodeModel *model = info.item->model();
+    const QString prefix = language == Cpp ? QStringLiteral("// ") : QStringLiteral("# ");
+    const QString caption = commentText(model->caption());
+    ElementCode code{info.item, {}, info.outputs, {}, false};
+
+    CodeWriter writer;
+    writer.language = language;
+    writer.outputs = info.outputs;
+    QString skip;
+    for (int port = 0; port < info.sources.size(); ++port) {
+        const Source &source = info.sources.at(port);
+        const bool fed = source.item && emitted.contains(source.item);
+        const QString variable = fed ? byItem.value(source.item)->outputs.value(source.index) : QString();
+        writer.inputs.append(variable);
+        if (!variable.isEmpty() || model->isInputOptional(port) || !skip.isEmpty())
+            continue;
+        const QString portCaption = commentText(model->portLabel(PortType::In, port));
+        if (!source.item)
+            skip = fillTemplate(u"%1: skipped, input \"%2\" is not connected", {caption, portCaption});
+        else if (!fed)
+            skip = fillTemplate(u"%1: skipped, the element feeding input \"%2\" has no code", {caption, portCaption});
+        else
+            skip = fillTemplate(u"%1: skipped, input \"%2\" has no variable", {caption, portCaption});
+    }
+    code.inputs = writer.inputs;
+    if (!skip.isEmpty()) {
+        code.lines << prefix + skip << QString();
+        return code;
+    }
+
+    auto *crypto = qobject_cast<CryptoModel *>(model);
+    const bool hooked = crypto && crypto->spec.codegen;
+    if (hooked)
+        crypto->spec.codegen(*crypto, writer);
+    // Without statements nothing defines the outputs, so nothing may read them.
+    code.emitted = hooked && !writer.lines.isEmpty();
+    QString head = prefix + caption;
+    if (const QString note = model->description(); !note.isEmpty())
+        head += QStringLiteral(": ") + commentText(note);
+    code.lines << head;
+    if (!hooked)
+        code.lines << prefix + fillTemplate(u"%1: no code template", {caption});
+    else if (!code.emitted)
+        code.lines << prefix + fillTemplate(u"%1: no code for its current settings", {caption});
+    code.lines << writer.lines << QString();
+    if (code.emitted) {
+        collected.helpers.unite(writer.helpers);
+        collected.imports.unite(writer.imports);
+    }
+    return code;
+}
+
+} // namespace
+
+GeneratedProgram generateProgram(const graph::GraphScene &scene, CodeLanguage language)
+{
+    QList<NodeInfo> elements = order(gatherWiring(scene));
+    assignNames(elements);
+    QHash<const NodeItem *, const NodeInfo *> byItem;
+    for (const NodeInfo &info : std::as_const(elements))
+        byItem.insert(info.item, &info);
+
+    GeneratedProgram program;
+    Collected collected;
+    QSet<const NodeItem *> emitted;
+    for (const NodeInfo &info : std::as_const(elements)) {
+        ElementCode code = writeElement(info, byItem, emitted, language, collected);
+        if (code.emitted)
+            emitted.insert(info.item);
+        collected.statements << code.lines;
+        program.elements.append(std::move(code));
+    }
+    if (collected.statements.isEmpty()) {
+        collected.statements << (language == Cpp ? QStringLiteral("// ") : QStringLiteral("# "))
+                                    + QStringLiteral("Drag elements onto the canvas to generate code");
+    }
+
+    const QSet<QString> used = withDependencies(collected.helpers);
+    QStringList texts;
+    QSet<QString> includes;
+    for (const CodeHelper &helper : codeHelpers()) {
+        const QString &text = language == Cpp ? helper.cpp : helper.python;
+        if (!used.contains(helper.name) || text.isEmpty())
+            continue;
+        texts << text;
+        if (language == Cpp) {
+            includes.unite(QSet<QString>(helper.includes.cbegin(), helper.includes.cend()));
+        } else {
+            const QStringList lines = pythonImportsFor(helper);
+            collected.imports.unite(QSet<QString>(lines.cbegin(), lines.cend()));
+        }
+    }
+    program.text = assembleProgram(language, collected.statements, texts, includes, collected.imports);
+    return program;
+}
+
+QString generateCode(const graph::GraphScene &scene, CodeLanguage language)
+{
+    return generateProgram(scene, language).text;
+}
+
+QString sanitizeIdentifier(const QString &text)
+{
+    static const QRegularExpression outside(QStringLiteral("[^a-z0-9]+"));
+    static const QRegularExpression edges(QStringLiteral("^_+|_+$"));
+    QString name = text.toLower();
+    name.replace(outside, QStringLiteral("_"));
+    name.remove(edges);
+    if (name.isEmpty())
+        return QStringLiteral("value");
+    if (name.front().isDigit())
+        name.prepend(QStringLiteral("n_"));
+    return name;
+}
+
+const QSet<QString> &reservedNames()
+{
+    static const QSet<QString> names = [] {
+        const char *const list[] = {
+            // Defined by the program: preamble, helper functions and their inner helpers.
+            "bytes", "owned", "check", "data_of", "str", "text", "from_hex", "to_hex", "main", "load_legacy_provider",
+            "random_bytes", "base64_encode", "base64_decode", "concat", "xor_bytes", "boolean", "truthy", "equal",
+            "compare_numbers", "slice", "digest", "cipher", "mac", "kdf", "load_key", "save_key", "has_private_key",
+            "public_key_of", "generate_key", "signature_context", "sign", "verify", "derive", "encapsulate",
+            "decapsulate", "set_rsa_padding", "pkey_encrypt", "pkey_decrypt", "bn_param", "bn_bytes", "raw_ec_key",
+            "key_to_raw", "raw_to_key", "encode_key", "key_to_pem", "key_details", "base64url", "key_to_jwk",
+            "pkcs12_export", "pkcs12_import", "unsupported", "verified", "describe_key", "private_der", "public_der",
+            "load_private_key", "load_public_key", "der_items", "seed_key", "rsasve_encapsulate", "rsasve_decapsulate",
+            // Imported by the Python program.
+            "cryptography", "hashlib", "hmac", "os", "base64", "json", "hashes", "padding", "sympadding",
+            "serialization", "ec", "rsa", "dh", "ed25519", "ed448", "x25519", "x448", "mlkem", "mldsa", "keywrap",
+            "modes", "algorithms", "decrepit", "cmac", "poly1305", "x509", "pkcs12",
+            // Built in to Python and called by statements or helpers.
+            "print", "len", "any", "int", "bytearray", "enumerate", "isinstance", "hasattr", "getattr", "type", "pow",
+            // Used inside main and the helpers, and C library macros a declaration would hit.
+            "std", "e", "key", "errno", "stdin", "stdout", "stderr", "assert", "linux", "unix",
+            // Keywords of both languages.
+            "alignas", "alignof", "and", "and_eq", "as", "asm", "assert", "async", "auto", "await", "bitand",
+            "bitor", "bool", "break", "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl",
+            "concept", "const", "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await",
+            "co_return", "co_yield", "decltype", "def", "default", "del", "delete", "do", "double", "dynamic_cast",
+            "elif", "else", "enum", "except", "explicit", "export", "extern", "false", "finally", "float", "for",
+            "friend", "from", "global", "goto", "if", "import", "in", "inline", "is", "lambda", "long", "match",
+            "mutable", "namespace", "new", "noexcept", "none", "nonlocal", "not", "not_eq", "nullptr", "operator",
+            "or", "or_eq", "pass", "private", "protected", "public", "raise", "register", "reinterpret_cast",
+            "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
+            "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
+            "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "with", "xor", "xor_eq",
+            "yield"};
+        QSet<QString> set;
+        for (const char *name : list)
+            set.insert(QString::fromLatin1(name));
+        return set;
+    }();
+    return names;
+}

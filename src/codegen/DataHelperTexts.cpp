@@ -1,0 +1,385 @@
+#include "HelperTexts.h"
+
+namespace {
+
+// The generated functions mirror the elements they stand for: the same bytes, and the
+// same checks with the same messages where the element makes its own.
+const HelperEntry entries[] = {
+    {"legacy", {R"cpp(// MD4, Blowfish, CAST5, IDEA, SEED, RC2, RC4, single DES and more live in OpenSSL's legacy provider.
+[[maybe_unused]] static void load_legacy_provider()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    check(OSSL_PROVIDER_load(nullptr, "legacy") != nullptr, "cannot load the legacy provider");
+    // Loading any provider explicitly switches off the implicitly loaded default one.
+    check(OSSL_PROVIDER_load(nullptr, "default") != nullptr, "cannot load the default provider");
+    loaded = true;
+}
+)cpp", ""}},
+
+    {"params", {R"cpp(// Builds an OSSL_PARAM array: Params().utf8("digest", "SHA2-256").u64("iter", 1000)
+// The values must outlive the call that uses the array, as they do within one statement.
+struct Params
+{
+    OSSL_PARAM_BLD *bld = OSSL_PARAM_BLD_new();
+    mutable OSSL_PARAM *built = nullptr;
+
+    Params() = default;
+    Params(const Params &) = delete;
+    Params &operator=(const Params &) = delete;
+    ~Params()
+    {
+        OSSL_PARAM_free(built);
+        OSSL_PARAM_BLD_free(bld);
+    }
+    Params &octets(const char *name, const bytes &value)
+    {
+        OSSL_PARAM_BLD_push_octet_string(bld, name, data_of(value), value.size());
+        return *this;
+    }
+    Params &utf8(const char *name, const char *value)
+    {
+        OSSL_PARAM_BLD_push_utf8_string(bld, name, value, 0);
+        return *this;
+    }
+    Params &u64(const char *name, uint64_t value)
+    {
+        OSSL_PARAM_BLD_push_uint64(bld, name, value);
+        return *this;
+    }
+    Params &u32(const char *name, uint32_t value)
+    {
+        OSSL_PARAM_BLD_push_uint32(bld, name, value);
+        return *this;
+    }
+    Params &i32(const char *name, int value)
+    {
+        OSSL_PARAM_BLD_push_int(bld, name, value);
+        return *this;
+    }
+    Params &size(const char *name, size_t value)
+    {
+        OSSL_PARAM_BLD_push_size_t(bld, name, value);
+        return *this;
+    }
+    OSSL_PARAM *get() const
+    {
+        if (!built)
+            built = OSSL_PARAM_BLD_to_param(bld);
+        return built;
+    }
+};
+)cpp", ""}},
+
+    {"random", {R"cpp([[maybe_unused]] static bytes random_bytes(int n)
+{
+    bytes out(static_cast<size_t>(n));
+    check(RAND_bytes(out.data(), n), "RAND_bytes");
+    return out;
+}
+)cpp", ""}},
+
+    {"base64", {R"cpp([[maybe_unused]] static bytes base64_encode(const bytes &data)
+{
+    bytes out(4 * ((data.size() + 2) / 3) + 1);
+    const int length = EVP_EncodeBlock(out.data(), data.data(), static_cast<int>(data.size()));
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+// As Base64 Decode reads it: blanks, tabs and line breaks anywhere are ignored, at most two
+// "=" end the text, and they may be left out.
+[[maybe_unused]] static bytes base64_decode(const bytes &input)
+{
+    std::string text;
+    for (unsigned char c : input) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            text += static_cast<char>(c);
+    }
+    const auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    };
+    size_t letters = 0;
+    while (letters < text.size() && letter(text[letters]))
+        ++letters;
+    const size_t padding = text.size() - letters;
+    const bool shaped = text.find_first_not_of('=', letters) == std::string::npos && letters % 4 != 1
+                        && padding <= 2 && (padding == 0 || text.size() % 4 == 0);
+    if (!shaped)
+        throw std::runtime_error("Input is not valid Base64");
+    text.append((4 - text.size() % 4) % 4, '=');
+    bytes out(text.size() / 4 * 3);
+    // EVP_DecodeBlock counts the "=" padding as zero bytes.
+    const int length = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char *>(text.data()),
+                                       static_cast<int>(text.size()));
+    check(length >= 0, "Input is not valid Base64");
+    out.resize(static_cast<size_t>(length) - (text.size() - letters));
+    return out;
+}
+)cpp",
+                R"py(def base64_decode(data):
+    """As Base64 Decode reads it: blanks, tabs and line breaks anywhere are ignored, at most
+    two "=" end the text, and they may be left out."""
+    text = bytes(c for c in data if c not in b" \t\n\r")
+    body = text.rstrip(b"=")
+    padding = len(text) - len(body)
+    alphabet = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+    if (padding > 2 or len(body) % 4 == 1 or (padding and len(text) % 4)
+            or any(c not in alphabet for c in body)):
+        raise ValueError("Input is not valid Base64")
+    return base64.b64decode(body + b"=" * (-len(body) % 4), validate=True)
+)py"}},
+
+    {"hex", {"", R"py(def from_hex(text):
+    """The bytes of hex digits, as Hex Decode reads them: ASCII white space is ignored,
+    anything else that is not a digit fails, and so does an odd number of digits."""
+    digits = bytearray()
+    for position, c in enumerate(text, 1):
+        if c in b" \t\n\r\f\v":
+            continue
+        if c not in b"0123456789abcdefABCDEF":
+            raise ValueError("Not a hex digit at position %d" % position)
+        digits.append(c)
+    if len(digits) % 2:
+        raise ValueError("Odd number of hex digits (%d)" % len(digits))
+    return bytes.fromhex(digits.decode())
+)py"}},
+
+    {"concat", {R"cpp([[maybe_unused]] static bytes concat(const bytes &a, const bytes &b)
+{
+    bytes out(a);
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+)cpp", ""}},
+
+    {"logic", {R"cpp(// true -> 01, false -> 00
+[[maybe_unused]] static bytes boolean(bool value)
+{
+    return bytes{static_cast<unsigned char>(value ? 1 : 0)};
+}
+
+// A condition holds when any byte is non-zero.
+[[maybe_unused]] static bool truthy(const bytes &value)
+{
+    return std::any_of(value.begin(), value.end(), [](unsigned char b) { return b != 0; });
+}
+
+// Constant time, so it is safe for MACs and tags.
+[[maybe_unused]] static bool equal(const bytes &a, const bytes &b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(data_of(a), data_of(b), a.size()) == 0;
+}
+
+// Both as unsigned big-endian numbers: -1, 0 or 1.
+[[maybe_unused]] static int compare_numbers(const bytes &a, const bytes &b)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() && a[i] == 0)
+        ++i;
+    while (j < b.size() && b[j] == 0)
+        ++j;
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j ? -1 : 1;
+    for (; i < a.size(); ++i, ++j) {
+        if (a[i] != b[j])
+            return a[i] < b[j] ? -1 : 1;
+    }
+    return 0;
+}
+)cpp",
+               R"py(def boolean(value):
+    """True -> 01, false -> 00."""
+    return b"\x01" if value else b"\x00"
+)py"}},
+
+    {"xor", {R"cpp([[maybe_unused]] static bytes xor_bytes(bytes a, bytes b, bool repeat = false)
+{
+    if (a.size() < b.size())
+        std::swap(a, b);
+    if (a.size() != b.size() && !repeat)
+        throw std::runtime_error("Inputs have different lengths (" + std::to_string(a.size()) + " and "
+                                 + std::to_string(b.size()) + " bytes)");
+    for (size_t i = 0; !b.empty() && i < a.size(); ++i)
+        a[i] ^= b[i % b.size()];
+    return a;
+}
+)cpp",
+             R"py(def xor_bytes(a, b, repeat=False):
+    if len(a) < len(b):
+        a, b = b, a
+    if len(a) != len(b) and not repeat:
+        raise ValueError("Inputs have different lengths (%d and %d bytes)" % (len(a), len(b)))
+    if not b:
+        return a
+    return bytes(x ^ b[i % len(b)] for i, x in enumerate(a))
+)py"}},
+
+    {"slice", {R"cpp([[maybe_unused]] static bytes slice(const bytes &data, size_t offset, long length = -1)
+{
+    if (offset > data.size())
+        throw std::runtime_error("Offset is past the end of the data (" + std::to_string(data.size()) + " bytes)");
+    size_t end = data.size();
+    if (length >= 0)
+        end = std::min(end, offset + static_cast<size_t>(length));
+    return bytes(data.begin() + static_cast<long>(offset), data.begin() + static_cast<long>(end));
+}
+)cpp",
+               R"py(def slice(data, offset, length=-1):
+    if offset > len(data):
+        raise ValueError("Offset is past the end of the data (%d bytes)" % len(data))
+    return data[offset:] if length < 0 else data[offset:offset + length]
+)py"}},
+
+    {"digest", {R"cpp(// xof_length > 0 is for extendable-output functions (SHAKE).
+[[maybe_unused]] static bytes digest(const char *name, const bytes &data, size_t xof_length = 0)
+{
+    owned<EVP_MD> md(EVP_MD_fetch(nullptr, name, nullptr), EVP_MD_free);
+    check(md != nullptr, "unknown digest");
+    owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    check(ctx != nullptr, "digest");
+    check(EVP_DigestInit_ex2(ctx.get(), md.get(), nullptr), "digest");
+    check(EVP_DigestUpdate(ctx.get(), data_of(data), data.size()), "digest");
+    if (xof_length > 0) {
+        bytes out(xof_length);
+        check(EVP_DigestFinalXOF(ctx.get(), out.data(), out.size()), "digest");
+        return out;
+    }
+    bytes out(EVP_MAX_MD_SIZE);
+    unsigned int length = 0;
+    check(EVP_DigestFinal_ex(ctx.get(), out.data(), &length), "digest");
+    out.resize(length);
+    return out;
+}
+)cpp", ""}},
+
+    {"cipher", {R"cpp(// Encrypts or decrypts with any EVP cipher, checking key, IV, AAD and tag as the elements do.
+// For AEAD ciphers the tag is filled when encrypting (the caller sizes it) and checked when decrypting.
+[[maybe_unused]] static bytes cipher(const char *name, bool encrypt, const bytes &data, const bytes &key,
+                                     const bytes &iv, const bytes &aad, bytes &tag, bool padding = true)
+{
+    owned<EVP_CIPHER> algorithm(EVP_CIPHER_fetch(nullptr, name, nullptr), EVP_CIPHER_free);
+    check(algorithm != nullptr, "unknown cipher");
+    owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    check(ctx != nullptr, "cipher init");
+    const int mode = EVP_CIPHER_get_mode(algorithm.get());
+    const bool aead = (EVP_CIPHER_get_flags(algorithm.get()) & EVP_CIPH_FLAG_AEAD_CIPHER) != 0;
+    const bool ccm = mode == EVP_CIPH_CCM_MODE;
+    const int enc = encrypt ? 1 : 0;
+    const int tag_length = static_cast<int>(tag.size());
+    check(EVP_CipherInit_ex2(ctx.get(), algorithm.get(), nullptr, nullptr, enc, nullptr), "cipher init");
+
+    const int key_length = EVP_CIPHER_CTX_get_key_length(ctx.get());
+    if (key.empty()
+        || (static_cast<int>(key.size()) != key_length
+            && EVP_CIPHER_CTX_set_key_length(ctx.get(), static_cast<int>(key.size())) != 1)) {
+        ERR_clear_error();
+        throw std::runtime_error("Key must be " + std::to_string(key_length) + " bytes, got "
+                                 + std::to_string(key.size()));
+    }
+    const int iv_length = EVP_CIPHER_CTX_get_iv_length(ctx.get());
+    if (iv_length > 0) {
+        if (iv.empty())
+            throw std::runtime_error("This cipher needs a " + std::to_string(iv_length) + " byte IV");
+        if (static_cast<int>(iv.size()) != iv_length
+            && (!aead
+                || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(iv.size()), nullptr)
+                       <= 0)) {
+            ERR_clear_error();
+            throw std::runtime_error("IV must be " + std::to_string(iv_length) + " bytes, got "
+                                     + std::to_string(iv.size()));
+        }
+    }
+    if (aead && !encrypt) {
+        const int shortest = mode == EVP_CIPH_SIV_MODE || mode == EVP_CIPH_GCM_SIV_MODE ? 16 : 4;
+        if (tag.empty())
+            throw std::runtime_error("AEAD decryption needs the authentication tag");
+        if (tag_length < shortest)
+            throw std::runtime_error("Tag must be at least " + std::to_string(shortest) + " bytes, got "
+                                     + std::to_string(tag_length));
+    }
+    // CCM takes its tag length (and, decrypting, the tag) before the key; so does OCB with a short tag.
+    if (ccm || (mode == EVP_CIPH_OCB_MODE && tag_length != 16))
+        check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, tag_length,
+                                  ccm && !encrypt ? tag.data() : nullptr) > 0,
+              "invalid tag length");
+    check(EVP_CipherInit_ex2(ctx.get(), nullptr, key.data(), iv.empty() ? nullptr : iv.data(), enc, nullptr),
+          "key / IV");
+    EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0);
+
+    int length = 0;
+    if (ccm)
+        check(EVP_CipherUpdate(ctx.get(), nullptr, &length, nullptr, static_cast<int>(data.size())), "CCM length");
+    if (!aad.empty()) {
+        if (!aead)
+            throw std::runtime_error("AAD is only supported by AEAD ciphers");
+        check(EVP_CipherUpdate(ctx.get(), nullptr, &length, aad.data(), static_cast<int>(aad.size())), "AAD");
+    }
+    if (aead && !encrypt && !ccm)
+        check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, tag_length, tag.data()) > 0, "tag");
+
+    bytes out(data.size() + static_cast<size_t>(EVP_CIPHER_get_block_size(algorithm.get())) + 64);
+    check(EVP_CipherUpdate(ctx.get(), out.data(), &length, data_of(data), static_cast<int>(data.size())),
+          "cipher update");
+    int total = length;
+    if (!(ccm && !encrypt)) {
+        check(EVP_CipherFinal_ex(ctx.get(), out.data() + total, &length),
+              "cipher final (wrong key, IV, tag or padding?)");
+        total += length;
+    }
+    out.resize(static_cast<size_t>(total));
+    if (aead && encrypt)
+        check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, tag_length, tag.data()) > 0, "get tag");
+    return out;
+}
+)cpp", ""}},
+
+    {"mac", {R"cpp([[maybe_unused]] static bytes mac(const char *name, const bytes &key, const bytes &data,
+                                  const Params &params = Params())
+{
+    owned<EVP_MAC> algorithm(EVP_MAC_fetch(nullptr, name, nullptr), EVP_MAC_free);
+    check(algorithm != nullptr, "unknown MAC");
+    owned<EVP_MAC_CTX> ctx(EVP_MAC_CTX_new(algorithm.get()), EVP_MAC_CTX_free);
+    check(ctx != nullptr, "MAC init");
+    check(EVP_MAC_init(ctx.get(), data_of(key), key.size(), params.get()), "MAC init");
+    check(EVP_MAC_update(ctx.get(), data_of(data), data.size()), "MAC update");
+    size_t length = 0;
+    check(EVP_MAC_final(ctx.get(), nullptr, &length, 0), "MAC final");
+    bytes out(length);
+    check(EVP_MAC_final(ctx.get(), out.data(), &length, out.size()), "MAC final");
+    out.resize(length);
+    return out;
+}
+)cpp", ""}},
+
+    {"kdf", {R"cpp([[maybe_unused]] static bytes kdf(const char *name, size_t length, const Params &params)
+{
+    owned<EVP_KDF> algorithm(EVP_KDF_fetch(nullptr, name, nullptr), EVP_KDF_free);
+    check(algorithm != nullptr, "unknown KDF");
+    owned<EVP_KDF_CTX> ctx(EVP_KDF_CTX_new(algorithm.get()), EVP_KDF_CTX_free);
+    check(ctx != nullptr, "KDF derive");
+    bytes out(length);
+    check(EVP_KDF_derive(ctx.get(), out.data(), out.size(), params.get()), "KDF derive");
+    return out;
+}
+)cpp", ""}},
+
+    {"unsupported", {R"cpp(// Stops the program at an element whose code this program does not have.
+[[maybe_unused, noreturn]] static void unsupported(const char *what)
+{
+    throw std::runtime_error(std::string(what) + " has no generated C++ code yet");
+}
+)cpp",
+                     R"py(def unsupported(what):
+    raise NotImplementedError(what + " is not available in the 'cryptography' package, "
+                              "switch the code view to C++")
+)py"}},
+};
+
+} // namespace
+
+HelperText dataHelperText(QStringView key)
+{
+    return findHelperText(entries, key);
+}

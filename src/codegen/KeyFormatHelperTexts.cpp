@@ -1,0 +1,462 @@
+#include "HelperTexts.h"
+
+namespace {
+
+const HelperEntry entries[] = {
+    {"key_raw", {R"cpp(// The bare key bytes, as Key to Raw gives them. For EC public keys point_format
+// 0 = 04||X||Y (uncompressed), 1 = 02/03||X (compressed), 2 = X||Y, 3 = X only.
+// EC coordinates are as long as the curve's field, the private scalar as its order.
+[[maybe_unused]] static owned<BIGNUM> bn_param(EVP_PKEY *key, const char *name)
+{
+    BIGNUM *value = nullptr;
+    if (EVP_PKEY_get_bn_param(key, name, &value) != 1)
+        ERR_clear_error();
+    return owned<BIGNUM>(value, BN_clear_free);
+}
+
+[[maybe_unused]] static bytes bn_bytes(const BIGNUM *number, int size)
+{
+    bytes out(static_cast<size_t>(size));
+    check(BN_bn2binpad(number, out.data(), size) == size, "value too large");
+    return out;
+}
+
+[[maybe_unused]] static bytes raw_ec_key(EVP_PKEY *key, bool private_part, int point_format)
+{
+    owned<EC_GROUP> group(nullptr, EC_GROUP_free);
+    OSSL_PARAM *params = nullptr;
+    if (EVP_PKEY_todata(key, EVP_PKEY_KEY_PARAMETERS, &params) == 1) {
+        owned<OSSL_PARAM> owned_params(params, OSSL_PARAM_free);
+        group.reset(EC_GROUP_new_from_params(owned_params.get(), nullptr, nullptr));
+    }
+    ERR_clear_error();
+    const int bits = EVP_PKEY_get_bits(key);
+    const int field = group ? (EC_GROUP_get_degree(group.get()) + 7) / 8 : (bits + 7) / 8;
+    const int order = group ? (EC_GROUP_order_bits(group.get()) + 7) / 8 : (bits + 7) / 8;
+    if (private_part) {
+        owned<BIGNUM> scalar = bn_param(key, OSSL_PKEY_PARAM_PRIV_KEY);
+        check(scalar != nullptr, "This is not a private key");
+        return bn_bytes(scalar.get(), order);
+    }
+    owned<BIGNUM> x = bn_param(key, OSSL_PKEY_PARAM_EC_PUB_X);
+    owned<BIGNUM> y = bn_param(key, OSSL_PKEY_PARAM_EC_PUB_Y);
+    check(x != nullptr && y != nullptr, "The key has no public point");
+    bytes point{4};
+    for (const bytes &coordinate : {bn_bytes(x.get(), field), bn_bytes(y.get(), field)})
+        point.insert(point.end(), coordinate.begin(), coordinate.end());
+    switch (point_format) {
+    case 0:
+        return point;
+    case 1: {
+        bytes compressed(1 + static_cast<size_t>(field));
+        compressed[0] = BN_is_odd(y.get()) ? 3 : 2;
+        std::copy(point.begin() + 1, point.begin() + 1 + field, compressed.begin() + 1);
+        // On binary curves the prefix is not the parity of Y: the curve's own encoder knows.
+        owned<EC_POINT> p(group ? EC_POINT_new(group.get()) : nullptr, EC_POINT_free);
+        if (p && EC_POINT_oct2point(group.get(), p.get(), point.data(), point.size(), nullptr) == 1)
+            EC_POINT_point2oct(group.get(), p.get(), POINT_CONVERSION_COMPRESSED, compressed.data(),
+                               compressed.size(), nullptr);
+        ERR_clear_error();
+        return compressed;
+    }
+    case 2:
+        return bytes(point.begin() + 1, point.end());
+    default:
+        return bytes(point.begin() + 1, point.begin() + 1 + field);
+    }
+}
+
+[[maybe_unused]] static bytes key_to_raw(const bytes &key_bytes, bool private_part, int point_format = 0)
+{
+    owned<EVP_PKEY> key = load_key(key_bytes);
+    const std::string type = EVP_PKEY_get0_type_name(key.get()) ? EVP_PKEY_get0_type_name(key.get()) : "";
+    if (EVP_PKEY_is_a(key.get(), "EC") || EVP_PKEY_is_a(key.get(), "SM2"))
+        return raw_ec_key(key.get(), private_part, point_format);
+    if (EVP_PKEY_is_a(key.get(), "RSA") || EVP_PKEY_is_a(key.get(), "RSA-PSS")) {
+        if (private_part)
+            throw std::runtime_error("RSA private keys have no single raw form (they consist of n, e, d, p, q, …); "
+                                     "use Encode Key with PKCS #1 instead");
+        owned<BIGNUM> n = bn_param(key.get(), OSSL_PKEY_PARAM_RSA_N);
+        check(n != nullptr, "Cannot read the RSA modulus");
+        return bn_bytes(n.get(), BN_num_bytes(n.get()));
+    }
+    if (EVP_PKEY_is_a(key.get(), "DH")) {
+        owned<BIGNUM> p = bn_param(key.get(), OSSL_PKEY_PARAM_FFC_P);
+        owned<BIGNUM> value = bn_param(key.get(), private_part ? OSSL_PKEY_PARAM_PRIV_KEY : OSSL_PKEY_PARAM_PUB_KEY);
+        check(p != nullptr && value != nullptr, private_part ? "This is not a private key" : "Cannot read the key");
+        return bn_bytes(value.get(), BN_num_bytes(p.get()));
+    }
+    // Ed25519, X25519, Ed448, X448, ML-KEM, ML-DSA and the like have a raw form of their own.
+    size_t length = 0;
+    const auto get = private_part ? EVP_PKEY_get_raw_private_key : EVP_PKEY_get_raw_public_key;
+    if (get(key.get(), nullptr, &length) == 1) {
+        bytes out(length);
+        if (get(key.get(), out.data(), &length) == 1) {
+            out.resize(length);
+            return out;
+        }
+    }
+    ERR_clear_error();
+    const char *name = private_part ? OSSL_PKEY_PARAM_PRIV_KEY : OSSL_PKEY_PARAM_PUB_KEY;
+    if (EVP_PKEY_get_octet_string_param(key.get(), name, nullptr, 0, &length) == 1 && length > 0) {
+        bytes out(length);
+        if (EVP_PKEY_get_octet_string_param(key.get(), name, out.data(), length, &length) == 1 && length > 0) {
+            out.resize(length);
+            return out;
+        }
+    }
+    check(0, private_part ? ("This is not a private key, or " + type + " has no raw private form").c_str()
+                          : (type + " has no raw public form").c_str());
+    return {};
+}
+)cpp",
+                 R"py(def key_to_raw(data, private_part, point_format="uncompressed"):
+    """The bare key bytes (EC scalar / point, Ed25519 / X25519 bytes, RSA modulus)."""
+    from cryptography.hazmat.primitives.asymmetric import dh, ec, rsa
+    if private_part:
+        key = load_private_key(data)
+        if isinstance(key, ec.EllipticCurvePrivateKey):
+            # The package's curves have orders as long as their fields.
+            return key.private_numbers().private_value.to_bytes((key.curve.key_size + 7) // 8, "big")
+        if isinstance(key, rsa.RSAPrivateKey):
+            raise ValueError("RSA private keys have no single raw form (they consist of n, e, d, p, q, …); "
+                             "use Encode Key with PKCS #1 instead")
+        if isinstance(key, dh.DHPrivateKey):
+            p = key.parameters().parameter_numbers().p
+            return key.private_numbers().x.to_bytes((p.bit_length() + 7) // 8, "big")
+        return key.private_bytes(serialization.Encoding.Raw, serialization.PrivateFormat.Raw,
+                                 serialization.NoEncryption())
+    key = load_public_key(data)
+    if isinstance(key, ec.EllipticCurvePublicKey):
+        if point_format == "compressed":
+            return key.public_bytes(serialization.Encoding.X962, serialization.PublicFormat.CompressedPoint)
+        point = key.public_bytes(serialization.Encoding.X962, serialization.PublicFormat.UncompressedPoint)
+        return {"uncompressed": point, "xy": point[1:], "x": point[1:1 + len(point) // 2]}[point_format]
+    if isinstance(key, rsa.RSAPublicKey):
+        n = key.public_numbers().n
+        return n.to_bytes((n.bit_length() + 7) // 8, "big")
+    if isinstance(key, dh.DHPublicKey):
+        p = key.parameters().parameter_numbers().p
+        return key.public_numbers().y.to_bytes((p.bit_length() + 7) // 8, "big")
+    return key.public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw)
+)py"}},
+
+    {"raw_key", {R"cpp(// A key pair from bare bytes, as Raw to Key builds it. The type is "EC" or "SM2" (with a
+// curve), "ED25519", "X25519", "ML-KEM-768" and so on; for a public key the private half stays empty.
+[[maybe_unused]] static KeyPair raw_to_key(const char *type, const char *curve, const bytes &raw, bool private_part)
+{
+    owned<EVP_PKEY> key(nullptr, EVP_PKEY_free);
+    if (curve) {
+        int nid = EC_curve_nist2nid(curve);
+        if (nid == NID_undef)
+            nid = OBJ_sn2nid(curve);
+        if (nid == NID_undef)
+            nid = OBJ_ln2nid(curve);
+        owned<EC_GROUP> group(EC_GROUP_new_by_curve_name(nid), EC_GROUP_free);
+        check(group != nullptr, ("Unknown curve " + std::string(curve)).c_str());
+        const size_t field = (static_cast<size_t>(EC_GROUP_get_degree(group.get())) + 7) / 8;
+        const size_t order = (static_cast<size_t>(EC_GROUP_order_bits(group.get())) + 7) / 8;
+        owned<BIGNUM> scalar(nullptr, BN_clear_free);
+        bytes point;
+        if (private_part) {
+            if (raw.size() > order)
+                throw std::runtime_error("A " + std::string(curve) + " private key has " + std::to_string(order)
+                                         + " bytes, got " + std::to_string(raw.size()));
+            scalar.reset(BN_bin2bn(data_of(raw), static_cast<int>(raw.size()), nullptr));
+            check(scalar && !BN_is_zero(scalar.get()) && BN_cmp(scalar.get(), EC_GROUP_get0_order(group.get())) < 0,
+                  "The private key must be between 1 and the curve order − 1");
+            owned<EC_POINT> product(EC_POINT_new(group.get()), EC_POINT_free);
+            check(product && EC_POINT_mul(group.get(), product.get(), scalar.get(), nullptr, nullptr, nullptr) == 1,
+                  "Cannot compute the public key");
+            point.resize(1 + 2 * field);
+            check(EC_POINT_point2oct(group.get(), product.get(), POINT_CONVERSION_UNCOMPRESSED, point.data(),
+                                     point.size(), nullptr)
+                      == point.size(),
+                  "Cannot encode the public key");
+        } else if (raw.size() == 2 * field) {
+            point = bytes{4};
+            point.insert(point.end(), raw.begin(), raw.end());
+        } else if (raw.size() == 1 + 2 * field || raw.size() == 1 + field) {
+            point = raw;
+        } else {
+            throw std::runtime_error("A " + std::string(curve) + " public key is a " + std::to_string(1 + 2 * field)
+                                     + "-byte uncompressed (04‖X‖Y), " + std::to_string(1 + field)
+                                     + "-byte compressed (02/03‖X) or " + std::to_string(2 * field)
+                                     + "-byte X‖Y point; got " + std::to_string(raw.size())
+                                     + " bytes (X alone does not determine the point)");
+        }
+        const std::string invalid = "Not a valid " + std::string(curve)
+                                    + (private_part ? " private key" : " public (is the point on the curve?) key");
+        Params params;
+        params.utf8(OSSL_PKEY_PARAM_GROUP_NAME, OBJ_nid2sn(nid)).octets(OSSL_PKEY_PARAM_PUB_KEY, point);
+        if (scalar)
+            OSSL_PARAM_BLD_push_BN(params.bld, OSSL_PKEY_PARAM_PRIV_KEY, scalar.get());
+        owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr), EVP_PKEY_CTX_free);
+        EVP_PKEY *built = nullptr;
+        const bool made = ctx && params.get() && EVP_PKEY_fromdata_init(ctx.get()) == 1
+                          && EVP_PKEY_fromdata(ctx.get(), &built, private_part ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
+                                               params.get())
+                                 == 1;
+        key.reset(built);
+        check(made, invalid.c_str());
+    } else {
+        key.reset(private_part ? EVP_PKEY_new_raw_private_key_ex(nullptr, type, nullptr, data_of(raw), raw.size())
+                               : EVP_PKEY_new_raw_public_key_ex(nullptr, type, nullptr, data_of(raw), raw.size()));
+        check(key != nullptr, ("Not a valid raw " + std::string(type) + (private_part ? " private" : " public")
+                               + " key (" + std::to_string(raw.size()) + " bytes)")
+                                  .c_str());
+    }
+    return {private_part ? save_key(key.get(), true) : bytes(), save_key(key.get(), false)};
+}
+)cpp", ""}},
+
+    {"encode_key", {R"cpp(// The structure is "PrivateKeyInfo" or "SubjectPublicKeyInfo" (PKCS #8 / SPKI) or
+// "type-specific" (PKCS #1 for RSA, SEC1 for EC); the format is "DER" or "PEM".
+[[maybe_unused]] static bytes encode_key(const bytes &key_bytes, bool private_part, const char *format,
+                                         const char *structure)
+{
+    owned<EVP_PKEY> key = load_key(key_bytes);
+    owned<OSSL_ENCODER_CTX> ctx(OSSL_ENCODER_CTX_new_for_pkey(key.get(),
+                                                              private_part ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
+                                                              format, structure, nullptr),
+                                OSSL_ENCODER_CTX_free);
+    unsigned char *data = nullptr;
+    size_t length = 0;
+    const bool encoded = ctx && OSSL_ENCODER_CTX_get_num_encoders(ctx.get()) > 0
+                         && OSSL_ENCODER_to_data(ctx.get(), &data, &length) == 1;
+    check(encoded, ("This key type cannot be encoded as " + std::string(structure) + " " + format).c_str());
+    bytes out(data, data + length);
+    OPENSSL_clear_free(data, length);
+    return out;
+}
+)cpp", ""}},
+
+    {"pem", {R"cpp([[maybe_unused]] static bytes key_to_pem(const bytes &key, bool private_key)
+{
+    return save_key(load_key(key).get(), private_key, "PEM");
+}
+)cpp", ""}},
+
+    {"details", {R"cpp([[maybe_unused]] static bytes key_details(const bytes &key_bytes)
+{
+    owned<EVP_PKEY> key = load_key(key_bytes);
+    owned<BIO> bio(BIO_new(BIO_s_mem()), BIO_free_all);
+    check(bio != nullptr, "Cannot describe the key");
+    const char *type = EVP_PKEY_get0_type_name(key.get());
+    BIO_printf(bio.get(), "Type: %s, %d bits, security %d bits\n", type ? type : "", EVP_PKEY_get_bits(key.get()),
+               EVP_PKEY_get_security_bits(key.get()));
+    // The private components only when the key has them.
+    if (has_private_key(key.get()))
+        EVP_PKEY_print_private(bio.get(), key.get(), 0, nullptr);
+    else
+        EVP_PKEY_print_public(bio.get(), key.get(), 0, nullptr);
+    char *data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return bytes(data, data + length);
+}
+)cpp",
+                 R"py(def describe_key(data):
+    try:
+        key, kind = load_private_key(data), "private"
+    except ValueError:
+        key, kind = load_public_key(data), "public"
+    size = ", %d bits" % key.key_size if hasattr(key, "key_size") else ""
+    return ("%s (%s key%s)" % (type(key).__name__, kind, size)).encode()
+)py"}},
+
+    {"jwk", {R"cpp(// A JSON Web Key (RFC 7517, RFC 7518, RFC 8037), the text Encode Key writes: members in
+// ascending order, four blanks of indent, byte values as base64url without padding.
+[[maybe_unused]] static std::string base64url(const bytes &data)
+{
+    std::string out = text(base64_encode(data));
+    std::replace(out.begin(), out.end(), '+', '-');
+    std::replace(out.begin(), out.end(), '/', '_');
+    out.erase(out.find_last_not_of('=') + 1);
+    return out;
+}
+
+[[maybe_unused]] static bytes key_to_jwk(const bytes &key_bytes, bool private_part)
+{
+    owned<EVP_PKEY> key = load_key(key_bytes);
+    if (private_part && !has_private_key(key.get()))
+        throw std::runtime_error("This is not a private key");
+    std::map<std::string, std::string> members;
+    if (EVP_PKEY_is_a(key.get(), "RSA")) {
+        const char *names[][2] = {{"n", "n"}, {"e", "e"}, {"d", "d"}, {"p", "rsa-factor1"}, {"q", "rsa-factor2"},
+                                  {"dp", "rsa-exponent1"}, {"dq", "rsa-exponent2"}, {"qi", "rsa-coefficient1"}};
+        members["kty"] = "RSA";
+        for (size_t i = 0; i < (private_part ? 8u : 2u); ++i) {
+            owned<BIGNUM> value = bn_param(key.get(), names[i][1]);
+            check(value != nullptr, "Cannot read the RSA key");
+            members[names[i][0]] = base64url(bn_bytes(value.get(), BN_num_bytes(value.get())));
+        }
+    } else if (EVP_PKEY_is_a(key.get(), "EC")) {
+        char group[64] = {};
+        size_t group_length = 0;
+        if (EVP_PKEY_get_utf8_string_param(key.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &group_length)
+            != 1)
+            group[0] = '\0';
+        ERR_clear_error();
+        const std::map<std::string, std::string> curves{
+            {"prime256v1", "P-256"}, {"secp384r1", "P-384"}, {"secp521r1", "P-521"}, {"secp256k1", "secp256k1"}};
+        const auto curve = curves.find(group);
+        if (curve == curves.end())
+            throw std::runtime_error("JWK has no name for the curve " + std::string(group)
+                                     + " (P-256, P-384, P-521 and secp256k1 are supported)");
+        const bytes xy = key_to_raw(key_bytes, false, 2);
+        members["kty"] = "EC";
+        members["crv"] = curve->second;
+        members["x"] = base64url(bytes(xy.begin(), xy.begin() + static_cast<long>(xy.size() / 2)));
+        members["y"] = base64url(bytes(xy.begin() + static_cast<long>(xy.size() / 2), xy.end()));
+        if (private_part)
+            members["d"] = base64url(key_to_raw(key_bytes, true));
+    } else {
+        const char *curves[][2] = {{"ED25519", "Ed25519"}, {"ED448", "Ed448"}, {"X25519", "X25519"}, {"X448", "X448"}};
+        for (const auto &curve : curves) {
+            if (EVP_PKEY_is_a(key.get(), curve[0]))
+                members["crv"] = curve[1];
+        }
+        if (members.empty()) {
+            const char *type = EVP_PKEY_get0_type_name(key.get());
+            throw std::runtime_error(std::string(type ? type : "")
+                                     + " keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and X448 do)");
+        }
+        members["kty"] = "OKP";
+        members["x"] = base64url(key_to_raw(key_bytes, false));
+        if (private_part)
+            members["d"] = base64url(key_to_raw(key_bytes, true));
+    }
+    std::string json = "{\n";
+    for (auto it = members.begin(); it != members.end(); ++it)
+        json += "    \"" + it->first + "\": \"" + it->second + (std::next(it) == members.end() ? "\"\n" : "\",\n");
+    return str(json + "}\n");
+}
+)cpp",
+             R"py(def key_to_jwk(data, private_part):
+    """A JSON Web Key (RFC 7517, RFC 7518, RFC 8037), the text Encode Key writes."""
+    key = load_private_key(data) if private_part else load_public_key(data)
+    public = key.public_key() if private_part else key
+
+    def b64(value):
+        return base64.urlsafe_b64encode(value).rstrip(b"=").decode()
+
+    def number(value):
+        return b64(value.to_bytes((value.bit_length() + 7) // 8, "big"))
+
+    if isinstance(public, rsa.RSAPublicKey):
+        numbers = public.public_numbers()
+        jwk = {"kty": "RSA", "n": number(numbers.n), "e": number(numbers.e)}
+        if private_part:
+            secret = key.private_numbers()
+            jwk.update(d=number(secret.d), p=number(secret.p), q=number(secret.q), dp=number(secret.dmp1),
+                       dq=number(secret.dmq1), qi=number(secret.iqmp))
+    elif isinstance(public, ec.EllipticCurvePublicKey):
+        curves = {"secp256r1": "P-256", "secp384r1": "P-384", "secp521r1": "P-521", "secp256k1": "secp256k1"}
+        if public.curve.name not in curves:
+            raise ValueError("JWK has no name for the curve %s (P-256, P-384, P-521 and secp256k1 are supported)"
+                             % public.curve.name)
+        xy = key_to_raw(data, False, "xy")
+        jwk = {"kty": "EC", "crv": curves[public.curve.name], "x": b64(xy[:len(xy) // 2]), "y": b64(xy[len(xy) // 2:])}
+        if private_part:
+            jwk["d"] = b64(key_to_raw(data, True))
+    else:
+        curves = {ed25519.Ed25519PublicKey: "Ed25519", ed448.Ed448PublicKey: "Ed448",
+                  x25519.X25519PublicKey: "X25519", x448.X448PublicKey: "X448"}
+        names = [name for kind, name in curves.items() if isinstance(public, kind)]
+        if not names:
+            raise ValueError("%s keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and X448 do)"
+                             % type(public).__name__)
+        jwk = {"kty": "OKP", "crv": names[0], "x": b64(key_to_raw(data, False))}
+        if private_part:
+            jwk["d"] = b64(key_to_raw(data, True))
+    return (json.dumps(jwk, indent=4, sort_keys=True) + "\n").encode()
+)py"}},
+
+    {"pkcs12", {R"cpp(// PKCS #12 (.p12 / .pfx), a password protected bundle of a private key and its certificate.
+// Zeros for the numeric choices take the library's defaults: AES-256-CBC with PBKDF2 and an
+// HMAC-SHA-256 integrity check.
+[[maybe_unused]] static bytes pkcs12_export(const bytes &key_bytes, const bytes &certificate, const bytes &password,
+                                            const bytes &name)
+{
+    const std::string pass = text(password);
+    const std::string friendly = text(name);
+    if (pass.empty())
+        throw std::runtime_error("Enter a password");
+    owned<EVP_PKEY> key = load_key(key_bytes);
+    if (!has_private_key(key.get()))
+        throw std::runtime_error("PKCS #12 needs the private key");
+    owned<X509> cert(nullptr, X509_free);
+    if (!certificate.empty()) {
+        const unsigned char *p = certificate.data();
+        cert.reset(d2i_X509(nullptr, &p, static_cast<long>(certificate.size())));
+        check(cert != nullptr, "Certificate is not a DER X.509 certificate");
+    }
+    owned<PKCS12> bundle(PKCS12_create(pass.c_str(), friendly.empty() ? nullptr : friendly.c_str(), key.get(),
+                                       cert.get(), nullptr, 0, 0, 0, 0, 0),
+                         PKCS12_free);
+    check(bundle != nullptr, "Cannot create the PKCS #12 bundle");
+    unsigned char *der = nullptr;
+    const int length = i2d_PKCS12(bundle.get(), &der);
+    owned<unsigned char> owned_der(der, [](unsigned char *p) { OPENSSL_free(p); });
+    check(length > 0, "Cannot encode the PKCS #12 bundle");
+    return bytes(der, der + length);
+}
+
+struct Pkcs12Contents
+{
+    bytes private_key;
+    bytes certificate;
+};
+
+[[maybe_unused]] static Pkcs12Contents pkcs12_import(const bytes &data, const bytes &password)
+{
+    const std::string pass = text(password);
+    const unsigned char *p = data_of(data);
+    owned<PKCS12> bundle(d2i_PKCS12(nullptr, &p, static_cast<long>(data.size())), PKCS12_free);
+    check(bundle != nullptr, "Input is not a PKCS #12 file");
+    EVP_PKEY *parsed_key = nullptr;
+    X509 *parsed_cert = nullptr;
+    int parsed = PKCS12_parse(bundle.get(), pass.c_str(), &parsed_key, &parsed_cert, nullptr);
+    if (parsed != 1) {
+        // Older bundles (RC2, 3DES) need the legacy provider.
+        ERR_clear_error();
+        load_legacy_provider();
+        parsed = PKCS12_parse(bundle.get(), pass.c_str(), &parsed_key, &parsed_cert, nullptr);
+    }
+    owned<EVP_PKEY> key(parsed_key, EVP_PKEY_free);
+    owned<X509> cert(parsed_cert, X509_free);
+    check(parsed, "Wrong password, or the file is damaged");
+    Pkcs12Contents contents;
+    if (key)
+        contents.private_key = save_key(key.get(), true);
+    if (cert) {
+        unsigned char *der = nullptr;
+        const int length = i2d_X509(cert.get(), &der);
+        owned<unsigned char> owned_der(der, [](unsigned char *q) { OPENSSL_free(q); });
+        check(length > 0, "Cannot encode the certificate");
+        contents.certificate.assign(der, der + length);
+    }
+    return contents;
+}
+)cpp",
+                R"py(def pkcs12_export(key, certificate, password, name):
+    """PKCS #12 (.p12 / .pfx), a password protected bundle of a private key and its certificate."""
+    if not password:
+        raise ValueError("Enter a password")
+    cert = x509.load_der_x509_certificate(certificate) if certificate else None
+    return pkcs12.serialize_key_and_certificates(name.encode() or None, load_private_key(key), cert, None,
+                                                 serialization.BestAvailableEncryption(password.encode()))
+
+
+def pkcs12_import(data, password):
+    key, cert, _ = pkcs12.load_key_and_certificates(data, password.encode())
+    return (private_der(key) if key else b""), (cert.public_bytes(serialization.Encoding.DER) if cert else b"")
+)py"}},
+};
+
+} // namespace
+
+HelperText keyFormatHelperText(QStringView key)
+{
+    return findHelperText(entries, key);
+}

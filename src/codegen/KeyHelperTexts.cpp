@@ -1,0 +1,323 @@
+#include "HelperTexts.h"
+
+namespace {
+
+const HelperEntry entries[] = {
+    {"keys", {R"cpp(// Keys are passed around as DER (or PEM) bytes, as between the elements.
+[[maybe_unused]] static owned<EVP_PKEY> load_key(const bytes &data)
+{
+    EVP_PKEY *key = nullptr;
+    owned<OSSL_DECODER_CTX> ctx(OSSL_DECODER_CTX_new_for_pkey(&key, nullptr, nullptr, nullptr, 0, nullptr, nullptr),
+                                OSSL_DECODER_CTX_free);
+    const unsigned char *p = data_of(data);
+    size_t left = data.size();
+    const bool decoded = ctx && OSSL_DECODER_from_data(ctx.get(), &p, &left) == 1;
+    owned<EVP_PKEY> result(key, EVP_PKEY_free);
+    check(decoded && result != nullptr, "not a valid key");
+    return result;
+}
+
+[[maybe_unused]] static bytes save_key(EVP_PKEY *key, bool private_key, const char *format = "DER")
+{
+    owned<OSSL_ENCODER_CTX> ctx(
+        OSSL_ENCODER_CTX_new_for_pkey(key, private_key ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, format,
+                                      private_key ? "PrivateKeyInfo" : "SubjectPublicKeyInfo", nullptr),
+        OSSL_ENCODER_CTX_free);
+    unsigned char *data = nullptr;
+    size_t length = 0;
+    check(ctx && OSSL_ENCODER_to_data(ctx.get(), &data, &length) == 1, "cannot encode key");
+    bytes out(data, data + length);
+    OPENSSL_clear_free(data, length);
+    return out;
+}
+
+// Whether the key has a private part: it can be written as PKCS #8.
+[[maybe_unused]] static bool has_private_key(EVP_PKEY *key)
+{
+    owned<OSSL_ENCODER_CTX> ctx(OSSL_ENCODER_CTX_new_for_pkey(key, EVP_PKEY_KEYPAIR, "DER", "PrivateKeyInfo", nullptr),
+                                OSSL_ENCODER_CTX_free);
+    unsigned char *data = nullptr;
+    size_t length = 0;
+    const bool encoded = ctx && OSSL_ENCODER_CTX_get_num_encoders(ctx.get()) > 0
+                         && OSSL_ENCODER_to_data(ctx.get(), &data, &length) == 1;
+    OPENSSL_clear_free(data, length);
+    ERR_clear_error();
+    return encoded;
+}
+
+[[maybe_unused]] static bytes public_key_of(const bytes &key)
+{
+    return save_key(load_key(key).get(), false);
+}
+)cpp",
+              R"py(def load_private_key(data):
+    try:
+        if data.startswith(b"-----"):
+            return serialization.load_pem_private_key(data, password=None)
+        return serialization.load_der_private_key(data, password=None)
+    except ValueError:
+        key = seed_key(data)
+        if key is None:
+            raise
+        return key
+
+
+def der_items(data):
+    """The (tag, content) pairs of DER encoded values one after another."""
+    items, i = [], 0
+    while i + 2 <= len(data):
+        tag, size, i = data[i], data[i + 1], i + 2
+        if size & 0x80:
+            size, i = int.from_bytes(data[i:i + (size & 0x7F)], "big"), i + (size & 0x7F)
+        items.append((tag, data[i:i + size]))
+        i += size
+    return items
+
+
+def seed_key(data):
+    """An ML-KEM or ML-DSA private key as OpenSSL writes it by default, with the seed and the
+    expanded key, which the package does not read; it is rebuilt from the seed. None for others."""
+    from cryptography.hazmat.primitives.asymmetric import mldsa, mlkem
+    prefix = bytes.fromhex("60864801650304")  # 2.16.840.1.101.3.4
+    classes = {(4, 1): (mlkem, "MLKEM512PrivateKey"), (4, 2): (mlkem, "MLKEM768PrivateKey"),
+               (4, 3): (mlkem, "MLKEM1024PrivateKey"), (3, 17): (mldsa, "MLDSA44PrivateKey"),
+               (3, 18): (mldsa, "MLDSA65PrivateKey"), (3, 19): (mldsa, "MLDSA87PrivateKey")}
+    try:
+        if data.startswith(b"-----"):
+            lines = data.decode().split("\n")
+            data = base64.b64decode("".join(line for line in lines if line and not line.startswith("-----")))
+        fields = der_items(der_items(data)[0][1])
+        oid = der_items(fields[1][1])[0][1]
+        choice = der_items(fields[2][1])[0]
+        both = der_items(choice[1])
+        if oid[:7] != prefix or (oid[7], oid[8]) not in classes or choice[0] != 0x30 or len(both) != 2:
+            return None
+        module, name = classes[(oid[7], oid[8])]
+        kind = getattr(module, name, None)  # not every parameter set in every version
+        return kind.from_seed_bytes(both[0][1]) if kind else None
+    except (IndexError, ValueError):
+        return None
+
+
+def load_public_key(data):
+    """Accepts a public key, or a private key whose public half is used."""
+    try:
+        if data.startswith(b"-----"):
+            return serialization.load_pem_public_key(data)
+        return serialization.load_der_public_key(data)
+    except ValueError:
+        return load_private_key(data).public_key()
+
+
+# Keys are passed around as DER bytes.
+def private_der(key):
+    return key.private_bytes(serialization.Encoding.DER, serialization.PrivateFormat.PKCS8,
+                             serialization.NoEncryption())
+
+
+def public_der(key):
+    if hasattr(key, "private_bytes"):
+        key = key.public_key()
+    return key.public_bytes(serialization.Encoding.DER, serialization.PublicFormat.SubjectPublicKeyInfo)
+)py"}},
+
+    {"keygen", {R"cpp(// A key pair as the Key Pair elements give it: PKCS #8 DER and SubjectPublicKeyInfo DER.
+struct KeyPair
+{
+    bytes private_key;
+    bytes public_key;
+};
+
+[[maybe_unused]] static KeyPair generate_key(const char *type, const Params &params = Params())
+{
+    owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr), EVP_PKEY_CTX_free);
+    check(ctx && EVP_PKEY_keygen_init(ctx.get()) == 1, "keygen init");
+    check(EVP_PKEY_CTX_set_params(ctx.get(), params.get()), "keygen parameters");
+    EVP_PKEY *generated = nullptr;
+    const int made = EVP_PKEY_generate(ctx.get(), &generated);
+    owned<EVP_PKEY> key(generated, EVP_PKEY_free);
+    check(made, "keygen");
+    return {save_key(key.get(), true), save_key(key.get(), false)};
+}
+)cpp", ""}},
+
+    {"sign", {R"cpp(// A null digest lets the algorithm decide, which EdDSA, ML-DSA and SLH-DSA require.
+// SM2 uses its standard identifier "1234567812345678", as the elements do.
+[[maybe_unused]] static owned<EVP_MD_CTX> signature_context(EVP_PKEY *key, const char *digest_name, bool rsa_pss,
+                                                            bool signing)
+{
+    owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    const char *init = signing ? "sign init" : "verify init";
+    check(ctx != nullptr, init);
+    char sm2_id[] = "1234567812345678";
+    const OSSL_PARAM sm2[] = {OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_DIST_ID, sm2_id, sizeof sm2_id - 1),
+                              OSSL_PARAM_construct_end()};
+    const OSSL_PARAM *params = EVP_PKEY_is_a(key, "SM2") ? sm2 : nullptr;
+    EVP_PKEY_CTX *pctx = nullptr;
+    check(signing ? EVP_DigestSignInit_ex(ctx.get(), &pctx, digest_name, nullptr, nullptr, key, params)
+                  : EVP_DigestVerifyInit_ex(ctx.get(), &pctx, digest_name, nullptr, nullptr, key, params),
+          init);
+    if (rsa_pss)
+        check(EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PSS_PADDING), "PSS padding");
+    return ctx;
+}
+
+[[maybe_unused]] static bytes sign(const bytes &private_key, const bytes &message, const char *digest_name,
+                                   bool rsa_pss = false)
+{
+    owned<EVP_PKEY> key = load_key(private_key);
+    owned<EVP_MD_CTX> ctx = signature_context(key.get(), digest_name, rsa_pss, true);
+    size_t length = 0;
+    check(EVP_DigestSign(ctx.get(), nullptr, &length, data_of(message), message.size()), "sign");
+    bytes out(length);
+    check(EVP_DigestSign(ctx.get(), out.data(), &length, data_of(message), message.size()), "sign");
+    out.resize(length);
+    return out;
+}
+
+// Only 1 is a valid signature; the queue is emptied, so a bad signature is false, not an error.
+[[maybe_unused]] static bool verify(const bytes &public_key, const bytes &message, const bytes &signature,
+                                    const char *digest_name, bool rsa_pss = false)
+{
+    owned<EVP_PKEY> key = load_key(public_key);
+    owned<EVP_MD_CTX> ctx = signature_context(key.get(), digest_name, rsa_pss, false);
+    const bool valid = EVP_DigestVerify(ctx.get(), data_of(signature), signature.size(), data_of(message),
+                                        message.size())
+                       == 1;
+    ERR_clear_error();
+    return valid;
+}
+)cpp", ""}},
+
+    {"derive", {R"cpp(// ECDH, X25519/X448 and finite-field DH, whose secrets keep the prime's length.
+[[maybe_unused]] static bytes derive(const bytes &private_key, const bytes &peer_public_key)
+{
+    owned<EVP_PKEY> mine = load_key(private_key);
+    owned<EVP_PKEY> peer = load_key(peer_public_key);
+    owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, mine.get(), nullptr), EVP_PKEY_CTX_free);
+    check(ctx && EVP_PKEY_derive_init(ctx.get()) == 1, "derive init");
+    if (EVP_PKEY_is_a(mine.get(), "DH"))
+        check(EVP_PKEY_CTX_set_dh_pad(ctx.get(), 1), "derive init");
+    check(EVP_PKEY_derive_set_peer(ctx.get(), peer.get()), "derive init");
+    size_t length = 0;
+    check(EVP_PKEY_derive(ctx.get(), nullptr, &length), "derive");
+    bytes out(length);
+    check(EVP_PKEY_derive(ctx.get(), out.data(), &length), "derive");
+    out.resize(length);
+    return out;
+}
+)cpp", ""}},
+
+    {"kem", {R"cpp(// The operation is "RSASVE" for RSA, "DHKEM" for EC, X25519 and X448, none for ML-KEM.
+[[maybe_unused]] static bytes encapsulate(const bytes &public_key, const char *operation, bytes &secret)
+{
+    owned<EVP_PKEY> key = load_key(public_key);
+    owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr), EVP_PKEY_CTX_free);
+    check(ctx && EVP_PKEY_encapsulate_init(ctx.get(), nullptr) == 1, "encapsulate init");
+    if (operation)
+        check(EVP_PKEY_CTX_set_kem_op(ctx.get(), operation), "KEM operation");
+    size_t length = 0, secret_length = 0;
+    check(EVP_PKEY_encapsulate(ctx.get(), nullptr, &length, nullptr, &secret_length), "encapsulate");
+    bytes out(length);
+    secret.assign(secret_length, 0);
+    check(EVP_PKEY_encapsulate(ctx.get(), out.data(), &length, secret.data(), &secret_length), "encapsulate");
+    out.resize(length);
+    secret.resize(secret_length);
+    return out;
+}
+
+[[maybe_unused]] static bytes decapsulate(const bytes &private_key, const bytes &encapsulated, const char *operation)
+{
+    owned<EVP_PKEY> key = load_key(private_key);
+    owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr), EVP_PKEY_CTX_free);
+    check(ctx && EVP_PKEY_decapsulate_init(ctx.get(), nullptr) == 1, "decapsulate init");
+    if (operation)
+        check(EVP_PKEY_CTX_set_kem_op(ctx.get(), operation), "KEM operation");
+    size_t length = 0;
+    check(EVP_PKEY_decapsulate(ctx.get(), nullptr, &length, data_of(encapsulated), encapsulated.size()),
+          "decapsulate");
+    bytes out(length);
+    check(EVP_PKEY_decapsulate(ctx.get(), out.data(), &length, data_of(encapsulated), encapsulated.size()),
+          "decapsulate");
+    out.resize(length);
+    return out;
+}
+)cpp", ""}},
+
+    {"pkey_crypt", {R"cpp(// padding: RSA_PKCS1_OAEP_PADDING, RSA_PKCS1_PADDING, RSA_NO_PADDING, or 0 for keys that are not RSA (SM2).
+[[maybe_unused]] static void set_rsa_padding(EVP_PKEY_CTX *ctx, int padding, const char *oaep_digest)
+{
+    if (padding == 0)
+        return;
+    check(EVP_PKEY_CTX_set_rsa_padding(ctx, padding), "RSA padding");
+    if (padding == RSA_PKCS1_OAEP_PADDING) {
+        check(EVP_PKEY_CTX_set_rsa_oaep_md_name(ctx, oaep_digest, nullptr), "OAEP digest");
+        check(EVP_PKEY_CTX_set_rsa_mgf1_md_name(ctx, oaep_digest, nullptr), "OAEP digest");
+    }
+}
+
+[[maybe_unused]] static bytes pkey_encrypt(const bytes &public_key, const bytes &data, int padding = 0,
+                                           const char *oaep_digest = nullptr)
+{
+    owned<EVP_PKEY> key = load_key(public_key);
+    owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr), EVP_PKEY_CTX_free);
+    check(ctx && EVP_PKEY_encrypt_init(ctx.get()) == 1, "encrypt init");
+    set_rsa_padding(ctx.get(), padding, oaep_digest);
+    size_t length = 0;
+    check(EVP_PKEY_encrypt(ctx.get(), nullptr, &length, data_of(data), data.size()), "encrypt");
+    bytes out(length);
+    check(EVP_PKEY_encrypt(ctx.get(), out.data(), &length, data_of(data), data.size()), "encrypt");
+    out.resize(length);
+    return out;
+}
+
+[[maybe_unused]] static bytes pkey_decrypt(const bytes &private_key, const bytes &data, int padding = 0,
+                                           const char *oaep_digest = nullptr)
+{
+    owned<EVP_PKEY> key = load_key(private_key);
+    owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr), EVP_PKEY_CTX_free);
+    check(ctx && EVP_PKEY_decrypt_init(ctx.get()) == 1, "decrypt init");
+    set_rsa_padding(ctx.get(), padding, oaep_digest);
+    size_t length = 0;
+    check(EVP_PKEY_decrypt(ctx.get(), nullptr, &length, data_of(data), data.size()), "decrypt");
+    bytes out(length);
+    check(EVP_PKEY_decrypt(ctx.get(), out.data(), &length, data_of(data), data.size()), "decrypt");
+    out.resize(length);
+    return out;
+}
+)cpp", ""}},
+
+    {"verified", {"", R"py(def verified(check):
+    """Runs a verify call of the package: 01 when the signature is valid, 00 otherwise."""
+    try:
+        check()
+    except InvalidSignature:
+        return b"\x00"
+    return b"\x01"
+)py"}},
+
+    {"rsasve", {"", R"py(# RSASVE (NIST SP 800-56B) as OpenSSL's RSA KEM does it: secret z, ciphertext z^e mod n.
+def rsasve_encapsulate(public_key):
+    numbers = public_key.public_numbers()
+    size = (numbers.n.bit_length() + 7) // 8
+    while True:
+        z = int.from_bytes(os.urandom(size), "big") % numbers.n
+        if 1 < z < numbers.n - 1:
+            break
+    return z.to_bytes(size, "big"), pow(z, numbers.e, numbers.n).to_bytes(size, "big")
+
+
+def rsasve_decapsulate(private_key, ciphertext):
+    numbers = private_key.private_numbers()
+    n = numbers.public_numbers.n
+    size = (n.bit_length() + 7) // 8
+    return pow(int.from_bytes(ciphertext, "big"), numbers.d, n).to_bytes(size, "big")
+)py"}},
+};
+
+} // namespace
+
+HelperText keyHelperText(QStringView key)
+{
+    return findHelperText(entries, key);
+}

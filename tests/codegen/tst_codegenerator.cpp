@@ -1,0 +1,410 @@
+#include "codegen/CodeGenerator.h"
+#include "codegen/CodeHelpers.h"
+#include "codegen/ProgramSkeleton.h"
+#include "elements/CryptoNodes.h"
+#include "elements/OpenSslHelpers.h"
+#include "graph/GraphScene.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+using graph::GraphScene;
+using graph::NodeItem;
+
+namespace {
+
+// A small catalogue whose hooks show what the generator hands them.
+void registerTestElements(graph::ModelRegistry &registry)
+{
+    const auto element = [&registry](const QString &name, const QStringList &inputs, const QStringList &outputs,
+                                     std::function<void(CryptoModel &, CodeWriter &)> hook) {
+        CryptoNodeSpec spec;
+        spec.name = name;
+        spec.inputs = inputs;
+        spec.outputs = outputs;
+        spec.compute = [outputs](CryptoModel &, const CryptoInputs &) {
+            return QList<QByteArray>(outputs.size(), QByteArray("x"));
+        };
+        add(registry, QStringLiteral("Test"), spec, std::move(hook));
+    };
+    // Each output defined from the inputs, so that the lines show the wiring.
+    const auto define = [](CryptoModel &, CodeWriter &writer) {
+        for (int i = 0; i < writer.outputs.size(); ++i)
+            writeBytesAssignment(writer, QStringLiteral("f(%1)").arg(writer.inputs.join(QStringLiteral(", "))), i);
+        if (writer.outputs.isEmpty())
+            writer.line(QStringLiteral("use(%1);").arg(writer.inputs.join(QStringLiteral(", "))));
+    };
+    element(QStringLiteral("SHA2-256"), {QStringLiteral("Data")}, {QStringLiteral("Digest")}, define);
+    element(QStringLiteral("Source"), {}, {QStringLiteral("Bytes")}, define);
+    element(QStringLiteral("RSA Key Pair"), {}, {QStringLiteral("Private key"), QStringLiteral("Public key")}, define);
+    element(QStringLiteral("Sink"), {QStringLiteral("A"), QStringLiteral("B?")}, {}, define);
+    element(QStringLiteral("Pass"), {QStringLiteral("In")}, {QStringLiteral("Out")}, define);
+    element(QStringLiteral("XOR"), {}, {QStringLiteral("A xor B")}, define);
+    element(QStringLiteral("Source Tag"), {}, {QStringLiteral("Bytes")}, define);
+    element(QStringLiteral("Silent"), {}, {QStringLiteral("Out")}, [](CryptoModel &, CodeWriter &) {});
+    element(QStringLiteral("Digest"), {}, {QStringLiteral("Out")}, [](CryptoModel &, CodeWriter &writer) {
+        writer.helpers << QStringLiteral("mac") << QStringLiteral("jwk");
+        writer.imports << QStringLiteral("import os") << QStringLiteral("from cryptography import x509");
+        writeBytesAssignment(writer, QStringLiteral("g()"), 0);
+    });
+}
+
+// The statements between the skeleton's head and its end, as the generator wrote them.
+QStringList body(const QString &program, CodeLanguage language)
+{
+    QStringList lines = program.split(QLatin1Char('\n'));
+    if (language == Cpp) {
+        const qsizetype from = lines.indexOf(QStringLiteral("    try {")) + 1;
+        const qsizetype to = lines.indexOf(QStringLiteral("    } catch (const std::exception &e) {"));
+        QStringList statements = lines.mid(from, to - from);
+        for (QString &line : statements)
+            line = line.mid(8);
+        return statements;
+    }
+    const qsizetype from = lines.indexOf(QStringLiteral("# The graph, node by node")) + 2;
+    return lines.mid(from, lines.size() - 1 - from);
+}
+
+} // namespace
+
+class TestCodeGenerator : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void sanitize_data();
+    void sanitize();
+    void reservedNamesAreIdentifiers();
+    void pythonHelpersCallOnlyReservedNames();
+    void cppHelperFunctionsAreReserved();
+    void emptyModel_data();
+    void emptyModel();
+    void names();
+    void tagNamesStayFree();
+    void orderFollowsWiresThenPage();
+    void skippedElements();
+    void elementWithoutCode();
+    void noteIsOneCommentLine();
+    void sameSceneSameText();
+    void helperClosure_data();
+    void helperClosure();
+    void cppIncludes();
+    void pythonImportsAndVersionCheck();
+    void pythonWithoutPackage();
+
+private:
+    NodeItem *add(GraphScene &scene, const QString &type, double x, double y);
+    std::shared_ptr<graph::ModelRegistry> registry = std::make_shared<graph::ModelRegistry>();
+};
+
+void TestCodeGenerator::initTestCase()
+{
+    loadProviders();
+    registerTestElements(*registry);
+}
+
+NodeItem *TestCodeGenerator::add(GraphScene &scene, const QString &type, double x, double y)
+{
+    NodeItem *item = scene.addNode(type, QPointF(x, y));
+    // Placement may move an element off a crowded spot; the tests place them exactly.
+    item->setPos(x, y);
+    return item;
+}
+
+void TestCodeGenerator::sanitize_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("identifier");
+    QTest::newRow("digest") << "SHA2-256" << "sha2_256";
+    QTest::newRow("words") << "Random Bytes" << "random_bytes";
+    QTest::newRow("leading digit") << "3DES" << "n_3des";
+    QTest::newRow("brackets and blanks") << "  (Tag)  " << "tag";
+    QTest::newRow("punctuation only") << "#!?" << "value";
+    QTest::newRow("empty") << "" << "value";
+    QTest::newRow("accents count as outside") << QStringLiteral("Éclair Ü") << "clair";
+    QTest::newRow("runs collapse") << "A -- B" << "a_b";
+}
+
+void TestCodeGenerator::sanitize()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, identifier);
+    QCOMPARE(sanitizeIdentifier(caption), identifier);
+}
+
+void TestCodeGenerator::reservedNamesAreIdentifiers()
+{
+    // A reserved name that no caption can produce would protect nothing.
+    for (const QString &name : reservedNames())
+        QCOMPARE(sanitizeIdentifier(name), name);
+    for (const char *name : {"class", "template", "nullptr", "xor", "not", "lambda", "mlkem", "mldsa", "sympadding",
+                             "any", "load_legacy_provider", "rsasve_encapsulate", "rsasve_decapsulate", "cryptography",
+                             "errno", "owned", "data_of", "slice", "hmac"})
+        QVERIFY2(reservedNames().contains(QLatin1String(name)), name);
+}
+
+// A module-level variable shadows a built-in for every function of the script, so each name a
+// helper calls without a dot in front must be reserved, unless the helper defines it locally.
+void TestCodeGenerator::pythonHelpersCallOnlyReservedNames()
+{
+    static const QRegularExpression call(QStringLiteral(R"((?<![\w.])([a-z_][a-z0-9_]*)\()"));
+    static const QRegularExpression nested(QStringLiteral(R"(^ +def ([a-z_][a-z0-9_]*)\()"),
+                                           QRegularExpression::MultilineOption);
+    static const QRegularExpression topLevel(QStringLiteral(R"(^def ([a-z_][a-z0-9_]*)\()"),
+                                             QRegularExpression::MultilineOption);
+    for (const CodeHelper &helper : codeHelpers()) {
+        QSet<QString> local;
+        for (const auto &match : nested.globalMatch(helper.python))
+            local << match.captured(1);
+        for (const auto &match : topLevel.globalMatch(helper.python))
+            QVERIFY2(reservedNames().contains(match.captured(1)), qPrintable(match.captured(1)));
+        for (const auto &match : call.globalMatch(helper.python)) {
+            const QString name = match.captured(1);
+            QVERIFY2(local.contains(name) || reservedNames().contains(name),
+                     qPrintable(helper.name + QStringLiteral(": ") + name));
+        }
+    }
+}
+
+// Statements in main call the helpers by name; a variable of that name would hide one.
+void TestCodeGenerator::cppHelperFunctionsAreReserved()
+{
+    static const QRegularExpression function(QStringLiteral(R"(^(?:\[\[[^\]]*\]\] )?static [^(=]*?(\w+)\()"),
+                                             QRegularExpression::MultilineOption);
+    QString texts = cppPreamble();
+    for (const CodeHelper &helper : codeHelpers())
+        texts += helper.cpp;
+    int found = 0;
+    for (const auto &match : function.globalMatch(texts)) {
+        QVERIFY2(reservedNames().contains(match.captured(1)), qPrintable(match.captured(1)));
+        ++found;
+    }
+    QVERIFY2(found > 40, qPrintable(QString::number(found)));
+}
+
+void TestCodeGenerator::emptyModel_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("C++") << int(Cpp) << "// Drag elements onto the canvas to generate code";
+    QTest::newRow("Python") << int(Python) << "# Drag elements onto the canvas to generate code";
+}
+
+void TestCodeGenerator::emptyModel()
+{
+    QFETCH(int, language);
+    QFETCH(QString, line);
+    GraphScene scene(registry);
+    const QString program = generateCode(scene, CodeLanguage(language));
+    QCOMPARE(body(program, CodeLanguage(language)), QStringList{line});
+    QVERIFY(program.endsWith(QLatin1String("\n")) && !program.endsWith(QLatin1String("\n\n")));
+    QCOMPARE(program.count(QStringLiteral("The graph, node by node")), 1);
+    if (language == Python) {
+        // No imports and no helpers: three blank lines between the docstring and the body.
+        QVERIFY(program.contains(QStringLiteral("cryptography\"\"\"\n\n\n\n# The graph, node by node\n")));
+        QVERIFY(!program.contains(QStringLiteral("import")));
+    } else {
+        QVERIFY(program.contains(QStringLiteral("#include <openssl/err.h>\n#include <openssl/evp.h>\n\n")));
+    }
+}
+
+void TestCodeGenerator::names()
+{
+    GraphScene scene(registry);
+    NodeItem *first = add(scene, QStringLiteral("SHA2-256"), 0, 0);
+    add(scene, QStringLiteral("SHA2-256"), 300, 0);
+    add(scene, QStringLiteral("SHA2-256"), 600, 0);
+    add(scene, QStringLiteral("RSA Key Pair"), 0, 300);
+    add(scene, QStringLiteral("XOR"), 300, 300);
+    add(scene, QStringLiteral("Source"), 600, 300);
+    add(scene, QStringLiteral("Source"), 900, 300);
+    const GeneratedProgram program = generateProgram(scene, Cpp);
+    QStringList names;
+    for (const ElementCode &element : program.elements)
+        names << element.outputs;
+    // A reserved caption takes its suffix at once.
+    QCOMPARE(names, (QStringList{"sha2_256", "sha2_256_2", "sha2_256_3", "rsa_key_pair_private_key",
+                                 "rsa_key_pair_public_key", "xor_2", "source", "source_2"}));
+    QCOMPARE(program.elements.first().item, first);
+}
+
+// Statements may define N_tag next to N (the Decrypt element's tag), so neither name may
+// belong to another element, whichever comes first.
+void TestCodeGenerator::tagNamesStayFree()
+{
+    GraphScene scene(registry);
+    add(scene, QStringLiteral("Source"), 0, 0);
+    add(scene, QStringLiteral("Source Tag"), 300, 0);
+    add(scene, QStringLiteral("Source Tag"), 0, 300);
+    add(scene, QStringLiteral("Source"), 300, 300);
+    QStringList names;
+    for (const ElementCode &element : generateProgram(scene, Cpp).elements)
+        names << element.outputs;
+    QCOMPARE(names, (QStringList{"source", "source_tag_2", "source_tag_3", "source_2"}));
+}
+
+void TestCodeGenerator::orderFollowsWiresThenPage()
+{
+    GraphScene scene(registry);
+    NodeItem *pass = add(scene, QStringLiteral("Pass"), 0, 0);
+    NodeItem *right = add(scene, QStringLiteral("Source"), 600, 100);
+    NodeItem *left = add(scene, QStringLiteral("Source"), 0, 100);
+    NodeItem *below = add(scene, QStringLiteral("Source"), 0, 500);
+    QVERIFY(scene.connectPorts(below, 0, pass, 0));
+    const GeneratedProgram program = generateProgram(scene, Cpp);
+    QList<NodeItem *> order;
+    for (const ElementCode &element : program.elements)
+        order << element.item;
+    // Pass waits for its source, which sits below everything else.
+    QCOMPARE(order, (QList<NodeItem *>{left, right, below, pass}));
+    QCOMPARE(program.elements.last().inputs, QStringList{"source_3"});
+    // "pass" is a Python keyword.
+    QCOMPARE(program.elements.last().lines, (QStringList{"// Pass", "bytes pass_2 = f(source_3);", ""}));
+}
+
+void TestCodeGenerator::skippedElements()
+{
+    GraphScene scene(registry);
+    NodeItem *pass = add(scene, QStringLiteral("Pass"), 0, 0);
+    NodeItem *sink = add(scene, QStringLiteral("Sink"), 300, 0);
+    NodeItem *source = add(scene, QStringLiteral("Source"), 0, 300);
+    NodeItem *optional = add(scene, QStringLiteral("Sink"), 300, 300);
+    QVERIFY(scene.connectPorts(pass, 0, sink, 0));
+    QVERIFY(scene.connectPorts(source, 0, optional, 0));
+    QVERIFY(scene.connectPorts(pass, 0, optional, 1));
+    for (const CodeLanguage language : {Cpp, Python}) {
+        const GeneratedProgram program = generateProgram(scene, language);
+        const QString prefix = language == Cpp ? QStringLiteral("// ") : QStringLiteral("# ");
+        QCOMPARE(program.elements.at(0).lines,
+                 (QStringList{prefix + R"(Pass: skipped, input "In" is not connected)", ""}));
+        QCOMPARE(program.elements.at(1).lines,
+                 (QStringList{prefix + R"(Sink: skipped, the element feeding input "A" has no code)", ""}));
+        QVERIFY(!program.elements.at(0).emitted && !program.elements.at(1).emitted);
+        // Fed only through an optional input, the element is written with that input empty.
+        QCOMPARE(program.elements.at(3).item, optional);
+        QVERIFY(program.elements.at(3).emitted);
+        QCOMPARE(program.elements.at(3).inputs, (QStringList{"source", ""}));
+    }
+}
+
+void TestCodeGenerator::elementWithoutCode()
+{
+    GraphScene scene(registry);
+    NodeItem *silent = add(scene, QStringLiteral("Silent"), 0, 0);
+    NodeItem *pass = add(scene, QStringLiteral("Pass"), 300, 0);
+    QVERIFY(scene.connectPorts(silent, 0, pass, 0));
+    const GeneratedProgram program = generateProgram(scene, Cpp);
+    // Nothing defines "silent", so nothing may read it.
+    QCOMPARE(program.elements.at(0).lines, (QStringList{"// Silent", "// Silent: no code for its current settings", ""}));
+    QVERIFY(!program.elements.at(0).emitted);
+    QCOMPARE(program.elements.at(1).lines,
+             (QStringList{R"(// Pass: skipped, the element feeding input "In" has no code)", ""}));
+    QVERIFY(!program.text.contains(QStringLiteral("f(silent)")));
+}
+
+void TestCodeGenerator::noteIsOneCommentLine()
+{
+    GraphScene scene(registry);
+    NodeItem *source = add(scene, QStringLiteral("Source"), 0, 0);
+    QJsonObject saved = source->model()->save();
+    saved.insert(QStringLiteral("description"), QStringLiteral("first\nrm -rf /\rx\u2028y\\"));
+    source->model()->restore(saved);
+    QVERIFY(!source->model()->description().isEmpty());
+    for (const CodeLanguage language : {Cpp, Python}) {
+        const GeneratedProgram program = generateProgram(scene, language);
+        const QString prefix = language == Cpp ? QStringLiteral("// ") : QStringLiteral("# ");
+        QCOMPARE(program.elements.first().lines.first(),
+                 prefix + QStringLiteral("Source: first\u21B5rm -rf /\u21B5x\u21B5y\u29F5"));
+        QCOMPARE(program.elements.first().lines.size(), 3);
+    }
+}
+
+void TestCodeGenerator::sameSceneSameText()
+{
+    GraphScene scene(registry);
+    NodeItem *source = add(scene, QStringLiteral("Source"), 0, 0);
+    NodeItem *pass = add(scene, QStringLiteral("Pass"), 300, 0);
+    QVERIFY(scene.connectPorts(source, 0, pass, 0));
+    add(scene, QStringLiteral("Digest"), 0, 300);
+    for (const CodeLanguage language : {Cpp, Python})
+        QCOMPARE(generateCode(scene, language), generateCode(scene, language));
+}
+
+void TestCodeGenerator::helperClosure_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("closed");
+    QTest::newRow("mac") << QStringList{"mac"} << QStringList{"mac", "params"};
+    QTest::newRow("raw_key") << QStringList{"raw_key"} << QStringList{"keygen", "keys", "params", "raw_key"};
+    QTest::newRow("jwk") << QStringList{"jwk"} << QStringList{"base64", "jwk", "key_raw", "keys"};
+    QTest::newRow("pkcs12 loads the legacy provider") << QStringList{"pkcs12"}
+                                                      << QStringList{"keys", "legacy", "pkcs12"};
+    QTest::newRow("unknown key stays") << QStringList{"nothing"} << QStringList{"nothing"};
+}
+
+void TestCodeGenerator::helperClosure()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, closed);
+    QStringList got = withDependencies(QSet<QString>(keys.cbegin(), keys.cend())).values();
+    got.sort();
+    QCOMPARE(got, closed);
+    // Every entry comes after the entries it depends on.
+    QStringList seen;
+    for (const CodeHelper &helper : codeHelpers()) {
+        for (const QString &dependency : helper.dependsOn)
+            QVERIFY2(seen.contains(dependency), qPrintable(helper.name + QStringLiteral(" before ") + dependency));
+        seen << helper.name;
+    }
+}
+
+void TestCodeGenerator::cppIncludes()
+{
+    GraphScene scene(registry);
+    add(scene, QStringLiteral("Digest"), 0, 0);
+    const QString program = generateCode(scene, Cpp);
+    const QStringList lines = program.split(QLatin1Char('\n'));
+    const qsizetype first = lines.indexOf(QStringLiteral("#include <map>"));
+    QCOMPARE(lines.mid(first, 4), (QStringList{"#include <map>", "#include <openssl/bn.h>", "#include <openssl/core_names.h>",
+                                               "#include <openssl/decoder.h>"}));
+    QVERIFY(lines.indexOf(QStringLiteral("#include <string>")) < lines.lastIndexOf(QStringLiteral("#include <string>")));
+    // Helper texts in table order, never in the order of first use.
+    QVERIFY(program.indexOf(QStringLiteral("struct Params")) < program.indexOf(QStringLiteral("static bytes mac(")));
+    QVERIFY(program.indexOf(QStringLiteral("static bytes mac(")) < program.indexOf(QStringLiteral("load_key(")));
+    QVERIFY(program.contains(QStringLiteral("    try {\n        // Digest\n        bytes digest_2 = g();\n    } catch")));
+}
+
+void TestCodeGenerator::pythonImportsAndVersionCheck()
+{
+    GraphScene scene(registry);
+    add(scene, QStringLiteral("Digest"), 0, 0);
+    const QString program = generateCode(scene, Python);
+    const QString head = program.section(QStringLiteral("\n\n\ndef "), 0, 0);
+    // The package's modules come after the check of its version.
+    QCOMPARE(head.split(QLatin1Char('\n')),
+             (QStringList{"#!/usr/bin/env python3", "\"\"\"Generated by Tembrix. Requires: pip install cryptography\"\"\"",
+                          "", "import base64", "import cryptography", "import json", "import os", "",
+                          "# ML-KEM and ML-DSA came with version 48 of the 'cryptography' package.",
+                          "if int(cryptography.__version__.split(\".\")[0]) < 48:",
+                          "    raise SystemExit(\"This program needs version 48 or newer of the 'cryptography' package, "
+                          "found \" + cryptography.__version__ + \": pip install --upgrade cryptography\")",
+                          "", "from cryptography import x509",
+                          "from cryptography.hazmat.primitives import serialization",
+                          "from cryptography.hazmat.primitives.asymmetric import ec, ed25519, ed448, rsa, x25519, x448"}));
+    // "mac" and "params" have no Python text and add nothing.
+    QVERIFY(!program.contains(QStringLiteral("Params")));
+    QVERIFY(program.contains(QStringLiteral("def key_to_jwk(")));
+}
+
+void TestCodeGenerator::pythonWithoutPackage()
+{
+    GraphScene scene(registry);
+    add(scene, QStringLiteral("Source"), 0, 0);
+    const QString program = generateCode(scene, Python);
+    QVERIFY(!program.contains(QStringLiteral("cryptography.__version__")));
+}
+
+QTEST_MAIN(TestCodeGenerator)
+#include "tst_codegenerator.moc"
