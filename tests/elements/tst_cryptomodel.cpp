@@ -529,13 +529,19 @@ void TestCryptoModel::unreadableState()
     QCOMPARE(model.status(), reported ? int(NodeModel::Error) : int(NodeModel::Ok));
     if (!reported)
         return;
-    QCOMPARE(model.statusMessage(), QStringLiteral("The saved state is not valid hexadecimal and was dropped"));
+    QCOMPARE(model.statusMessage(), QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is "
+                                                   "until you edit this element"));
     QCOMPARE(recorder->calls, 1);
-    QVERIFY(!model.save().contains(QStringLiteral("state")));
-    // The next edit of the element computes as usual.
+    // Written back exactly as it was read, so that opening and saving loses nothing.
+    const QJsonValue savedState = QJsonDocument::fromJson(saved).object().value(QStringLiteral("state"));
+    QCOMPARE(model.save().value(QStringLiteral("state")), savedState);
+    // The next edit of the element computes as usual; the text stays until new material replaces it.
     model.detailsWidget()->findChild<QSpinBox *>()->setValue(20);
     QCOMPARE(model.status(), int(NodeModel::Ok));
     QCOMPARE(recorder->calls, 2);
+    QCOMPARE(model.save().value(QStringLiteral("state")), savedState);
+    model.state = QByteArray("new");
+    QCOMPARE(model.save().value(QStringLiteral("state")).toString(), QStringLiteral("6e6577"));
 }
 
 void TestCryptoModel::lineEditsKeepLongTexts()
