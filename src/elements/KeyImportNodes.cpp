@@ -1,4 +1,5 @@
 #include "CryptoNodes.h"
+#include "KeyChecks.h"
 #include "KeyCodecs.h"
 #include "KeyTools.h"
 #include "codegen/CodeWriter.h"
@@ -52,6 +53,8 @@ PkeyPtr tryLoadKey(const QByteArray &bytes)
 {
     try {
         return parseKey(bytes);
+    } catch (const KeyRejected &) {
+        throw; // a key after all, refused for a reason the user must see
     } catch (const std::exception &) {
         ERR_clear_error();
         return {};
