@@ -250,6 +250,16 @@ bool tryEncodeKey(EVP_PKEY *key, int selection, const char *format, const char *
     return true;
 }
 
+QByteArray keyGroupName(EVP_PKEY *key)
+{
+    char name[80] = {};
+    size_t length = 0;
+    if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, name, sizeof name, &length) != 1)
+        name[0] = '\0';
+    ERR_clear_error();
+    return QByteArray(name);
+}
+
 bool hasPrivateKey(EVP_PKEY *key)
 {
     QByteArray ignored;
@@ -394,14 +404,10 @@ QByteArray keyToJwk(EVP_PKEY *key, bool privateKey)
             jwk.insert(QStringLiteral("qi"), rsaParamBase64Url(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1));
         }
     } else if (EVP_PKEY_is_a(key, "EC")) {
-        char group[64] = {};
-        size_t groupLength = 0;
-        if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &groupLength) != 1)
-            group[0] = '\0';
-        ERR_clear_error();
+        const QByteArray group = keyGroupName(key);
         const JwkEcCurve *row = nullptr;
         for (const JwkEcCurve &candidate : jwkEcCurves) {
-            if (qstrcmp(candidate.groupName, group) == 0) {
+            if (group == candidate.groupName) {
                 row = &candidate;
                 break;
             }

@@ -20,16 +20,9 @@
 
 namespace {
 
-void freeOpenSslBytes(unsigned char *bytes)
-{
-    OPENSSL_free(bytes);
-}
-
 using Pkcs12Ptr = std::unique_ptr<PKCS12, OsslDeleter<PKCS12_free>>;
 using X509Ptr = std::unique_ptr<X509, OsslDeleter<X509_free>>;
 using X509SigPtr = std::unique_ptr<X509_SIG, OsslDeleter<X509_SIG_free>>;
-// Buffers that OpenSSL allocates for i2d output.
-using OpenSslBytesPtr = std::unique_ptr<unsigned char, OsslDeleter<freeOpenSslBytes>>;
 
 // The password fields' starting text is a setting rather than a literal in the
 // program, so that nobody has to ship or keep one fixed password.
@@ -179,7 +172,7 @@ QList<QByteArray> pkcs12ExportCompute(const CryptoModel &model, const CryptoInpu
         throwOpenSslError(QStringLiteral("Cannot create the PKCS #12 bundle"));
     unsigned char *out = nullptr;
     const int length = i2d_PKCS12(bundle.get(), &out);
-    const OpenSslBytesPtr owned(out);
+    const OpenSslBufferPtr<> owned(out);
     if (length < 1)
         throwOpenSslError(QStringLiteral("Cannot encode the PKCS #12 bundle"));
     return {QByteArray(reinterpret_cast<const char *>(out), length)};

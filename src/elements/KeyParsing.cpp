@@ -114,14 +114,14 @@ QByteArray pemBody(const QByteArray &block)
     char *header = nullptr;
     unsigned char *data = nullptr;
     long length = 0;
-    QByteArray der;
-    if (bio && PEM_read_bio(bio.get(), &name, &header, &data, &length) == 1)
-        der = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(length));
-    OPENSSL_free(name);
-    OPENSSL_free(header);
-    OPENSSL_free(data);
+    const int read = bio ? PEM_read_bio(bio.get(), &name, &header, &data, &length) : 0;
+    const OpenSslBufferPtr<char> ownedName(name);
+    const OpenSslBufferPtr<char> ownedHeader(header);
+    const OpenSslBufferPtr<> ownedData(data);
     ERR_clear_error();
-    return der;
+    if (read != 1)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(length));
 }
 
 // A PEM text may start with attribute lines, a certificate or a parameters block (as

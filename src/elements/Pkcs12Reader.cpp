@@ -26,16 +26,10 @@ void freeSafeBagStack(STACK_OF(PKCS12_SAFEBAG) * stack)
     sk_PKCS12_SAFEBAG_pop_free(stack, PKCS12_SAFEBAG_free);
 }
 
-void freeOpenSslBytes(unsigned char *bytes)
-{
-    OPENSSL_free(bytes);
-}
-
 using X509Ptr = std::unique_ptr<X509, OsslDeleter<X509_free>>;
 using Pkcs8Ptr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, OsslDeleter<PKCS8_PRIV_KEY_INFO_free>>;
 using Pkcs7StackPtr = std::unique_ptr<STACK_OF(PKCS7), OsslDeleter<freePkcs7Stack>>;
 using SafeBagStackPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), OsslDeleter<freeSafeBagStack>>;
-using OpenSslBytesPtr = std::unique_ptr<unsigned char, OsslDeleter<freeOpenSslBytes>>;
 
 constexpr std::int64_t unbounded = std::numeric_limits<std::int64_t>::max();
 
@@ -262,7 +256,7 @@ private:
     {
         unsigned char *out = nullptr;
         const int length = info ? i2d_PKCS8_PRIV_KEY_INFO(info, &out) : 0;
-        const OpenSslBytesPtr owned(out);
+        const OpenSslBufferPtr<> owned(out);
         if (length < 1)
             damaged();
         return QByteArray(reinterpret_cast<const char *>(out), length);
@@ -276,7 +270,7 @@ QByteArray certificateDer(X509 *certificate)
 {
     unsigned char *out = nullptr;
     const int length = i2d_X509(certificate, &out);
-    const OpenSslBytesPtr owned(out);
+    const OpenSslBufferPtr<> owned(out);
     if (length < 1)
         throwOpenSslError(QStringLiteral("Cannot encode the certificate"));
     return QByteArray(reinterpret_cast<const char *>(out), length);

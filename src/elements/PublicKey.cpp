@@ -99,17 +99,8 @@ const KeyVariant *findVariant(const QList<KeyVariant> &variants, const QString &
     return nullptr;
 }
 
-// The key's group as OpenSSL names it, for comparing "P-256" with "prime256v1".
-QByteArray groupOf(EVP_PKEY *key)
-{
-    char name[80] = {};
-    size_t length = 0;
-    if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, name, sizeof name, &length) != 1)
-        name[0] = '\0';
-    ERR_clear_error();
-    return QByteArray(name);
-}
-
+// Whether the key's group is the wanted one, which a variant may name differently ("P-256"
+// for "prime256v1").
 bool sameGroup(const QByteArray &keyGroup, const QByteArray &wanted)
 {
     if (keyGroup.compare(wanted, Qt::CaseInsensitive) == 0)
@@ -128,7 +119,7 @@ void requireVariant(EVP_PKEY *key, const KeyVariant &variant)
                                                            QString::fromLatin1(type ? type : "?"));
     bool fits = EVP_PKEY_is_a(key, variant.algorithm.constData()) == 1 && hasPrivateKey(key);
     if (fits && !variant.group.isEmpty())
-        fits = sameGroup(groupOf(key), variant.group);
+        fits = sameGroup(keyGroupName(key), variant.group);
     if (fits && variant.bits != 0)
         fits = EVP_PKEY_get_bits(key) == static_cast<int>(variant.bits);
     if (!fits) {

@@ -149,24 +149,20 @@ void TestHostileProjects::open_data()
 
     // "Hello" doubled 32 times, and 64 KiB doubled 16 times: the first value above 1 MiB is
     // refused, and everything after it waits for its input.
-    const QString refused = QStringLiteral("Concatenate: The result would be %1 bytes; values above 1048576 bytes "
-                                           "are refused (setting “elements/maxValueBytes”)");
-    QStringList doubling{"Text Source: Ok"};
-    for (int step = 1; step <= 32; ++step) {
-        const qint64 size = qint64(5) << step;
-        doubling << (size <= (1 << 20) ? QStringLiteral("Concatenate: Ok")
-                     : size / 2 <= (1 << 20) ? refused.arg(size)
-                                             : QStringLiteral("Concatenate: Missing input: A"));
-    }
-    QTest::newRow("Concatenate doubling 32 times") << "concat-doubling-32.json" << doubling;
-    QStringList random{"Random Bytes: Ok"};
-    for (int step = 1; step <= 16; ++step) {
-        const qint64 size = qint64(65536) << step;
-        random << (size <= (1 << 20) ? QStringLiteral("Concatenate: Ok")
-                   : size / 2 <= (1 << 20) ? refused.arg(size)
-                                           : QStringLiteral("Concatenate: Missing input: A"));
-    }
-    QTest::newRow("random bytes doubled 16 times") << "random-concat-16.json" << random;
+    const auto doubling = [](const QString &source, qint64 size, int steps) {
+        const QString refused = QStringLiteral("Concatenate: The result would be %1 bytes; values above 1048576 "
+                                               "bytes are refused (setting “elements/maxValueBytes”)");
+        QStringList lines{source + QStringLiteral(": Ok")};
+        for (int step = 1; step <= steps; ++step) {
+            size *= 2;
+            lines << (size <= (1 << 20) ? QStringLiteral("Concatenate: Ok")
+                      : size / 2 <= (1 << 20) ? refused.arg(size)
+                                              : QStringLiteral("Concatenate: Missing input: A"));
+        }
+        return lines;
+    };
+    QTest::newRow("Concatenate doubling 32 times") << "concat-doubling-32.json" << doubling("Text Source", 5, 32);
+    QTest::newRow("random bytes doubled 16 times") << "random-concat-16.json" << doubling("Random Bytes", 65536, 16);
 }
 
 void TestHostileProjects::open()
