@@ -39,6 +39,17 @@ PkeyPtr decodeAs(const QByteArray &input, int selection)
     return key;
 }
 
+QString typeName(EVP_PKEY *key)
+{
+    const char *name = EVP_PKEY_get0_type_name(key);
+    return QString::fromLatin1(name ? name : "");
+}
+
+[[noreturn]] void rejectParameters(const QString &type)
+{
+    rejectKey(QStringLiteral("The input holds %1 domain parameters, not a key").arg(type));
+}
+
 // What one encoded structure holds. A private structure is asked for first, then a public
 // one: with no selection, OpenSSL reads a PKCS #1 RSAPublicKey as DH parameters (both are
 // two INTEGERs), and the public-key encoder then leaks inside OpenSSL.
@@ -56,10 +67,8 @@ Decoded decodeOne(const QByteArray &input, const QByteArray &der)
     if ((result.key = decodeAs(input, EVP_PKEY_KEYPAIR))) {
         result.privateKey = true;
     } else if (!(result.key = decodeAs(input, EVP_PKEY_PUBLIC_KEY))) {
-        if (const PkeyPtr parameters = decodeAs(input, EVP_PKEY_KEY_PARAMETERS)) {
-            const char *type = EVP_PKEY_get0_type_name(parameters.get());
-            result.parametersType = QString::fromLatin1(type ? type : "");
-        }
+        if (const PkeyPtr parameters = decodeAs(input, EVP_PKEY_KEY_PARAMETERS))
+            result.parametersType = typeName(parameters.get());
     }
     return result;
 }
@@ -164,9 +173,8 @@ PkeyPtr parseKey(const QByteArray &bytes)
     const QList<PemBlock> blocks = isText(bytes) ? pemBlocks(bytes) : QList<PemBlock>();
     Decoded decoded = blocks.isEmpty() ? decodeOne(bytes, bytes) : decodePem(blocks);
     if (!decoded.key) {
-        if (!decoded.parametersType.isEmpty()) {
-            rejectKey(QStringLiteral("The input holds %1 domain parameters, not a key").arg(decoded.parametersType));
-        }
+        if (!decoded.parametersType.isEmpty())
+            rejectParameters(decoded.parametersType);
         throwOpenSslError(notAKey);
     }
     ERR_clear_error();
@@ -181,11 +189,8 @@ PkeyPtr parseKey(const QByteArray &bytes)
     } catch (const std::exception &) {
         // DH parameters in DER have the shape of an RSA public key whose e is 2.
         if (!decoded.privateKey && blocks.isEmpty()) {
-            if (const PkeyPtr parameters = decodeAs(bytes, EVP_PKEY_KEY_PARAMETERS)) {
-                const char *type = EVP_PKEY_get0_type_name(parameters.get());
-                rejectKey(QStringLiteral("The input holds %1 domain parameters, not a key")
-                              .arg(QString::fromLatin1(type ? type : "")));
-            }
+            if (const PkeyPtr parameters = decodeAs(bytes, EVP_PKEY_KEY_PARAMETERS))
+                rejectParameters(typeName(parameters.get()));
             ERR_clear_error();
         }
         throw;
