@@ -1,6 +1,7 @@
 #include "CryptoModel.h"
 
 #include "FittingComboBox.h"
+#include "ValueSizeLimit.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -267,6 +268,8 @@ void CryptoModel::evaluate()
             const QList<QByteArray> results = spec.compute ? spec.compute(*this, inputs) : QList<QByteArray>();
             const qsizetype n = std::min(results.size(), outputValues.size());
             for (qsizetype i = 0; i < n; ++i)
+                requireValueSize(results.at(i).size());
+            for (qsizetype i = 0; i < n; ++i)
                 outputValues[i] = results.at(i);
             statusCode = Ok;
             statusText.clear();
@@ -467,6 +470,8 @@ QJsonObject CryptoModel::save() const
     saved.insert(QStringLiteral("options"), values);
     if (!state.isEmpty())
         saved.insert(QStringLiteral("state"), QString::fromLatin1(state.toHex()));
+    else if (!unreadableState.isUndefined())
+        saved.insert(QStringLiteral("state"), unreadableState);
     if (!stateTag.isEmpty())
         saved.insert(QStringLiteral("stateTag"), stateTag);
     if (!description().isEmpty())
@@ -520,13 +525,19 @@ void CryptoModel::restore(const QJsonObject &saved)
     if (descriptionEdit)
         descriptionEdit->setText(saved.value(QStringLiteral("description")).toString());
 
-    // Material that cannot be read whole is dropped and reported, never half-decoded.
+    // Material that cannot be read whole is never half-decoded, nor replaced by new material
+    // the user did not ask for (a key pair would generate a new key): the text is kept and
+    // written back as it was, and the element stays in error until the user edits it.
     const QJsonValue savedState = saved.value(QStringLiteral("state"));
     state.clear();
-    if (savedState.isString() && isHexText(savedState.toString()))
+    unreadableState = QJsonValue(QJsonValue::Undefined);
+    if (savedState.isString() && isHexText(savedState.toString())) {
         state = QByteArray::fromHex(savedState.toString().toLatin1());
-    else if (!savedState.isUndefined() && !savedState.isNull())
-        restoreProblem = QStringLiteral("The saved state is not valid hexadecimal and was dropped");
+    } else if (!savedState.isUndefined() && !savedState.isNull()) {
+        unreadableState = savedState;
+        restoreProblem = QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is until you "
+                                        "edit this element");
+    }
     stateTag = saved.value(QStringLiteral("stateTag")).toString();
 
     suspended = false;

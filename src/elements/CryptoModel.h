@@ -122,4 +122,6 @@ private:
     QMap<QString, QJsonValue> unapplied;
     // A saved "state" that could not be read; shown until the user edits the element.
     QString restoreProblem;
+    // That saved "state" as it was, written back until the element makes new material.
+    QJsonValue unreadableState = QJsonValue(QJsonValue::Undefined);
 };

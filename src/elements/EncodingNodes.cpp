@@ -1,6 +1,7 @@
 #include "EncodingNodes.h"
 
 #include "CryptoNodes.h"
+#include "ValueSizeLimit.h"
 #include "codegen/CodeWriter.h"
 
 #include <QSpinBox>
@@ -177,6 +178,8 @@ void registerEncoding(graph::ModelRegistry &registry)
     const QStringList pair{QStringLiteral("A"), QStringLiteral("B")};
     spec = element(QStringLiteral("Concatenate"), pair, QStringLiteral("A || B"));
     spec.compute = [](CryptoModel &, const CryptoInputs &inputs) {
+        // Refused before the joined value is allocated: a chain of these doubles at every step.
+        requireValueSize(qint64(inputs.values.at(0).size()) + inputs.values.at(1).size());
         return QList<QByteArray>{inputs.values.at(0) + inputs.values.at(1)};
     };
     add(registry, category, spec, [](CryptoModel &, CodeWriter &writer) {

@@ -60,13 +60,29 @@ OSSL_PARAM utf8(const char *key, QByteArray &text)
 }
 
 // Each of these settings multiplies the cost of one derivation: the element derives once
-// the user has finished typing a value, not after each digit.
+// the user has finished typing a value, not after each digit. The tool tip names the bound
+// on their product.
 QSpinBox *addCostSpinBox(CryptoModel &model, const QString &key, const QString &label, int minimum, int maximum,
-                         int value)
+                         int value, const QString &limitText = QString())
 {
     QSpinBox *box = model.addSpinBox(key, label, minimum, maximum, value);
     box->setKeyboardTracking(false);
+    if (!limitText.isEmpty())
+        box->setToolTip(limitText);
     return box;
+}
+
+QString limitTip(const QString &product, qint64 limit)
+{
+    return QStringLiteral("%1 may be at most %2, so that one derivation takes seconds, not hours")
+        .arg(product, QString::number(limit));
+}
+
+void requireWork(const QString &what, qint64 work, qint64 limit)
+{
+    if (work > limit)
+        throwError(QStringLiteral("%1 = %2 is above the limit of %3").arg(what, QString::number(work),
+                                                                           QString::number(limit)));
 }
 
 int hkdfLength(CryptoModel &model, const QString &digest)
@@ -93,12 +109,20 @@ void registerPbkdf2(graph::ModelRegistry &registry)
     spec.outputs = {QStringLiteral("Key")};
     spec.setup = [](CryptoModel &model) {
         model.addComboBox(digestKey, QStringLiteral("Digest"), digestNames(), defaultDigestName);
-        addCostSpinBox(model, iterKey, QStringLiteral("Iterations"), 1, 100000000, 10000);
-        addCostSpinBox(model, lengthKey, QStringLiteral("Output bytes"), 1, 4096, 32);
+        const QString tip = limitTip(QStringLiteral("Iterations × output blocks (output bytes ÷ digest size, "
+                                                    "rounded up)"),
+                                     pbkdf2WorkLimit);
+        addCostSpinBox(model, iterKey, QStringLiteral("Iterations"), 1, 100000000, 10000, tip);
+        addCostSpinBox(model, lengthKey, QStringLiteral("Output bytes"), 1, 4096, 32, tip);
     };
     spec.compute = [](CryptoModel &model, const CryptoInputs &inputs) {
         QByteArray digest = model.optionText(digestKey).toUtf8();
         uint64_t iterations = static_cast<uint64_t>(model.optionInt(iterKey));
+        const int digestSize = std::max(EVP_MD_get_size(fetchDigest(model.optionText(digestKey)).get()), 1);
+        const qint64 blocks = (model.optionInt(lengthKey) + digestSize - 1) / digestSize;
+        requireWork(QStringLiteral("PBKDF2 work of %1 iterations × %2 output blocks")
+                        .arg(QString::number(iterations), QString::number(blocks)),
+                    qint64(iterations) * blocks, pbkdf2WorkLimit);
         int pkcs5 = 1; // PKCS #5 mode: no SP 800-132 lower bounds
         Parameters parameters{octets(OSSL_KDF_PARAM_PASSWORD, inputs.values.at(0)),
                               octets(OSSL_KDF_PARAM_SALT, inputs.values.at(1)),
@@ -219,15 +243,17 @@ void registerScrypt(graph::ModelRegistry &registry)
     spec.inputs = {QStringLiteral("Password"), QStringLiteral("Salt")};
     spec.outputs = {QStringLiteral("Key")};
     spec.setup = [](CryptoModel &model) {
-        addCostSpinBox(model, log2nKey, QStringLiteral("log2(N)"), 1, 22, 14);
-        addCostSpinBox(model, rKey, QStringLiteral("r"), 1, 64, 8);
-        addCostSpinBox(model, pKey, QStringLiteral("p"), 1, 64, 1);
+        const QString tip = limitTip(QStringLiteral("N × r × p"), scryptWorkLimit);
+        addCostSpinBox(model, log2nKey, QStringLiteral("log2(N)"), 1, 22, 14, tip);
+        addCostSpinBox(model, rKey, QStringLiteral("r"), 1, 64, 8, tip);
+        addCostSpinBox(model, pKey, QStringLiteral("p"), 1, 64, 1, tip);
         addCostSpinBox(model, lengthKey, QStringLiteral("Output bytes"), 1, 4096, 32);
     };
     spec.compute = [](CryptoModel &model, const CryptoInputs &inputs) {
         uint64_t n = uint64_t(1) << model.optionInt(log2nKey);
         uint32_t r = static_cast<uint32_t>(model.optionInt(rKey));
         uint32_t p = static_cast<uint32_t>(model.optionInt(pKey));
+        requireWork(QStringLiteral("scrypt work N × r × p"), qint64(n) * r * p, scryptWorkLimit);
         Parameters parameters{octets(OSSL_KDF_PARAM_PASSWORD, inputs.values.at(0)),
                               octets(OSSL_KDF_PARAM_SALT, inputs.values.at(1)),
                               OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_SCRYPT_N, &n),
@@ -266,8 +292,9 @@ void registerArgon2(graph::ModelRegistry &registry, const QStringList &variants)
     spec.outputs = {QStringLiteral("Key")};
     spec.setup = [variants](CryptoModel &model) {
         model.addComboBox(variantKey, QStringLiteral("Variant"), variants, variants.value(0));
-        addCostSpinBox(model, iterKey, QStringLiteral("Iterations"), 1, 1000, 2);
-        addCostSpinBox(model, memoryKey, QStringLiteral("Memory KiB"), 8, 4194304, 19456);
+        const QString tip = limitTip(QStringLiteral("Memory KiB × iterations"), argon2WorkLimit);
+        addCostSpinBox(model, iterKey, QStringLiteral("Iterations"), 1, 1000, 2, tip);
+        addCostSpinBox(model, memoryKey, QStringLiteral("Memory KiB"), 8, 4194304, 19456, tip);
         addCostSpinBox(model, lanesKey, QStringLiteral("Lanes"), 1, 64, 1);
         addCostSpinBox(model, lengthKey, QStringLiteral("Output bytes"), 4, 4096, 32);
     };
@@ -277,6 +304,9 @@ void registerArgon2(graph::ModelRegistry &registry, const QStringList &variants)
         uint32_t memory = static_cast<uint32_t>(model.optionInt(memoryKey));
         uint32_t lanes = static_cast<uint32_t>(model.optionInt(lanesKey));
         uint32_t threads = 1;
+        requireWork(QStringLiteral("Argon2 work of %1 KiB × %2 iterations")
+                        .arg(QString::number(memory), QString::number(iterations)),
+                    qint64(memory) * iterations, argon2WorkLimit);
         Parameters parameters{octets(OSSL_KDF_PARAM_PASSWORD, inputs.values.at(0)),
                               octets(OSSL_KDF_PARAM_SALT, inputs.values.at(1)),
                               OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_ITER, &iterations),

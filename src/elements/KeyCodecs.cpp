@@ -1,5 +1,7 @@
 #include "KeyCodecs.h"
 
+#include "KeyChecks.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QList>
@@ -10,64 +12,22 @@
 #include <openssl/objects.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace {
 
-const QString notAKey = QStringLiteral("Input is not a valid key (DER or PEM expected)");
-
-// Declines every passphrase request, so an encrypted key never prompts on a terminal.
-int noPassphrase(char *, size_t, size_t *, const OSSL_PARAM[], void *)
+// A key built from parameters; null when OpenSSL refuses them (its errors stay queued).
+PkeyPtr keyFromData(const char *type, int selection, OSSL_PARAM *parameters)
 {
-    return 0;
-}
-
-PkeyPtr decodeKey(const char *data, qsizetype length)
-{
-    EVP_PKEY *decoded = nullptr;
-    DecoderCtxPtr context(
-        OSSL_DECODER_CTX_new_for_pkey(&decoded, nullptr, nullptr, nullptr, 0, nullptr, nullptr));
-    if (!context)
-        return {};
-    OSSL_DECODER_CTX_set_passphrase_cb(context.get(), noPassphrase, nullptr);
-    auto *input = reinterpret_cast<const unsigned char *>(data);
-    size_t left = static_cast<size_t>(length);
-    const int decodedOk = OSSL_DECODER_from_data(context.get(), &input, &left);
-    PkeyPtr key(decoded);
-    if (decodedOk != 1)
-        return {};
+    const PkeyCtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr));
+    EVP_PKEY *built = nullptr;
+    const bool ok = parameters && context && EVP_PKEY_fromdata_init(context.get()) == 1
+                    && EVP_PKEY_fromdata(context.get(), &built, selection, parameters) == 1;
+    PkeyPtr key(built);
+    if (!ok)
+        key.reset();
     return key;
-}
-
-// A PEM text may start with attribute lines or with a parameters block (as written by
-// "openssl ecparam -genkey"); each block is tried alone, parameters skipped, until a key decodes.
-PkeyPtr decodePemBlocks(const QByteArray &text)
-{
-    static const QByteArray begin("-----BEGIN ");
-    static const QByteArray dashes("-----");
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype start = text.indexOf(begin, from);
-        if (start < 0)
-            return {};
-        const qsizetype labelStart = start + begin.size();
-        const qsizetype labelEnd = text.indexOf(dashes, labelStart);
-        if (labelEnd < 0)
-            return {};
-        const QByteArray label = text.mid(labelStart, labelEnd - labelStart);
-        const QByteArray endLine = "-----END " + label + dashes;
-        const qsizetype end = text.indexOf(endLine, labelEnd);
-        if (end < 0)
-            return {};
-        from = end + endLine.size();
-        if (label.endsWith("PARAMETERS"))
-            continue;
-        const QByteArray block = text.mid(start, from - start) + '\n';
-        if (PkeyPtr key = decodeKey(block.constData(), block.size())) {
-            ERR_clear_error();
-            return key;
-        }
-    }
 }
 
 BignumPtr bnParam(EVP_PKEY *key, const char *name)
@@ -237,17 +197,11 @@ PkeyPtr ecKeyFromRaw(const QByteArray &type, const QString &curve, const QByteAr
                != 1
         || (privateKey && OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_PRIV_KEY, scalar.get()) != 1))
         throwOpenSslError(invalid);
-    ParamPtr parameters(OSSL_PARAM_BLD_to_param(builder.get()));
-    PkeyCtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, type.constData(), nullptr));
-    EVP_PKEY *built = nullptr;
-    if (!parameters || !context || EVP_PKEY_fromdata_init(context.get()) != 1
-        || EVP_PKEY_fromdata(context.get(), &built, privateKey ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
-                             parameters.get())
-               != 1) {
-        EVP_PKEY_free(built);
+    const ParamPtr parameters(OSSL_PARAM_BLD_to_param(builder.get()));
+    PkeyPtr key = keyFromData(type.constData(), privateKey ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, parameters.get());
+    if (!key)
         throwOpenSslError(invalid);
-    }
-    return PkeyPtr(built);
+    return key;
 }
 
 struct JwkEcCurve
@@ -279,14 +233,6 @@ constexpr std::array<JwkOkpCurve, 4> jwkOkpCurves{{
 
 } // namespace
 
-PkeyPtr parseKey(const QByteArray &bytes)
-{
-    PkeyPtr key = bytes.contains("-----BEGIN ") ? decodePemBlocks(bytes) : decodeKey(bytes.constData(), bytes.size());
-    if (!key)
-        throwOpenSslError(notAKey);
-    return key;
-}
-
 bool tryEncodeKey(EVP_PKEY *key, int selection, const char *format, const char *structure, QByteArray &output)
 {
     EncoderCtxPtr context(OSSL_ENCODER_CTX_new_for_pkey(key, selection, format, structure, nullptr));
@@ -294,11 +240,24 @@ bool tryEncodeKey(EVP_PKEY *key, int selection, const char *format, const char *
         return false;
     unsigned char *data = nullptr;
     size_t length = 0;
-    if (OSSL_ENCODER_to_data(context.get(), &data, &length) != 1)
+    const int encoded = OSSL_ENCODER_to_data(context.get(), &data, &length);
+    // Private encodings are wiped when released.
+    const std::unique_ptr<unsigned char, std::function<void(unsigned char *)>> owned(
+        data, [length](unsigned char *bytes) { OPENSSL_clear_free(bytes, length); });
+    if (encoded != 1)
         return false;
     output = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(length));
-    OPENSSL_clear_free(data, length);
     return true;
+}
+
+QByteArray keyGroupName(EVP_PKEY *key)
+{
+    char name[80] = {};
+    size_t length = 0;
+    if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, name, sizeof name, &length) != 1)
+        name[0] = '\0';
+    ERR_clear_error();
+    return QByteArray(name);
 }
 
 bool hasPrivateKey(EVP_PKEY *key)
@@ -409,8 +368,11 @@ QByteArray rawKeyBytes(EVP_PKEY *key, bool privateKey, PointFormat format)
 PkeyPtr keyFromRaw(const QString &type, const QString &curve, const QByteArray &bytes, bool privateKey)
 {
     const QByteArray typeName = type.toLatin1();
-    if (typeName == "EC" || typeName == "SM2")
-        return ecKeyFromRaw(typeName, curve, bytes, privateKey);
+    if (typeName == "EC" || typeName == "SM2") {
+        PkeyPtr key = ecKeyFromRaw(typeName, curve, bytes, privateKey);
+        checkKeyConsistency(key.get(), privateKey);
+        return key;
+    }
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
     const size_t length = static_cast<size_t>(bytes.size());
     PkeyPtr key(privateKey ? EVP_PKEY_new_raw_private_key_ex(nullptr, typeName.constData(), nullptr, data, length)
@@ -420,6 +382,7 @@ PkeyPtr keyFromRaw(const QString &type, const QString &curve, const QByteArray &
                               .arg(type, privateKey ? QStringLiteral("private") : QStringLiteral("public"),
                                    QString::number(bytes.size())));
     }
+    checkKeyConsistency(key.get(), privateKey);
     return key;
 }
 
@@ -441,14 +404,10 @@ QByteArray keyToJwk(EVP_PKEY *key, bool privateKey)
             jwk.insert(QStringLiteral("qi"), rsaParamBase64Url(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1));
         }
     } else if (EVP_PKEY_is_a(key, "EC")) {
-        char group[64] = {};
-        size_t groupLength = 0;
-        if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &groupLength) != 1)
-            group[0] = '\0';
-        ERR_clear_error();
+        const QByteArray group = keyGroupName(key);
         const JwkEcCurve *row = nullptr;
         for (const JwkEcCurve &candidate : jwkEcCurves) {
-            if (qstrcmp(candidate.groupName, group) == 0) {
+            if (group == candidate.groupName) {
                 row = &candidate;
                 break;
             }
@@ -579,17 +538,15 @@ PkeyPtr keyFromJwk(const QByteArray &json)
             if (!numbers.back() || OSSL_PARAM_BLD_push_BN(builder.get(), member.parameter, numbers.back().get()) != 1)
                 throwOpenSslError(invalid);
         }
-        ParamPtr parameters(OSSL_PARAM_BLD_to_param(builder.get()));
-        PkeyCtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
-        EVP_PKEY *built = nullptr;
-        if (!parameters || !context || EVP_PKEY_fromdata_init(context.get()) != 1
-            || EVP_PKEY_fromdata(context.get(), &built, privateKey ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
-                                 parameters.get())
-                   != 1) {
-            EVP_PKEY_free(built);
+        const ParamPtr parameters(OSSL_PARAM_BLD_to_param(builder.get()));
+        PkeyPtr key = keyFromData("RSA", privateKey ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, parameters.get());
+        if (!key)
             throwOpenSslError(invalid);
-        }
-        return PkeyPtr(built);
+        // Numbers from a file: bounded before anything is computed with them, then checked
+        // against each other (an empty "e" would sign with status Ok and never verify).
+        checkKeySize(key.get());
+        checkKeyConsistency(key.get(), privateKey);
+        return key;
     }
     throwOpenSslError(QStringLiteral("Unsupported JWK key type \"%1\"").arg(kty));
 }

@@ -23,6 +23,10 @@ enum class PointFormat : int {
 // Fails with "Input is not a valid key (DER or PEM expected)".
 PkeyPtr parseKey(const QByteArray &bytes);
 
+// The key's "group" parameter as OpenSSL names it ("prime256v1", "ffdhe2048"); empty when
+// it has none. Leaves the error queue empty.
+QByteArray keyGroupName(EVP_PKEY *key);
+
 // Whether the key has a private part; leaves the error queue empty.
 bool hasPrivateKey(EVP_PKEY *key);
 

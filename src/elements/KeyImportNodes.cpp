@@ -1,6 +1,8 @@
 #include "CryptoNodes.h"
+#include "KeyChecks.h"
 #include "KeyCodecs.h"
 #include "KeyTools.h"
+#include "Pkcs12Reader.h"
 #include "codegen/CodeWriter.h"
 
 #include <QSettings>
@@ -18,28 +20,9 @@
 
 namespace {
 
-void freePkcs7Stack(STACK_OF(PKCS7) * stack)
-{
-    sk_PKCS7_pop_free(stack, PKCS7_free);
-}
-
-void freeSafeBagStack(STACK_OF(PKCS12_SAFEBAG) * stack)
-{
-    sk_PKCS12_SAFEBAG_pop_free(stack, PKCS12_SAFEBAG_free);
-}
-
-void freeOpenSslBytes(unsigned char *bytes)
-{
-    OPENSSL_free(bytes);
-}
-
 using Pkcs12Ptr = std::unique_ptr<PKCS12, OsslDeleter<PKCS12_free>>;
 using X509Ptr = std::unique_ptr<X509, OsslDeleter<X509_free>>;
 using X509SigPtr = std::unique_ptr<X509_SIG, OsslDeleter<X509_SIG_free>>;
-using Pkcs7StackPtr = std::unique_ptr<STACK_OF(PKCS7), OsslDeleter<freePkcs7Stack>>;
-using SafeBagStackPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), OsslDeleter<freeSafeBagStack>>;
-// Buffers that OpenSSL allocates for i2d output.
-using OpenSslBytesPtr = std::unique_ptr<unsigned char, OsslDeleter<freeOpenSslBytes>>;
 
 // The password fields' starting text is a setting rather than a literal in the
 // program, so that nobody has to ship or keep one fixed password.
@@ -52,6 +35,8 @@ PkeyPtr tryLoadKey(const QByteArray &bytes)
 {
     try {
         return parseKey(bytes);
+    } catch (const KeyRejected &) {
+        throw; // a key after all, refused for a reason the user must see
     } catch (const std::exception &) {
         ERR_clear_error();
         return {};
@@ -186,123 +171,10 @@ QList<QByteArray> pkcs12ExportCompute(const CryptoModel &model, const CryptoInpu
         throwOpenSslError(QStringLiteral("Cannot create the PKCS #12 bundle"));
     unsigned char *out = nullptr;
     const int length = i2d_PKCS12(bundle.get(), &out);
-    const OpenSslBytesPtr owned(out);
+    const OpenSslBufferPtr<> owned(out);
     if (length < 1)
         throwOpenSslError(QStringLiteral("Cannot encode the PKCS #12 bundle"));
     return {QByteArray(reinterpret_cast<const char *>(out), length)};
-}
-
-std::int64_t integerValue(const ASN1_INTEGER *integer)
-{
-    std::int64_t value = 0;
-    if (ASN1_INTEGER_get_int64(&value, integer) != 1) {
-        ERR_clear_error();
-        return std::numeric_limits<std::int64_t>::max(); // too long for 64 bits
-    }
-    return value;
-}
-
-// The parameters of an algorithm identifier as the given ASN.1 type, or null.
-template<class Param, auto Free>
-std::unique_ptr<Param, OsslDeleter<Free>> unpackParameters(const X509_ALGOR *algorithm, const ASN1_ITEM *item)
-{
-    int type = 0;
-    const void *value = nullptr;
-    X509_ALGOR_get0(nullptr, &type, &value, algorithm);
-    if (type != V_ASN1_SEQUENCE || !value)
-        return {};
-    return std::unique_ptr<Param, OsslDeleter<Free>>(
-        static_cast<Param *>(ASN1_item_unpack(static_cast<const ASN1_STRING *>(value), item)));
-}
-
-// The iteration count an algorithm identifier asks for: PKCS #12 and PKCS #5 v1 PBE,
-// PBES2 and PBMAC1 over PBKDF2. 0 when it names none that this reads.
-std::int64_t iterationsOf(const X509_ALGOR *algorithm)
-{
-    if (!algorithm)
-        return 0;
-    const ASN1_OBJECT *object = nullptr;
-    X509_ALGOR_get0(&object, nullptr, nullptr, algorithm);
-    std::int64_t iterations = 0;
-    switch (OBJ_obj2nid(object)) {
-    case NID_id_pbkdf2:
-        if (const auto kdf = unpackParameters<PBKDF2PARAM, PBKDF2PARAM_free>(algorithm, ASN1_ITEM_rptr(PBKDF2PARAM)))
-            iterations = integerValue(kdf->iter);
-        break;
-    case NID_pbes2:
-        if (const auto pbes2 = unpackParameters<PBE2PARAM, PBE2PARAM_free>(algorithm, ASN1_ITEM_rptr(PBE2PARAM)))
-            iterations = iterationsOf(pbes2->keyfunc);
-        break;
-    case NID_pbmac1:
-        if (const auto pbmac1 =
-                unpackParameters<PBMAC1PARAM, PBMAC1PARAM_free>(algorithm, ASN1_ITEM_rptr(PBMAC1PARAM)))
-            iterations = iterationsOf(pbmac1->keyDerivationFunc);
-        break;
-    default:
-        if (const auto pbe = unpackParameters<PBEPARAM, PBEPARAM_free>(algorithm, ASN1_ITEM_rptr(PBEPARAM)))
-            iterations = integerValue(pbe->iter);
-        break;
-    }
-    ERR_clear_error();
-    return iterations;
-}
-
-void requireIterationsWithinLimit(std::int64_t iterations)
-{
-    if (iterations > pkcs12IterationLimit) {
-        throwError(QStringLiteral("The PKCS #12 file asks for %1 key-derivation iterations; more than %2 are refused")
-                       .arg(QString::number(iterations), QString::number(pkcs12IterationLimit)));
-    }
-}
-
-void checkBagIterations(const STACK_OF(PKCS12_SAFEBAG) * bags, int depth = 0)
-{
-    for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
-        const PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags, i);
-        const int nid = PKCS12_SAFEBAG_get_nid(bag);
-        if (nid == NID_pkcs8ShroudedKeyBag) {
-            const X509_ALGOR *algorithm = nullptr;
-            X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &algorithm, nullptr);
-            requireIterationsWithinLimit(iterationsOf(algorithm));
-        } else if (nid == NID_safeContentsBag && depth < 8) {
-            checkBagIterations(PKCS12_SAFEBAG_get0_safes(bag), depth + 1);
-        }
-    }
-}
-
-// A crafted file could ask for billions of iterations, and the element imports again on
-// every keystroke of the password: every count is checked before anything is derived
-// with it. Bags inside an encrypted safe are checked after that safe's own count passed.
-void checkPkcs12Iterations(const PKCS12 *bundle, const QByteArray &password)
-{
-    const X509_ALGOR *macAlgorithm = nullptr;
-    const ASN1_INTEGER *macIterations = nullptr;
-    if (PKCS12_mac_present(bundle)) {
-        PKCS12_get0_mac(nullptr, &macAlgorithm, nullptr, &macIterations, bundle);
-        if (macIterations)
-            requireIterationsWithinLimit(integerValue(macIterations));
-        requireIterationsWithinLimit(iterationsOf(macAlgorithm));
-    }
-    const Pkcs7StackPtr safes(PKCS12_unpack_authsafes(bundle));
-    ERR_clear_error();
-    if (!safes)
-        return; // PKCS12_parse reports the damage
-    for (int i = 0; i < sk_PKCS7_num(safes.get()); ++i) {
-        PKCS7 *safe = sk_PKCS7_value(safes.get(), i);
-        const int nid = OBJ_obj2nid(safe->type);
-        SafeBagStackPtr bags;
-        if (nid == NID_pkcs7_data) {
-            bags.reset(PKCS12_unpack_p7data(safe));
-        } else if (nid == NID_pkcs7_encrypted) {
-            if (!safe->d.encrypted || !safe->d.encrypted->enc_data)
-                continue;
-            requireIterationsWithinLimit(iterationsOf(safe->d.encrypted->enc_data->algorithm));
-            bags.reset(PKCS12_unpack_p7encdata(safe, password.constData(), static_cast<int>(password.size())));
-        }
-        ERR_clear_error();
-        if (bags)
-            checkBagIterations(bags.get());
-    }
 }
 
 QList<QByteArray> pkcs12ImportCompute(const CryptoModel &model, const CryptoInputs &inputs)
@@ -312,28 +184,8 @@ QList<QByteArray> pkcs12ImportCompute(const CryptoModel &model, const CryptoInpu
     const Pkcs12Ptr bundle(d2i_PKCS12(nullptr, &data, static_cast<long>(der.size())));
     if (!bundle)
         throwOpenSslError(QStringLiteral("Input is not a PKCS #12 file"));
-    const QByteArray password = model.optionText(QStringLiteral("password")).toUtf8();
-    checkPkcs12Iterations(bundle.get(), password);
-    EVP_PKEY *parsedKey = nullptr;
-    X509 *parsedCertificate = nullptr;
-    const int parsed = PKCS12_parse(bundle.get(), password.constData(), &parsedKey, &parsedCertificate, nullptr);
-    const PkeyPtr key(parsedKey);
-    const X509Ptr certificate(parsedCertificate);
-    if (parsed != 1)
-        throwOpenSslError(QStringLiteral("Wrong password, or the file is damaged"));
-    QByteArray keyDer;
-    if (key)
-        keyDer = exportPrivateKey(key.get(), false);
-    QByteArray certificateDer;
-    if (certificate) {
-        unsigned char *out = nullptr;
-        const int length = i2d_X509(certificate.get(), &out);
-        const OpenSslBytesPtr owned(out);
-        if (length < 1)
-            throwOpenSslError(QStringLiteral("Cannot encode the certificate"));
-        certificateDer = QByteArray(reinterpret_cast<const char *>(out), length);
-    }
-    return {keyDer, certificateDer};
+    const Pkcs12Contents contents = readPkcs12(bundle.get(), model.optionText(QStringLiteral("password")).toUtf8());
+    return {contents.privateKey, contents.certificate};
 }
 
 } // namespace

@@ -22,6 +22,7 @@ void addPkcs12Export(graph::ModelRegistry &registry);
 void addPkcs12Import(graph::ModelRegistry &registry);
 void addPrivateKeySource(graph::ModelRegistry &registry);
 
-// PKCS #12 import refuses a file that asks for more key-derivation iterations than this,
-// before deriving anything: the element re-imports on every keystroke of the password.
+// PKCS #12 import refuses a key derivation that asks for more iterations than this (for
+// scrypt: N × r × p) before running it: the element re-imports on every keystroke of the
+// password. The bound on a whole file is in Pkcs12Reader.h.
 inline constexpr long pkcs12IterationLimit = 1000000;

@@ -28,6 +28,11 @@ void throwOpenSslError(const QString &message)
     throw std::runtime_error(full.toStdString());
 }
 
+void freeOpenSslBuffer(void *buffer)
+{
+    OPENSSL_free(buffer);
+}
+
 void loadProviders()
 {
     // Both stay loaded for the life of the process; a missing legacy provider leaves no trace.

@@ -48,6 +48,10 @@ using ParamBldPtr = std::unique_ptr<OSSL_PARAM_BLD, OsslDeleter<OSSL_PARAM_BLD_f
 using ParamPtr = std::unique_ptr<OSSL_PARAM, OsslDeleter<OSSL_PARAM_free>>;
 using EcGroupPtr = std::unique_ptr<EC_GROUP, OsslDeleter<EC_GROUP_free>>;
 using EcPointPtr = std::unique_ptr<EC_POINT, OsslDeleter<EC_POINT_free>>;
+// Buffers OpenSSL allocates for its output (i2d encodings, PEM names and bodies).
+void freeOpenSslBuffer(void *buffer);
+template<class T = unsigned char>
+using OpenSslBufferPtr = std::unique_ptr<T, OsslDeleter<freeOpenSslBuffer>>;
 
 // Drains this thread's error queue into the message, as
 // message + " (" + distinct reasons oldest first, joined by "; " + ")", and throws it.

@@ -6,6 +6,7 @@
 
 #include <openssl/core_names.h>
 #include <openssl/err.h>
+#include <openssl/objects.h>
 
 namespace {
 
@@ -98,6 +99,35 @@ const KeyVariant *findVariant(const QList<KeyVariant> &variants, const QString &
     return nullptr;
 }
 
+// Whether the key's group is the wanted one, which a variant may name differently ("P-256"
+// for "prime256v1").
+bool sameGroup(const QByteArray &keyGroup, const QByteArray &wanted)
+{
+    if (keyGroup.compare(wanted, Qt::CaseInsensitive) == 0)
+        return true;
+    const int nid = EC_curve_nist2nid(wanted.constData());
+    const int wantedNid = nid != NID_undef ? nid : OBJ_sn2nid(wanted.constData());
+    return wantedNid != NID_undef && OBJ_sn2nid(keyGroup.constData()) == wantedNid;
+}
+
+// A saved key is only what its tag says if it is a private key of the chosen type, group
+// and size: a project file may hold any key under any tag.
+void requireVariant(EVP_PKEY *key, const KeyVariant &variant)
+{
+    const char *type = EVP_PKEY_get0_type_name(key);
+    const QString actual = QStringLiteral("%1-bit %2").arg(QString::number(EVP_PKEY_get_bits(key)),
+                                                           QString::fromLatin1(type ? type : "?"));
+    bool fits = EVP_PKEY_is_a(key, variant.algorithm.constData()) == 1 && hasPrivateKey(key);
+    if (fits && !variant.group.isEmpty())
+        fits = sameGroup(keyGroupName(key), variant.group);
+    if (fits && variant.bits != 0)
+        fits = EVP_PKEY_get_bits(key) == static_cast<int>(variant.bits);
+    if (!fits) {
+        throwError(QStringLiteral("The saved key (%1%2) is not a private key of the type “%3”; Regenerate replaces it")
+                       .arg(actual, hasPrivateKey(key) ? QString() : QStringLiteral(", public only"), variant.label));
+    }
+}
+
 thread_local int deferralDepth = 0;
 
 // Marks a key pair whose first evaluation has run.
@@ -117,7 +147,10 @@ QList<QByteArray> keyPairCompute(CryptoModel &model, const QList<KeyVariant> &va
         model.state = generateKeyPair(*variant);
         model.stateTag = type;
     }
+    if (!findVariant(variants, type))
+        throwError(QStringLiteral("Unknown key type %1").arg(type));
     const PkeyPtr key = parseKey(model.state);
+    requireVariant(key.get(), *findVariant(variants, type));
     return {model.state, exportPublicKey(key.get(), false)};
 }
 
@@ -200,11 +233,10 @@ QByteArray generateKeyPair(const KeyVariant &variant)
     if (EVP_PKEY_CTX_set_params(context.get(), parameters) != 1)
         throwOpenSslError(QStringLiteral("Invalid parameters for %1").arg(variant.label));
     EVP_PKEY *generated = nullptr;
-    if (EVP_PKEY_generate(context.get(), &generated) != 1) {
-        EVP_PKEY_free(generated);
-        throwOpenSslError(QStringLiteral("Key generation failed"));
-    }
+    const int result = EVP_PKEY_generate(context.get(), &generated);
     const PkeyPtr key(generated);
+    if (result != 1)
+        throwOpenSslError(QStringLiteral("Key generation failed"));
     return exportPrivateKey(key.get(), false);
 }
 

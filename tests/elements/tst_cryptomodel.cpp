@@ -1,4 +1,5 @@
 #include "CryptoModel.h"
+#include "ValueSizeLimit.h"
 #include "FittingComboBox.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -102,6 +104,8 @@ private Q_SLOTS:
     void unavailableOptionKeepsState();
     void unreadableState_data();
     void unreadableState();
+    void resultsAboveTheSizeLimit_data();
+    void resultsAboveTheSizeLimit();
     void lineEditsKeepLongTexts();
     void editorGuarded();
     void embeddedEditorOwnedByProxy();
@@ -529,13 +533,49 @@ void TestCryptoModel::unreadableState()
     QCOMPARE(model.status(), reported ? int(NodeModel::Error) : int(NodeModel::Ok));
     if (!reported)
         return;
-    QCOMPARE(model.statusMessage(), QStringLiteral("The saved state is not valid hexadecimal and was dropped"));
+    QCOMPARE(model.statusMessage(), QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is "
+                                                   "until you edit this element"));
     QCOMPARE(recorder->calls, 1);
-    QVERIFY(!model.save().contains(QStringLiteral("state")));
-    // The next edit of the element computes as usual.
+    // Written back exactly as it was read, so that opening and saving loses nothing.
+    const QJsonValue savedState = QJsonDocument::fromJson(saved).object().value(QStringLiteral("state"));
+    QCOMPARE(model.save().value(QStringLiteral("state")), savedState);
+    // The next edit of the element computes as usual; the text stays until new material replaces it.
     model.detailsWidget()->findChild<QSpinBox *>()->setValue(20);
     QCOMPARE(model.status(), int(NodeModel::Ok));
     QCOMPARE(recorder->calls, 2);
+    QCOMPARE(model.save().value(QStringLiteral("state")), savedState);
+    model.state = QByteArray("new");
+    QCOMPARE(model.save().value(QStringLiteral("state")).toString(), QStringLiteral("6e6577"));
+}
+
+void TestCryptoModel::resultsAboveTheSizeLimit_data()
+{
+    QTest::addColumn<QList<QByteArray>>("results");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("at the limit") << QList<QByteArray>{QByteArray(16, 'x'), QByteArray(16, 'y')} << "";
+    QTest::newRow("first output above it")
+        << QList<QByteArray>{QByteArray(17, 'x'), QByteArray()}
+        << "The result would be 17 bytes; values above 16 bytes are refused (setting “elements/maxValueBytes”)";
+    QTest::newRow("second output above it")
+        << QList<QByteArray>{QByteArray(), QByteArray(40, 'y')}
+        << "The result would be 40 bytes; values above 16 bytes are refused (setting “elements/maxValueBytes”)";
+}
+
+// No element hands on a value above the limit; all its outputs go without value.
+void TestCryptoModel::resultsAboveTheSizeLimit()
+{
+    QFETCH(QList<QByteArray>, results);
+    QFETCH(QString, message);
+    const qint64 saved = valueSizeLimit();
+    setValueSizeLimit(16);
+    const auto restoreLimit = qScopeGuard([saved] { setValueSizeLimit(saved); });
+    auto recorder = std::make_shared<Recorder>();
+    recorder->results = results;
+    CryptoModel model(recordingSpec({}, {QStringLiteral("A"), QStringLiteral("B")}, recorder));
+    QCOMPARE(model.statusMessage(), message);
+    QCOMPARE(model.status(), message.isEmpty() ? int(NodeModel::Ok) : int(NodeModel::Error));
+    QCOMPARE(model.output(0).has_value(), message.isEmpty());
+    QCOMPARE(model.output(1).has_value(), message.isEmpty());
 }
 
 void TestCryptoModel::lineEditsKeepLongTexts()

@@ -1,11 +1,13 @@
 #include "CryptoNodes.h"
 #include "EncodingNodes.h"
 #include "OpenSslHelpers.h"
+#include "ValueSizeLimit.h"
 #include "codegen/CodeWriter.h"
 #include "ElementTestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void base64RoundTrip_data();
     void base64RoundTrip();
     void sliceShowsToEnd();
+    void concatenateRefusesAboveTheSizeLimit();
     void code_data();
     void code();
     void decodeHex_data();
@@ -249,6 +252,25 @@ void TestEncodings::sliceShowsToEnd()
     QCOMPARE(length->minimum(), -1);
     QCOMPARE(length->maximum(), 16777216);
     QCOMPARE(length->text(), QStringLiteral("to end"));
+}
+
+// Refused before the joined value is made: a chain of these doubles at every step.
+void TestEncodings::concatenateRefusesAboveTheSizeLimit()
+{
+    const qint64 saved = valueSizeLimit();
+    setValueSizeLimit(10);
+    const auto restoreLimit = qScopeGuard([saved] { setValueSizeLimit(saved); });
+    auto model = element(QStringLiteral("Concatenate"), {});
+    model->setInput(0, QByteArray("01234"));
+    model->setInput(1, QByteArray("56789"));
+    QCOMPARE(model->status(), int(NodeModel::Ok));
+    QCOMPARE(*model->output(0), QByteArray("0123456789"));
+    model->setInput(1, QByteArray("56789A"));
+    QCOMPARE(model->status(), int(NodeModel::Error));
+    QCOMPARE(model->statusMessage(),
+             QStringLiteral("The result would be 11 bytes; values above 10 bytes are refused (setting "
+                            "“elements/maxValueBytes”)"));
+    QVERIFY(!model->output(0).has_value());
 }
 
 void TestEncodings::code_data()

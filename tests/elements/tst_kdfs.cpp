@@ -49,6 +49,10 @@ private Q_SLOTS:
     void optionalInputs();
     void errors_data();
     void errors();
+    void workAtTheLimit_data();
+    void workAtTheLimit();
+    void limitInToolTips_data();
+    void limitInToolTips();
     void costSettingsApplyWhenEditingEnds_data();
     void costSettingsApplyWhenEditingEnds();
     void code_data();
@@ -320,8 +324,25 @@ void TestKdfs::errors_data()
     QTest::newRow("HKDF with an extendable-output digest")
         << "HKDF" << QByteArray(R"({"digest": "SHAKE-256"})") << QList<Feed>{QByteArray(20, 'k')}
         << "HKDF derivation failed";
+    // Above OpenSSL's memory limit, and so above the work limit, which is checked first.
     QTest::newRow("scrypt above the memory limit")
-        << "scrypt" << QByteArray(R"({"log2n": 22, "r": 64, "p": 1})") << passwordSalt << "SCRYPT derivation failed";
+        << "scrypt" << QByteArray(R"({"log2n": 22, "r": 64, "p": 1})") << passwordSalt
+        << "scrypt work N × r × p = 268435456 is above the limit of 4194304";
+    QTest::newRow("scrypt just above the work limit")
+        << "scrypt" << QByteArray(R"({"log2n": 16, "r": 64, "p": 2})") << passwordSalt
+        << "scrypt work N × r × p = 8388608 is above the limit of 4194304";
+    QTest::newRow("PBKDF2 just above the work limit, one block")
+        << "PBKDF2" << QByteArray(R"({"digest": "SHA2-256", "iter": 4000001, "length": 32})") << passwordSalt
+        << "PBKDF2 work of 4000001 iterations × 1 output blocks = 4000001 is above the limit of 4000000";
+    QTest::newRow("PBKDF2 above the work limit by its output length")
+        << "PBKDF2" << QByteArray(R"({"digest": "SHA2-256", "iter": 31251, "length": 4096})") << passwordSalt
+        << "PBKDF2 work of 31251 iterations × 128 output blocks = 4000128 is above the limit of 4000000";
+    QTest::newRow("PBKDF2 blocks round up")
+        << "PBKDF2" << QByteArray(R"({"digest": "SHA1", "iter": 2000001, "length": 21})") << passwordSalt
+        << "PBKDF2 work of 2000001 iterations × 2 output blocks = 4000002 is above the limit of 4000000";
+    QTest::newRow("Argon2 just above the work limit")
+        << "Argon2" << QByteArray(R"({"memory": 1048577, "iter": 2})") << QList<Feed>{QByteArray("password"), QByteArray("saltsalt")}
+        << "Argon2 work of 1048577 KiB × 2 iterations = 2097154 is above the limit of 2097152";
     QTest::newRow("Argon2 salt shorter than 8 bytes")
         << "Argon2" << QByteArray(R"({"memory": 64})") << QList<Feed>{QByteArray("password"), QByteArray("salt")}
         << "ARGON2ID derivation failed";
@@ -346,6 +367,52 @@ void TestKdfs::errors()
     QVERIFY2(sameMessage(model->statusMessage(), message), qPrintable(model->statusMessage()));
     QVERIFY(!model->output(0).has_value());
     QCOMPARE(ERR_peek_error(), 0UL);
+}
+
+// Exactly at its bound a derivation still runs (each of these takes about a second).
+void TestKdfs::workAtTheLimit_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("options");
+    QTest::newRow("PBKDF2") << "PBKDF2" << QByteArray(R"({"digest": "SHA2-256", "iter": 31250, "length": 4096})");
+    QTest::newRow("scrypt") << "scrypt" << QByteArray(R"({"log2n": 12, "r": 16, "p": 64})");
+    QTest::newRow("Argon2") << "Argon2" << QByteArray(R"({"memory": 8192, "iter": 256})");
+}
+
+void TestKdfs::workAtTheLimit()
+{
+    QFETCH(QString, type);
+    QFETCH(QByteArray, options);
+    if (!registry.contains(type))
+        QSKIP("KDF not provided by this OpenSSL");
+    const auto model = element(registry, type, options);
+    feed(*model, {QByteArray("password"), QByteArray("salt of sixteen!")});
+    QVERIFY2(model->status() == int(NodeModel::Ok), qPrintable(model->statusMessage()));
+}
+
+void TestKdfs::limitInToolTips_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("PBKDF2") << "PBKDF2" << QStringList{"Iterations", "Output bytes"} << "4000000";
+    QTest::newRow("scrypt") << "scrypt" << QStringList{"log2(N)", "r", "p"} << "4194304";
+    QTest::newRow("Argon2") << "Argon2" << QStringList{"Iterations", "Memory KiB"} << "2097152";
+}
+
+void TestKdfs::limitInToolTips()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, labels);
+    QFETCH(QString, limit);
+    if (!registry.contains(type))
+        QSKIP("KDF not provided by this OpenSSL");
+    const auto model = element(registry, type);
+    for (const QString &label : labels) {
+        QSpinBox *box = spinBox(*model, label);
+        QVERIFY(box);
+        QVERIFY2(box->toolTip().contains(QStringLiteral("at most ") + limit), qPrintable(box->toolTip()));
+    }
 }
 
 void TestKdfs::costSettingsApplyWhenEditingEnds_data()

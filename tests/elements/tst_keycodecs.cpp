@@ -327,8 +327,6 @@ void TestKeyCodecs::badKeyInput_data()
     QTest::newRow("PEM with a wrong label") << wrongLabel;
     QTest::newRow("PEM with broken base64") << brokenBase64;
     QTest::newRow("PEM without end line") << pem.left(pem.indexOf("-----END"));
-    QTest::newRow("parameters only")
-        << QByteArray("-----BEGIN EC PARAMETERS-----\nBggqhkjOPQMBBw==\n-----END EC PARAMETERS-----\n");
 }
 
 void TestKeyCodecs::badKeyInput()

@@ -2,6 +2,7 @@
 #include "KeyCodecs.h"
 #include "KeyTestSupport.h"
 #include "KeyTools.h"
+#include "Pkcs12Reader.h"
 #include "OpenSslHelpers.h"
 #include "PublicKey.h"
 #include "codegen/CodeWriter.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
 #include <memory>
@@ -115,6 +117,22 @@ QByteArray raiseIteration(QByteArray der, int occurrence)
     return der;
 }
 
+using Pkcs12Ptr = std::unique_ptr<PKCS12, OsslDeleter<PKCS12_free>>;
+
+// The bundle with its MAC computed again (SHA-256, 2048 iterations) with the password.
+QByteArray withNewMac(const QByteArray &der, const char *password)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+    const Pkcs12Ptr bundle(d2i_PKCS12(nullptr, &data, static_cast<long>(der.size())));
+    if (!bundle || PKCS12_set_mac(bundle.get(), password, -1, nullptr, 0, 2048, EVP_sha256()) != 1)
+        return {};
+    unsigned char *out = nullptr;
+    const int length = i2d_PKCS12(bundle.get(), &out);
+    const QByteArray result(reinterpret_cast<const char *>(out), length);
+    OPENSSL_free(out);
+    return result;
+}
+
 } // namespace
 
 class TestPkcs12 : public QObject
@@ -135,6 +153,8 @@ private Q_SLOTS:
     void importErrors();
     void iterationLimit_data();
     void iterationLimit();
+    void readsLikePkcs12Parse_data();
+    void readsLikePkcs12Parse();
     void pkcs12Code();
     void privateKeyForms_data();
     void privateKeyForms();
@@ -456,11 +476,12 @@ void TestPkcs12::iterationLimit_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("occurrence"); // of the count raised to 1000001; -1: none
     QTest::addColumn<QString>("count");
-    QTest::newRow("certificate safe") << QStringList() << 0 << "1000001";
-    QTest::newRow("shrouded key bag") << QStringList() << 1 << "1000001";
-    QTest::newRow("MAC") << QStringList() << 2 << "1000001";
-    QTest::newRow("PBMAC1 key derivation") << QStringList{"-pbmac1_pbkdf2"} << 2 << "1000001";
-    QTest::newRow("at the limit") << QStringList() << -1 << "";
+    QTest::addColumn<bool>("remac"); // the crafter signs the changed file with the password
+    QTest::newRow("certificate safe") << QStringList() << 0 << "1000001" << false;
+    QTest::newRow("shrouded key bag") << QStringList() << 1 << "1000001" << true;
+    QTest::newRow("MAC") << QStringList() << 2 << "1000001" << false;
+    QTest::newRow("PBMAC1 key derivation") << QStringList{"-pbmac1_pbkdf2"} << 2 << "1000001" << false;
+    QTest::newRow("at the limit") << QStringList() << -1 << "" << false;
 }
 
 // A crafted count is refused before anything is derived; the limit itself is accepted.
@@ -469,6 +490,7 @@ void TestPkcs12::iterationLimit()
     QFETCH(QStringList, options);
     QFETCH(int, occurrence);
     QFETCH(QString, count);
+    QFETCH(bool, remac);
     const OpensslCli cli;
     if (!cli.available())
         QSKIP("no openssl command line");
@@ -478,6 +500,9 @@ void TestPkcs12::iterationLimit()
     QVERIFY(!bundle.isEmpty());
     if (occurrence >= 0)
         bundle = raiseIteration(bundle, occurrence);
+    QVERIFY(!bundle.isEmpty());
+    if (remac)
+        bundle = withNewMac(bundle, "pw");
     QVERIFY(!bundle.isEmpty());
 
     const Element importer = make(QStringLiteral("PKCS #12 Import"));
@@ -493,6 +518,63 @@ void TestPkcs12::iterationLimit()
     QCOMPARE(importer.message(),
              QStringLiteral("The PKCS #12 file asks for %1 key-derivation iterations; more than 1000000 are refused")
                  .arg(count));
+    QVERIFY(errorQueueEmpty());
+}
+
+void TestPkcs12::readsLikePkcs12Parse_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("withCertificate");
+    QTest::newRow("default") << QStringList{"-passout", "pass:pw"} << "pw" << true;
+    QTest::newRow("key alone") << QStringList{"-passout", "pass:pw"} << "pw" << false;
+    QTest::newRow("certificate alone") << QStringList{"-nokeys", "-passout", "pass:pw"} << "pw" << true;
+    QTest::newRow("legacy") << QStringList{"-legacy", "-passout", "pass:pw"} << "pw" << true;
+    QTest::newRow("nothing encrypted") << QStringList{"-keypbe", "NONE", "-certpbe", "NONE", "-passout", "pass:pw"}
+                                       << "pw" << true;
+    QTest::newRow("empty password") << QStringList{"-passout", "pass:"} << "" << true;
+    QTest::newRow("no MAC") << QStringList{"-nomac", "-passout", "pass:pw"} << "pw" << true;
+    QTest::newRow("no MAC, empty password") << QStringList{"-nomac", "-passout", "pass:"} << "" << true;
+    QTest::newRow("another certificate first")
+        << QStringList{"-certfile", "other.pem", "-passout", "pass:pw"} << "pw" << true;
+}
+
+// The import reads ordinary files exactly as OpenSSL's own PKCS12_parse does.
+void TestPkcs12::readsLikePkcs12Parse()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, password);
+    QFETCH(bool, withCertificate);
+    const OpensslCli cli;
+    if (!cli.available())
+        QSKIP("no openssl command line");
+    cli.write(QStringLiteral("other.der"), selfSigned(parseKey(rsaKey).get()));
+    cli.run({"x509", "-in", "other.der", "-inform", "DER", "-out", "other.pem"});
+    const QByteArray certificate = withCertificate ? selfSigned(parseKey(ecKey).get()) : QByteArray();
+    const QByteArray der = opensslBundle(cli, ecKey, certificate, options);
+    if (der.isEmpty())
+        QSKIP("openssl cannot write this kind of bundle");
+
+    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+    const Pkcs12Ptr bundle(d2i_PKCS12(nullptr, &data, static_cast<long>(der.size())));
+    QVERIFY(bundle);
+    EVP_PKEY *parsedKey = nullptr;
+    X509 *parsedCertificate = nullptr;
+    const QByteArray pass = password.toUtf8();
+    QCOMPARE(PKCS12_parse(bundle.get(), pass.constData(), &parsedKey, &parsedCertificate, nullptr), 1);
+    const PkeyPtr key(parsedKey);
+    const X509Ptr cert(parsedCertificate);
+    QByteArray expectedCertificate;
+    if (cert) {
+        unsigned char *out = nullptr;
+        const int length = i2d_X509(cert.get(), &out);
+        expectedCertificate = QByteArray(reinterpret_cast<const char *>(out), length);
+        OPENSSL_free(out);
+    }
+
+    const Pkcs12Contents contents = readPkcs12(bundle.get(), pass);
+    QCOMPARE(contents.privateKey, key ? exportPrivateKey(key.get(), false) : QByteArray());
+    QCOMPARE(contents.certificate, expectedCertificate);
     QVERIFY(errorQueueEmpty());
 }
 

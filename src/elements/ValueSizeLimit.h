@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The largest value one element may produce. A project file of a few kilobytes can chain
+// elements that double a value at every step; refusing a value above this bound makes
+// such a file end in element errors instead of exhausting the machine.
+
+// The settings key that holds the limit in bytes; 2 GiB when it is missing or not a
+// positive number. Read once, on first use.
+inline constexpr char valueSizeLimitSetting[] = "elements/maxValueBytes";
+inline constexpr qint64 defaultValueSizeLimit = qint64(2) << 30;
+
+qint64 valueSizeLimit();
+// Replaces the limit for the rest of the run (the tests lower it).
+void setValueSizeLimit(qint64 bytes);
+
+// Fails with "The result would be %1 bytes; values above %2 bytes are refused (setting
+// “elements/maxValueBytes”)" when bytes is above the limit.
+void requireValueSize(qint64 bytes);

@@ -1,0 +1,11 @@
+#pragma once
+
+// The two entry points of a libFuzzer target. The same files build as a replay program
+// (ReplayMain.cpp) when the compiler has no libFuzzer, so the targets keep compiling and
+// their seeds run as a test.
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);

@@ -1,0 +1,60 @@
+// Fuzz target: a project file opened as the main window opens it. Loading any bytes must
+// end (no hang, no unbounded memory), and a loaded project must save, load and save to the
+// same bytes.
+
+#include "FuzzTarget.h"
+
+#include "elements/CryptoNodes.h"
+#include "elements/OpenSslHelpers.h"
+#include "elements/PublicKey.h"
+#include "elements/ValueSizeLimit.h"
+#include "graph/GraphScene.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+graph::GraphScene *scene = nullptr;
+
+bool load(const QByteArray &text)
+{
+    scene->clear();
+    const KeyGenerationDeferral restoring;
+    bool ok = false;
+    scene->load(text, &ok);
+    return ok;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Kept until the process ends: a project's widgets must not outlive the application.
+    static auto *application = new QApplication(*argc, *argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tembrix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tembrix fuzzing"));
+    loadProviders();
+    // Small values keep every run short; the limit itself is what is being exercised.
+    setValueSizeLimit(1 << 22);
+    auto registry = std::make_shared<graph::ModelRegistry>();
+    registerCryptoNodes(*registry);
+    scene = new graph::GraphScene(registry);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray text(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    if (!load(text))
+        return 0;
+    const QByteArray saved = scene->save();
+    load(saved);
+    if (scene->save() != saved)
+        std::abort(); // save, load and save must give the same bytes
+    return 0;
+}
