@@ -151,6 +151,7 @@ public:
     void paint(QPainter *painter) const;
 
 private:
-    void routeNet(int net);
+    // The route of one edge after its stored bends changed.
+    void updateRoute(int edge);
     bool dragMoved = false;
 };

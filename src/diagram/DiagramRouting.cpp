@@ -177,6 +177,15 @@ void Diagram::routeWires()
     }
 }
 
+void Diagram::updateRoute(int edge)
+{
+    const QList<QPointF> manual = manualPolyline(*this, edge);
+    if (!manual.isEmpty() && routes.size() == edges.size())
+        routes[edge] = manual;
+    else
+        routeWires();
+}
+
 QList<QPointF> Diagram::wirePolyline(int edge) const
 {
     if (edge < 0 || edge >= edges.size())

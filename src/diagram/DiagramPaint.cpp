@@ -1,0 +1,144 @@
+#include "Constants.h"
+#include "Diagram.h"
+#include "DiagramFonts.h"
+#include "DiagramStyle.h"
+#include "Polyline.h"
+
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+constexpr double cornerRadius = 6;
+constexpr double arrowLength = 8;
+constexpr double arrowHalfWidth = 3.2;
+constexpr double boxRadius = 9;
+
+QPen wirePen()
+{
+    return QPen(diagramInkColor, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QPen boxPen(bool dashed)
+{
+    return QPen(dashed ? diagramDashedColor : diagramInkColor, 1.3, dashed ? Qt::DashLine : Qt::SolidLine,
+                Qt::SquareCap, Qt::BevelJoin);
+}
+
+void drawArrowhead(QPainter *painter, const QList<QPointF> &line)
+{
+    if (line.size() < 2)
+        return;
+    const QPointF tip = line.last();
+    const QPointF v = tip - line.at(line.size() - 2);
+    const double u = std::hypot(v.x(), v.y());
+    if (u < 0.01)
+        return;
+    const QPointF back = tip - v / u * arrowLength;
+    const QPointF n = QPointF(-v.y(), v.x()) / u * arrowHalfWidth;
+    painter->drawPolygon(QPolygonF{tip, back + n, back - n});
+}
+
+} // namespace
+
+void Diagram::paint(QPainter *painter) const
+{
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    painter->fillRect(QRectF(QPointF(0, 0), size), diagramPaperColor);
+
+    // Wires, each from its routed polyline, then the arrowheads.
+    for (qsizetype i = 0; i < edges.size(); ++i) {
+        const QList<QPointF> line = wirePolyline(int(i));
+        painter->setPen(wirePen());
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(roundedPath(line, cornerRadius));
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(diagramInkColor);
+        drawArrowhead(painter, line);
+    }
+
+    // The name of each output that feeds a box, once, just right of the port.
+    painter->setFont(mathFont(14, true));
+    painter->setPen(diagramInkColor);
+    QSet<QPair<int, int>> labelled;
+    for (const DiagramEdge &edge : edges) {
+        const DiagramNode &source = nodes.at(edge.fromNode);
+        if (source.kind == DiagramNode::Source || nodes.at(edge.toNode).kind == DiagramNode::Display)
+            continue;
+        const QPair<int, int> port(edge.fromNode, edge.fromPort);
+        if (labelled.contains(port))
+            continue;
+        labelled.insert(port);
+        painter->drawText(outputAnchor(source, edge.fromPort) + QPointF(6, -5), source.outputNames.value(edge.fromPort));
+    }
+
+    const QFont labelFont = mathFont(15, false);
+    const QFont detailFont = pixelFont(10);
+    constexpr int centred = Qt::AlignCenter | Qt::TextDontClip;
+    for (const DiagramNode &node : nodes) {
+        const QRectF &r = node.rect;
+        switch (node.kind) {
+        case DiagramNode::Box: {
+            painter->setPen(boxPen(node.dashed));
+            painter->setBrush(diagramPaperColor);
+            if (node.rounded)
+                painter->drawRoundedRect(r, boxRadius, boxRadius, Qt::AbsoluteSize);
+            else
+                painter->drawRect(r);
+            QRectF symbolRect = r;
+            if (!node.detail.isEmpty())
+                symbolRect.setBottom(r.center().y() + 6);
+            painter->setFont(symbolFont(node.symbol));
+            painter->setPen(node.dashed ? diagramMutedColor : diagramInkColor);
+            painter->drawText(symbolRect, centred, node.symbol);
+            if (!node.detail.isEmpty()) {
+                painter->setFont(detailFont);
+                painter->setPen(diagramMutedColor);
+                painter->drawText(QRectF(r.left(), r.center().y() + 3, r.width(), r.bottom() - r.center().y() - 5), centred,
+                                  node.detail);
+            }
+            break;
+        }
+        case DiagramNode::Operator:
+            painter->setPen(boxPen(false));
+            painter->setBrush(diagramPaperColor);
+            painter->drawEllipse(r);
+            if (node.symbol == QStringLiteral("\u2295")) {
+                painter->drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+                painter->drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
+            } else {
+                painter->setFont(labelFont);
+                painter->setPen(diagramInkColor);
+                painter->drawText(r, centred, node.symbol);
+            }
+            break;
+        case DiagramNode::Source:
+        case DiagramNode::Display: {
+            const bool source = node.kind == DiagramNode::Source;
+            painter->setFont(labelFont);
+            painter->setPen(diagramInkColor);
+            painter->drawText(r.translated(source ? -4 : 6, 0),
+                              (source ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextDontClip,
+                              node.valueLabel);
+            break;
+        }
+        }
+    }
+
+    // Notes last, on a backing of paper that hides the wires behind them.
+    painter->setFont(noteFont());
+    for (const DiagramNode &node : nodes) {
+        if (node.note.isEmpty())
+            continue;
+        const QRectF note = noteRect(node);
+        painter->fillRect(note.adjusted(-2, 0, 2, 0), diagramPaperColor);
+        painter->setPen(diagramMutedColor);
+        const bool centredNote = std::abs(note.center().x() - node.rect.center().x()) <= 1;
+        painter->drawText(note, Qt::TextWordWrap | (centredNote ? Qt::AlignHCenter : Qt::AlignLeft), node.note);
+    }
+}
