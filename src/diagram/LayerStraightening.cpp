@@ -145,6 +145,9 @@ void LayerOrdering::straighten()
     long long bestBent = bentLinks(y);
     double bestExtent = extent(y);
     std::vector<double> chosen = y;
+    std::vector<int> chosenRoot(n);
+    for (size_t v = 0; v < n; ++v)
+        chosenRoot[v] = int(v);
     for (const bool rightward : {false, true}) {
         for (const bool fromTop : {true, false}) {
             std::vector<int> root(n);
@@ -204,8 +207,56 @@ void LayerOrdering::straighten()
                 bestBent = bent;
                 bestExtent = height;
                 chosen = std::move(at);
+                chosenRoot = root;
             }
         }
     }
     y = chosen;
+    makeRoomForCorners(chosenRoot, ordered, pos);
+}
+
+void LayerOrdering::makeRoomForCorners(const std::vector<int> &root, const std::vector<std::vector<int>> &ordered,
+                                       const std::vector<int> &pos)
+{
+    const size_t n = items.size();
+    std::vector<std::vector<int>> members(n);
+    for (size_t v = 0; v < n; ++v)
+        members[size_t(root[v])].push_back(int(v));
+    auto neighbour = [&](int v, int step) {
+        const std::vector<int> &layer = ordered[size_t(items[size_t(v)].layer)];
+        const int at = pos[size_t(v)] + step;
+        return at >= 0 && at < int(layer.size()) ? layer[size_t(at)] : -1;
+    };
+    // How far a block can move up (negative step) or down without closing a gap.
+    auto room = [&](int block, int step) {
+        double free = std::numeric_limits<double>::max();
+        for (int v : members[size_t(block)]) {
+            const int other = neighbour(v, step);
+            if (other < 0)
+                continue;
+            free = std::min(free, step < 0 ? y[size_t(v)] - y[size_t(other)] - gapBetween(other, v)
+                                           : y[size_t(other)] - gapBetween(v, other) - y[size_t(v)]);
+        }
+        return std::max(0.0, free);
+    };
+    for (const std::vector<Segment> &gap : gaps) {
+        for (const Segment &s : gap) {
+            if (s.level)
+                continue;
+            const int source = s.left.item;
+            const int target = s.right.item;
+            const double from = y[size_t(source)] + s.left.offset;
+            const double top = y[size_t(target)];
+            const double bottom = top + items[size_t(target)].height;
+            const bool above = s.right.offset < 0;
+            // A wire just above a top input (just below a bottom one) would need a small jog.
+            const double wanted = above ? from - (top + s.right.offset) : (bottom + s.right.offset - items[size_t(target)].height) - from;
+            if (wanted <= 0 || (above ? from >= top : from <= bottom))
+                continue;
+            const int block = root[size_t(source)];
+            const double shift = std::floor(std::min(wanted, room(block, above ? -1 : 1)));
+            for (int v : members[size_t(block)])
+                y[size_t(v)] += above ? -shift : shift;
+        }
+    }
 }

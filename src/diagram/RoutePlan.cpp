@@ -3,6 +3,8 @@
 #include "Diagram.h"
 #include "LayerOrdering.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,6 +70,9 @@ RoutePlan RoutePlan::make(const Diagram &d, const QList<bool> &manual)
     plan.edges.resize(d.edges.size());
     plan.netOfEdge.fill(-1, d.edges.size());
     plan.gaps.resize(std::max(0, layerCount - 1));
+    QHash<int, QList<int>> fedPorts; // node -> its inputs that a wire feeds
+    for (const DiagramEdge &edge : d.edges)
+        fedPorts[edge.toNode].append(edge.toPort);
 
     for (qsizetype n = 0; n < d.nets.size(); ++n) {
         const WireNet &net = d.nets.at(n);
@@ -101,10 +106,16 @@ RoutePlan RoutePlan::make(const Diagram &d, const QList<bool> &manual)
             // input is the outermost on its side and nothing else in the column is in the way.
             const double in = netEntry(d, int(n), target.layer - 1);
             const bool top = side == PortSide::Top;
-            const int count = target.inputCount(side);
-            if (target.kind == DiagramNode::Box && target.slotOf(edge.toPort) != count - 1)
+            // Only wires into inputs further out on the same side could be in the way.
+            const int slot = target.slotOf(edge.toPort);
+            int outermost = -1;
+            for (int other : fedPorts.value(edge.toNode)) {
+                if (target.sideOf(other) == side)
+                    outermost = std::max(outermost, target.slotOf(other));
+            }
+            if (target.kind == DiagramNode::Box && slot != outermost)
                 continue;
-            const double lead = count > 1 && target.kind == DiagramNode::Box
+            const double lead = slot > 0 && target.kind == DiagramNode::Box
                                     ? (top ? target.rect.top() - approachHeight(d, edge.toNode, edge.toPort)
                                            : approachHeight(d, edge.toNode, edge.toPort) - target.rect.bottom())
                                           + cornerClearance
