@@ -42,24 +42,29 @@ int indexOf(const std::vector<double> &values, double v)
 
 // A* over the grid of lines that run a margin outside every box near the two ends.
 QList<QPointF> search(const QPointF &start, const QPointF &end, PortSide side, const QList<QRectF> &boxes,
-                      double margin, const QRectF &window)
+                      double margin, const QRectF &window, bool lenient)
 {
     const int entry = side == PortSide::Top ? Down : side == PortSide::Bottom ? Up : Right;
     const QPointF p0 = start + QPointF(margin, 0);
     const QPointF p1 = end - QPointF(dx[entry], dy[entry]) * margin;
-    for (const QRectF &box : boxes) {
-        if (segmentEntersRect(start, p0, box) || segmentEntersRect(p1, end, box))
-            return {};
-    }
-
+    // Lines run a margin outside the boxes; only the boxes themselves block, so that a
+    // port close to another box can still be left.
     std::vector<double> xs{p0.x(), p1.x(), window.left(), window.right()};
     std::vector<double> ys{p0.y(), p1.y(), window.top(), window.bottom()};
     QList<QRectF> near;
     for (const QRectF &box : boxes) {
+        // A box laid over a port cannot be avoided: it ends the search, or at last it is no
+        // obstacle.
+        if (segmentEntersRect(start, p0, box) || segmentEntersRect(p1, end, box) || box.contains(p0)
+            || box.contains(p1)) {
+            if (!lenient)
+                return {};
+            continue;
+        }
         const QRectF r = box.adjusted(-margin, -margin, margin, margin);
         if (!r.intersects(window))
             continue;
-        near.append(r);
+        near.append(box);
         xs.push_back(r.left());
         xs.push_back(r.right());
         ys.push_back(r.top());
@@ -72,17 +77,30 @@ QList<QPointF> search(const QPointF &start, const QPointF &end, PortSide side, c
     // blockedH[j * nx + i]: from (i, j) to (i + 1, j); blockedV[j * nx + i]: from (i, j) to (i, j + 1).
     std::vector<char> blockedH(size_t(nx * ny), 0);
     std::vector<char> blockedV(size_t(nx * ny), 0);
+    constexpr double inside = 0.01;
+    // Indexes of the grid steps [v[k], v[k + 1]] that overlap the open interval (low, high).
+    auto steps = [](const std::vector<double> &v, double low, double high) {
+        const int first = std::max(0, int(std::upper_bound(v.begin(), v.end(), low + inside) - v.begin()) - 1);
+        const int last = int(std::lower_bound(v.begin(), v.end(), high - inside) - v.begin()) - 1;
+        return std::make_pair(first, last);
+    };
+    // Indexes of the grid lines strictly inside (low, high).
+    auto lines = [](const std::vector<double> &v, double low, double high) {
+        const int first = int(std::upper_bound(v.begin(), v.end(), low + inside) - v.begin());
+        const int last = int(std::lower_bound(v.begin(), v.end(), high - inside) - v.begin()) - 1;
+        return std::make_pair(first, last);
+    };
     for (const QRectF &r : near) {
-        const int i0 = indexOf(xs, r.left());
-        const int i1 = indexOf(xs, r.right());
-        const int j0 = indexOf(ys, r.top());
-        const int j1 = indexOf(ys, r.bottom());
-        for (int j = j0 + 1; j < j1; ++j) {
-            for (int i = i0; i < i1; ++i)
+        const auto [i0, i1] = steps(xs, r.left(), r.right());
+        const auto [j0, j1] = lines(ys, r.top(), r.bottom());
+        for (int j = j0; j <= j1; ++j) {
+            for (int i = i0; i <= i1 && i + 1 < nx; ++i)
                 blockedH[size_t(j * nx + i)] = 1;
         }
-        for (int i = i0 + 1; i < i1; ++i) {
-            for (int j = j0; j < j1; ++j)
+        const auto [k0, k1] = lines(xs, r.left(), r.right());
+        const auto [m0, m1] = steps(ys, r.top(), r.bottom());
+        for (int i = k0; i <= k1; ++i) {
+            for (int j = m0; j <= m1 && j + 1 < ny; ++j)
                 blockedV[size_t(j * nx + i)] = 1;
         }
     }
@@ -183,10 +201,11 @@ QList<QPointF> tidyPolyline(const QList<QPointF> &points)
 
 QList<QPointF> detourRoute(const QPointF &start, const QPointF &end, PortSide endSide, const QList<QRectF> &boxes)
 {
-    for (const double margin : {8.0, 3.0}) {
+    const std::pair<double, bool> attempts[] = {{8.0, false}, {3.0, false}, {3.0, true}};
+    for (const auto &[margin, lenient] : attempts) {
         QRectF window = QRectF(start, end).normalized().adjusted(-reach, -reach, reach, reach);
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const QList<QPointF> path = search(start, end, endSide, boxes, margin, window);
+            const QList<QPointF> path = search(start, end, endSide, boxes, margin, window, lenient);
             if (!path.isEmpty())
                 return path;
             window.adjust(-window.width() / 2, -window.height() / 2, window.width() / 2, window.height() / 2);

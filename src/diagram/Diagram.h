@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <optional>
+
 class QPainter;
 
 namespace graph {
@@ -155,3 +157,9 @@ private:
     void updateRoute(int edge);
     bool dragMoved = false;
 };
+
+// Slots of a node's inputs on each side: by the height of their sources (upper first on the
+// left and bottom sides, lower first on the top side; an unfed port does not move), or as
+// declared. Swaps the two sides of the exclusive-or operator when its second input's source
+// lies lower.
+void assignInputSlots(DiagramNode &node, const QList<std::optional<double>> &sourceY, Diagram::PortOrder portOrder);

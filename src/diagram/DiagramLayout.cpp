@@ -29,6 +29,33 @@ std::pair<double, double> extentOf(const Diagram &d, const DiagramNode &node)
 
 } // namespace
 
+void assignInputSlots(DiagramNode &node, const QList<std::optional<double>> &sourceY, Diagram::PortOrder portOrder)
+{
+    const qsizetype n = node.inputSides.size();
+    node.inputSlots = QList<int>(n, 0);
+    auto fed = [&](int port) { return sourceY.value(port); };
+    if (portOrder == Diagram::PortOrder::BySource && node.kind == DiagramNode::Operator
+        && node.symbol == QStringLiteral("\u2295") && n == 2 && fed(0) && fed(1) && *fed(1) > *fed(0))
+        std::swap(node.inputSides[0], node.inputSides[1]);
+    for (const PortSide side : {PortSide::Left, PortSide::Top, PortSide::Bottom}) {
+        QList<int> ports;
+        for (int i = 0; i < n; ++i) {
+            if (node.sideOf(i) == side)
+                ports.append(i);
+        }
+        if (portOrder == Diagram::PortOrder::BySource) {
+            // A port without a source says "not before" both ways.
+            toleranceSort(ports, [&](int a, int b) {
+                if (!fed(a) || !fed(b))
+                    return false;
+                return side == PortSide::Top ? *fed(a) > *fed(b) : *fed(a) < *fed(b);
+            });
+        }
+        for (qsizetype s = 0; s < ports.size(); ++s)
+            node.inputSlots[ports.at(s)] = int(s);
+    }
+}
+
 void Diagram::assignLayers()
 {
     const qsizetype n = nodes.size();
@@ -130,31 +157,8 @@ void Diagram::arrange(PortOrder portOrder)
         if (edge.toPort >= 0 && edge.toPort < fedFrom.at(edge.toNode).size())
             fedFrom[edge.toNode][edge.toPort] = outputAnchor(nodes.at(edge.fromNode), edge.fromPort).y();
     }
-    for (qsizetype index = 0; index < nodes.size(); ++index) {
-        DiagramNode &node = nodes[index];
-        const qsizetype n = node.inputSides.size();
-        node.inputSlots = QList<int>(n, 0);
-        const QList<std::optional<double>> &sourceY = fedFrom.at(index);
-        if (portOrder == PortOrder::BySource && node.kind == DiagramNode::Operator
-            && node.symbol == QStringLiteral("\u2295") && n == 2 && sourceY[0] && sourceY[1] && *sourceY[1] > *sourceY[0])
-            std::swap(node.inputSides[0], node.inputSides[1]);
-        for (const PortSide side : {PortSide::Left, PortSide::Top, PortSide::Bottom}) {
-            QList<int> ports;
-            for (int i = 0; i < n; ++i) {
-                if (node.sideOf(i) == side)
-                    ports.append(i);
-            }
-            if (portOrder == PortOrder::BySource) {
-                toleranceSort(ports, [&](int a, int b) {
-                    if (!sourceY[a] || !sourceY[b])
-                        return false;
-                    return side == PortSide::Top ? *sourceY[a] > *sourceY[b] : *sourceY[a] < *sourceY[b];
-                });
-            }
-            for (qsizetype s = 0; s < ports.size(); ++s)
-                node.inputSlots[ports.at(s)] = int(s);
-        }
-    }
+    for (qsizetype index = 0; index < nodes.size(); ++index)
+        assignInputSlots(nodes[index], fedFrom.at(index), portOrder);
 
     // Columns wide enough for every node with its note, then gaps wide enough for a
     // track per net, clear of port labels and notes.

@@ -300,6 +300,7 @@ long long LayerOrdering::crossings() const
 void LayerOrdering::keepIfBetter()
 {
     const long long now = crossings();
+    counts.append(now);
     if (best < 0 || now <= best) {
         best = now;
         bestY = y;

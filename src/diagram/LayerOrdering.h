@@ -25,6 +25,8 @@ public:
     // Crossings of the current arrangement (pairs of wires of different nets whose order
     // swaps between two adjacent columns).
     long long crossings() const;
+    // The crossings after the first ordering and after every sweep, in order.
+    const QList<long long> &sweepCounts() const { return counts; }
 
     // Room reserved above a box for the approaches of its top inputs, and below it for
     // its bottom inputs.
@@ -65,6 +67,7 @@ private:
     std::vector<double> y;                // top of a node, height of a passing net
     std::vector<double> bestY;
     long long best = -1;
+    QList<long long> counts;
     // Segments between adjacent columns, for counting: (left item, offset, right item, offset, net).
     struct Segment
     {

@@ -70,6 +70,7 @@ RoutePlan RoutePlan::make(const Diagram &d, const QList<bool> &manual)
     plan.edges.resize(d.edges.size());
     plan.netOfEdge.fill(-1, d.edges.size());
     plan.gaps.resize(std::max(0, layerCount - 1));
+    QHash<int, QList<std::pair<double, double>>> cornerBands; // layer -> heights its corners take
     QHash<int, QList<int>> fedPorts; // node -> its inputs that a wire feeds
     for (const DiagramEdge &edge : d.edges)
         fedPorts[edge.toNode].append(edge.toPort);
@@ -134,6 +135,11 @@ RoutePlan RoutePlan::make(const Diagram &d, const QList<bool> &manual)
                     break;
                 }
             }
+            // Two corners in one column must not meet: their runs would share the column.
+            for (const auto &[low, high] : cornerBands.value(target.layer)) {
+                if (high > bandLow - eps && low < bandHigh + eps)
+                    clear = false;
+            }
             for (qsizetype m = 0; clear && m < d.nets.size(); ++m) {
                 const WireNet &passing = d.nets.at(m);
                 if (m == n || target.layer <= passing.firstLayer || target.layer >= passing.lastLayer
@@ -146,6 +152,7 @@ RoutePlan RoutePlan::make(const Diagram &d, const QList<bool> &manual)
             if (clear) {
                 p.entry = Entry::Corner;
                 p.exitY = in;
+                cornerBands[target.layer].append({bandLow, bandHigh});
             }
         }
 
