@@ -14,6 +14,7 @@
 #include <optional>
 
 class QPainter;
+struct RoutePlan;
 
 namespace graph {
 class GraphScene;
@@ -155,6 +156,8 @@ public:
 private:
     // The route of one edge after its stored bends changed.
     void updateRoute(int edge);
+    // Routes along a plan made for the nodes where they are.
+    void routeWires(const RoutePlan &plan, const QList<bool> &manual);
     bool dragMoved = false;
 };
 

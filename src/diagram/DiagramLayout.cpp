@@ -206,6 +206,8 @@ void Diagram::arrange(PortOrder portOrder)
         layerX[l] = layerX[l - 1] + layerWidth[l - 1] + gapWidth[l - 1];
     placeNodes();
 
-    routeWires();
+    // The plan depends on heights only, so it holds for the columns' final places.
+    routes = QList<QList<QPointF>>(edges.size());
+    routeWires(plan, QList<bool>(edges.size(), false));
     fitToMargins();
 }

@@ -43,9 +43,9 @@ public:
     std::function<QString(QWidget *parent, const QString &caption, const QString &name, const QString &filter)>
         askFileName;
 
-    // Images are made at most this large, scaled down when needed.
-    static constexpr double maxImagePixels = 40e6;
-    static constexpr int maxImageSide = 16384;
+    // Images are made at most this large (pixels, and pixels a side), scaled down when needed.
+    double maxImagePixels = 40e6;
+    int maxImageSide = 16384;
     // The image of the diagram at a scale, or at the largest scale below it that stays
     // within the limits; a null image when it cannot be made.
     QImage renderImage(double scale, double *usedScale) const;

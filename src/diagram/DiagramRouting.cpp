@@ -102,8 +102,11 @@ void Diagram::routeWires()
         }
         return;
     }
-    const RoutePlan plan = RoutePlan::make(*this, manual);
+    routeWires(RoutePlan::make(*this, manual), manual);
+}
 
+void Diagram::routeWires(const RoutePlan &plan, const QList<bool> &manual)
+{
     // Where every net runs in every gap: one track, or two joined at a middle height.
     struct Track
     {

@@ -248,11 +248,13 @@ int exactCost(const QList<ChannelNet> &nets, const QList<int> &order, std::pair<
             }
         }
     }
+    // Pieces at one height, by height.
+    std::sort(pieces.begin(), pieces.end(), [](const Piece &p, const Piece &q) { return p.y < q.y; });
     for (qsizetype a = 0; a < pieces.size(); ++a) {
-        for (qsizetype b = a + 1; b < pieces.size(); ++b) {
+        for (qsizetype b = a + 1; b < pieces.size() && same(pieces.at(a).y, pieces.at(b).y); ++b) {
             const Piece &p = pieces.at(a);
             const Piece &q = pieces.at(b);
-            if (nets.at(p.run).net == nets.at(q.run).net || !same(p.y, q.y))
+            if (nets.at(p.run).net == nets.at(q.run).net)
                 continue;
             if (std::min(p.to, q.to) > std::max(p.from, q.from)) {
                 cost += contactWeight;
