@@ -13,7 +13,7 @@ namespace {
 constexpr double eps = 0.01;
 constexpr int contactWeight = 1000;
 constexpr double widestSpacing = 16;
-constexpr qsizetype smallGap = 40;
+constexpr qsizetype smallGap = 20;
 
 bool same(double a, double b)
 {
@@ -332,10 +332,11 @@ bool splitNet(QList<ChannelNet> &nets, int index, bool nearExit)
 }
 
 // Moves runs to better places by the exact penalty: each run on its own, and the two runs
-// of a split net together; in a crowded gap only the split nets move.
+// of a split net together. Only in a small gap: the search grows with the cube of its size.
 void improve(const QList<ChannelNet> &nets, QList<int> &order, int &cost)
 {
-    const bool small = order.size() <= smallGap;
+    if (order.size() > smallGap)
+        return;
     for (int pass = 0; pass < 3; ++pass) {
         bool moved = false;
         for (qsizetype r = 0; r < nets.size(); ++r) {
@@ -347,8 +348,6 @@ void improve(const QList<ChannelNet> &nets, QList<int> &order, int &cost)
                 if (nets.at(q).net == run.net && nets.at(q).part == 1)
                     second = q;
             }
-            if (second < 0 && !small)
-                continue;
             QList<int> without = order;
             without.removeOne(int(r));
             if (second >= 0)
