@@ -469,6 +469,13 @@ void TestPanel::largeDiagramsAreScaledDown()
     f.panel->copyImage();
     QVERIFY(f.panel->hintLabel()->text().startsWith(QStringLiteral("Diagram copied to clipboard at a reduced scale of ")));
     QVERIFY(QGuiApplication::clipboard()->image().width() <= 101);
+
+    // No image at all: said so, never "copied" or "exported".
+    f.panel->maxImagePixels = 0;
+    f.panel->copyImage();
+    QCOMPARE(f.panel->hintLabel()->text(), QStringLiteral("Cannot copy the diagram"));
+    f.panel->exportDiagram(false);
+    QCOMPARE(f.panel->hintLabel()->text(), QStringLiteral("Cannot write %1").arg(f.answer));
 }
 
 void TestPanel::controlCharactersExportAsXml()

@@ -252,6 +252,10 @@ void TestScene::repeatedNames()
     QCOMPARE(d.nodes.at(nodeOf(d, first)).outputNames, QStringList{"h\u2083"});
     QCOMPARE(d.nodes.at(nodeOf(d, second)).outputNames, QStringList{"h\u2084"});
     QCOMPARE(d.nodes.at(nodeOf(d, m)).outputNames, QStringList{"m"});
+    // Nodes keep the scene's order, whatever their height on the canvas.
+    QCOMPARE(nodeOf(d, m), 0);
+    QCOMPARE(nodeOf(d, lower), 1);
+    QCOMPARE(nodeOf(d, upper), 2);
 }
 
 void TestScene::valueLabels_data()
