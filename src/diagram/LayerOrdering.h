@@ -33,6 +33,17 @@ public:
     static double roomAbove(int topInputs);
     static double roomBelow(int bottomInputs);
 
+    // A wire between adjacent layers that can be drawn straight.
+    struct Link
+    {
+        int a = -1; // member of the left layer
+        double offA = 0;
+        int b = -1; // member of the right layer
+        double offB = 0;
+        bool inner = false;  // both ends are passing wires
+        bool marked = false; // crosses an inner link: never lined up
+    };
+
 private:
     struct Feed
     {
@@ -81,6 +92,8 @@ private:
     // up (down) where there is room, so that their wire turns once into the input.
     void makeRoomForCorners(const std::vector<int> &root, const std::vector<std::vector<int>> &ordered,
                             const std::vector<int> &pos);
+    void alignRemaining(const std::vector<int> &root, const std::vector<std::vector<int>> &ordered,
+                        const std::vector<int> &pos, const std::vector<std::vector<Link>> &links);
     bool compact(const std::vector<int> &root, const std::vector<double> &rel,
                  const std::vector<std::vector<int>> &ordered, bool fromTop, std::vector<double> &out) const;
     std::vector<std::vector<Segment>> gaps;

@@ -11,19 +11,7 @@
 // scanning from the top or from the bottom) are tried and the one leaving the fewest wires
 // bent is kept.
 
-namespace {
-
-struct Link
-{
-    int a = -1; // member of the left layer
-    double offA = 0;
-    int b = -1; // member of the right layer
-    double offB = 0;
-    bool inner = false; // both ends are passing wires
-    bool marked = false; // crosses an inner link: never lined up
-};
-
-} // namespace
+using Link = LayerOrdering::Link;
 
 bool LayerOrdering::compact(const std::vector<int> &root, const std::vector<double> &rel,
                             const std::vector<std::vector<int>> &ordered, bool fromTop,
@@ -213,6 +201,73 @@ void LayerOrdering::straighten()
     }
     y = chosen;
     makeRoomForCorners(chosenRoot, ordered, pos);
+    alignRemaining(chosenRoot, ordered, pos, links);
+}
+
+void LayerOrdering::alignRemaining(const std::vector<int> &root, const std::vector<std::vector<int>> &ordered,
+                                   const std::vector<int> &pos, const std::vector<std::vector<Link>> &links)
+{
+    const size_t n = items.size();
+    std::vector<std::vector<int>> members(n);
+    for (size_t v = 0; v < n; ++v)
+        members[size_t(root[v])].push_back(int(v));
+    std::vector<std::vector<const Link *>> linksOf(n);
+    for (const std::vector<Link> &gap : links) {
+        for (const Link &link : gap) {
+            linksOf[size_t(link.a)].push_back(&link);
+            linksOf[size_t(link.b)].push_back(&link);
+        }
+    }
+    auto straight = [&](const Link *link) {
+        return std::abs(y[size_t(link->a)] + link->offA - y[size_t(link->b)] - link->offB) <= 0.5;
+    };
+    auto straightOf = [&](int block) {
+        int count = 0;
+        for (int v : members[size_t(block)]) {
+            for (const Link *link : linksOf[size_t(v)])
+                count += straight(link) ? 1 : 0;
+        }
+        return count;
+    };
+    auto neighbour = [&](int v, int step) {
+        const std::vector<int> &layer = ordered[size_t(items[size_t(v)].layer)];
+        const int at = pos[size_t(v)] + step;
+        return at >= 0 && at < int(layer.size()) ? layer[size_t(at)] : -1;
+    };
+    auto fits = [&](int block, double shift) {
+        for (int v : members[size_t(block)]) {
+            const int above = neighbour(v, -1);
+            const int below = neighbour(v, 1);
+            if (above >= 0 && y[size_t(v)] + shift < y[size_t(above)] + gapBetween(above, v))
+                return false;
+            if (below >= 0 && y[size_t(below)] < y[size_t(v)] + shift + gapBetween(v, below))
+                return false;
+        }
+        return true;
+    };
+    // A bent wire whose one end's block can move to make it straight, without leaving
+    // fewer straight wires at that block, is straightened.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::vector<Link> &gap : links) {
+            for (const Link &link : gap) {
+                if (straight(&link))
+                    continue;
+                const double delta = y[size_t(link.a)] + link.offA - y[size_t(link.b)] - link.offB;
+                for (const auto &[item, shift] : {std::make_pair(link.b, delta), std::make_pair(link.a, -delta)}) {
+                    const int block = root[size_t(item)];
+                    if (!fits(block, shift))
+                        continue;
+                    const int before = straightOf(block);
+                    for (int v : members[size_t(block)])
+                        y[size_t(v)] += shift;
+                    if (straightOf(block) > before)
+                        break;
+                    for (int v : members[size_t(block)])
+                        y[size_t(v)] -= shift;
+                }
+            }
+        }
+    }
 }
 
 void LayerOrdering::makeRoomForCorners(const std::vector<int> &root, const std::vector<std::vector<int>> &ordered,

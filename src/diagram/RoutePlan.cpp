@@ -145,8 +145,10 @@ RoutePlan RoutePlan::make(const Diagram &d, const QList<bool> &manual)
                 if (m == n || target.layer <= passing.firstLayer || target.layer >= passing.lastLayer
                     || passing.waypoints.size() != passing.lastLayer - passing.firstLayer - 1)
                     continue;
+                // A wire passing the column may cross the corner's run (the way round would
+                // cross it too), but not lie along its turn.
                 const double y = passing.waypoint(target.layer);
-                if (y > bandLow - eps && y < bandHigh + eps)
+                if (std::abs(y - in) <= cornerClearance)
                     clear = false;
             }
             if (clear) {
