@@ -131,6 +131,8 @@ public:
 
     // Wire routing.
     QString wireKey(const DiagramEdge &edge) const;
+    // The source and target element ids named by a wire key.
+    static std::pair<QUuid, QUuid> wireKeyElements(const QString &key);
     void routeWires();
     QList<QPointF> wirePolyline(int edge) const;
 

@@ -44,9 +44,8 @@ bool keyInScene(const graph::GraphScene &scene, const QString &key, bool wire)
 {
     if (!wire)
         return scene.nodeById(QUuid::fromString(key)) != nullptr;
-    const QString from = key.section(QLatin1Char('>'), 0, 0).section(QLatin1Char(':'), 0, 0);
-    const QString to = key.section(QLatin1Char('>'), 1).section(QLatin1Char(':'), 0, 0);
-    return scene.nodeById(QUuid::fromString(from)) && scene.nodeById(QUuid::fromString(to));
+    const auto [from, to] = Diagram::wireKeyElements(key);
+    return scene.nodeById(from) && scene.nodeById(to);
 }
 
 } // namespace

@@ -57,6 +57,13 @@ QString Diagram::wireKey(const DiagramEdge &edge) const
            + QString::number(edge.toPort);
 }
 
+std::pair<QUuid, QUuid> Diagram::wireKeyElements(const QString &key)
+{
+    const QString from = key.section(QLatin1Char('>'), 0, 0).section(QLatin1Char(':'), 0, 0);
+    const QString to = key.section(QLatin1Char('>'), 1).section(QLatin1Char(':'), 0, 0);
+    return {QUuid::fromString(from), QUuid::fromString(to)};
+}
+
 namespace {
 
 // The wire drawn through its stored bends, or nothing when they no longer line up.

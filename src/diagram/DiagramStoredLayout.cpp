@@ -59,12 +59,10 @@ std::optional<QList<QPointF>> wireEntry(const QJsonValue &value, bool *outOfRang
     return points;
 }
 
-// The two element ids of a wire key, "{a}:i>{b}:j".
 bool keyNamesElements(const QString &key, const QSet<QUuid> &elements)
 {
-    const QString from = key.section(QLatin1Char('>'), 0, 0).section(QLatin1Char(':'), 0, 0);
-    const QString to = key.section(QLatin1Char('>'), 1).section(QLatin1Char(':'), 0, 0);
-    return elements.contains(QUuid::fromString(from)) && elements.contains(QUuid::fromString(to));
+    const auto [from, to] = Diagram::wireKeyElements(key);
+    return elements.contains(from) && elements.contains(to);
 }
 
 QString ignoredMessage(int count, const char *one, const char *many)

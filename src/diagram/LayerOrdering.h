@@ -88,12 +88,10 @@ private:
         bool level = false; // enters its right end horizontally, so it can be drawn straight
     };
     double gapBetween(int upper, int lower) const;
-    // Moves the source blocks of top (bottom) inputs that end just above (below) their input
-    // up (down) where there is room, so that their wire turns once into the input.
-    void makeRoomForCorners(const std::vector<int> &root, const std::vector<std::vector<int>> &ordered,
-                            const std::vector<int> &pos);
-    void alignRemaining(const std::vector<int> &root, const std::vector<std::vector<int>> &ordered,
-                        const std::vector<int> &pos, const std::vector<std::vector<Link>> &links);
+    // Moves whole blocks where their layers leave room: keys and IVs away from the box they
+    // enter, and ends of wires still bent into line.
+    void relaxBlocks(const std::vector<int> &root, const std::vector<std::vector<int>> &ordered,
+                     const std::vector<int> &pos, const std::vector<std::vector<Link>> &links);
     bool compact(const std::vector<int> &root, const std::vector<double> &rel,
                  const std::vector<std::vector<int>> &ordered, bool fromTop, std::vector<double> &out) const;
     std::vector<std::vector<Segment>> gaps;

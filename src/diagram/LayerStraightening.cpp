@@ -200,40 +200,22 @@ void LayerOrdering::straighten()
         }
     }
     y = chosen;
-    makeRoomForCorners(chosenRoot, ordered, pos);
-    alignRemaining(chosenRoot, ordered, pos, links);
+    relaxBlocks(chosenRoot, ordered, pos, links);
 }
 
-void LayerOrdering::alignRemaining(const std::vector<int> &root, const std::vector<std::vector<int>> &ordered,
-                                   const std::vector<int> &pos, const std::vector<std::vector<Link>> &links)
+void LayerOrdering::relaxBlocks(const std::vector<int> &root, const std::vector<std::vector<int>> &ordered,
+                                const std::vector<int> &pos, const std::vector<std::vector<Link>> &links)
 {
     const size_t n = items.size();
     std::vector<std::vector<int>> members(n);
     for (size_t v = 0; v < n; ++v)
         members[size_t(root[v])].push_back(int(v));
-    std::vector<std::vector<const Link *>> linksOf(n);
-    for (const std::vector<Link> &gap : links) {
-        for (const Link &link : gap) {
-            linksOf[size_t(link.a)].push_back(&link);
-            linksOf[size_t(link.b)].push_back(&link);
-        }
-    }
-    auto straight = [&](const Link *link) {
-        return std::abs(y[size_t(link->a)] + link->offA - y[size_t(link->b)] - link->offB) <= 0.5;
-    };
-    auto straightOf = [&](int block) {
-        int count = 0;
-        for (int v : members[size_t(block)]) {
-            for (const Link *link : linksOf[size_t(v)])
-                count += straight(link) ? 1 : 0;
-        }
-        return count;
-    };
     auto neighbour = [&](int v, int step) {
         const std::vector<int> &layer = ordered[size_t(items[size_t(v)].layer)];
         const int at = pos[size_t(v)] + step;
         return at >= 0 && at < int(layer.size()) ? layer[size_t(at)] : -1;
     };
+    // Whether a block can move by shift without closing a gap in any of its layers.
     auto fits = [&](int block, double shift) {
         for (int v : members[size_t(block)]) {
             const int above = neighbour(v, -1);
@@ -245,8 +227,62 @@ void LayerOrdering::alignRemaining(const std::vector<int> &root, const std::vect
         }
         return true;
     };
-    // A bent wire whose one end's block can move to make it straight, without leaving
-    // fewer straight wires at that block, is straightened.
+    // How far a block can move up (step -1) or down (step 1) without closing a gap.
+    auto room = [&](int block, int step) {
+        double free = std::numeric_limits<double>::max();
+        for (int v : members[size_t(block)]) {
+            const int other = neighbour(v, step);
+            if (other >= 0)
+                free = std::min(free, step < 0 ? y[size_t(v)] - y[size_t(other)] - gapBetween(other, v)
+                                               : y[size_t(other)] - gapBetween(v, other) - y[size_t(v)]);
+        }
+        return std::max(0.0, free);
+    };
+    auto move = [&](int block, double shift) {
+        for (int v : members[size_t(block)])
+            y[size_t(v)] += shift;
+    };
+
+    // Sources of top (bottom) inputs that end just above (below) their input move up
+    // (down), as far as there is room, so that their wire can turn once into the input.
+    for (const std::vector<Segment> &gap : gaps) {
+        for (const Segment &s : gap) {
+            if (s.level)
+                continue;
+            const double from = y[size_t(s.left.item)] + s.left.offset;
+            const double top = y[size_t(s.right.item)];
+            const double bottom = top + items[size_t(s.right.item)].height;
+            const double approach = top + s.right.offset;
+            const bool above = s.right.offset < 0;
+            const double wanted = above ? from - approach : approach - from;
+            if (wanted <= 0 || (above ? from >= top : from <= bottom))
+                continue;
+            const int block = root[size_t(s.left.item)];
+            const double shift = std::floor(std::min(wanted, room(block, above ? -1 : 1)));
+            move(block, above ? -shift : shift);
+        }
+    }
+
+    // A wire still bent whose one end's block can move to make it straight, without
+    // leaving fewer straight wires at that block, is straightened.
+    std::vector<std::vector<const Link *>> linksOf(n);
+    for (const std::vector<Link> &gap : links) {
+        for (const Link &link : gap) {
+            linksOf[size_t(link.a)].push_back(&link);
+            linksOf[size_t(link.b)].push_back(&link);
+        }
+    }
+    auto straight = [&](const Link *link) {
+        return std::abs(y[size_t(link->a)] + link->offA - y[size_t(link->b)] - link->offB) <= 0.5;
+    };
+    auto straightAt = [&](int block) {
+        int count = 0;
+        for (int v : members[size_t(block)]) {
+            for (const Link *link : linksOf[size_t(v)])
+                count += straight(link) ? 1 : 0;
+        }
+        return count;
+    };
     for (int pass = 0; pass < 2; ++pass) {
         for (const std::vector<Link> &gap : links) {
             for (const Link &link : gap) {
@@ -257,61 +293,13 @@ void LayerOrdering::alignRemaining(const std::vector<int> &root, const std::vect
                     const int block = root[size_t(item)];
                     if (!fits(block, shift))
                         continue;
-                    const int before = straightOf(block);
-                    for (int v : members[size_t(block)])
-                        y[size_t(v)] += shift;
-                    if (straightOf(block) > before)
+                    const int before = straightAt(block);
+                    move(block, shift);
+                    if (straightAt(block) > before)
                         break;
-                    for (int v : members[size_t(block)])
-                        y[size_t(v)] -= shift;
+                    move(block, -shift);
                 }
             }
-        }
-    }
-}
-
-void LayerOrdering::makeRoomForCorners(const std::vector<int> &root, const std::vector<std::vector<int>> &ordered,
-                                       const std::vector<int> &pos)
-{
-    const size_t n = items.size();
-    std::vector<std::vector<int>> members(n);
-    for (size_t v = 0; v < n; ++v)
-        members[size_t(root[v])].push_back(int(v));
-    auto neighbour = [&](int v, int step) {
-        const std::vector<int> &layer = ordered[size_t(items[size_t(v)].layer)];
-        const int at = pos[size_t(v)] + step;
-        return at >= 0 && at < int(layer.size()) ? layer[size_t(at)] : -1;
-    };
-    // How far a block can move up (negative step) or down without closing a gap.
-    auto room = [&](int block, int step) {
-        double free = std::numeric_limits<double>::max();
-        for (int v : members[size_t(block)]) {
-            const int other = neighbour(v, step);
-            if (other < 0)
-                continue;
-            free = std::min(free, step < 0 ? y[size_t(v)] - y[size_t(other)] - gapBetween(other, v)
-                                           : y[size_t(other)] - gapBetween(v, other) - y[size_t(v)]);
-        }
-        return std::max(0.0, free);
-    };
-    for (const std::vector<Segment> &gap : gaps) {
-        for (const Segment &s : gap) {
-            if (s.level)
-                continue;
-            const int source = s.left.item;
-            const int target = s.right.item;
-            const double from = y[size_t(source)] + s.left.offset;
-            const double top = y[size_t(target)];
-            const double bottom = top + items[size_t(target)].height;
-            const bool above = s.right.offset < 0;
-            // A wire just above a top input (just below a bottom one) would need a small jog.
-            const double wanted = above ? from - (top + s.right.offset) : (bottom + s.right.offset - items[size_t(target)].height) - from;
-            if (wanted <= 0 || (above ? from >= top : from <= bottom))
-                continue;
-            const int block = root[size_t(source)];
-            const double shift = std::floor(std::min(wanted, room(block, above ? -1 : 1)));
-            for (int v : members[size_t(block)])
-                y[size_t(v)] += above ? -shift : shift;
         }
     }
 }
