@@ -141,7 +141,7 @@ void DiagramPanel::storeLayout(const std::optional<DiagramEdit> &edit)
             if (!keyInScene(*scene, key, wire))
                 stored.remove(key);
         }
-        if (edit->value.isUndefined() || edit->value.isNull())
+        if (edit->value.isUndefined() || edit->value.isNull() || !keyInScene(*scene, edit->key, wire))
             stored.remove(edit->key);
         else
             stored.insert(edit->key, edit->value);

@@ -357,6 +357,20 @@ void TestPanel::dragStoresOnlyItsOwnChange()
     QCOMPARE(stored.value(other), QJsonValue(QJsonArray{7, 8}));
     QVERIFY(stored.contains(f.hash->id().toString()));
     QCOMPARE(stored.size(), 2);
+
+    // The dragged element is gone by the release (another project was opened): nothing of
+    // it is written into the new project.
+    const QPointF from = f.centreOf(f.source);
+    f.press(from);
+    f.moveHeld(from + QPointF(0, 30));
+    const QByteArray project = f.scene.save();
+    f.scene.clear();
+    QVERIFY(f.scene.load(project).isEmpty());
+    f.scene.removeNode(f.scene.nodes().first());
+    f.release(from + QPointF(0, 30));
+    QVERIFY(f.scene.nodes().size() == 3);
+    for (const QString &key : f.scene.sceneData().value(offsetsKey).toObject().keys())
+        QVERIFY(f.scene.nodeById(QUuid::fromString(key)));
 }
 
 void TestPanel::exportPng()
