@@ -27,9 +27,15 @@ QByteArray valueOf(const graph::PortValue &value)
     return value.value_or(QByteArray());
 }
 
+// A value as the text of a one-line label: line breaks and tabs read as blanks.
 QString textOf(const QByteArray &bytes)
 {
-    return drawableText(QString::fromUtf8(bytes));
+    QString text = drawableText(QString::fromUtf8(bytes));
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    }
+    return text;
 }
 
 QString hexOf(const QByteArray &bytes)

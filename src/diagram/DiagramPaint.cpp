@@ -4,6 +4,7 @@
 #include "DiagramStyle.h"
 #include "Polyline.h"
 
+#include <QFontMetricsF>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,7 +30,7 @@ QPen boxPen(bool dashed)
                 Qt::SquareCap, Qt::BevelJoin);
 }
 
-void drawArrowhead(QPainter *painter, const QList<QPointF> &line)
+void addArrowhead(QPainterPath &heads, const QList<QPointF> &line)
 {
     if (line.size() < 2)
         return;
@@ -40,7 +41,15 @@ void drawArrowhead(QPainter *painter, const QList<QPointF> &line)
         return;
     const QPointF back = tip - v / u * arrowLength;
     const QPointF n = QPointF(-v.y(), v.x()) / u * arrowHalfWidth;
-    painter->drawPolygon(QPolygonF{tip, back + n, back - n});
+    heads.addPolygon(QPolygonF{tip, back + n, back - n, tip});
+}
+
+// One line of text centred on a point, placed by the font's metrics (cheaper than laying
+// the text out in a rectangle).
+void drawCentred(QPainter *painter, const QFontMetricsF &metrics, const QPointF &centre, const QString &text)
+{
+    const double width = metrics.horizontalAdvance(text);
+    painter->drawText(QPointF(centre.x() - width / 2, centre.y() + (metrics.ascent() - metrics.descent()) / 2), text);
 }
 
 } // namespace
@@ -51,16 +60,21 @@ void Diagram::paint(QPainter *painter) const
     painter->setRenderHint(QPainter::TextAntialiasing, true);
     painter->fillRect(QRectF(QPointF(0, 0), size), diagramPaperColor);
 
-    // Wires, each from its routed polyline, then the arrowheads.
+    // Wires from their routed polylines, then the arrowheads, each set in one stroke.
+    QPainterPath wiresPath;
+    QPainterPath heads;
+    heads.setFillRule(Qt::WindingFill);
     for (qsizetype i = 0; i < edges.size(); ++i) {
         const QList<QPointF> line = wirePolyline(int(i));
-        painter->setPen(wirePen());
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(roundedPath(line, cornerRadius));
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(diagramInkColor);
-        drawArrowhead(painter, line);
+        wiresPath.addPath(roundedPath(line, cornerRadius));
+        addArrowhead(heads, line);
     }
+    painter->setPen(wirePen());
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(wiresPath);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(diagramInkColor);
+    painter->drawPath(heads);
 
     // The name of each output that feeds a box, once, just right of the port.
     painter->setFont(mathFont(14, true));
@@ -79,7 +93,10 @@ void Diagram::paint(QPainter *painter) const
 
     const QFont labelFont = mathFont(15, false);
     const QFont detailFont = pixelFont(10);
-    constexpr int centred = Qt::AlignCenter | Qt::TextDontClip;
+    const QFontMetricsF labelMetrics(labelFont);
+    const QFontMetricsF detailMetrics(detailFont);
+    const QFontMetricsF singleMetrics(symbolFont(QStringLiteral("x")));
+    const QFontMetricsF longerMetrics(symbolFont(QStringLiteral("xx")));
     for (const DiagramNode &node : nodes) {
         const QRectF &r = node.rect;
         switch (node.kind) {
@@ -90,17 +107,18 @@ void Diagram::paint(QPainter *painter) const
                 painter->drawRoundedRect(r, boxRadius, boxRadius, Qt::AbsoluteSize);
             else
                 painter->drawRect(r);
-            QRectF symbolRect = r;
-            if (!node.detail.isEmpty())
-                symbolRect.setBottom(r.center().y() + 6);
+            // With a detail line the symbol's area ends 6 below the centre; the detail line
+            // takes the area from 3 below the centre to 5 above the bottom.
+            const double symbolBottom = node.detail.isEmpty() ? r.bottom() : r.center().y() + 6;
             painter->setFont(symbolFont(node.symbol));
             painter->setPen(node.dashed ? diagramMutedColor : diagramInkColor);
-            painter->drawText(symbolRect, centred, node.symbol);
+            drawCentred(painter, node.symbol.size() == 1 ? singleMetrics : longerMetrics,
+                        QPointF(r.center().x(), (r.top() + symbolBottom) / 2), node.symbol);
             if (!node.detail.isEmpty()) {
                 painter->setFont(detailFont);
                 painter->setPen(diagramMutedColor);
-                painter->drawText(QRectF(r.left(), r.center().y() + 3, r.width(), r.bottom() - r.center().y() - 5), centred,
-                                  node.detail);
+                drawCentred(painter, detailMetrics, QPointF(r.center().x(), (r.center().y() + 3 + r.bottom() - 5) / 2),
+                            node.detail);
             }
             break;
         }
@@ -114,17 +132,18 @@ void Diagram::paint(QPainter *painter) const
             } else {
                 painter->setFont(labelFont);
                 painter->setPen(diagramInkColor);
-                painter->drawText(r, centred, node.symbol);
+                drawCentred(painter, labelMetrics, r.center(), node.symbol);
             }
             break;
         case DiagramNode::Source:
         case DiagramNode::Display: {
+            // Right-aligned 4 before a source's port, left-aligned 6 after a display's.
             const bool source = node.kind == DiagramNode::Source;
             painter->setFont(labelFont);
             painter->setPen(diagramInkColor);
-            painter->drawText(r.translated(source ? -4 : 6, 0),
-                              (source ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextDontClip,
-                              node.valueLabel);
+            const double width = labelMetrics.horizontalAdvance(node.valueLabel);
+            const double baseline = r.center().y() + (labelMetrics.ascent() - labelMetrics.descent()) / 2;
+            painter->drawText(QPointF(source ? r.right() - 4 - width : r.left() + 6, baseline), node.valueLabel);
             break;
         }
         }

@@ -269,7 +269,7 @@ void TestScene::valueLabels_data()
                                   << "m = \u201Cabcdefghijklmnopq\u2026\u201D"
                                   << "m = \u201Cabcdefghijklmnopqrs\u2026\u201D";
     QTest::newRow("text display on one line") << "Text Source" << QByteArray("a\n  b\tc ") << "Text Result"
-                                              << "m = \u201Ca\n  b\tc \u201D"
+                                              << "m = \u201Ca   b c \u201D"
                                               << "m = \u201Ca b c\u201D";
     QTest::newRow("hex") << "HexSource" << QByteArray::fromHex("00ff10aabbccddeeff") << "HEX Result"
                          << "x = 0x00FF10AABBC\u2026" << "x = 00FF10AABBCCDDEE\u2026";
