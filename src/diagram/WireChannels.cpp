@@ -209,7 +209,7 @@ int exactCost(const QList<ChannelNet> &nets, const QList<int> &order, std::pair<
 {
     const qsizetype k = order.size();
     constexpr double far = 1e18;
-    QHash<int, QPair<double, double>> splitAt; // net -> (x of part 0, x of part 1)
+    QHash<int, QPair<double, double>> splitAt; // net -> x of its first and of its second run
     for (qsizetype i = 0; i < k; ++i) {
         const ChannelNet &run = nets.at(order.at(i));
         if (run.part == 1)

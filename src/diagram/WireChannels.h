@@ -10,8 +10,8 @@ struct ChannelNet
     double entry = 0;
     QList<double> exits;
     int net = -1;
-    // A net split in two runs (a dogleg) has part 0 towards the left column, part 1 towards
-    // the right; part 0 then leaves at the height where part 1 comes in.
+    // A net split in two runs (a dogleg): 0 for the run from the left column, 1 for the run
+    // into the right one; the first leaves at the height where the second comes in.
     int part = 0;
 
     double low() const;
