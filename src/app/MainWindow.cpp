@@ -5,6 +5,7 @@
 #include "NodePalette.h"
 #include "PanelDock.h"
 #include "PanelTheme.h"
+#include "diagram/DiagramPanel.h"
 #include "elements/CryptoNodes.h"
 #include "elements/PublicKey.h"
 #include "graph/GraphScene.h"
@@ -94,7 +95,7 @@ MainWindow::MainWindow(std::shared_ptr<graph::ModelRegistry> registry, QWidget *
 
     stack = new QStackedWidget;
     stack->addWidget(view);
-    stack->addWidget(new DiagramPage(scene));
+    stack->addWidget(new DiagramPanel(scene));
     stack->addWidget(new CodePage(scene));
 
     QWidget *tabBar = makePanelTitleBar();

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+class QPainter;
+struct RoutePlan;
+
+namespace graph {
+class GraphScene;
+}
+
+// The side of a box at which the wire into an input arrives.
+enum class PortSide : int { Left = 0, Top = 1, Bottom = 2 };
+
+// One shown element of the diagram.
+struct DiagramNode
+{
+    enum Kind : int { Box = 0, Operator = 1, Source = 2, Display = 3 };
+
+    QUuid uuid;
+    int kind = Box;
+    QString symbol;
+    QString detail;
+    QString valueLabel;
+    QString note;
+    bool dashed = false;
+    bool rounded = false;
+    QList<int> inputSides;
+    QList<int> inputSlots;
+    QStringList inputNames;
+    QStringList outputNames;
+    int layer = 0;
+    double order = 0;
+    QRectF rect;
+    // Widths of the output names as drawn beside the ports, measured with the node's size;
+    // empty for nodes whose size was given rather than measured.
+    QList<double> labelWidths;
+
+    // The side of an input; Left for a port without an entry.
+    PortSide sideOf(int port) const;
+    int inputCount(PortSide side) const;
+    // Position of an input among the inputs on its side: its slot after the layout, else
+    // its place in port order.
+    int slotOf(int port) const;
+    bool hasInputOn(PortSide side) const { return inputCount(side) > 0; }
+    double labelWidth(int port) const { return port >= 0 && port < labelWidths.size() ? labelWidths.at(port) : 0; }
+};
+
+// One drawn wire: from an output port of one node to an input port of another.
+struct DiagramEdge
+{
+    int fromNode = 0;
+    int fromPort = 0;
+    int toNode = 0;
+    int toPort = 0;
+};
+
+// All wires that leave one output port. They are drawn as one tree: one vertical track in
+// every gap between columns they cross, and one reserved height in every column they pass.
+struct WireNet
+{
+    int node = -1;
+    int port = 0;
+    QList<int> edges;
+    int firstLayer = 0;
+    int lastLayer = 0;
+    // The height at which the net passes each column strictly between its first and last layer.
+    QList<double> waypoints;
+
+    double waypoint(int layer) const { return waypoints.at(layer - firstLayer - 1); }
+};
+
+// What a click on a wire found.
+struct WireHit
+{
+    int edge = -1;
+    int segment = -1;
+    bool vertical = false;
+};
+
+// The whole drawing: a self-contained value built from the scene, laid out, routed, edited
+// by the panel and painted with any painter. Coordinates are diagram units, y downwards.
+class Diagram
+{
+public:
+    QList<DiagramNode> nodes;
+    QList<DiagramEdge> edges;
+    QList<double> layerX;
+    QJsonObject offsets;
+    QJsonObject wires;
+    QList<QList<QPointF>> wirePoints;
+    QSizeF size{-1, -1};
+    int dragEdge = -1;
+    int dragSegment = -1;
+    bool dragVertical = false;
+    QList<QPointF> dragPoints;
+
+    // Kept from the layout so that wires can be routed again after every edit.
+    QList<double> layerWidth;
+    QList<WireNet> nets;
+    // The drawn polyline of every edge, computed by routeWires and kept until the next edit.
+    QList<QList<QPointF>> routes;
+    // Stored layout values that were ignored, one sentence each.
+    QStringList problems;
+
+    // Construction from the model (the only producer of a filled diagram).
+    static Diagram fromScene(const graph::GraphScene &scene);
+
+    // Layering, sizes, ordering and coordinates.
+    void assignLayers();
+    void layout();
+    // The two halves of layout: sizes from the notation, then placement of nodes of any size.
+    void measureNodes();
+    enum class PortOrder { BySource, AsDeclared };
+    void arrange(PortOrder portOrder = PortOrder::BySource);
+    void fitToMargins();
+    QPointF inputAnchor(const DiagramNode &node, int port) const;
+    QPointF outputAnchor(const DiagramNode &node, int port) const;
+    QRectF noteRect(const DiagramNode &node) const;
+
+    // Wire routing.
+    QString wireKey(const DiagramEdge &edge) const;
+    // The source and target element ids named by a wire key.
+    static std::pair<QUuid, QUuid> wireKeyElements(const QString &key);
+    void routeWires();
+    QList<QPointF> wirePolyline(int edge) const;
+
+    // Hit tests and manual edits.
+    int nodeAt(const QPointF &point) const;
+    WireHit wireSegmentAt(const QPointF &point, double tolerance) const;
+    // Moves a box, kept on the paper; returns the displacement applied.
+    QPointF moveNode(int index, const QPointF &delta);
+    void beginWireDrag(const WireHit &hit);
+    // Moves the dragged segment, kept on the paper; returns the displacement applied.
+    QPointF dragWireSegment(const QPointF &delta);
+    // Ends a segment drag; the bends are stored only when the segment moved.
+    void endWireDrag();
+    void storeWirePoints(int edge, const QList<QPointF> &polyline);
+
+    // Stored manual layout, as read from the project values.
+    void applyOffsets(const QJsonValue &stored, const QSet<QUuid> &elementsInScene);
+    void applyWirePoints(const QJsonValue &stored, const QSet<QUuid> &elementsInScene);
+
+    // Drawing into any active painter, in diagram coordinates from (0, 0) to size.
+    void paint(QPainter *painter) const;
+
+private:
+    // The route of one edge after its stored bends changed.
+    void updateRoute(int edge);
+    // Routes along a plan made for the nodes where they are.
+    void routeWires(const RoutePlan &plan, const QList<bool> &manual);
+    bool dragMoved = false;
+};
+
+// Slots of a node's inputs on each side: by the height of their sources (upper first on the
+// left and bottom sides, lower first on the top side; an unfed port does not move), or as
+// declared. Swaps the two sides of the exclusive-or operator when its second input's source
+// lies lower.
+void assignInputSlots(DiagramNode &node, const QList<std::optional<double>> &sourceY, Diagram::PortOrder portOrder);

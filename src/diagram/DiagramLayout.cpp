@@ -1,0 +1,213 @@
+#include "Diagram.h"
+#include "LayerOrdering.h"
+#include "RoutePlan.h"
+#include "ToleranceSort.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr double firstColumnX = 28;
+constexpr double minGap = 88;
+constexpr double trackClearance = 14;
+
+// The x range a node and its note take relative to the node's own left edge.
+std::pair<double, double> extentOf(const Diagram &d, const DiagramNode &node)
+{
+    double left = 0;
+    double right = node.rect.width();
+    const QRectF note = d.noteRect(node);
+    if (!note.isNull()) {
+        left = std::min(left, note.left() - node.rect.left());
+        right = std::max(right, note.right() - node.rect.left());
+    }
+    return {left, right};
+}
+
+} // namespace
+
+void assignInputSlots(DiagramNode &node, const QList<std::optional<double>> &sourceY, Diagram::PortOrder portOrder)
+{
+    const qsizetype n = node.inputSides.size();
+    node.inputSlots = QList<int>(n, 0);
+    auto fed = [&](int port) { return sourceY.value(port); };
+    if (portOrder == Diagram::PortOrder::BySource && node.kind == DiagramNode::Operator
+        && node.symbol == QStringLiteral("\u2295") && n == 2 && fed(0) && fed(1) && *fed(1) > *fed(0))
+        std::swap(node.inputSides[0], node.inputSides[1]);
+    for (const PortSide side : {PortSide::Left, PortSide::Top, PortSide::Bottom}) {
+        QList<int> ports;
+        for (int i = 0; i < n; ++i) {
+            if (node.sideOf(i) == side)
+                ports.append(i);
+        }
+        if (portOrder == Diagram::PortOrder::BySource) {
+            // A port without a source says "not before" both ways.
+            toleranceSort(ports, [&](int a, int b) {
+                if (!fed(a) || !fed(b))
+                    return false;
+                return side == PortSide::Top ? *fed(a) > *fed(b) : *fed(a) < *fed(b);
+            });
+        }
+        for (qsizetype s = 0; s < ports.size(); ++s)
+            node.inputSlots[ports.at(s)] = int(s);
+    }
+}
+
+void Diagram::assignLayers()
+{
+    const qsizetype n = nodes.size();
+    QList<QList<int>> incoming(n);
+    for (qsizetype e = 0; e < edges.size(); ++e) {
+        const DiagramEdge &edge = edges.at(e);
+        if (edge.toNode >= 0 && edge.toNode < n && edge.fromNode >= 0 && edge.fromNode < n)
+            incoming[edge.toNode].append(int(e));
+    }
+    enum State { New, Open, Done };
+    QList<State> state(n, New);
+    struct Frame
+    {
+        int node;
+        qsizetype next;
+        int deepest; // largest answer of the sources visited so far, -1 before any
+    };
+    // Depth-first without recursion, so that long chains cannot exhaust the stack.
+    for (int root = 0; root < n; ++root) {
+        if (state[root] != New)
+            continue;
+        QList<Frame> stack{{root, 0, -1}};
+        state[root] = Open;
+        while (!stack.isEmpty()) {
+            Frame &frame = stack.last();
+            if (frame.next < incoming[frame.node].size()) {
+                const int source = edges.at(incoming[frame.node].at(frame.next++)).fromNode;
+                if (state[source] == Done) {
+                    frame.deepest = std::max(frame.deepest, nodes[source].layer);
+                } else if (state[source] == Open) {
+                    frame.deepest = std::max(frame.deepest, 0); // a cycle answers 0
+                } else {
+                    state[source] = Open;
+                    stack.append({source, 0, -1});
+                }
+                continue;
+            }
+            const int answer = incoming[frame.node].isEmpty() ? 0 : frame.deepest + 1;
+            nodes[frame.node].layer = answer;
+            state[frame.node] = Done;
+            stack.removeLast();
+            if (!stack.isEmpty())
+                stack.last().deepest = std::max(stack.last().deepest, answer);
+        }
+    }
+}
+
+void Diagram::layout()
+{
+    measureNodes();
+    arrange(PortOrder::BySource);
+}
+
+void Diagram::arrange(PortOrder portOrder)
+{
+    layerX.clear();
+    layerWidth.clear();
+    nets.clear();
+    routes.clear();
+    if (nodes.isEmpty()) {
+        size = QSizeF(-1, -1);
+        return;
+    }
+    int layerCount = 1;
+    for (DiagramNode &node : nodes) {
+        layerCount = std::max(layerCount, node.layer + 1);
+        node.inputSlots.clear();
+        node.rect.moveTo(0, 0);
+    }
+
+    // One net per output port that feeds anything, in the order of its first edge.
+    QHash<QPair<int, int>, int> netOfPort;
+    for (qsizetype e = 0; e < edges.size(); ++e) {
+        const DiagramEdge &edge = edges.at(e);
+        const QPair<int, int> port(edge.fromNode, edge.fromPort);
+        auto found = netOfPort.constFind(port);
+        int index = found == netOfPort.constEnd() ? -1 : found.value();
+        if (index < 0) {
+            index = int(nets.size());
+            netOfPort.insert(port, index);
+            WireNet net;
+            net.node = edge.fromNode;
+            net.port = edge.fromPort;
+            net.firstLayer = net.lastLayer = nodes.at(edge.fromNode).layer;
+            nets.append(net);
+        }
+        WireNet &net = nets[index];
+        net.edges.append(int(e));
+        net.lastLayer = std::max(net.lastLayer, nodes.at(edge.toNode).layer);
+    }
+
+    LayerOrdering(*this).run();
+
+    // Input slots: by the height of the source, or as declared.
+    QList<QList<std::optional<double>>> fedFrom(nodes.size());
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        fedFrom[i].resize(nodes.at(i).inputSides.size());
+    for (const DiagramEdge &edge : std::as_const(edges)) {
+        if (edge.toPort >= 0 && edge.toPort < fedFrom.at(edge.toNode).size())
+            fedFrom[edge.toNode][edge.toPort] = outputAnchor(nodes.at(edge.fromNode), edge.fromPort).y();
+    }
+    for (qsizetype index = 0; index < nodes.size(); ++index)
+        assignInputSlots(nodes[index], fedFrom.at(index), portOrder);
+
+    // Columns wide enough for every node with its note, then gaps wide enough for a
+    // track per net, clear of port labels and notes.
+    layerWidth = QList<double>(layerCount, 0);
+    for (const DiagramNode &node : std::as_const(nodes)) {
+        const auto [left, right] = extentOf(*this, node);
+        const double width = node.rect.width();
+        double needed = width;
+        if (node.kind == DiagramNode::Box || node.kind == DiagramNode::Operator)
+            needed = std::max({width, width - 2 * left, 2 * right - width});
+        else if (node.kind == DiagramNode::Source)
+            needed = std::max(width, width - left);
+        else
+            needed = std::max(width, right);
+        layerWidth[node.layer] = std::max(layerWidth[node.layer], needed);
+    }
+    auto placeNodes = [&] {
+        for (DiagramNode &node : nodes) {
+            const double x = layerX.at(node.layer);
+            const double w = layerWidth.at(node.layer);
+            if (node.kind == DiagramNode::Source)
+                node.rect.moveRight(x + w);
+            else if (node.kind == DiagramNode::Display)
+                node.rect.moveLeft(x);
+            else
+                node.rect.moveLeft(x + (w - node.rect.width()) / 2);
+        }
+    };
+    // First with the columns side by side, to learn what each gap needs.
+    layerX = QList<double>(layerCount, 0);
+    for (int l = 1; l < layerCount; ++l)
+        layerX[l] = layerX[l - 1] + layerWidth[l - 1];
+    placeNodes();
+    const RoutePlan plan = RoutePlan::make(*this, QList<bool>(edges.size(), false));
+    QList<double> gapWidth(std::max(0, layerCount - 1), 0);
+    for (int g = 0; g + 1 < layerCount; ++g) {
+        const double leftNeed = plan.trackFrom(*this, g) - (layerX[g] + layerWidth[g]);
+        const double rightNeed = layerX[g + 1] - plan.trackTo(*this, g);
+        const int tracks = int(plan.gaps.at(g).trackOrder.size());
+        gapWidth[g] = std::max(minGap, std::max(leftNeed, trackClearance) + std::max(0, tracks - 1) * trackSpacing
+                                            + std::max(rightNeed, trackClearance));
+    }
+    layerX[0] = firstColumnX;
+    for (int l = 1; l < layerCount; ++l)
+        layerX[l] = layerX[l - 1] + layerWidth[l - 1] + gapWidth[l - 1];
+    placeNodes();
+
+    // The plan depends on heights only, so it holds for the columns' final places.
+    routes = QList<QList<QPointF>>(edges.size());
+    routeWires(plan, QList<bool>(edges.size(), false));
+    fitToMargins();
+}

@@ -1,0 +1,163 @@
+#include "Constants.h"
+#include "Diagram.h"
+#include "DiagramFonts.h"
+#include "DiagramStyle.h"
+#include "Polyline.h"
+
+#include <QFontMetricsF>
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+constexpr double cornerRadius = 6;
+constexpr double arrowLength = 8;
+constexpr double arrowHalfWidth = 3.2;
+constexpr double boxRadius = 9;
+
+QPen wirePen()
+{
+    return QPen(diagramInkColor, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QPen boxPen(bool dashed)
+{
+    return QPen(dashed ? diagramDashedColor : diagramInkColor, 1.3, dashed ? Qt::DashLine : Qt::SolidLine,
+                Qt::SquareCap, Qt::BevelJoin);
+}
+
+void addArrowhead(QPainterPath &heads, const QList<QPointF> &line)
+{
+    if (line.size() < 2)
+        return;
+    const QPointF tip = line.last();
+    const QPointF v = tip - line.at(line.size() - 2);
+    const double u = std::hypot(v.x(), v.y());
+    if (u < 0.01)
+        return;
+    const QPointF back = tip - v / u * arrowLength;
+    const QPointF n = QPointF(-v.y(), v.x()) / u * arrowHalfWidth;
+    heads.addPolygon(QPolygonF{tip, back + n, back - n, tip});
+}
+
+// One line of text centred on a point, placed by the font's metrics (cheaper than laying
+// the text out in a rectangle).
+void drawCentred(QPainter *painter, const QFontMetricsF &metrics, const QPointF &centre, const QString &text)
+{
+    const double width = metrics.horizontalAdvance(text);
+    painter->drawText(QPointF(centre.x() - width / 2, centre.y() + (metrics.ascent() - metrics.descent()) / 2), text);
+}
+
+} // namespace
+
+void Diagram::paint(QPainter *painter) const
+{
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    painter->fillRect(QRectF(QPointF(0, 0), size), diagramPaperColor);
+
+    // Wires from their routed polylines, then the arrowheads, each set in one stroke.
+    QPainterPath wiresPath;
+    QPainterPath heads;
+    heads.setFillRule(Qt::WindingFill);
+    for (qsizetype i = 0; i < edges.size(); ++i) {
+        const QList<QPointF> line = wirePolyline(int(i));
+        wiresPath.addPath(roundedPath(line, cornerRadius));
+        addArrowhead(heads, line);
+    }
+    painter->setPen(wirePen());
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(wiresPath);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(diagramInkColor);
+    painter->drawPath(heads);
+
+    // The name of each output that feeds a box, once, just right of the port.
+    painter->setFont(mathFont(14, true));
+    painter->setPen(diagramInkColor);
+    QSet<QPair<int, int>> labelled;
+    for (const DiagramEdge &edge : edges) {
+        const DiagramNode &source = nodes.at(edge.fromNode);
+        if (source.kind == DiagramNode::Source || nodes.at(edge.toNode).kind == DiagramNode::Display)
+            continue;
+        const QPair<int, int> port(edge.fromNode, edge.fromPort);
+        if (labelled.contains(port))
+            continue;
+        labelled.insert(port);
+        painter->drawText(outputAnchor(source, edge.fromPort) + QPointF(6, -5), source.outputNames.value(edge.fromPort));
+    }
+
+    const QFont labelFont = mathFont(15, false);
+    const QFont detailFont = pixelFont(10);
+    const QFontMetricsF labelMetrics(labelFont);
+    const QFontMetricsF detailMetrics(detailFont);
+    const QFontMetricsF singleMetrics(symbolFont(QStringLiteral("x")));
+    const QFontMetricsF longerMetrics(symbolFont(QStringLiteral("xx")));
+    for (const DiagramNode &node : nodes) {
+        const QRectF &r = node.rect;
+        switch (node.kind) {
+        case DiagramNode::Box: {
+            painter->setPen(boxPen(node.dashed));
+            painter->setBrush(diagramPaperColor);
+            if (node.rounded)
+                painter->drawRoundedRect(r, boxRadius, boxRadius, Qt::AbsoluteSize);
+            else
+                painter->drawRect(r);
+            // With a detail line the symbol's area ends 6 below the centre; the detail line
+            // takes the area from 3 below the centre to 5 above the bottom.
+            const double symbolBottom = node.detail.isEmpty() ? r.bottom() : r.center().y() + 6;
+            painter->setFont(symbolFont(node.symbol));
+            painter->setPen(node.dashed ? diagramMutedColor : diagramInkColor);
+            drawCentred(painter, node.symbol.size() == 1 ? singleMetrics : longerMetrics,
+                        QPointF(r.center().x(), (r.top() + symbolBottom) / 2), node.symbol);
+            if (!node.detail.isEmpty()) {
+                painter->setFont(detailFont);
+                painter->setPen(diagramMutedColor);
+                drawCentred(painter, detailMetrics, QPointF(r.center().x(), (r.center().y() + 3 + r.bottom() - 5) / 2),
+                            node.detail);
+            }
+            break;
+        }
+        case DiagramNode::Operator:
+            painter->setPen(boxPen(false));
+            painter->setBrush(diagramPaperColor);
+            painter->drawEllipse(r);
+            if (node.symbol == QStringLiteral("\u2295")) {
+                painter->drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+                painter->drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
+            } else {
+                painter->setFont(labelFont);
+                painter->setPen(diagramInkColor);
+                drawCentred(painter, labelMetrics, r.center(), node.symbol);
+            }
+            break;
+        case DiagramNode::Source:
+        case DiagramNode::Display: {
+            // Right-aligned 4 before a source's port, left-aligned 6 after a display's.
+            const bool source = node.kind == DiagramNode::Source;
+            painter->setFont(labelFont);
+            painter->setPen(diagramInkColor);
+            const double width = labelMetrics.horizontalAdvance(node.valueLabel);
+            const double baseline = r.center().y() + (labelMetrics.ascent() - labelMetrics.descent()) / 2;
+            painter->drawText(QPointF(source ? r.right() - 4 - width : r.left() + 6, baseline), node.valueLabel);
+            break;
+        }
+        }
+    }
+
+    // Notes last, on a backing of paper that hides the wires behind them.
+    painter->setFont(noteFont());
+    for (const DiagramNode &node : nodes) {
+        if (node.note.isEmpty())
+            continue;
+        const QRectF note = noteRect(node);
+        painter->fillRect(note.adjusted(-2, 0, 2, 0), diagramPaperColor);
+        painter->setPen(diagramMutedColor);
+        const bool centredNote = std::abs(note.center().x() - node.rect.center().x()) <= 1;
+        painter->drawText(note, Qt::TextWordWrap | (centredNote ? Qt::AlignHCenter : Qt::AlignLeft), node.note);
+    }
+}

@@ -1,0 +1,241 @@
+#include "DiagramPanel.h"
+
+#include "Constants.h"
+#include "DiagramCanvas.h"
+#include "PanelTheme.h"
+
+#include "graph/GraphScene.h"
+#include "graph/SceneWatcher.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSvgGenerator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString offsetsKey = QStringLiteral("diagramOffsets");
+const QString wiresKey = QStringLiteral("diagramWires");
+constexpr double widthReserve = 38;
+constexpr double minScale = 0.45;
+constexpr double maxScale = 1.4;
+constexpr double exportScale = 3;
+constexpr double copyScale = 2;
+
+QString standardSaveName(QWidget *parent, const QString &caption, const QString &name, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, name, filter);
+}
+
+// Whether a stored key still belongs to elements of the scene.
+bool keyInScene(const graph::GraphScene &scene, const QString &key, bool wire)
+{
+    if (!wire)
+        return scene.nodeById(QUuid::fromString(key)) != nullptr;
+    const auto [from, to] = Diagram::wireKeyElements(key);
+    return scene.nodeById(from) && scene.nodeById(to);
+}
+
+} // namespace
+
+DiagramPanel::DiagramPanel(graph::GraphScene *scene, QWidget *parent)
+    : QWidget(parent)
+    , askFileName(standardSaveName)
+    , scene(scene)
+{
+    setObjectName(QStringLiteral("DiagramPanel"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(panelStyleSheet()
+                  + QStringLiteral("\n#DiagramPanel { background: #323232; }\n#diagramScroll, #diagramScroll > QWidget > "
+                                   "QWidget { background: white; border: none; }\n"));
+
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(8, 8, 8, 8);
+    toolbar->setSpacing(6);
+    auto *title = new QLabel(QStringLiteral("Textbook notation"));
+    title->setStyleSheet(QStringLiteral("color: #9a9a9a; font-size: 11px;"));
+    toolbar->addWidget(title);
+    toolbar->addStretch();
+    resetButton = makePanelButton(QStringLiteral("Reset layout"), QStringLiteral("Undo all manual moves of elements and lines"));
+    QPushButton *copy = makePanelButton(QStringLiteral("Copy"), QStringLiteral("Copy the diagram as an image"));
+    QPushButton *png = makePanelButton(QStringLiteral("PNG\u2026"), QStringLiteral("Export as PNG image"));
+    QPushButton *svg = makePanelButton(QStringLiteral("SVG\u2026"), QStringLiteral("Export as SVG vector graphics"));
+    for (QPushButton *button : {resetButton, copy, png, svg})
+        toolbar->addWidget(button);
+    connect(resetButton, &QPushButton::clicked, this, &DiagramPanel::resetLayout);
+    connect(copy, &QPushButton::clicked, this, &DiagramPanel::copyImage);
+    connect(png, &QPushButton::clicked, this, [this] { exportDiagram(false); });
+    connect(svg, &QPushButton::clicked, this, [this] { exportDiagram(true); });
+
+    canvas = new DiagramCanvas;
+    canvas->diagram = &diagram;
+    scrollArea = new QScrollArea;
+    scrollArea->setObjectName(QStringLiteral("diagramScroll"));
+    scrollArea->setWidget(canvas);
+    scrollArea->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+
+    hint = new QLabel(
+        QStringLiteral("Drag elements and lines to arrange the drawing \u00B7 keys enter from the top, IVs and salts from below"));
+    hint->setObjectName(QStringLiteral("panelHint"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(toolbar);
+    layout->addWidget(scrollArea, 1);
+    layout->addWidget(hint);
+
+    canvas->onEdited = [this](const std::optional<DiagramEdit> &edit) { storeLayout(edit); };
+    watcher = new SceneWatcher(scene, this);
+    connect(watcher, &SceneWatcher::changed, this, &DiagramPanel::refresh);
+    refresh();
+}
+
+void DiagramPanel::refresh()
+{
+    // Never replace the diagram under the mouse; the end of the drag refreshes.
+    if (canvas->isDragging())
+        return;
+    diagram = Diagram::fromScene(*scene);
+    resetButton->setVisible(!diagram.offsets.isEmpty() || !diagram.wires.isEmpty());
+    if (!diagram.problems.isEmpty())
+        hint->setText(diagram.problems.join(QLatin1Char(' ')));
+    fitCanvas();
+    QTimer::singleShot(0, this, &DiagramPanel::fitCanvas);
+}
+
+void DiagramPanel::fitCanvas()
+{
+    const bool empty = diagram.nodes.isEmpty();
+    double scale = 1.0;
+    if (!empty && diagram.size.width() > 0)
+        scale = std::clamp((scrollArea->width() - widthReserve) / diagram.size.width(), minScale, maxScale);
+    canvas->scale = scale;
+    const QSizeF content = empty ? QSizeF(300, 160) : diagram.size;
+    canvas->setFixedSize(int(std::lround(content.width() * scale)) + 24, int(std::lround(content.height() * scale)) + 24);
+    canvas->update();
+}
+
+void DiagramPanel::storeLayout(const std::optional<DiagramEdit> &edit)
+{
+    if (edit) {
+        // Only the moved entry changes; what the project holds otherwise stays, except
+        // entries of elements that are gone.
+        const bool wire = edit->kind == DiagramEdit::Kind::Wire;
+        const QString &name = wire ? wiresKey : offsetsKey;
+        QJsonObject stored = scene->sceneData().value(name).toObject();
+        for (const QString &key : stored.keys()) {
+            if (!keyInScene(*scene, key, wire))
+                stored.remove(key);
+        }
+        if (edit->value.isUndefined() || edit->value.isNull() || !keyInScene(*scene, edit->key, wire))
+            stored.remove(edit->key);
+        else
+            stored.insert(edit->key, edit->value);
+        scene->setSceneData(name, stored);
+    }
+    refresh();
+}
+
+void DiagramPanel::resetLayout()
+{
+    scene->setSceneData(offsetsKey, QJsonValue());
+    scene->setSceneData(wiresKey, QJsonValue());
+    refresh();
+}
+
+QImage DiagramPanel::renderImage(double scale, double *usedScale) const
+{
+    const QSizeF size = diagram.size;
+    double s = std::min({scale, std::sqrt(maxImagePixels / (size.width() * size.height())),
+                         maxImageSide / size.width(), maxImageSide / size.height()});
+    if (usedScale)
+        *usedScale = s;
+    QImage image(QSize(int(std::ceil(size.width() * s)), int(std::ceil(size.height() * s))), QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    image.setDevicePixelRatio(s);
+    image.fill(diagramPaperColor);
+    QPainter painter(&image);
+    diagram.paint(&painter);
+    painter.end();
+    return image;
+}
+
+void DiagramPanel::exportDiagram(bool svg)
+{
+    if (diagram.nodes.isEmpty())
+        return;
+    const QString path = askFileName(this, QStringLiteral("Export diagram"),
+                                     svg ? QStringLiteral("diagram.svg") : QStringLiteral("diagram.png"),
+                                     svg ? QStringLiteral("SVG (*.svg)") : QStringLiteral("PNG (*.png)"));
+    if (path.isEmpty())
+        return;
+    bool written = false;
+    double used = exportScale;
+    if (svg) {
+        QSvgGenerator generator;
+        generator.setFileName(path);
+        generator.setSize(QSize(int(std::lround(diagram.size.width())), int(std::lround(diagram.size.height()))));
+        generator.setViewBox(QRectF(QPointF(0, 0), diagram.size));
+        generator.setTitle(QStringLiteral("Tembrix diagram"));
+        generator.setResolution(96); // one unit is one CSS pixel
+        QPainter painter;
+        written = painter.begin(&generator);
+        if (written) {
+            diagram.paint(&painter);
+            painter.end();
+        }
+    } else {
+        const QImage image = renderImage(exportScale, &used);
+        // A name without suffix still gets a PNG.
+        written = !image.isNull() && image.save(path, QFileInfo(path).suffix().isEmpty() ? "PNG" : nullptr);
+    }
+    if (!written)
+        hint->setText(QStringLiteral("Cannot write %1").arg(path));
+    else if (used < exportScale)
+        hint->setText(QStringLiteral("Exported to %1 at a reduced scale of %2").arg(path, QString::number(used, 'f', 2)));
+    else
+        hint->setText(QStringLiteral("Exported to %1").arg(path));
+}
+
+void DiagramPanel::copyImage()
+{
+    if (diagram.nodes.isEmpty())
+        return;
+    double used = copyScale;
+    const QImage image = renderImage(copyScale, &used);
+    if (image.isNull()) {
+        hint->setText(QStringLiteral("Cannot copy the diagram"));
+        return;
+    }
+    QGuiApplication::clipboard()->setImage(image);
+    hint->setText(used < copyScale ? QStringLiteral("Diagram copied to clipboard at a reduced scale of %1")
+                                         .arg(QString::number(used, 'f', 2))
+                                   : QStringLiteral("Diagram copied to clipboard"));
+}
+
+void DiagramPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitCanvas();
+}
+
+void DiagramPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, &DiagramPanel::fitCanvas);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+
+// One wire net inside the gap between two columns: it comes in from the left column at
+// one height and leaves into the right column at one or more heights. A net whose heights
+// differ runs vertically on a track of its own between them.
+struct ChannelNet
+{
+    double entry = 0;
+    QList<double> exits;
+    int net = -1;
+    // A net split in two runs (a dogleg): 0 for the run from the left column, 1 for the run
+    // into the right one; the first leaves at the height where the second comes in.
+    int part = 0;
+
+    double low() const;
+    double high() const;
+    bool needsTrack() const { return high() - low() > 0.01; }
+};
+
+// Penalties of a pair of nets in one left-to-right order: crossings, and contacts (a wire
+// ending on another or running along it), which must not happen.
+struct ChannelCost
+{
+    int crossings = 0;
+    int contacts = 0;
+};
+ChannelCost channelCost(const ChannelNet &left, const ChannelNet &right);
+
+// The left-to-right order of the nets that need a track (indexes into nets), chosen to
+// avoid contacts first and crossings second. Two nets that trade heights exactly cannot be
+// ordered without a contact: one of them is then split into a dogleg (its second run is
+// appended to nets).
+QList<int> orderTracks(QList<ChannelNet> &nets);
+
+// x of count tracks spread over [from, to], at least minSpacing apart where there is room
+// and at most maxSpacing, centred.
+QList<double> trackPositions(int count, double from, double to);
+inline constexpr double trackSpacing = 10;

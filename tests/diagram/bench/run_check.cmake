@@ -1,0 +1,17 @@
+# Lays out the bench graphs with diagram_bench and scores them with Node.js.
+#   cmake -DTOOL=... -DGRAPHS=... -DOUT=... -DCHECK=... -P run_check.cmake
+find_program(NODE NAMES node nodejs)
+if(NOT NODE)
+    message("Skipped: Node.js is not installed, so the layouts cannot be scored")
+    return()
+endif()
+file(REMOVE_RECURSE "${OUT}")
+file(GLOB graphs "${GRAPHS}/*.json")
+execute_process(COMMAND "${TOOL}" --out "${OUT}" ${graphs} RESULT_VARIABLE laid)
+if(NOT laid EQUAL 0)
+    message(FATAL_ERROR "diagram_bench failed (${laid})")
+endif()
+execute_process(COMMAND "${NODE}" "${CHECK}" "${GRAPHS}" "${OUT}" RESULT_VARIABLE scored)
+if(NOT scored EQUAL 0)
+    message(FATAL_ERROR "The layouts have defects")
+endif()
