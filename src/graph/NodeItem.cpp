@@ -51,6 +51,8 @@ NodeItem::NodeItem(std::unique_ptr<NodeModel> model, const QUuid &id)
 
 NodeItem::~NodeItem()
 {
+    if (GraphScene *owner = graphScene())
+        owner->itemLeaving(this);
     // The proxy owns the editor; the model only watches it.
     delete m_proxy;
     m_proxy = nullptr;
@@ -363,6 +365,8 @@ void NodeItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     topZ += 1;
     setZValue(topZ);
     QGraphicsObject::mousePressEvent(event);
+    if (GraphScene *owner = graphScene())
+        owner->beginElementMove(this);
 }
 
 void NodeItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
@@ -388,13 +392,27 @@ void NodeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     QGraphicsObject::mouseReleaseEvent(event);
+    if (GraphScene *owner = graphScene())
+        owner->endElementMove(this);
 }
 
 QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
-    if (change == ItemPositionHasChanged) {
-        if (GraphScene *owner = graphScene())
-            owner->nodeGeometryChanged(this);
+    GraphScene *owner = graphScene();
+    if (!owner)
+        return QGraphicsObject::itemChange(change, value);
+    switch (change) {
+    case ItemSceneChange:
+        owner->itemLeaving(this);
+        break;
+    case ItemPositionChange:
+        // Wherever a move comes from, the element stays where a project can hold it.
+        return QGraphicsObject::itemChange(change, owner->canvasPosition(value.toPointF()));
+    case ItemPositionHasChanged:
+        owner->nodeGeometryChanged(this);
+        break;
+    default:
+        break;
     }
     return QGraphicsObject::itemChange(change, value);
 }

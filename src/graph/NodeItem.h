@@ -22,6 +22,15 @@ struct PortRef
     friend bool operator==(const PortRef &, const PortRef &) = default;
 };
 
+class NodeItem;
+
+// A port of a particular element, as a wire drag finds it under the pointer.
+struct PortHit
+{
+    NodeItem *node = nullptr;
+    PortRef port;
+};
+
 // One placed element: owns its model and shows its parameter editor.
 class NodeItem : public QGraphicsObject
 {
