@@ -14,7 +14,10 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
+
+#include <openssl/err.h>
 
 #include <algorithm>
 #include <cctype>
@@ -57,6 +60,16 @@ QString shownValue(const QJsonValue &value)
     default:
         return QStringLiteral("null");
     }
+}
+
+// What a spin box shows. A field that applies its value only on Return or focus loss
+// (the costly settings) may show a typed number its value does not hold yet; text that
+// is no number in range yet is left to the value the field will fall back to.
+int shownSpinValue(const QSpinBox *box)
+{
+    bool number = false;
+    const int typed = box->locale().toInt(box->cleanText(), &number);
+    return number && typed >= box->minimum() && typed <= box->maximum() ? typed : box->value();
 }
 
 // A line edit that keeps texts of any length; Qt's default cuts at 32767 characters.
@@ -224,6 +237,9 @@ void CryptoModel::evaluate()
 {
     if (suspended)
         return;
+    // Whatever the hooks leave in OpenSSL's error queue, on any path, is gone before the
+    // next element runs and could take it for its own failure.
+    const auto emptyErrorQueue = qScopeGuard([] { ERR_clear_error(); });
 
     CryptoInputs inputs;
     inputs.values.reserve(inputValues.size());
@@ -433,7 +449,7 @@ QString CryptoModel::optionText(const QString &key) const
 int CryptoModel::optionInt(const QString &key) const
 {
     if (auto *box = qobject_cast<QSpinBox *>(options.value(key)))
-        return box->value();
+        return shownSpinValue(box);
     return 0;
 }
 
@@ -452,7 +468,7 @@ QJsonObject CryptoModel::save() const
         QWidget *widget = it.value();
         QJsonValue value = QString();
         if (auto *box = qobject_cast<QSpinBox *>(widget))
-            value = box->value();
+            value = shownSpinValue(box);
         else if (auto *check = qobject_cast<QCheckBox *>(widget))
             value = check->isChecked();
         else if (auto *combo = qobject_cast<QComboBox *>(widget))
