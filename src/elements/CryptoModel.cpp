@@ -1,6 +1,7 @@
 #include "CryptoModel.h"
 
 #include "FittingComboBox.h"
+#include "app/ElementTheme.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -109,7 +110,8 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
         "QLineEdit#elementDescription:focus { border-color: #7a86f5; }"));
     QPalette palette = note->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::PlaceholderText, QColor(134, 134, 134));
+        palette.setColor(group, QPalette::PlaceholderText,
+                         elementEditorPalette().color(QPalette::PlaceholderText));
     note->setPalette(palette);
     connect(note, &QLineEdit::textChanged, this, &CryptoModel::appearanceChanged);
 
@@ -311,6 +313,8 @@ QFormLayout *CryptoModel::form()
     if (!container) {
         container = new QWidget;
         container->setAttribute(Qt::WA_TranslucentBackground, true);
+        // The editor lies on the element's dark body, whatever the desktop's colours.
+        container->setPalette(elementEditorPalette());
     }
     if (!formLayout) {
         auto *layout = new QFormLayout(container);
@@ -373,6 +377,7 @@ QComboBox *CryptoModel::addComboBox(const QString &key, const QString &labelText
                                     const QString &current)
 {
     auto *box = new FittingComboBox(form()->parentWidget());
+    box->setPalette(elementEditorPalette());
     box->addItems(items);
     const int index = box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)

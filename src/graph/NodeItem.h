@@ -4,6 +4,7 @@
 
 #include <QGraphicsObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
@@ -53,6 +54,11 @@ public:
     bool isCollapsed() const { return m_collapsed; }
     bool isHiddenInDiagram() const { return m_hiddenInDiagram; }
     QSizeF size() const { return m_size; }
+    // The status strip at the bottom: its height (0 when none is shown) and its lines,
+    // the last one cut short with an ellipsis when the message is too long for the strip.
+    double statusStripHeight() const { return m_stripHeight; }
+    QStringList statusLines() const { return m_statusLines; }
+    bool isStatusCut() const { return m_statusCut; }
     QRectF sceneRectangle() const { return QRectF(pos(), m_size); }
 
     void layout();
@@ -93,6 +99,9 @@ private:
     QUuid m_id;
     QGraphicsProxyWidget *m_proxy = nullptr;
     QSizeF m_size;
+    double m_stripHeight = 0;
+    QStringList m_statusLines;
+    bool m_statusCut = false;
     double m_inLabelWidth = 0;
     double m_outLabelWidth = 0;
     bool m_hovered = false;
