@@ -912,9 +912,11 @@ void TestMainWindow::paletteDoubleClick()
     QTreeWidget *tree = window->nodePalette()->treeWidget();
     const QList<QTreeWidgetItem *> rows = tree->findItems("Text Source", Qt::MatchExactly | Qt::MatchRecursive);
     QCOMPARE(rows.size(), 1);
+    // Expanded at once, not animated: the row is where it will stay.
+    tree->setAnimated(false);
     tree->expandItem(rows.first()->parent());
+    tree->setAnimated(true);
     QTRY_VERIFY(!tree->visualItemRect(rows.first()).isEmpty());
-    QTest::qWait(400); // the expansion is animated
     const QPoint point = tree->visualItemRect(rows.first()).center();
     QCOMPARE(tree->itemAt(point), rows.first());
     QVERIFY(tree->viewport()->rect().contains(point));

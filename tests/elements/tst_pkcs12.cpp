@@ -300,8 +300,7 @@ void TestPkcs12::opensslReadsExport()
     QFETCH(QString, name);
     QFETCH(QString, password);
     const OpensslCli cli;
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     const PkeyPtr key = parseKey(ecKey);
     const QByteArray certificate = selfSigned(key.get());
     const Element exporter = make(QStringLiteral("PKCS #12 Export"));
@@ -361,8 +360,7 @@ void TestPkcs12::importOpensslFile()
     QFETCH(QString, password);
     QFETCH(QString, error);
     const OpensslCli cli;
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     const QByteArray certificate = withCertificate ? selfSigned(parseKey(rsaKey).get()) : QByteArray();
     const QByteArray bundle = opensslBundle(cli, rsaKey, certificate, options);
     if (bundle.isEmpty())
@@ -470,8 +468,7 @@ void TestPkcs12::iterationLimit()
     QFETCH(int, occurrence);
     QFETCH(QString, count);
     const OpensslCli cli;
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     const QByteArray certificate = selfSigned(parseKey(ecKey).get());
     QByteArray bundle = opensslBundle(cli, ecKey, certificate,
                                       options + QStringList{"-iter", "1000000", "-passout", "pass:pw"});
