@@ -19,22 +19,22 @@
 
 namespace graph {
 
-namespace {
-
-QFont labelFont()
+QFont NodeItem::labelFont()
 {
     QFont font;
     font.setPixelSize(12);
     return font;
 }
 
-QFont titleFont()
+QFont NodeItem::titleFont()
 {
     QFont font;
     font.setPixelSize(13);
     font.setWeight(QFont::Bold);
     return font;
 }
+
+namespace {
 
 // A status message widens its element up to this much; longer ones wrap.
 constexpr double widestStatus = 480;
@@ -45,7 +45,7 @@ constexpr int statusLineLimit = 3;
 QStringList wrapStatus(const QString &message, double width, bool *cut)
 {
     const QString text = message.simplified();
-    QTextLayout layout(text, labelFont());
+    QTextLayout layout(text, NodeItem::labelFont());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -56,7 +56,8 @@ QStringList wrapStatus(const QString &message, double width, bool *cut)
         line.setLineWidth(width);
         if (lines.size() == statusLineLimit - 1) {
             const QString rest = text.mid(line.textStart());
-            const QString shown = QFontMetricsF(labelFont()).elidedText(rest, Qt::ElideRight, width);
+            const QString shown
+                = QFontMetricsF(NodeItem::labelFont()).elidedText(rest, Qt::ElideRight, width);
             *cut = shown != rest;
             lines << shown;
             break;

@@ -2,6 +2,7 @@
 
 #include "NodeModel.h"
 
+#include <QFont>
 #include <QGraphicsObject>
 #include <QPointer>
 #include <QStringList>
@@ -80,6 +81,10 @@ public:
     bool isDiagramButtonHovered() const { return m_diagramButtonHovered; }
     bool isDraggingWire() const { return m_draggingWire; }
     QGraphicsProxyWidget *proxy() const { return m_proxy; }
+
+    // The fonts of port labels and status messages, and of the caption.
+    static QFont labelFont();
+    static QFont titleFont();
 
     // Rising z values for pressed elements, shared by all of them.
     static inline double topZ = 1.0;

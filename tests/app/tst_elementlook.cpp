@@ -99,21 +99,6 @@ Reading read(const QImage &image, const QRect &area)
     return reading;
 }
 
-QFont labelFont()
-{
-    QFont font;
-    font.setPixelSize(12);
-    return font;
-}
-
-QFont titleFont()
-{
-    QFont font;
-    font.setPixelSize(13);
-    font.setWeight(QFont::Bold);
-    return font;
-}
-
 // The texts the element item paints itself.
 QList<TextSpot> paintedTexts(NodeItem *node)
 {
@@ -123,12 +108,12 @@ QList<TextSpot> paintedTexts(NodeItem *node)
     const double height = node->size().height();
     NodeModel *model = node->model();
 
-    const double caption = QFontMetricsF(titleFont()).horizontalAdvance(model->caption());
+    const double caption = QFontMetricsF(NodeItem::titleFont()).horizontalAdvance(model->caption());
     // Below the accent band at the top edge.
     spots.append(
         {QStringLiteral("caption"), QRectF(at.x() + (width - caption) / 2, at.y() + 9, caption, 14)});
 
-    const QFontMetricsF labels(labelFont());
+    const QFontMetricsF labels(NodeItem::labelFont());
     for (PortType type : {PortType::In, PortType::Out}) {
         for (unsigned i = 0; i < model->portCount(type); ++i) {
             const QString label = model->portLabel(type, int(i));

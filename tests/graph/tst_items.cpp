@@ -242,11 +242,7 @@ private Q_SLOTS:
         GraphScene scene(recordingRegistry(nullptr));
         NodeItem *node = scene.addNode("Pass", QPointF());
         RecordingModel *model = static_cast<RecordingModel *>(node->model());
-        const QFontMetricsF metrics([] {
-            QFont font;
-            font.setPixelSize(12);
-            return font;
-        }());
+        const QFontMetricsF metrics(NodeItem::labelFont());
 
         model->setOption("error", QStringLiteral("Missing input: p0"));
         QCOMPARE(node->statusLines(), QStringList {"Missing input: p0"});
