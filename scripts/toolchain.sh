@@ -47,6 +47,23 @@ host_mirror() {
     printf '%s\n' "$uri"
 }
 
+# apt-get that waits while another install holds the package manager's locks, for up to
+# ten minutes, instead of failing at once.
+apt_get() {
+    local log tries=0
+    log=$(mktemp)
+    while ! apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$log"; do
+        if ! grep -q 'Could not get lock' "$log" || [ $((tries += 1)) -gt 120 ]; then
+            cat "$log" >&2
+            rm -f "$log"
+            return 1
+        fi
+        say "Waiting for another package installation to finish"
+        sleep 5
+    done
+    rm -f "$log"
+}
+
 root_dir() {
     local hash
     hash=$(printf '%s' "$TEMBRIX_PACKAGES" | sha256sum | cut -c1-12)
@@ -64,7 +81,7 @@ ensure_root() {
         [ "$(id -u)" = 0 ] || { echo "Creating the toolchain root needs root rights" >&2; return 1; }
         if ! command -v debootstrap >/dev/null; then
             say "Installing debootstrap on the host"
-            apt-get update -qq && apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
+            apt_get update -qq && apt_get install -y -qq --no-install-recommends debootstrap >/dev/null
         fi
         local mirror
         mirror=$(host_mirror)
@@ -76,15 +93,35 @@ ensure_root() {
             echo "debootstrap failed; the whole log is $cache/debootstrap.log" >&2
             return 1
         }
-        # Old roots of other package lists are no longer used.
-        find "$cache" -maxdepth 1 -name 'root-*' ! -name "$(basename "$root")*" -exec rm -rf {} + 2>/dev/null || true
+        remove_old_roots "$cache" "$(basename "$root")"
         rm -rf "$root"
         touch "$root.partial/.tembrix-complete"
         mv "$root.partial" "$root"
     fi
+    # Held until this shell ends: no other run removes the root while it is in use.
+    exec 8>"$cache/.use-$(basename "$root")"
+    flock -s 8
     flock -u 9
     exec 9>&-
     TEMBRIX_ROOT=$root
+}
+
+# Removes the roots of other package lists, which new runs no longer use; a root that a
+# running build or program still uses stays. Called with the cache lock held, so no run
+# can start using a root meanwhile.
+remove_old_roots() { # cache directory, name of the root to keep
+    local cache=$1 keep=$2 old name
+    for old in "$cache"/root-*; do
+        [ -d "$old" ] || continue
+        name=$(basename "$old")
+        name=${name%.partial}
+        [ "$name" = "$keep" ] && continue
+        (
+            flock -xn 7 || exit 0
+            rm -rf "$old"
+            rm -f "$cache/.use-$name"
+        ) 7>"$cache/.use-$name" || true
+    done
 }
 
 # in_toolchain COMMAND...: runs COMMAND with the checkout as its working
@@ -125,6 +162,12 @@ print(sys.executable, sys.prefix, sys.base_prefix, sep="\n")' 2>/dev/null) && br
             mount --bind "$prefix" "$root$prefix"
             mount -o remount,bind,ro "$root$prefix"
         done
+        # The cookie of the display, where X clients in the root (HOME=/root) look for it.
+        xauthority=${XAUTHORITY:-${HOME:-/root}/.Xauthority}
+        if [ -n "${DISPLAY:-}" ] && [ -f "$xauthority" ]; then
+            touch "$root/root/.Xauthority"
+            mount --bind "$xauthority" "$root/root/.Xauthority"
+        fi
         cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
         exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             LANG=C.UTF-8 TERM="${TERM:-dumb}" DISPLAY="${DISPLAY:-}" CI="${CI:-}" \

@@ -11,6 +11,7 @@
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
 #include "graph/ModelRegistry.h"
+#include "graph/ProjectFile.h"
 #include "graph/SceneWatcher.h"
 #include "graph/UndoHistory.h"
 #include "info/InfoPanel.h"
@@ -391,14 +392,9 @@ void MainWindow::openProject()
 bool MainWindow::loadProjectFile(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        dialogs.warning(this, QStringLiteral("Open Project"), QStringLiteral("Cannot read %1").arg(name));
-        return false;
-    }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        dialogs.warning(this, QStringLiteral("Open Project"), QStringLiteral("Cannot read %1").arg(name));
+    QByteArray content;
+    if (const QString unreadable = graph::ProjectFile::readFile(path, content); !unreadable.isEmpty()) {
+        dialogs.warning(this, QStringLiteral("Open Project"), unreadable);
         return false;
     }
     // A file that is no project at all must not cost the user the model they have, so
@@ -418,6 +414,8 @@ bool MainWindow::loadProjectFile(const QString &path)
     }
     projectPath = path;
     savedState = scene->save();
+    // Undo must not bring the former project back under this file's name.
+    history->reset();
     partlyLoadedPath = problems.isEmpty() ? QString() : path;
     updateWindowTitle();
     if (!problems.isEmpty())
@@ -468,19 +466,8 @@ bool MainWindow::writeProject(const QString &path)
     }
 
     const QByteArray bytes = scene->save();
-    const bool isNew = !QFileInfo::exists(path);
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
     // The project holds private keys as entered: a new file is for its owner only.
-    if (written && isNew)
-        written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (written)
-        written = file.write(bytes) == bytes.size();
-    if (written)
-        written = file.commit();
-    else
-        file.cancelWriting();
-    if (!written) {
+    if (!graph::ProjectFile::writeFile(path, bytes)) {
         dialogs.warning(this, QStringLiteral("Save Project"), QStringLiteral("Cannot write %1").arg(name));
         return false;
     }

@@ -173,6 +173,12 @@ CipherOutcome runCipherRequest(const CipherRequest &request, qsizetype pieceSize
         }
     }
 
+    // OpenSSL wraps nothing into nothing and unwraps nothing as if it were authentic.
+    if (mode == EVP_CIPH_WRAP_MODE && request.data.isEmpty()) {
+        throwError(encrypt ? QStringLiteral("Key wrap needs data: there is nothing to wrap")
+                           : QStringLiteral("Key unwrap needs data: an empty value is not authentic"));
+    }
+
     if (aead && !encrypt) {
         if (request.tag.isEmpty())
             throwError(QStringLiteral("AEAD decryption needs the authentication tag"));

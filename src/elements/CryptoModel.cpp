@@ -2,6 +2,7 @@
 
 #include "FittingComboBox.h"
 #include "ValueSizeLimit.h"
+#include "app/ElementTheme.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -15,7 +16,10 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
+
+#include <openssl/err.h>
 
 #include <algorithm>
 #include <cctype>
@@ -60,6 +64,16 @@ QString shownValue(const QJsonValue &value)
     }
 }
 
+// What a spin box shows. A field that applies its value only on Return or focus loss
+// (the costly settings) may show a typed number its value does not hold yet; text that
+// is no number in range yet is left to the value the field will fall back to.
+int shownSpinValue(const QSpinBox *box)
+{
+    bool number = false;
+    const int typed = box->locale().toInt(box->cleanText(), &number);
+    return number && typed >= box->minimum() && typed <= box->maximum() ? typed : box->value();
+}
+
 // A line edit that keeps texts of any length; Qt's default cuts at 32767 characters.
 void liftLengthLimit(QLineEdit *edit)
 {
@@ -97,7 +111,8 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
         "QLineEdit#elementDescription:focus { border-color: #7a86f5; }"));
     QPalette palette = note->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::PlaceholderText, QColor(134, 134, 134));
+        palette.setColor(group, QPalette::PlaceholderText,
+                         elementEditorPalette().color(QPalette::PlaceholderText));
     note->setPalette(palette);
     connect(note, &QLineEdit::textChanged, this, &CryptoModel::appearanceChanged);
 
@@ -225,6 +240,9 @@ void CryptoModel::evaluate()
 {
     if (suspended)
         return;
+    // Whatever the hooks leave in OpenSSL's error queue, on any path, is gone before the
+    // next element runs and could take it for its own failure.
+    const auto emptyErrorQueue = qScopeGuard([] { ERR_clear_error(); });
 
     CryptoInputs inputs;
     inputs.values.reserve(inputValues.size());
@@ -298,6 +316,8 @@ QFormLayout *CryptoModel::form()
     if (!container) {
         container = new QWidget;
         container->setAttribute(Qt::WA_TranslucentBackground, true);
+        // The editor lies on the element's dark body, whatever the desktop's colours.
+        container->setPalette(elementEditorPalette());
     }
     if (!formLayout) {
         auto *layout = new QFormLayout(container);
@@ -360,6 +380,7 @@ QComboBox *CryptoModel::addComboBox(const QString &key, const QString &labelText
                                     const QString &current)
 {
     auto *box = new FittingComboBox(form()->parentWidget());
+    box->setPalette(elementEditorPalette());
     box->addItems(items);
     const int index = box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
@@ -436,7 +457,7 @@ QString CryptoModel::optionText(const QString &key) const
 int CryptoModel::optionInt(const QString &key) const
 {
     if (auto *box = qobject_cast<QSpinBox *>(options.value(key)))
-        return box->value();
+        return shownSpinValue(box);
     return 0;
 }
 
@@ -455,7 +476,7 @@ QJsonObject CryptoModel::save() const
         QWidget *widget = it.value();
         QJsonValue value = QString();
         if (auto *box = qobject_cast<QSpinBox *>(widget))
-            value = box->value();
+            value = shownSpinValue(box);
         else if (auto *check = qobject_cast<QCheckBox *>(widget))
             value = check->isChecked();
         else if (auto *combo = qobject_cast<QComboBox *>(widget))

@@ -18,6 +18,7 @@ class QGraphicsPathItem;
 namespace graph {
 
 class WireItem;
+class WireDrag;
 
 // Holds the placed elements and their wires, keeps the graph rules and moves
 // values along the wires.
@@ -46,7 +47,7 @@ public:
     // The wires that start (Out) or end (In) at an element, in creation order.
     QList<WireItem *> wiresAt(NodeItem *node, PortType type) const;
 
-    // The project text; the same bytes for an unchanged scene.
+    // The project text (ProjectFile); the same bytes for an unchanged scene.
     QByteArray save() const;
     // Adds a project to what the scene holds and returns the problems met. A text
     // that is not a project leaves the scene untouched and sets *ok to false.
@@ -55,11 +56,13 @@ public:
     // The project object of a text, checked as load() checks it before touching the
     // scene; nothing, and the message load() would give, when it is not a project.
     static std::optional<QJsonObject> readProject(const QByteArray &text, QString *problem = nullptr);
-    // load() of a file's content; a file that cannot be read is a failed load.
+    // load() of a file's content; a file that cannot be read, is not a regular file or
+    // is too large to be a project is a failed load.
     QStringList loadFile(const QString &path, bool *ok = nullptr);
     static const QHash<QString, QString> &formerTypeNames();
     // Makes the scene hold exactly the given project text (an undo snapshot),
-    // keeping the elements that did not change. False when it is not a project.
+    // keeping the elements that did not change (SnapshotRestore). False when it is
+    // not a project.
     bool replaceContent(const QByteArray &text);
 
     void setSceneData(const QString &key, const QJsonValue &value);
@@ -76,20 +79,24 @@ public:
     void resolveOverlap(NodeItem *node);
     QPointF freePosition(NodeItem *node, const QPointF &desired) const;
 
-    // Dragging a wire from a port to a port of the other side.
+    // Dragging a wire from a port to a port of the other side (WireDrag).
     void startWireDrag(NodeItem *node, const PortRef &port, const QPointF &scenePoint);
     void updateWireDrag(const QPointF &scenePoint);
     void finishWireDrag(const QPointF &scenePoint);
-    struct PortHit
-    {
-        NodeItem *node = nullptr;
-        PortRef port;
-    };
+    using PortHit = graph::PortHit;
     std::optional<PortHit> portUnder(const QPointF &scenePoint) const;
     void setHoverTarget(const std::optional<PortHit> &target);
-    bool isDraggingWire() const { return m_dragging; }
-    QGraphicsPathItem *dragPath() const { return m_dragPath; }
-    NodeItem *hoverTarget() const { return m_hoverTarget; }
+    bool isDraggingWire() const;
+    QGraphicsPathItem *dragPath() const;
+    NodeItem *hoverTarget() const;
+
+    // Moving elements with the mouse, from press to release: one edit, not one per pause.
+    void beginElementMove(NodeItem *node);
+    void endElementMove(NodeItem *node);
+    bool isMovingElements() const;
+
+    // A position on the canvas: the nearest point inside the scene rectangle.
+    QPointF canvasPosition(const QPointF &position) const;
 
 Q_SIGNALS:
     void nodeAdded(graph::NodeItem *node);
@@ -99,6 +106,8 @@ Q_SIGNALS:
     void nodeMoved(graph::NodeItem *node);
     void nodeChanged(graph::NodeItem *node);
     void sceneDataChanged();
+    // A move of elements with the mouse has ended.
+    void elementMoveFinished();
 
 private:
     struct Links
@@ -107,15 +116,25 @@ private:
         QList<WireItem *> out;
     };
     enum class Delivery { ToSurvivors, None };
+    // Whether the scene deletes an item it drops, or whoever took it out of the scene keeps it.
+    enum class Fate { Delete, Kept };
 
-    void removeWireImpl(WireItem *wire, Delivery delivery, NodeItem *leaving);
-    void removeNodeImpl(NodeItem *node, Delivery delivery);
+    // Called by the items when they leave the scene by any other way than the scene's own.
+    void itemLeaving(NodeItem *node);
+    void itemLeaving(WireItem *wire);
+
+    // The graph rules a new wire must keep.
+    bool connectable(NodeItem *from, int outIndex, NodeItem *to, int inIndex) const;
+    // A listed wire, not yet carrying its source's value.
+    WireItem *makeWire(NodeItem *from, int outIndex, NodeItem *to, int inIndex);
+    void deliver(WireItem *wire);
+    void dropWire(WireItem *wire, Delivery delivery, NodeItem *leaving, Fate fate);
+    void dropNode(NodeItem *node, Delivery delivery, Fate fate);
     void outputChanged(NodeItem *node, int port);
-    void drawDragPath(const QPointF &scenePoint);
-    void endWireDrag();
-    void removeHeldWire(WireItem *wire);
-    bool restoreByDifference(const QJsonObject &root);
+    void propagate();
     void drainPropagation();
+    void holdPropagation();
+    void releasePropagation();
 
     std::shared_ptr<ModelRegistry> m_registry;
     QList<NodeItem *> m_nodes;
@@ -128,21 +147,23 @@ private:
     // While set, growing elements do not push their neighbours.
     int m_placementHold = 0;
 
-    // Outputs announced but not yet delivered downstream, per element.
+    // Outputs announced but not yet delivered downstream, per element, and wires
+    // made without a delivery whose source must still hand its value over.
     QHash<NodeItem *, QList<int>> m_pendingPorts;
     QList<NodeItem *> m_pendingOrder;
+    QList<WireItem *> m_pendingWires;
+    // While set, announced outputs wait: a restore delivers them once, at its end.
+    int m_propagationHold = 0;
     bool m_propagating = false;
 
-    NodeItem *m_dragSource = nullptr;
-    PortRef m_dragPort;
-    bool m_dragging = false;
-    QGraphicsPathItem *m_dragPath = nullptr;
-    NodeItem *m_hoverTarget = nullptr;
-    // A wire lifted off an input stays in place, hidden, until the drop decides
-    // its fate, so that putting it back changes nothing.
-    WireItem *m_liftedWire = nullptr;
+    std::unique_ptr<WireDrag> m_wireDrag;
+    NodeItem *m_movingNode = nullptr;
 
     friend class NodeItem;
+    friend class WireItem;
+    friend class WireDrag;
+    friend class ProjectFile;
+    friend class SnapshotRestore;
 };
 
 } // namespace graph

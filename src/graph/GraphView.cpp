@@ -2,6 +2,7 @@
 
 #include "GraphScene.h"
 #include "NodeItem.h"
+#include "ProjectFile.h"
 #include "WireItem.h"
 
 #include "app/Constants.h"
@@ -20,7 +21,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -212,14 +212,7 @@ QString GraphView::outputBaseName(const QString &description, const QString &lab
 
 bool GraphView::writeOutput(const QString &path, const QByteArray &value)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(value) != value.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ProjectFile::writeFile(path, value);
 }
 
 void GraphView::saveOutput(NodeItem *node, int port)

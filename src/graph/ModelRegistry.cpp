@@ -1,12 +1,20 @@
 #include "ModelRegistry.h"
 
+#include <QDebug>
 #include <QSet>
 
 namespace graph {
 
 void ModelRegistry::registerModel(const QString &categoryPath, Factory factory)
 {
-    const QString name = factory()->name();
+    const std::unique_ptr<NodeModel> probe = factory();
+    if (!probe) {
+        const QString message = QStringLiteral("An element type of category “%1” was not registered: "
+                                               "its factory made no model");
+        qWarning().noquote() << message.arg(categoryPath);
+        return;
+    }
+    const QString name = probe->name();
     if (factories.contains(name))
         return;
     factories.insert(name, std::move(factory));

@@ -17,7 +17,8 @@ public:
     using Factory = std::function<std::unique_ptr<NodeModel>()>;
 
     // The type name is the model's own: the factory is called once to learn it.
-    // The first registration of a name wins.
+    // The first registration of a name wins; a factory that makes no model is refused
+    // with a warning.
     void registerModel(const QString &categoryPath, Factory factory);
 
     std::unique_ptr<NodeModel> create(const QString &name) const;

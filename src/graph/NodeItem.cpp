@@ -3,6 +3,8 @@
 #include "GraphScene.h"
 #include "WireItem.h"
 
+#include "app/ElementTheme.h"
+
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGraphicsProxyWidget>
@@ -10,27 +12,60 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <array>
 
 namespace graph {
 
-namespace {
-
-QFont labelFont()
+QFont NodeItem::labelFont()
 {
     QFont font;
     font.setPixelSize(12);
     return font;
 }
 
-QFont titleFont()
+QFont NodeItem::titleFont()
 {
     QFont font;
     font.setPixelSize(13);
     font.setWeight(QFont::Bold);
     return font;
+}
+
+namespace {
+
+// A status message widens its element up to this much; longer ones wrap.
+constexpr double widestStatus = 480;
+constexpr int statusLineLimit = 3;
+
+// The message in lines of at most `width`. The last line allowed takes the rest of the
+// message and ends in an ellipsis when that does not fit; *cut tells whether it did.
+QStringList wrapStatus(const QString &message, double width, bool *cut)
+{
+    const QString text = message.simplified();
+    QTextLayout layout(text, NodeItem::labelFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    *cut = false;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == statusLineLimit - 1) {
+            const QString rest = text.mid(line.textStart());
+            const QString shown
+                = QFontMetricsF(NodeItem::labelFont()).elidedText(rest, Qt::ElideRight, width);
+            *cut = shown != rest;
+            lines << shown;
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 } // namespace
@@ -51,6 +86,8 @@ NodeItem::NodeItem(std::unique_ptr<NodeModel> model, const QUuid &id)
 
 NodeItem::~NodeItem()
 {
+    if (GraphScene *owner = graphScene())
+        owner->itemLeaving(this);
     // The proxy owns the editor; the model only watches it.
     delete m_proxy;
     m_proxy = nullptr;
@@ -95,12 +132,19 @@ void NodeItem::layout()
     double width
         = std::max({90.0, QFontMetricsF(titleFont()).horizontalAdvance(m_model->caption()) + 104, bodyWidth});
     const bool strip = !m_collapsed && m_model->status() != NodeModel::Ok;
-    if (strip)
-        width = std::max(width, labels.horizontalAdvance(m_model->statusMessage()) + 28);
+    m_statusLines.clear();
+    m_statusCut = false;
+    m_stripHeight = 0;
+    if (strip) {
+        // Wrapped within the element, never cut at its edges.
+        const double advance = labels.horizontalAdvance(m_model->statusMessage().simplified());
+        width = std::max(width, std::min(advance, widestStatus) + 28);
+        m_statusLines = wrapStatus(m_model->statusMessage(), width - 28, &m_statusCut);
+        m_stripHeight = std::max(rowHeight, m_statusLines.size() * labels.lineSpacing() + 8);
+    }
     const double editorHeight = editor.height() > 0 ? editor.height() + 8 : 0;
     const double rows = std::max(inputs, outputs) * rowHeight;
-    const double height
-        = std::max(editorHeight, rows) + headerHeight + bottomMargin + (strip ? rowHeight : 0);
+    const double height = std::max(editorHeight, rows) + headerHeight + bottomMargin + m_stripHeight;
 
     const QSizeF previous = m_size;
     m_size = QSizeF(width, height);
@@ -204,14 +248,15 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
             painter->setBrush(error ? QColor(255, 80, 80) : QColor(224, 192, 48));
             painter->drawEllipse(QPointF(14, 15), 4, 4);
         } else {
-            const QRectF strip(0, height - rowHeight, width, rowHeight);
+            const QRectF strip(0, height - m_stripHeight, width, m_stripHeight);
             painter->save();
             painter->setClipPath(outline);
-            painter->fillRect(strip, error ? QColor(176, 32, 32) : QColor(128, 128, 0));
+            painter->fillRect(strip, error ? elementLook::errorStrip : elementLook::missingInputStrip);
             painter->restore();
             painter->setFont(labelFont());
-            painter->setPen(QColor(240, 240, 240));
-            painter->drawText(strip, Qt::AlignCenter, m_model->statusMessage());
+            painter->setPen(elementLook::statusText);
+            painter->drawText(strip, Qt::AlignCenter | Qt::TextDontClip,
+                              m_statusLines.join(QLatin1Char('\n')));
         }
     }
 
@@ -227,7 +272,7 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     painter->drawPath(outline);
 
     painter->setFont(titleFont());
-    painter->setPen(QColor(220, 220, 220));
+    painter->setPen(elementLook::caption);
     painter->drawText(QRectF(0, 2, width, 26), Qt::AlignCenter, m_model->caption());
 
     auto iconColour = [&](bool buttonHovered) {
@@ -290,7 +335,7 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
             const QString label = m_model->portLabel(type, i);
             if (label.isEmpty())
                 continue;
-            painter->setPen(connected ? QColor(210, 210, 210) : QColor(138, 138, 138));
+            painter->setPen(connected ? elementLook::connectedPortLabel : elementLook::portLabel);
             if (type == PortType::In)
                 painter->drawText(QRectF(10, centre.y() - 12, m_inLabelWidth + 2, 24),
                                   Qt::AlignLeft | Qt::AlignVCenter, label);
@@ -316,6 +361,8 @@ void NodeItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
         tip = m_hiddenInDiagram ? tr("Show in diagram") : tr("Remove from diagram");
     else if (m_collapsed && m_model->status() != NodeModel::Ok)
         tip = m_model->statusMessage();
+    else if (m_statusCut && point.y() >= m_size.height() - m_stripHeight)
+        tip = m_model->statusMessage(); // the strip shows only its start
     setToolTip(tip);
     update();
 }
@@ -363,6 +410,8 @@ void NodeItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     topZ += 1;
     setZValue(topZ);
     QGraphicsObject::mousePressEvent(event);
+    if (GraphScene *owner = graphScene())
+        owner->beginElementMove(this);
 }
 
 void NodeItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
@@ -388,13 +437,27 @@ void NodeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     QGraphicsObject::mouseReleaseEvent(event);
+    if (GraphScene *owner = graphScene())
+        owner->endElementMove(this);
 }
 
 QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
-    if (change == ItemPositionHasChanged) {
-        if (GraphScene *owner = graphScene())
-            owner->nodeGeometryChanged(this);
+    GraphScene *owner = graphScene();
+    if (!owner)
+        return QGraphicsObject::itemChange(change, value);
+    switch (change) {
+    case ItemSceneChange:
+        owner->itemLeaving(this);
+        break;
+    case ItemPositionChange:
+        // Wherever a move comes from, the element stays where a project can hold it.
+        return QGraphicsObject::itemChange(change, owner->canvasPosition(value.toPointF()));
+    case ItemPositionHasChanged:
+        owner->nodeGeometryChanged(this);
+        break;
+    default:
+        break;
     }
     return QGraphicsObject::itemChange(change, value);
 }

@@ -2,8 +2,10 @@
 
 #include "NodeModel.h"
 
+#include <QFont>
 #include <QGraphicsObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
@@ -20,6 +22,15 @@ struct PortRef
     PortType type = PortType::In;
     int index = 0;
     friend bool operator==(const PortRef &, const PortRef &) = default;
+};
+
+class NodeItem;
+
+// A port of a particular element, as a wire drag finds it under the pointer.
+struct PortHit
+{
+    NodeItem *node = nullptr;
+    PortRef port;
 };
 
 // One placed element: owns its model and shows its parameter editor.
@@ -44,6 +55,11 @@ public:
     bool isCollapsed() const { return m_collapsed; }
     bool isHiddenInDiagram() const { return m_hiddenInDiagram; }
     QSizeF size() const { return m_size; }
+    // The status strip at the bottom: its height (0 when none is shown) and its lines,
+    // the last one cut short with an ellipsis when the message is too long for the strip.
+    double statusStripHeight() const { return m_stripHeight; }
+    QStringList statusLines() const { return m_statusLines; }
+    bool isStatusCut() const { return m_statusCut; }
     QRectF sceneRectangle() const { return QRectF(pos(), m_size); }
 
     void layout();
@@ -66,6 +82,10 @@ public:
     bool isDraggingWire() const { return m_draggingWire; }
     QGraphicsProxyWidget *proxy() const { return m_proxy; }
 
+    // The fonts of port labels and status messages, and of the caption.
+    static QFont labelFont();
+    static QFont titleFont();
+
     // Rising z values for pressed elements, shared by all of them.
     static inline double topZ = 1.0;
 
@@ -84,6 +104,9 @@ private:
     QUuid m_id;
     QGraphicsProxyWidget *m_proxy = nullptr;
     QSizeF m_size;
+    double m_stripHeight = 0;
+    QStringList m_statusLines;
+    bool m_statusCut = false;
     double m_inLabelWidth = 0;
     double m_outLabelWidth = 0;
     bool m_hovered = false;

@@ -12,11 +12,14 @@ UndoHistory::UndoHistory(graph::GraphScene *scene, QObject *parent)
     , watcher(new SceneWatcher(scene, this))
 {
     connect(watcher, &SceneWatcher::changed, this, &UndoHistory::capture);
+    // A move with the mouse is recorded when the button is released, as one step.
+    if (scene)
+        connect(scene, &graph::GraphScene::elementMoveFinished, this, &UndoHistory::capture);
 }
 
 void UndoHistory::capture()
 {
-    if (restoring || !scene)
+    if (restoring || !scene || scene->isMovingElements())
         return;
     QByteArray text = scene->save();
     if (text == current)
@@ -25,6 +28,14 @@ void UndoHistory::capture()
     while (undoStack.size() > maxSteps)
         undoStack.removeFirst();
     redoStack.clear();
+    Q_EMIT changed();
+}
+
+void UndoHistory::reset()
+{
+    undoStack.clear();
+    redoStack.clear();
+    current = scene ? scene->save() : QByteArray();
     Q_EMIT changed();
 }
 

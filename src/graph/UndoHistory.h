@@ -21,6 +21,9 @@ public:
 
     void capture();
     void restore(const QByteArray &text);
+    // Forgets every step: the scene's present state becomes the first one. For a
+    // load that replaces the whole model.
+    void reset();
     bool canUndo() const { return !undoStack.isEmpty(); }
     bool canRedo() const { return !redoStack.isEmpty(); }
     qsizetype undoCount() const { return undoStack.size(); }

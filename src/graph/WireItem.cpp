@@ -1,5 +1,6 @@
 #include "WireItem.h"
 
+#include "GraphScene.h"
 #include "NodeItem.h"
 
 #include <QPainter>
@@ -25,6 +26,21 @@ WireItem::WireItem(NodeItem *from, int outIndex, NodeItem *to, int inIndex)
     setAcceptHoverEvents(true);
     setZValue(-1);
     updatePath();
+}
+
+WireItem::~WireItem()
+{
+    if (auto *owner = qobject_cast<GraphScene *>(scene()))
+        owner->itemLeaving(this);
+}
+
+QVariant WireItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemSceneChange) {
+        if (auto *owner = qobject_cast<GraphScene *>(scene()))
+            owner->itemLeaving(this);
+    }
+    return QGraphicsItem::itemChange(change, value);
 }
 
 void WireItem::updatePath()

@@ -17,6 +17,7 @@ public:
     enum { Type = UserType + 2 };
 
     WireItem(NodeItem *from, int outIndex, NodeItem *to, int inIndex);
+    ~WireItem() override;
 
     int type() const override { return Type; }
 
@@ -36,6 +37,7 @@ public:
 protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
     NodeItem *m_from;

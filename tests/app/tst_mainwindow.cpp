@@ -27,6 +27,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -144,6 +145,7 @@ private Q_SLOTS:
     void badFiles();
     void partialLoadAsksBeforeReplacing();
     void openKeepsPathAfterCancel();
+    void openingStartsAFreshHistory();
     void paletteDoubleClick();
     void paletteDrop();
     void helpMenu();
@@ -734,6 +736,13 @@ void TestMainWindow::badFiles_data()
     QTest::newRow("JSON but no project") << "array" << "Open Project"
                                          << QStringList{"bad.flow could not be opened:", "not a valid project"}
                                          << false;
+    // Neither may hold the window: a FIFO waits for a writer, a device may never end.
+    QTest::newRow("a FIFO") << "fifo" << "Open Project"
+                            << QStringList{"Cannot read bad.flow: it is not a regular file"} << false;
+    QTest::newRow("a device") << "device" << "Open Project"
+                              << QStringList{"Cannot read bad.flow: it is not a regular file"} << false;
+    QTest::newRow("too large") << "huge" << "Open Project"
+                               << QStringList{"Cannot read bad.flow: it is larger than 256 MB"} << false;
     QTest::newRow("unknown element type")
         << "unknown" << "Project partly loaded"
         << QStringList{"Some parts of bad.flow could not be loaded:\n\n", QStringLiteral("\u201cNo Such Element\u201d")}
@@ -764,6 +773,14 @@ void TestMainWindow::badFiles()
         QVERIFY(writeFile(bad, "this is not a project\n"));
     } else if (kind == "array") {
         QVERIFY(writeFile(bad, "[1, 2, 3]"));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+    } else if (kind == "device") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), bad));
+    } else if (kind == "huge") {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(256) * 1024 * 1024 + 1)); // sparse: costs no disk
     } else if (kind == "unknown") {
         QByteArray project = model;
         QVERIFY(writeFile(bad, project.replace("\"name\": \"Text Source\"", "\"name\": \"No Such Element\"")
@@ -855,6 +872,37 @@ void TestMainWindow::openKeepsPathAfterCancel()
     QCOMPARE(script.openAnswers.size(), 1);
 }
 
+void TestMainWindow::openingStartsAFreshHistory()
+{
+    auto window = makeWindow();
+    QAction *undo = findAction(window.get(), "Edit", "Undo");
+    window->graphScene()->addNode("Text Source", QPointF(0, 0));
+    script.saveAnswers << path("one.flow");
+    QVERIFY(window->saveProjectAs());
+    const QByteArray opened = readAll(path("one.flow"));
+
+    // More edits, with steps to undo, then the file is opened over them.
+    window->graphScene()->addNode("HEX Result", QPointF(400, 0));
+    window->graphScene()->addNode("HEX Result", QPointF(400, 300));
+    window->undoHistory()->capture();
+    QVERIFY(undo->isEnabled());
+    script.answers << QMessageBox::Discard;
+    script.openAnswers << path("one.flow");
+    window->openProject();
+    QCOMPARE(window->currentProjectPath(), path("one.flow"));
+
+    // Nothing of the former model can come back under this file's name.
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!window->undoHistory()->canRedo());
+    undo->trigger();
+    QCOMPARE(window->graphScene()->save(), opened);
+    QVERIFY(window->saveProject());
+    QCOMPARE(readAll(path("one.flow")), opened);
+    // The open's own burst of changes records no step either.
+    window->undoHistory()->capture();
+    QVERIFY(!undo->isEnabled());
+}
+
 void TestMainWindow::paletteDoubleClick()
 {
     auto window = makeWindow();
@@ -864,9 +912,11 @@ void TestMainWindow::paletteDoubleClick()
     QTreeWidget *tree = window->nodePalette()->treeWidget();
     const QList<QTreeWidgetItem *> rows = tree->findItems("Text Source", Qt::MatchExactly | Qt::MatchRecursive);
     QCOMPARE(rows.size(), 1);
+    // Expanded at once, not animated: the row is where it will stay.
+    tree->setAnimated(false);
     tree->expandItem(rows.first()->parent());
+    tree->setAnimated(true);
     QTRY_VERIFY(!tree->visualItemRect(rows.first()).isEmpty());
-    QTest::qWait(400); // the expansion is animated
     const QPoint point = tree->visualItemRect(rows.first()).center();
     QCOMPARE(tree->itemAt(point), rows.first());
     QVERIFY(tree->viewport()->rect().contains(point));

@@ -38,6 +38,18 @@ QString describe(QRgb c)
     return QColor(c).name();
 }
 
+// Of nine points along the diagonal of the canvas, how many show its own dark colour
+// (the others may fall on grid lines).
+int canvasPoints(const QImage &shot, const QRect &canvas)
+{
+    int coloured = 0;
+    for (int k = 1; k < 10; ++k) {
+        const QPoint p(canvas.left() + canvas.width() * k / 10 + 3, canvas.top() + canvas.height() * k / 10 + 3);
+        coloured += near(shot.pixel(p), QColor(0x35, 0x35, 0x35), 6) ? 1 : 0;
+    }
+    return coloured;
+}
+
 } // namespace
 
 class TestOnScreen : public QObject
@@ -70,10 +82,17 @@ void TestOnScreen::initTestCase()
     window->setGeometry(window->screen()->availableGeometry());
     window->showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QTest::qWait(600);
-
-    shot = window->screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    QVERIFY(!shot.isNull());
+    // The docks take their widths once the window is laid out, and the screen shows the
+    // canvas once it has been painted.
+    QTRY_COMPARE(window->elementsDock()->width(), 260);
+    QTRY_COMPARE(window->infoDock()->width(), 360);
+    const QRect canvas(window->graphView()->viewport()->mapToGlobal(QPoint(0, 0)),
+                       window->graphView()->viewport()->size());
+    auto grab = [&] {
+        shot = window->screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        return !shot.isNull() && canvasPoints(shot, canvas) >= 5;
+    };
+    QTRY_VERIFY(grab());
     const QString picture = QStringLiteral(TEMBRIX_ARTIFACT_DIR "/onscreen-mainwindow.png");
     QVERIFY(shot.save(picture));
     qInfo("screenshot: %s", qPrintable(picture));
@@ -156,12 +175,7 @@ void TestOnScreen::windowAsSeen()
     QVERIFY(checked >= 5);
 
     // The canvas shows its own dark colour.
-    const QRect canvas = onScreen(window->graphView()->viewport());
-    int canvasColoured = 0;
-    for (int k = 1; k < 10; ++k) {
-        const QPoint p(canvas.left() + canvas.width() * k / 10 + 3, canvas.top() + canvas.height() * k / 10 + 3);
-        canvasColoured += near(shot.pixel(p), QColor(0x35, 0x35, 0x35), 6) ? 1 : 0;
-    }
+    const int canvasColoured = canvasPoints(shot, onScreen(window->graphView()->viewport()));
     QVERIFY2(canvasColoured >= 5, qPrintable(QString::number(canvasColoured)));
 
     // The zoom control sits at the right of the status bar.

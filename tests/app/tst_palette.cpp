@@ -226,24 +226,22 @@ void TestPalette::clicks()
     QSignalSpy selected(&palette, &NodePalette::modelSelected);
     QSignalSpy activated(&palette, &NodePalette::modelActivated);
 
-    // Clicks further apart than a double click, as a person makes them.
-    const int apart = QApplication::doubleClickInterval() + 50;
+    // QTest stamps the clicks further apart than a double click, as a person makes them.
+    // Without the expansion's animation, during which the tree takes no clicks, they can
+    // follow one another at once.
+    tree->setAnimated(false);
     QTreeWidgetItem *sources = findRow(tree, "Sources");
     const QPoint categoryPoint = tree->visualItemRect(sources).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, categoryPoint);
     QVERIFY(sources->isExpanded());
-    QTest::qWait(apart);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, categoryPoint);
     QTRY_VERIFY(!sources->isExpanded());
-    QTest::qWait(apart);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, categoryPoint);
     QCOMPARE(selected.count(), 0);
     QCOMPARE(activated.count(), 0);
-    QTest::qWait(apart);
     if (!sources->isExpanded())
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, categoryPoint);
     QTRY_VERIFY(sources->isExpanded());
-    QTest::qWait(apart);
 
     QTreeWidgetItem *hex = findRow(tree, "Hex Source");
     const QPoint elementPoint = tree->visualItemRect(hex).center();

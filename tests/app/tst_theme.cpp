@@ -2,8 +2,15 @@
 #include "app/PanelTheme.h"
 
 #include <QHBoxLayout>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -16,6 +23,8 @@ private Q_SLOTS:
     void categories();
     void tableOrder();
     void styleSheet();
+    void styleSheetLooks_data();
+    void styleSheetLooks();
     void titleBar();
     void tabAndButton();
     void constants_data();
@@ -74,11 +83,159 @@ void TestTheme::styleSheet()
 {
     const QString &sheet = panelStyleSheet();
     QCOMPARE(&panelStyleSheet(), &sheet);
-    QCOMPARE(sheet.size(), 2111);
     QVERIFY(sheet.startsWith(QStringLiteral("\n#NodePalette, #CodePanel {\n  background: #323232;\n}\n")));
     QVERIFY(sheet.contains(QStringLiteral("QPushButton[panelTab=\"true\"]:checked {\n  background: #323232;\n"
                                           "  color: #e6e6e6;\n}\n")));
     QVERIFY(sheet.endsWith(QStringLiteral("QScrollBar::add-page, QScrollBar::sub-page {\n  background: none;\n}\n")));
+}
+
+namespace {
+
+// A panel as the program builds them: a title bar with two tabs, a toolbar button, the
+// search field, a segmented switch, a scroll bar and the hint line, drawn three times larger.
+struct Panel
+{
+    QWidget panel;
+    QWidget *bar = makePanelTitleBar();
+    QPushButton *tab = makePanelTab(QStringLiteral("Elements"));
+    QPushButton *checkedTab = makePanelTab(QStringLiteral("Info"));
+    QPushButton *button = makePanelButton(QStringLiteral("Copy"), QString());
+    QLineEdit *search = new QLineEdit(QStringLiteral("Hash"));
+    QPushButton *left = new QPushButton(QStringLiteral("C++"));
+    QPushButton *right = new QPushButton(QStringLiteral("Python"));
+    QScrollBar *scroll = new QScrollBar(Qt::Vertical);
+    QLabel *hint = new QLabel(QStringLiteral("Drag onto the model"));
+    QImage picture;
+
+    Panel()
+    {
+        panel.setObjectName(QStringLiteral("NodePalette"));
+        panel.setAttribute(Qt::WA_StyledBackground, true);
+        panel.setStyleSheet(panelStyleSheet());
+        checkedTab->setChecked(true);
+        auto *tabs = static_cast<QHBoxLayout *>(bar->layout());
+        tabs->insertWidget(0, tab, 0, Qt::AlignBottom);
+        tabs->insertWidget(1, checkedTab, 0, Qt::AlignBottom);
+        search->setObjectName(QStringLiteral("panelSearch"));
+        hint->setObjectName(QStringLiteral("panelHint"));
+        for (QPushButton *segment : {left, right}) {
+            segment->setProperty("segment", true);
+            segment->setCheckable(true);
+        }
+        left->setObjectName(QStringLiteral("segmentLeft"));
+        right->setObjectName(QStringLiteral("segmentRight"));
+        right->setChecked(true);
+        scroll->setRange(0, 1000);
+        scroll->setPageStep(100);
+        auto *layout = new QVBoxLayout(&panel);
+        layout->addWidget(bar);
+        layout->addWidget(button, 0, Qt::AlignLeft);
+        layout->addWidget(search);
+        auto *segments = new QHBoxLayout;
+        segments->setSpacing(0);
+        segments->addWidget(left);
+        segments->addWidget(right);
+        segments->addStretch();
+        layout->addLayout(segments);
+        layout->addWidget(scroll, 0, Qt::AlignLeft);
+        layout->addWidget(hint);
+        panel.resize(320, 420);
+    }
+
+    void draw()
+    {
+        picture = QImage(panel.size() * 3, QImage::Format_RGB32);
+        picture.fill(Qt::magenta);
+        QPainter painter(&picture);
+        painter.scale(3, 3);
+        panel.render(&painter);
+    }
+
+    QRect area(QWidget *widget, int inset) const
+    {
+        const QRect rect(widget->mapTo(&panel, QPoint(0, 0)), widget->size());
+        return QRect(rect.topLeft() * 3, rect.size() * 3).adjusted(inset * 3, inset * 3, -inset * 3, -inset * 3);
+    }
+};
+
+// The commonest colour of an area, and the colour that differs most from it.
+std::pair<QColor, QColor> backgroundAndInk(const QImage &picture, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    }
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(background))
+            background = it.key();
+    }
+    auto distance = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    QRgb ink = background;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (distance(it.key(), background) > distance(ink, background))
+            ink = it.key();
+    }
+    return {QColor(background), QColor(ink)};
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
+        && std::abs(a.blue() - b.blue()) <= 8;
+}
+
+using Pick = QWidget *(*)(Panel &);
+
+} // namespace
+
+Q_DECLARE_METATYPE(Pick)
+
+void TestTheme::styleSheetLooks_data()
+{
+    QTest::addColumn<Pick>("pick");
+    QTest::addColumn<int>("inset"); // away from borders and rounded corners
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("ink"); // empty: no text to look at
+
+    QTest::newRow("panel") << Pick([](Panel &p) -> QWidget * { return &p.panel; }) << 0 << "#323232" << "";
+    QTest::newRow("title bar") << Pick([](Panel &p) { return p.bar; }) << 0 << "#262626" << "";
+    QTest::newRow("tab") << Pick([](Panel &p) -> QWidget * { return p.tab; }) << 2 << "#262626" << "#8c8c8c";
+    QTest::newRow("checked tab") << Pick([](Panel &p) -> QWidget * { return p.checkedTab; }) << 2 << "#323232"
+                                 << "#e6e6e6";
+    QTest::newRow("toolbar button") << Pick([](Panel &p) -> QWidget * { return p.button; }) << 2 << "#3a3a3a"
+                                    << "#dcdcdc";
+    QTest::newRow("search field") << Pick([](Panel &p) -> QWidget * { return p.search; }) << 3 << "#1e1e1e"
+                                  << "#e6e6e6";
+    QTest::newRow("segment") << Pick([](Panel &p) -> QWidget * { return p.left; }) << 2 << "#1e1e1e"
+                             << "#a8a8a8";
+    QTest::newRow("checked segment") << Pick([](Panel &p) -> QWidget * { return p.right; }) << 2 << "#2680eb"
+                                     << "#ffffff";
+    QTest::newRow("hint") << Pick([](Panel &p) -> QWidget * { return p.hint; }) << 2 << "#323232" << "#7c7c7c";
+    // A transparent track; the handle is the ink.
+    QTest::newRow("scroll bar") << Pick([](Panel &p) -> QWidget * { return p.scroll; }) << 0 << "#323232"
+                                << "#555555";
+}
+
+void TestTheme::styleSheetLooks()
+{
+    QFETCH(Pick, pick);
+    QFETCH(int, inset);
+    QFETCH(QString, background);
+    QFETCH(QString, ink);
+    Panel panel;
+    panel.panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.panel));
+    panel.draw();
+    const auto [seenBackground, seenInk] = backgroundAndInk(panel.picture, panel.area(pick(panel), inset));
+    QVERIFY2(near(seenBackground, QColor(background)), qPrintable(seenBackground.name()));
+    if (!ink.isEmpty())
+        QVERIFY2(near(seenInk, QColor(ink)), qPrintable(seenInk.name()));
+    // Scroll bars are 10 pixels thick.
+    QCOMPARE(panel.scroll->width(), 10);
 }
 
 void TestTheme::titleBar()

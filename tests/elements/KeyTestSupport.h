@@ -60,7 +60,10 @@ inline bool sameKey(EVP_PKEY *a, EVP_PKEY *b)
     return equal;
 }
 
-// The openssl command line of the build environment.
+// The openssl command line of the build environment, which always has one: a cross-check
+// without it fails rather than passing unchecked.
+#define REQUIRE_OPENSSL_CLI(cli) QVERIFY2((cli).available(), "the openssl command line is missing")
+
 class OpensslCli
 {
 public:

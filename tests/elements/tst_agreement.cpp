@@ -242,8 +242,7 @@ void TestAgreement::opensslDerivesTheSameSecret()
     QFETCH(QString, type);
     QFETCH(QByteArray, algorithm);
     QFETCH(QByteArray, group);
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     const PkeyPtr mine = generate(algorithm, group);
     const PkeyPtr peer = generate(algorithm, group);
     cli.write("mine.pem", exportPrivateKey(mine.get(), true));

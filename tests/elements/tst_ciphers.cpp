@@ -118,6 +118,8 @@ private Q_SLOTS:
     void unavailableCipher();
     void roundTripAndTamper_data();
     void roundTripAndTamper();
+    void keyWrapRefusesEmptyData_data();
+    void keyWrapRefusesEmptyData();
     void pieces_data();
     void pieces();
     void onePieceCiphers_data();
@@ -596,6 +598,42 @@ void TestCiphers::roundTripAndTamper()
             }
         }
     }
+}
+
+void TestCiphers::keyWrapRefusesEmptyData_data()
+{
+    QTest::addColumn<QString>("cipher");
+    QTest::addColumn<bool>("encrypt");
+    for (const CipherFamily &family : cipherFamilies()) {
+        for (const QString &cipher : family.ciphers) {
+            if (factsOf(cipher).mode != EVP_CIPH_WRAP_MODE)
+                continue;
+            QTest::addRow("%s wrap", qPrintable(cipher)) << cipher << true;
+            QTest::addRow("%s unwrap", qPrintable(cipher)) << cipher << false;
+        }
+    }
+}
+
+// Wrapping nothing gave nothing with status Ok, and unwrapping nothing passed as authentic.
+void TestCiphers::keyWrapRefusesEmptyData()
+{
+    QFETCH(QString, cipher);
+    QFETCH(bool, encrypt);
+    const CipherFacts facts = factsOf(cipher);
+    CipherElement element(registry, cipher, encrypt);
+    QVERIFY(element);
+    QList<graph::PortValue> inputs{QByteArray(), randomBytes(facts.keyLength),
+                                   facts.ivLength > 0 ? graph::PortValue(randomBytes(facts.ivLength)) : std::nullopt,
+                                   std::nullopt};
+    if (!encrypt)
+        inputs << std::nullopt;
+    element.feed(inputs);
+    QCOMPARE(element->status(), int(NodeModel::Error));
+    QCOMPARE(element->statusMessage(), encrypt ? QStringLiteral("Key wrap needs data: there is nothing to wrap")
+                                               : QStringLiteral("Key unwrap needs data: an empty value is not authentic"));
+    for (unsigned i = 0; i < element->portCount(PortType::Out); ++i)
+        QVERIFY(!element->output(int(i)).has_value());
+    QCOMPARE(ERR_peek_error(), 0UL);
 }
 
 void TestCiphers::pieces_data()

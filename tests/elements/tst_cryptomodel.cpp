@@ -23,6 +23,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <openssl/err.h>
+
 #include <memory>
 #include <stdexcept>
 
@@ -89,6 +91,8 @@ private Q_SLOTS:
     void newElementStatus();
     void inputPresence();
     void computeErrors();
+    void openSslErrorQueueLeftEmpty_data();
+    void openSslErrorQueueLeftEmpty();
     void resultCount_data();
     void resultCount();
     void setInputOutOfRange();
@@ -201,6 +205,43 @@ void TestCryptoModel::computeErrors()
     QCOMPARE(model.status(), int(NodeModel::Ok));
     QCOMPARE(model.statusMessage(), QString());
     QCOMPARE(model.output(0), PortValue(QByteArray("a")));
+}
+
+void TestCryptoModel::openSslErrorQueueLeftEmpty_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("compute succeeds with errors queued") << "ok";
+    QTest::newRow("compute throws an error") << "throw";
+    QTest::newRow("compute throws something else") << "other";
+    QTest::newRow("summary leaves errors") << "summary";
+}
+
+// Whatever a hook leaves in OpenSSL's error queue never reaches the next element's message.
+void TestCryptoModel::openSslErrorQueueLeftEmpty()
+{
+    QFETCH(QString, how);
+    CryptoNodeSpec spec;
+    spec.name = QStringLiteral("Probe");
+    spec.outputs = {QStringLiteral("Out")};
+    spec.compute = [how](CryptoModel &, const CryptoInputs &) -> QList<QByteArray> {
+        ERR_raise(ERR_LIB_USER, 1);
+        if (how == QLatin1String("throw"))
+            throw std::runtime_error("The computation failed here");
+        if (how == QLatin1String("other"))
+            throw 42;
+        return {QByteArray("x")};
+    };
+    if (how == QLatin1String("summary")) {
+        spec.summary = [](CryptoModel &) {
+            ERR_raise(ERR_LIB_USER, 2);
+            return QStringLiteral("summary");
+        };
+    }
+    ERR_clear_error();
+    CryptoModel model(spec);
+    QCOMPARE(ERR_peek_error(), 0UL);
+    model.evaluate();
+    QCOMPARE(ERR_peek_error(), 0UL);
 }
 
 void TestCryptoModel::resultCount_data()

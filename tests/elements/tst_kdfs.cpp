@@ -419,24 +419,26 @@ void TestKdfs::costSettingsApplyWhenEditingEnds_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("deferred");
 
-    QTest::newRow("PBKDF2 iterations") << "PBKDF2" << "Iterations" << true;
-    QTest::newRow("PBKDF2 output bytes") << "PBKDF2" << "Output bytes" << true;
-    QTest::newRow("scrypt log2(N)") << "scrypt" << "log2(N)" << true;
-    QTest::newRow("scrypt r") << "scrypt" << "r" << true;
-    QTest::newRow("scrypt p") << "scrypt" << "p" << true;
-    QTest::newRow("Argon2 iterations") << "Argon2" << "Iterations" << true;
-    QTest::newRow("Argon2 memory") << "Argon2" << "Memory KiB" << true;
-    QTest::newRow("Argon2 lanes") << "Argon2" << "Lanes" << true;
+    QTest::newRow("PBKDF2 iterations") << "PBKDF2" << "Iterations" << "iter" << true;
+    QTest::newRow("PBKDF2 output bytes") << "PBKDF2" << "Output bytes" << "length" << true;
+    QTest::newRow("scrypt log2(N)") << "scrypt" << "log2(N)" << "log2n" << true;
+    QTest::newRow("scrypt r") << "scrypt" << "r" << "r" << true;
+    QTest::newRow("scrypt p") << "scrypt" << "p" << "p" << true;
+    QTest::newRow("Argon2 iterations") << "Argon2" << "Iterations" << "iter" << true;
+    QTest::newRow("Argon2 memory") << "Argon2" << "Memory KiB" << "memory" << true;
+    QTest::newRow("Argon2 lanes") << "Argon2" << "Lanes" << "lanes" << true;
     // A cheap setting follows every keystroke.
-    QTest::newRow("HKDF output bytes") << "HKDF" << "Output bytes" << false;
+    QTest::newRow("HKDF output bytes") << "HKDF" << "Output bytes" << "length" << false;
 }
 
 void TestKdfs::costSettingsApplyWhenEditingEnds()
 {
     QFETCH(QString, type);
     QFETCH(QString, label);
+    QFETCH(QString, key);
     QFETCH(bool, deferred);
     if (!registry.contains(type))
         QSKIP("KDF not provided by this OpenSSL");
@@ -448,9 +450,17 @@ void TestKdfs::costSettingsApplyWhenEditingEnds()
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("12"));
     QCOMPARE(evaluations.count(), deferred ? 0 : 2);
+    // What the field shows is what a save right now writes, and what the code is made from.
+    QCOMPARE(model->save().value("options").toObject().value(key).toInt(-1), 12);
+    QCOMPARE(static_cast<CryptoModel *>(model.get())->optionInt(key), 12);
+    // Text that is not yet a value in range saves the value the field goes back to.
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(model->save().value("options").toObject().value(key).toInt(-1), box->value());
+    QTest::keyClicks(box, QStringLiteral("12"));
     // Return applies the typed value once more, also when it did not change.
     QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(evaluations.count(), deferred ? 1 : 3);
+    QCOMPARE(evaluations.count(), deferred ? 1 : 5);
     QCOMPARE(box->value(), std::clamp(12, box->minimum(), box->maximum()));
     // The arrows still apply at once.
     evaluations.clear();

@@ -321,8 +321,7 @@ void TestKem::opensslEncapsulates()
     QFETCH(int, bits);
     QFETCH(QString, operation);
     const OpensslCli cli;
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     if (!available(algorithm))
         QSKIP("key type not provided");
     const KeyPair keys = makeKeys(algorithm, group, static_cast<size_t>(bits));
@@ -358,8 +357,7 @@ void TestKem::opensslDecapsulates()
     QFETCH(int, bits);
     QFETCH(QString, operation);
     const OpensslCli cli;
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     if (!available(algorithm))
         QSKIP("key type not provided");
     const KeyPair keys = makeKeys(algorithm, group, static_cast<size_t>(bits));

@@ -819,8 +819,7 @@ void TestKeyCodecs::opensslReadsExports()
 {
     QFETCH(int, index);
     const Family &family = families().at(index);
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     if (!familyAvailable(family))
         QSKIP("not provided by this OpenSSL");
     const PkeyPtr key = generateFamily(family);
@@ -857,8 +856,7 @@ void TestKeyCodecs::opensslKeysAreRead()
 {
     QFETCH(QStringList, generate);
     QFETCH(QString, type);
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     if (!keyTypeAvailable(type.toLatin1().constData()))
         QSKIP("not provided by this OpenSSL");
     int status = 0;
@@ -880,8 +878,7 @@ void TestKeyCodecs::opensslKeysAreRead()
 // No passphrase is supplied: an encrypted key fails with the usual message and asks nobody.
 void TestKeyCodecs::encryptedKeyIsNotRead()
 {
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     int status = -1;
     const QByteArray pem =
         cli.run({"genpkey", "-algorithm", "ED25519", "-aes-256-cbc", "-pass", "pass:secret"}, &status);

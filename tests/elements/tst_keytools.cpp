@@ -391,8 +391,7 @@ void TestKeyTools::keyToRawAgainstOpenssl()
     QFETCH(QString, point);
     QFETCH(QStringList, arguments);
     const OpensslCli cli;
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     if (privateKey(family).isEmpty())
         QSKIP("key type not provided");
     const Element element = make(QStringLiteral("Key to Raw"));

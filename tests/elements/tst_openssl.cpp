@@ -154,8 +154,7 @@ void TestOpenSsl::nameLists()
                  qPrintable(names.at(i - 1) + QStringLiteral(" > ") + names.at(i)));
 
     const QList<QStringList> listed = listedAlgorithms(option);
-    if (listed.isEmpty())
-        QSKIP("the openssl command is not available");
+    QVERIFY2(!listed.isEmpty(), "the openssl command line is missing or lists nothing");
     // Every name we offer is one of a listed algorithm's names, and every listed algorithm is offered.
     for (const QString &name : names) {
         const bool found = std::any_of(listed.cbegin(), listed.cend(),

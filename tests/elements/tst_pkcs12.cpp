@@ -320,8 +320,7 @@ void TestPkcs12::opensslReadsExport()
     QFETCH(QString, name);
     QFETCH(QString, password);
     const OpensslCli cli;
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     const PkeyPtr key = parseKey(ecKey);
     const QByteArray certificate = selfSigned(key.get());
     const Element exporter = make(QStringLiteral("PKCS #12 Export"));
@@ -381,8 +380,7 @@ void TestPkcs12::importOpensslFile()
     QFETCH(QString, password);
     QFETCH(QString, error);
     const OpensslCli cli;
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     const QByteArray certificate = withCertificate ? selfSigned(parseKey(rsaKey).get()) : QByteArray();
     const QByteArray bundle = opensslBundle(cli, rsaKey, certificate, options);
     if (bundle.isEmpty())
@@ -492,8 +490,7 @@ void TestPkcs12::iterationLimit()
     QFETCH(QString, count);
     QFETCH(bool, remac);
     const OpensslCli cli;
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     const QByteArray certificate = selfSigned(parseKey(ecKey).get());
     QByteArray bundle = opensslBundle(cli, ecKey, certificate,
                                       options + QStringList{"-iter", "1000000", "-passout", "pass:pw"});

@@ -391,8 +391,7 @@ void TestPkeyEncrypt::opensslEncrypts()
     QFETCH(QString, padding);
     QFETCH(QString, digest);
     const OpensslCli cli;
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     const bool isRsa = scheme == QLatin1String("RSA");
     if (!isRsa && sm2.privateDer.isEmpty())
         QSKIP("SM2 not provided");
@@ -430,8 +429,7 @@ void TestPkeyEncrypt::opensslDecrypts()
     QFETCH(QString, padding);
     QFETCH(QString, digest);
     const OpensslCli cli;
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     const bool isRsa = scheme == QLatin1String("RSA");
     if (!isRsa && sm2.privateDer.isEmpty())
         QSKIP("SM2 not provided");

@@ -376,8 +376,7 @@ void TestSignatures::rsaPkcs1MatchesOpenssl()
 {
     QFETCH(QString, digest);
     QFETCH(QString, cliDigest);
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     const QByteArray key = keyFor(QStringLiteral("RSA"), QStringLiteral("RSA 2048"));
     const QByteArray message("Known answer for RSASSA-PKCS1-v1_5");
     cli.write("rsa.pem", exportPrivateKey(parseKey(key).get(), true));
@@ -422,8 +421,7 @@ void TestSignatures::opensslVerifiesSignatures()
     QFETCH(QString, variant);
     QFETCH(QJsonObject, options);
     QFETCH(QStringList, cliOptions);
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     if (keyFor(keyName, variant).isEmpty())
         QSKIP("not provided by this OpenSSL");
     const QByteArray key = keyFor(keyName, variant);
@@ -460,8 +458,7 @@ void TestSignatures::opensslSignaturesVerify()
     QFETCH(QString, variant);
     QFETCH(QJsonObject, options);
     QFETCH(QStringList, cliOptions);
-    if (!cli.available())
-        QSKIP("no openssl command line");
+    REQUIRE_OPENSSL_CLI(cli);
     if (keyFor(keyName, variant).isEmpty())
         QSKIP("not provided by this OpenSSL");
     const QByteArray key = keyFor(keyName, variant);

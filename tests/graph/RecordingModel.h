@@ -63,7 +63,8 @@ public:
     QString statusMessage() const override { return m_message; }
     QString description() const override { return {}; }
     // Options: "value" (a source's saved value), "rows" (output rows shown), "strict" (MissingInput while an
-    // input has no value), "errorWhenFed" (Error while any input has a value); any other key is only saved.
+    // input has no value), "errorWhenFed" (Error while any input has a value), "error" (Error with that
+    // message); any other key is only saved.
     QJsonObject save() const override
     {
         QJsonObject saved = NodeModel::save();
@@ -119,6 +120,10 @@ private:
         const int before = m_status;
         m_status = Ok;
         m_message.clear();
+        if (const QString error = m_options.value(QStringLiteral("error")).toString(); !error.isEmpty()) {
+            m_status = Error;
+            m_message = error;
+        }
         for (int i = 0; i < m_inputs.size(); ++i) {
             if (m_options.value(QStringLiteral("strict")).toBool() && !m_inputs[i]) {
                 m_status = MissingInput;

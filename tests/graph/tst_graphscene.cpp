@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <functional>
+
 using namespace graph;
 
 namespace {
@@ -50,7 +53,13 @@ struct Fixture
     }
 };
 
+using SceneEdit = std::function<void(GraphScene &)>;
+using Placing = std::function<NodeItem *(GraphScene &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(SceneEdit)
+Q_DECLARE_METATYPE(Placing)
 
 class GraphSceneTest : public QObject
 {
@@ -269,6 +278,135 @@ private Q_SLOTS:
         QVERIFY(f.scene.nodes().isEmpty());
         QVERIFY(f.scene.sceneData().isEmpty());
         QCOMPARE(dataSpy.count(), 0);
+    }
+
+    void removingAGoneWireDoesNothing()
+    {
+        Fixture f;
+        NodeItem *a = f.add("Source", "A");
+        NodeItem *b = f.add("Pass", "B");
+        WireItem *wire = f.scene.connectPorts(a, 0, b, 0);
+        f.scene.removeWire(wire);
+        f.reset();
+        // The pointer is stale: it is compared, never followed.
+        f.scene.removeWire(wire);
+        f.scene.transmit(wire);
+        QVERIFY(f.log.events.isEmpty());
+        QVERIFY(f.scene.wires().isEmpty());
+    }
+
+    // Items that leave by the base class's own ways leave the scene's lists too.
+    void itemsLeavingBehindTheScenesBack_data()
+    {
+        QTest::addColumn<SceneEdit>("remove");
+        QTest::addColumn<int>("nodes");
+        QTest::addColumn<int>("wires");
+        QTest::addColumn<QString>("lastInput"); // what C received last
+
+        auto middle = [](GraphScene &s) { return s.nodes().at(1); };
+        QTest::newRow("QGraphicsScene::clear by name")
+            << SceneEdit([](GraphScene &s) { s.QGraphicsScene::clear(); }) << 0 << 0 << QString();
+        QTest::newRow("clear through the base class")
+            << SceneEdit([](GraphScene &s) { static_cast<QGraphicsScene &>(s).clear(); }) << 0 << 0 << QString();
+        QTest::newRow("an element taken out")
+            << SceneEdit([middle](GraphScene &s) {
+                   NodeItem *node = middle(s);
+                   static_cast<QGraphicsScene &>(s).removeItem(node);
+                   delete node;
+               })
+            << 2 << 0 << "C.in0=-";
+        QTest::newRow("an element deleted")
+            << SceneEdit([middle](GraphScene &s) { delete middle(s); }) << 2 << 0 << "C.in0=-";
+        QTest::newRow("a wire taken out") << SceneEdit([](GraphScene &s) {
+            WireItem *wire = s.wires().last();
+            static_cast<QGraphicsScene &>(s).removeItem(wire);
+            delete wire;
+        }) << 3 << 1 << "C.in0=-";
+        QTest::newRow("a wire deleted")
+            << SceneEdit([](GraphScene &s) { delete s.wires().last(); }) << 3 << 1 << "C.in0=-";
+    }
+    void itemsLeavingBehindTheScenesBack()
+    {
+        QFETCH(SceneEdit, remove);
+        QFETCH(int, nodes);
+        QFETCH(int, wires);
+        QFETCH(QString, lastInput);
+        Fixture f;
+        NodeItem *a = f.add("Source", "A");
+        NodeItem *b = f.add("Pass", "B");
+        NodeItem *c = f.add("Pass", "C");
+        Fixture::model(a)->setSourceValue(QByteArray("x"));
+        QVERIFY(f.scene.connectPorts(a, 0, b, 0));
+        QVERIFY(f.scene.connectPorts(b, 0, c, 0));
+        f.reset();
+        remove(f.scene);
+
+        QCOMPARE(f.scene.nodes().size(), nodes);
+        QCOMPARE(f.scene.wires().size(), wires);
+        const auto items = f.scene.items();
+        for (NodeItem *node : f.scene.nodes()) {
+            QVERIFY(items.contains(node));
+            QCOMPARE(f.scene.nodeById(node->id()), node);
+        }
+        for (WireItem *wire : f.scene.wires())
+            QVERIFY(items.contains(wire));
+        QCOMPARE(f.log.events.filter("nodeRemoved").size(), 3 - nodes);
+        QCOMPARE(f.log.events.filter("wireRemoved").size(), 2 - wires);
+        const QStringList inputs = f.log.events.filter(QRegularExpression("^C\\.in"));
+        if (!lastInput.isEmpty())
+            QCOMPARE(inputs.last(), lastInput);
+
+        // What the scene holds still saves, loads and edits.
+        const QByteArray text = f.scene.save();
+        GraphScene copy(recordingRegistry(nullptr));
+        QCOMPARE(copy.load(text), QStringList());
+        QCOMPARE(copy.save(), text);
+        f.scene.clear();
+        QVERIFY(f.scene.items().isEmpty());
+    }
+
+    void positionsStayOnTheCanvas_data()
+    {
+        QTest::addColumn<Placing>("place");
+        QTest::addColumn<QPointF>("expected");
+
+        QTest::newRow("set beyond two edges") << Placing([](GraphScene &s) {
+            NodeItem *node = s.addNode("Pass", QPointF());
+            node->setPos(1e6, -1e6);
+            return node;
+        }) << QPointF(50000, -50000);
+        QTest::newRow("moved far") << Placing([](GraphScene &s) {
+            NodeItem *node = s.addNode("Pass", QPointF(-49000, 49000));
+            node->moveBy(-5000, 5000);
+            return node;
+        }) << QPointF(-50000, 50000);
+        QTest::newRow("not a number") << Placing([](GraphScene &s) {
+            NodeItem *node = s.addNode("Pass", QPointF());
+            node->setPos(std::nan(""), 10);
+            return node;
+        }) << QPointF(0, 10);
+        QTest::newRow("added beyond the edge")
+            << Placing([](GraphScene &s) { return s.addNode("Pass", QPointF(70000, 0)); }) << QPointF(50000, 0);
+        // The neighbour on the left grows and pushes it to the right, past the edge.
+        QTest::newRow("pushed by a neighbour") << Placing([](GraphScene &s) {
+            NodeItem *pushed = s.addNode("Pass", QPointF(49995, 0));
+            NodeItem *grower = s.addNode("Pass", QPointF(49995 - 30 - pushed->size().width(), 0));
+            Fixture::model(grower)->setOption("rows", 4);
+            return pushed;
+        }) << QPointF(50000, 0);
+    }
+    void positionsStayOnTheCanvas()
+    {
+        QFETCH(Placing, place);
+        QFETCH(QPointF, expected);
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *node = place(scene);
+        QCOMPARE(node->pos(), expected);
+        // The scene's own project loads whole again.
+        const QByteArray text = scene.save();
+        GraphScene copy(recordingRegistry(nullptr));
+        QCOMPARE(copy.load(text), QStringList());
+        QCOMPARE(copy.save(), text);
     }
 
     void deleteSelectedRemovesWiresFirst()

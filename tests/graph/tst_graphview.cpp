@@ -564,6 +564,19 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("new"));
+        // A new file may hold a private key: its owner alone reads it.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+        QVERIFY(QFile::permissions(path) & QFileDevice::ReadOwner);
+        // A file the user already has keeps the permissions they gave it.
+        const QString shared = dir.filePath("shared.bin");
+        QVERIFY(GraphView::writeOutput(shared, QByteArray("x")));
+        const QFileDevice::Permissions chosen = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(shared, chosen));
+        QVERIFY(GraphView::writeOutput(shared, QByteArray("y")));
+        QCOMPARE(QFile::permissions(shared) & (chosen | others), chosen);
         // Failures report and leave what was there.
         QVERIFY(QDir(dir.path()).mkdir("folder"));
         QVERIFY(!GraphView::writeOutput(dir.filePath("folder"), QByteArray("x")));

@@ -181,6 +181,105 @@ private Q_SLOTS:
         QCOMPARE(node->size().height(), 24.0 + 33 + 24);
     }
 
+    // However long the message, and with line breaks in it, every painted glyph of the
+    // status strip stays inside the strip, clear of its edges.
+    void statusTextStaysInsideItsStrip_data()
+    {
+        QTest::addColumn<QString>("message");
+        QString many;
+        for (int i = 0; i < 120; ++i)
+            many += QStringLiteral("reason%1 ").arg(i);
+        QTest::newRow("short") << QStringLiteral("Fed");
+        QTest::newRow("a line break") << QStringLiteral("Signing failed\n(is this a private key?) (not a private key)");
+        QTest::newRow("two line breaks") << QStringLiteral("First\nSecond\nThird");
+        QTest::newRow("longer than the element") << many.left(160);
+        QTest::newRow("very long") << many;
+    }
+    void statusTextStaysInsideItsStrip()
+    {
+        QFETCH(QString, message);
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *node = scene.addNode("Pass", QPointF());
+        static_cast<RecordingModel *>(node->model())->setOption("error", message);
+        QCOMPARE(node->model()->statusMessage(), message);
+        constexpr int scale = 3;
+        const QRectF body(node->pos(), node->size());
+        QImage image((body.size() * scale).toSize(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            scene.render(&painter, QRectF(QPointF(), body.size() * scale), body);
+        }
+        auto isStrip = [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 60 && qBlue(c) < 60; };
+        auto isGlyph = [](QRgb c) { return qGreen(c) > 120; }; // light text on the red strip
+        // The strip: the red rows at the bottom, found on the picture.
+        const int x = 4 * scale;
+        int top = image.height() - 2 * scale;
+        while (top > 0 && isStrip(image.pixel(x, top - 1)))
+            --top;
+        QVERIFY(top < image.height() - 10 * scale);
+        int first = -1, last = -1, left = image.width(), right = -1;
+        for (int y = top; y < image.height() - 2 * scale; ++y) {
+            for (int col = 2 * scale; col < image.width() - 2 * scale; ++col) {
+                if (!isGlyph(image.pixel(col, y)))
+                    continue;
+                first = first < 0 ? y : first;
+                last = y;
+                left = std::min(left, col);
+                right = std::max(right, col);
+            }
+        }
+        QVERIFY(first >= 0);
+        QVERIFY2(first - top >= 2 * scale, "the text touches the top of the strip");
+        QVERIFY2(image.height() - last >= 3 * scale, "the text touches the bottom of the strip");
+        QVERIFY2(left >= 8 * scale && image.width() - right >= 8 * scale, "the text touches a side");
+        // A message wider than sensible wraps instead of stretching the element without end.
+        QVERIFY(node->size().width() <= 600);
+    }
+
+    void longStatusWrapsAndShowsTheRestOnHover()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *node = scene.addNode("Pass", QPointF());
+        RecordingModel *model = static_cast<RecordingModel *>(node->model());
+        const QFontMetricsF metrics(NodeItem::labelFont());
+
+        model->setOption("error", QStringLiteral("Missing input: p0"));
+        QCOMPARE(node->statusLines(), QStringList {"Missing input: p0"});
+        QCOMPARE(node->statusStripHeight(), 24.0);
+        QVERIFY(!node->isStatusCut());
+
+        QString words;
+        for (int i = 0; i < 20; ++i)
+            words += QStringLiteral("word%1 ").arg(i);
+        model->setOption("error", words.trimmed());
+        QVERIFY(node->statusLines().size() > 1);
+        QCOMPARE(node->statusLines().join(' '), words.trimmed());
+        QVERIFY(!node->isStatusCut());
+        for (const QString &line : node->statusLines())
+            QVERIFY(metrics.horizontalAdvance(line) <= node->size().width() - 28);
+        QVERIFY(node->statusStripHeight() >= node->statusLines().size() * metrics.lineSpacing());
+
+        const QString endless = words.repeated(20).trimmed();
+        model->setOption("error", endless);
+        QCOMPARE(node->statusLines().size(), 3);
+        QVERIFY(node->isStatusCut());
+        QVERIFY(node->statusLines().last().endsWith(QChar(0x2026)));
+
+        GraphView view(&scene);
+        view.resize(1200, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto hover = [&](const QPointF &local) {
+            QTest::mouseMove(view.viewport(), view.mapFromScene(node->mapToScene(local)));
+            QCoreApplication::processEvents();
+        };
+        hover(QPointF(node->size().width() / 2, node->size().height() - node->statusStripHeight() / 2));
+        QCOMPARE(node->toolTip(), endless);
+        hover(QPointF(node->size().width() / 2, 45));
+        QCOMPARE(node->toolTip(), QString());
+    }
+
     // The painted element shows its status strip, its connected ports and its wire.
     void painting()
     {
@@ -201,7 +300,7 @@ private Q_SLOTS:
             return image.pixelColor((scenePoint + QPointF(50, 50)).toPoint());
         };
         const QRectF strip(b->pos().x(), b->pos().y() + b->size().height() - 24, b->size().width(), 24);
-        QCOMPARE(pixel(strip.topLeft() + QPointF(3, 12)), QColor(128, 128, 0));
+        QCOMPARE(pixel(strip.topLeft() + QPointF(3, 12)), QColor(102, 102, 0));
         QCOMPARE(pixel(b->mapToScene(b->portPosition(PortType::In, 1))), QColor(51, 204, 255));
         QCOMPARE(pixel(wire->path().pointAtPercent(0.5)), QColor(122, 134, 245));
         wire->setSelected(true);

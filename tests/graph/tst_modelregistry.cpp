@@ -27,6 +27,20 @@ private Q_SLOTS:
         QCOMPARE(secondCalls, 1);
     }
 
+    void factoryWithoutModelIsRefused()
+    {
+        ModelRegistry registry;
+        QTest::ignoreMessage(QtWarningMsg,
+                             "An element type of category “Broken” was not registered: its factory made no model");
+        registry.registerModel(QStringLiteral("Broken"), [] { return std::unique_ptr<NodeModel>(); });
+        QVERIFY(registry.names().isEmpty());
+        QVERIFY(registry.categories().isEmpty());
+        // A later, working registration is not hindered.
+        registry.registerModel(QStringLiteral("Fine"),
+                               [] { return std::make_unique<RecordingModel>(QStringLiteral("Y"), 0, 1, nullptr); });
+        QCOMPARE(registry.names(), QStringList{QStringLiteral("Y")});
+    }
+
     void categoriesAreDistinctAndCaseSensitivelySorted()
     {
         ModelRegistry registry;

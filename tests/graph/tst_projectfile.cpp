@@ -1,6 +1,7 @@
 #include "RecordingModel.h"
 
 #include "graph/GraphScene.h"
+#include "graph/ProjectFile.h"
 #include "graph/WireItem.h"
 
 #include <QJsonArray>
@@ -8,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace graph;
 
@@ -163,7 +166,7 @@ private Q_SLOTS:
 
     void badProjects_data()
     {
-        QTest::addColumn<QString>("kind"); // "file", "missing" or "directory"
+        QTest::addColumn<QString>("kind"); // "file", "missing", "directory", "fifo", "device" or "huge"
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<QStringList>("messages"); // an entry ending in "*" matches a prefix
@@ -175,6 +178,12 @@ private Q_SLOTS:
                                     << QStringList {"Cannot read project.flow"} << 0 << 0;
         QTest::newRow("a directory") << "directory" << QByteArray() << false
                                      << QStringList {"Cannot read project.flow"} << 0 << 0;
+        QTest::newRow("a FIFO") << "fifo" << QByteArray() << false
+                                << QStringList {"Cannot read project.flow: it is not a regular file"} << 0 << 0;
+        QTest::newRow("a device") << "device" << QByteArray() << false
+                                  << QStringList {"Cannot read project.flow: it is not a regular file"} << 0 << 0;
+        QTest::newRow("too large") << "huge" << QByteArray() << false
+                                   << QStringList {"Cannot read project.flow: it is larger than 256 MB"} << 0 << 0;
         QTest::newRow("empty") << "file" << QByteArray() << false << QStringList {notProject} << 0 << 0;
         QTest::newRow("not JSON") << "file" << QByteArray("{\"nodes\": [") << false
                                   << QStringList {notProject} << 0 << 0;
@@ -265,6 +274,14 @@ private Q_SLOTS:
             file.write(content);
         } else if (kind == "directory") {
             QVERIFY(QDir(dir.path()).mkdir("project.flow"));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "device") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == "huge") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(ProjectFile::maxFileSize + 1)); // sparse: costs no disk
         }
 
         GraphScene scene(recordingRegistry(nullptr));

@@ -1,6 +1,7 @@
 #include "RecordingModel.h"
 
 #include "graph/GraphScene.h"
+#include "graph/GraphView.h"
 #include "graph/SceneWatcher.h"
 #include "graph/UndoHistory.h"
 #include "graph/WireItem.h"
@@ -61,18 +62,26 @@ private Q_SLOTS:
         NodeItem *node = scene.addNode("Pass", QPointF());
         SceneWatcher watcher(&scene);
         QSignalSpy spy(&watcher, &SceneWatcher::changed);
+        // 200 signals in four bunches, each bunch started by a timer 20 ms after the last.
         QElapsedTimer clock;
+        qint64 lastSignal = 0;
+        int bunches = 0;
+        QTimer pacer;
+        pacer.setInterval(20);
+        QObject::connect(&pacer, &QTimer::timeout, [&] {
+            for (int i = 0; i < 50; ++i)
+                node->setPos(bunches * 50 + i, 0); // nodeMoved
+            lastSignal = clock.elapsed();
+            if (++bunches == 4)
+                pacer.stop();
+            QCOMPARE(spy.count(), 0); // never inside the scene's own call
+        });
         clock.start();
-        for (int i = 0; i < 200; ++i) {
-            node->setPos(i, 0); // nodeMoved
-            if (i % 50 == 0)
-                QTest::qWait(20);
-        }
-        const qint64 lastSignal = clock.elapsed();
-        QCOMPARE(spy.count(), 0); // never inside the scene's own call
-        QVERIFY(spy.wait(1000));
+        pacer.start();
+        QVERIFY(spy.wait(2000));
+        QCOMPARE(bunches, 4);
         QVERIFY(clock.elapsed() - lastSignal >= 140);
-        QTest::qWait(300);
+        QVERIFY(!spy.wait(300));
         QCOMPARE(spy.count(), 1);
     }
 
@@ -151,8 +160,9 @@ private Q_SLOTS:
         QVERIFY(!history.canRedo());
         history.undo();
         QCOMPARE(f.scene.save(), before);
-        // The reload's own notice records nothing.
-        QTest::qWait(300);
+        // The reload's own notice records nothing: a recorded step would announce itself.
+        changed.clear();
+        QVERIFY(!changed.wait(400));
         QCOMPARE(history.undoCount(), 0);
         QCOMPARE(history.redoCount(), 1);
     }
@@ -250,8 +260,7 @@ private Q_SLOTS:
         UndoHistory history(&f.scene);
         QSignalSpy changed(&history, &UndoHistory::changed);
         recording(f.s)->setSourceValue(QByteArray("not saved")); // outputs change, saved text does not
-        QTest::qWait(300);
-        QCOMPARE(changed.count(), 0);
+        QVERIFY(!changed.wait(400));
         QVERIFY(!history.canUndo());
     }
 
@@ -282,6 +291,112 @@ private Q_SLOTS:
         history.undo();
         QCOMPARE(data.count(), 2); // a project value alone is announced on undo too
         QCOMPARE(f.scene.save(), before);
+    }
+
+    // An element replaced by another, then the replacement undone: the one on its way
+    // out hears nothing, and each kept element evaluates once for its one changed input.
+    void undoRecomputesOnlyWhatChanged()
+    {
+        RecordingLog log;
+        GraphScene scene(recordingRegistry(&log));
+        auto add = [&](const QString &type, const QString &label, const QPointF &at) {
+            NodeItem *node = scene.addNode(type, at);
+            recording(node)->setLabel(label);
+            return node;
+        };
+        NodeItem *s = add("Source", "S", QPointF(0, 0));
+        NodeItem *a = add("Pass", "A", QPointF(300, 0));
+        NodeItem *k = add("Join", "K", QPointF(600, 0));
+        NodeItem *d = add("Pass", "D", QPointF(900, 0));
+        recording(s)->setOption("value", "v");
+        QVERIFY(scene.connectPorts(s, 0, a, 0));
+        QVERIFY(scene.connectPorts(a, 0, k, 0));
+        QVERIFY(scene.connectPorts(s, 0, k, 1));
+        QVERIFY(scene.connectPorts(k, 0, d, 0));
+        UndoHistory history(&scene);
+        const QByteArray before = scene.save();
+
+        scene.removeNode(a);
+        NodeItem *b = add("Fan", "B", QPointF(300, 300));
+        QVERIFY(scene.connectPorts(s, 0, b, 0));
+        QVERIFY(scene.connectPorts(b, 1, k, 0));
+        history.capture();
+
+        log.events.clear();
+        const int kBefore = recording(k)->evaluations();
+        const int dBefore = recording(d)->evaluations();
+        history.undo();
+        QCOMPARE(scene.save(), before);
+        QCOMPARE(scene.nodes()[2], k); // kept, not rebuilt
+        QVERIFY2(log.events.filter(QRegularExpression("^B\\.")).isEmpty(), qPrintable(log.events.join(' ')));
+        QCOMPARE(log.events.filter(QRegularExpression("^K\\.")), QStringList {"K.in0=v"});
+        QCOMPARE(recording(k)->evaluations() - kBefore, 1);
+        QCOMPARE(recording(d)->evaluations() - dBefore, 1);
+        QCOMPARE(RecordingModel::text(d->model()->output(0)), QStringLiteral("v"));
+
+        // An input that the snapshot leaves open hears "no value", once.
+        scene.removeNode(scene.nodes()[1]);
+        history.capture();
+        history.undo();
+        log.events.clear();
+        const int kAgain = recording(k)->evaluations();
+        history.redo();
+        QCOMPARE(log.events.filter(QRegularExpression("^K\\.")), QStringList {"K.in0=-"});
+        QCOMPARE(recording(k)->evaluations() - kAgain, 1);
+    }
+
+    // A drag with the mouse, however often it pauses, is one step, recorded at the release.
+    void aMouseDragIsOneStep()
+    {
+        Fixture f;
+        GraphView view(&f.scene);
+        view.resize(1200, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        UndoHistory history(&f.scene);
+        SceneWatcher watcher(&f.scene);
+        QSignalSpy pause(&watcher, &SceneWatcher::changed);
+        const QPointF start = f.p->pos();
+        const QPoint grip = view.mapFromScene(f.p->pos() + QPointF(20, 40));
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, grip);
+        for (int step = 1; step <= 3; ++step) {
+            QTest::mouseMove(view.viewport(), grip + QPoint(20 * step, 10 * step));
+            QVERIFY(pause.wait(1000)); // the scene falls quiet; every watcher speaks
+        }
+        QVERIFY(f.p->pos() != start);
+        QCOMPARE(history.undoCount(), 0);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, grip + QPoint(60, 30));
+        QCOMPARE(history.undoCount(), 1);
+        const QPointF end = f.p->pos();
+        history.undo();
+        QCOMPARE(f.scene.nodeById(f.p->id())->pos(), start);
+        history.redo();
+        QCOMPARE(f.scene.nodeById(f.p->id())->pos(), end);
+    }
+
+    void resetForgetsEveryStep()
+    {
+        Fixture f;
+        UndoHistory history(&f.scene);
+        f.p->setPos(1000, 1000);
+        history.capture();
+        f.p->setPos(2000, 1000);
+        history.capture();
+        history.undo();
+        QVERIFY(history.canUndo());
+        QVERIFY(history.canRedo());
+        QSignalSpy changed(&history, &UndoHistory::changed);
+        history.reset();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!history.canUndo());
+        QVERIFY(!history.canRedo());
+        const QByteArray now = f.scene.save();
+        history.undo();
+        QCOMPARE(f.scene.save(), now);
+        // The present state is the first one: the next change can be undone back to it.
+        f.j->setPos(-500, 0);
+        history.undo();
+        QCOMPARE(f.scene.save(), now);
     }
 
     void undoWithRepeatedIdsReloads()

@@ -165,6 +165,7 @@ private Q_SLOTS:
         WireItem *wire = f.scene.connectPorts(f.a, 0, f.t, 1);
         QVERIFY(f.scene.connectPorts(f.b, 0, f.t, 0));
         UndoHistory history(&f.scene);
+        QSignalSpy recorded(&history, &UndoHistory::changed);
         const QByteArray before = f.scene.save();
         f.log.events.clear();
         f.scene.startWireDrag(f.t, PortRef {PortType::In, 1}, port(f.t, PortType::In, 1));
@@ -180,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(wire->isVisible());
         QVERIFY(f.scene.isPortConnected(f.t, PortType::In, 1));
         QCOMPARE(f.scene.save(), before);
-        QTest::qWait(300);
+        QVERIFY(!recorded.wait(400));
         QVERIFY(!history.canUndo());
     }
 
@@ -233,7 +234,13 @@ private Q_SLOTS:
         }) << false;
         QTest::newRow("lifted wire's source deleted")
             << Step([](Fixture &f) { f.scene.removeNode(f.a); }) << true;
+        QTest::newRow("lifted wire's target deleted")
+            << Step([](Fixture &f) { f.scene.removeNode(f.t); }) << true;
+        QTest::newRow("source deleted behind the scene's back") << Step([](Fixture &f) { delete f.a; }) << false;
         QTest::newRow("cleared") << Step([](Fixture &f) { f.scene.clear(); }) << true;
+        QTest::newRow("cleared through the base class")
+            << Step([](Fixture &f) { static_cast<QGraphicsScene &>(f.scene).clear(); }) << true;
+        QTest::newRow("drag path deleted") << Step([](Fixture &f) { delete f.scene.dragPath(); }) << true;
         QTest::newRow("undone") << Step([](Fixture &f) {
             UndoHistory history(&f.scene);
             f.scene.addNode("Pass", QPointF(0, 900));
