@@ -5,6 +5,7 @@
 #include "NodePalette.h"
 #include "PanelDock.h"
 #include "PanelTheme.h"
+#include "codegen/CodePanel.h"
 #include "elements/CryptoNodes.h"
 #include "elements/PublicKey.h"
 #include "graph/GraphScene.h"
@@ -95,7 +96,7 @@ MainWindow::MainWindow(std::shared_ptr<graph::ModelRegistry> registry, QWidget *
     stack = new QStackedWidget;
     stack->addWidget(view);
     stack->addWidget(new DiagramPage(scene));
-    stack->addWidget(new CodePage(scene));
+    stack->addWidget(new CodePanel(scene));
 
     QWidget *tabBar = makePanelTitleBar();
     tabs = new QButtonGroup(tabBar);

@@ -88,7 +88,8 @@ struct CipherRow
 
 // Tested in order; the first row whose prefix matches decides. DES- covers DES-EDE3- and DES-EDE-.
 constexpr CipherRow cipherRows[] = {
-    {"AES-", "AES", false, 128, 3},     {"CAMELLIA-", "Camellia", false, 128, 3},
+    // The package keeps Camellia among its decrepit algorithms, and warns on the old name.
+    {"AES-", "AES", false, 128, 3},     {"CAMELLIA-", "Camellia", true, 128, 3},
     {"SM4-", "SM4", false, 128, 2},     {"DES-", "TripleDES", true, 64, 2},
     {"BF-", "Blowfish", true, 64, 2},   {"CAST5-", "CAST5", true, 64, 2},
     {"IDEA-", "IDEA", true, 64, 2},     {"SEED-", "SEED", true, 128, 2},

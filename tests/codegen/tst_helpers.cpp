@@ -48,22 +48,9 @@ QString outcome(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
-// The messages the elements give for their own checks, which the helpers repeat word for word.
-bool ownMessage(const QString &message)
-{
-    for (const char *start : {"Key must be", "This cipher needs", "IV must be", "AEAD decryption needs",
-                              "Tag must be at least", "AAD is only supported", "Input is not valid Base64",
-                              "Not a hex digit", "Odd number of hex digits", "Inputs have different lengths",
-                              "Offset is past the end"}) {
-        if (message.startsWith(QLatin1String(start)))
-            return true;
-    }
-    return false;
-}
-
 QString failure(const QString &message)
 {
-    return ownMessage(message) ? QStringLiteral("! ") + message : QStringLiteral("!");
+    return programRepeatsMessage(message) ? QStringLiteral("! ") + message : QStringLiteral("!");
 }
 
 struct CipherCase

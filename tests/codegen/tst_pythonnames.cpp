@@ -89,7 +89,8 @@ void TestPythonNames::cipher_data()
     QTest::newRow("AES-128-CBC-CTS") << "AES-128-CBC-CTS" << true << "algorithms.AES" << 128 << "CBC-CTS";
     QTest::newRow("AES-256-WRAP-PAD") << "AES-256-WRAP-PAD" << true << "algorithms.AES" << 128 << "WRAP-PAD";
     QTest::newRow("AES-128-GCM-SIV") << "AES-128-GCM-SIV" << true << "algorithms.AES" << 128 << "GCM-SIV";
-    QTest::newRow("Camellia") << "CAMELLIA-192-CTR" << true << "algorithms.Camellia" << 128 << "CTR";
+    // Version 48 of the package warns on algorithms.Camellia, which the next version removes.
+    QTest::newRow("Camellia") << "CAMELLIA-192-CTR" << true << "decrepit.Camellia" << 128 << "CTR";
     QTest::newRow("SM4") << "SM4-GCM" << true << "algorithms.SM4" << 128 << "GCM";
     QTest::newRow("DES-EDE3") << "DES-EDE3" << true << "decrepit.TripleDES" << 64 << "";
     QTest::newRow("DES-EDE3-CBC") << "DES-EDE3-CBC" << true << "decrepit.TripleDES" << 64 << "CBC";
