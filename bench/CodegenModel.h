@@ -13,8 +13,8 @@
 
 inline void buildCodegenModel(graph::GraphScene &scene)
 {
-    const QStringList chain{"Text Source", "HexSource", "SHA2-256",   "HMAC",   "HKDF",
-                            "Hex Encode",  "Hex Decode", "Base64 Encode", "Equals", "HEX Result"};
+    const QStringList chain {"Text Source", "HexSource",  "SHA2-256",      "HMAC",   "HKDF",
+                             "Hex Encode",  "Hex Decode", "Base64 Encode", "Equals", "HEX Result"};
     for (const QString &name : chain) {
         if (!scene.registry()->contains(name)) {
             std::fprintf(stderr, "element type %s is not registered\n", qPrintable(name));
@@ -25,7 +25,8 @@ inline void buildCodegenModel(graph::GraphScene &scene)
         QList<graph::NodeItem *> nodes;
         for (int i = 0; i < chain.size(); ++i)
             nodes << scene.addNode(chain[i], QPointF(i * 420, c * 260));
-        const auto wire = [&](int from, int to, int input) { scene.connectPorts(nodes[from], 0, nodes[to], input); };
+        const auto wire
+            = [&](int from, int to, int input) { scene.connectPorts(nodes[from], 0, nodes[to], input); };
         wire(0, 2, 0); // text -> digest
         wire(1, 3, 0); // hex key -> HMAC
         wire(2, 3, 1);

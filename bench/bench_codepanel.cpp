@@ -31,8 +31,8 @@ double elapsedMs(const QElapsedTimer &timer)
 // One edit: the first Text Source gets a new text, which every chain element below it recomputes.
 void edit(graph::GraphScene &scene, int round)
 {
-    scene.nodes().first()->model()->restore(
-        QJsonObject{{"name", "Text Source"}, {"options", QJsonObject{{"text", QStringLiteral("edit %1").arg(round)}}}});
+    scene.nodes().first()->model()->restore(QJsonObject {
+        {"name", "Text Source"}, {"options", QJsonObject {{"text", QStringLiteral("edit %1").arg(round)}}}});
 }
 
 } // namespace
@@ -82,10 +82,11 @@ int main(int argc, char **argv)
         }
         std::sort(refresh.begin(), refresh.end());
         std::sort(total.begin(), total.end());
-        std::printf("  %-6s refresh median %.1f ms (worst %.1f), with layout and scroll median %.1f ms (worst %.1f); "
-                    "%lld lines\n",
-                    language, refresh[refresh.size() / 2], refresh.back(), total[total.size() / 2], total.back(),
-                    qlonglong(panel.code().count(QLatin1Char('\n'))));
+        std::printf(
+            "  %-6s refresh median %.1f ms (worst %.1f), with layout and scroll median %.1f ms (worst %.1f); "
+            "%lld lines\n",
+            language, refresh[refresh.size() / 2], refresh.back(), total[total.size() / 2], total.back(),
+            qlonglong(panel.code().count(QLatin1Char('\n'))));
     }
 
     panel.hide();
@@ -96,7 +97,7 @@ int main(int argc, char **argv)
         edit(scene, 1000 + round);
         Q_EMIT watcher->changed();
     }
-    std::printf("  hidden: %d generations for %d edits (%.2f ms in all)\n", panel.generations() - before, runs,
-                elapsedMs(timer));
+    std::printf("  hidden: %d generations for %d edits (%.2f ms in all)\n", panel.generations() - before,
+                runs, elapsedMs(timer));
     return panel.generations() == before ? 0 : 1;
 }

@@ -12,4 +12,5 @@ void writeCipherCode(const CryptoModel &model, CodeWriter &writer, bool encrypt)
 
 // The Python form: the package's AEAD classes, Cipher with a mode, PKCS #7 padding or key
 // wrap, or the unsupported statement. tagLength is 0 when decrypting.
-void writePythonCipher(CodeWriter &writer, const QString &cipherName, bool encrypt, int tagLength, bool padding);
+void writePythonCipher(CodeWriter &writer, const QString &cipherName, bool encrypt, int tagLength,
+                       bool padding);

@@ -13,8 +13,7 @@ QTextCharFormat makeFormat(const QColor &color, bool italic)
 
 CodeHighlighter::CodeHighlighter(QTextDocument *document)
     : QSyntaxHighlighter(document)
-{
-}
+{ }
 
 void CodeHighlighter::setLanguage(CodeLanguage language)
 {
@@ -28,14 +27,12 @@ void CodeHighlighter::setLanguage(CodeLanguage language)
     const QTextCharFormat preprocessor = makeFormat(QColor(0xc5, 0x86, 0xc0), false);
 
     const QStringList keywords = language == Cpp
-                                     ? QStringList{"auto",    "bool",   "break",   "catch",    "char",   "const",
-                                                   "default", "delete", "else",    "false",    "for",    "if",
-                                                   "int",     "long",   "mutable", "nullptr",  "return", "static",
-                                                   "struct",  "throw",  "true",    "try",      "unsigned", "using",
-                                                   "void",    "while",  "size_t"}
-                                     : QStringList{"and",  "as",     "def", "else", "except", "False", "for",
-                                                   "from", "if",     "import", "in", "lambda", "None",  "not",
-                                                   "or",   "raise",  "return", "True", "try",  "while"};
+        ? QStringList {"auto",    "bool",     "break",  "catch",  "char",   "const", "default",
+                       "delete",  "else",     "false",  "for",    "if",     "int",   "long",
+                       "mutable", "nullptr",  "return", "static", "struct", "throw", "true",
+                       "try",     "unsigned", "using",  "void",   "while",  "size_t"}
+        : QStringList {"and", "as",     "def",  "else", "except", "False", "for",    "from", "if",  "import",
+                       "in",  "lambda", "None", "not",  "or",     "raise", "return", "True", "try", "while"};
     const auto rule = [this](const QString &pattern, const QTextCharFormat &format) {
         rules.append({QRegularExpression(pattern), format});
     };

@@ -165,8 +165,9 @@ void CodePanel::showProgram(const QString &text)
     else
         QTimer::singleShot(0, this, &CodePanel::scrollToGraph);
     const QString lines = QString::number(text.count(QLatin1Char('\n')));
-    hint->setText(language == Cpp ? QStringLiteral("C++ · %1 lines · c++ -std=c++17 sandvoe.cpp -lcrypto").arg(lines)
-                                  : QStringLiteral("Python · %1 lines · pip install cryptography").arg(lines));
+    hint->setText(language == Cpp
+                      ? QStringLiteral("C++ · %1 lines · c++ -std=c++17 sandvoe.cpp -lcrypto").arg(lines)
+                      : QStringLiteral("Python · %1 lines · pip install cryptography").arg(lines));
 }
 
 // A code hook that throws leaves no program: the reason is shown, and nothing can be copied
@@ -207,6 +208,7 @@ void CodePanel::saveCode()
     QSaveFile file(path);
     const QByteArray bytes = generated.toUtf8();
     const bool saved = file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(bytes) == bytes.size()
-                       && file.commit();
-    hint->setText(saved ? QStringLiteral("Saved to %1").arg(path) : QStringLiteral("Cannot write %1").arg(path));
+        && file.commit();
+    hint->setText(saved ? QStringLiteral("Saved to %1").arg(path)
+                        : QStringLiteral("Cannot write %1").arg(path));
 }

@@ -28,11 +28,12 @@ void writeKeyLengthCheck(CodeWriter &writer, const QString &macName, const QStri
     const int length = cipherKeyLength(cipher);
     if (length <= 0)
         return;
-    writer.line(fillTemplate(u"if len(%1) != %2: raise ValueError(%3)",
-                             {writer.input(Key), QString::number(length),
-                              writer.literal(QStringLiteral("Cannot initialise %1 (check key length and parameters)")
-                                                 .arg(macName)
-                                                 .toUtf8())}));
+    writer.line(
+        fillTemplate(u"if len(%1) != %2: raise ValueError(%3)",
+                     {writer.input(Key), QString::number(length),
+                      writer.literal(QStringLiteral("Cannot initialise %1 (check key length and parameters)")
+                                         .arg(macName)
+                                         .toUtf8())}));
 }
 
 void writeHmac(const CryptoModel &model, CodeWriter &writer)
@@ -44,11 +45,11 @@ void writeHmac(const CryptoModel &model, CodeWriter &writer)
         return;
     }
     writer.imports.insert(QStringLiteral("import hmac"));
-    writeBytesAssignment(writer,
-                         fillTemplate(u"hmac.new(%1, %2, %3).digest()",
-                                      {writer.input(Key), writer.input(Data),
-                                       writer.literal(hashlibName(digest).toUtf8())}),
-                         0);
+    writeBytesAssignment(
+        writer,
+        fillTemplate(u"hmac.new(%1, %2, %3).digest()",
+                     {writer.input(Key), writer.input(Data), writer.literal(hashlibName(digest).toUtf8())}),
+        0);
 }
 
 void writeCmac(CodeWriter &writer, const QString &cipher)
@@ -56,10 +57,12 @@ void writeCmac(CodeWriter &writer, const QString &cipher)
     QString algorithm;
     if (cipher.startsWith(QLatin1String("AES"))) {
         algorithm = QStringLiteral("algorithms.AES");
-        writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.ciphers import algorithms"));
+        writer.imports.insert(
+            QStringLiteral("from cryptography.hazmat.primitives.ciphers import algorithms"));
     } else if (cipher.startsWith(QLatin1String("SM4"))) {
         algorithm = QStringLiteral("algorithms.SM4");
-        writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.ciphers import algorithms"));
+        writer.imports.insert(
+            QStringLiteral("from cryptography.hazmat.primitives.ciphers import algorithms"));
     } else {
         // The package has moved Camellia among its decrepit algorithms.
         algorithm = QStringLiteral("decrepit.Camellia");
@@ -91,19 +94,24 @@ void writeBlake2(const CryptoModel &model, CodeWriter &writer, const MacFeatures
     const int size = model.optionInt(QStringLiteral("size"));
     writer.imports.insert(QStringLiteral("import hashlib"));
     // Without a key hashlib would compute the plain hash; OpenSSL refuses an empty key.
-    writer.line(fillTemplate(u"if not %1: raise ValueError(%2)",
-                             {writer.input(Key),
-                              writer.literal(QStringLiteral("Cannot initialise %1 (check key length and parameters)")
-                                                 .arg(features.name)
-                                                 .toUtf8())}));
+    writer.line(
+        fillTemplate(u"if not %1: raise ValueError(%2)",
+                     {writer.input(Key),
+                      writer.literal(QStringLiteral("Cannot initialise %1 (check key length and parameters)")
+                                         .arg(features.name)
+                                         .toUtf8())}));
     // OpenSSL's customization string is BLAKE2's personalisation, with the same limits.
     const QString person = writer.hasInput(features.customInput)
-                               ? fillTemplate(u", person=%1", {writer.input(features.customInput)})
-                               : QString();
+        ? fillTemplate(u", person=%1", {writer.input(features.customInput)})
+        : QString();
     writeBytesAssignment(writer,
                          fillTemplate(u"hashlib.%1(%2, key=%3, digest_size=%4%5).digest()",
-                                      {big ? QStringLiteral("blake2b") : QStringLiteral("blake2s"), writer.input(Data),
-                                       writer.input(Key), QString::number(size > 0 ? size : big ? 64 : 32), person}),
+                                      {big ? QStringLiteral("blake2b") : QStringLiteral("blake2s"),
+                                       writer.input(Data), writer.input(Key),
+                                       QString::number(size > 0  ? size
+                                                           : big ? 64
+                                                                 : 32),
+                                       person}),
                          0);
 }
 
@@ -114,19 +122,21 @@ void writePythonMac(const CryptoModel &model, CodeWriter &writer, const MacFeatu
     const QString cipher = model.optionText(QStringLiteral("cipher")).toUpper();
     const QString &name = features.name;
     const bool cmacCipher = cipher.endsWith(QLatin1String("-CBC"))
-                            && (cipher.startsWith(QLatin1String("AES")) || cipher.startsWith(QLatin1String("CAMELLIA"))
-                                || cipher.startsWith(QLatin1String("SM4")));
+        && (cipher.startsWith(QLatin1String("AES")) || cipher.startsWith(QLatin1String("CAMELLIA"))
+            || cipher.startsWith(QLatin1String("SM4")));
     if (name == QLatin1String("HMAC"))
         writeHmac(model, writer);
     else if (name == QLatin1String("CMAC") && cmacCipher)
         writeCmac(writer, cipher);
-    else if (name == QLatin1String("GMAC") && cipher.startsWith(QLatin1String("AES")) && cipher.endsWith(QLatin1String("-GCM")))
+    else if (name == QLatin1String("GMAC") && cipher.startsWith(QLatin1String("AES"))
+             && cipher.endsWith(QLatin1String("-GCM")))
         writeGmac(writer, cipher, ivInput);
     else if (name == QLatin1String("POLY1305")) {
         writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import poly1305"));
-        writeBytesAssignment(writer,
-                             fillTemplate(u"poly1305.Poly1305.generate_tag(%1, %2)", {writer.input(Key), writer.input(Data)}),
-                             0);
+        writeBytesAssignment(
+            writer,
+            fillTemplate(u"poly1305.Poly1305.generate_tag(%1, %2)", {writer.input(Key), writer.input(Data)}),
+            0);
     } else if (name == QLatin1String("BLAKE2BMAC") || name == QLatin1String("BLAKE2SMAC"))
         writeBlake2(model, writer, features);
     else if (name == QLatin1String("CMAC"))

@@ -19,7 +19,7 @@ struct KeyClass
 
 const QMap<QString, QString> &curveClasses()
 {
-    static const QMap<QString, QString> table{
+    static const QMap<QString, QString> table {
         {QStringLiteral("P-256"), QStringLiteral("SECP256R1")},
         {QStringLiteral("P-384"), QStringLiteral("SECP384R1")},
         {QStringLiteral("P-521"), QStringLiteral("SECP521R1")},
@@ -33,7 +33,7 @@ const QMap<QString, QString> &curveClasses()
 
 const QMap<QString, KeyClass> &keyClasses()
 {
-    static const QMap<QString, KeyClass> table{
+    static const QMap<QString, KeyClass> table {
         {QStringLiteral("ED25519"), {QStringLiteral("ed25519"), QStringLiteral("Ed25519PrivateKey")}},
         {QStringLiteral("ED448"), {QStringLiteral("ed448"), QStringLiteral("Ed448PrivateKey")}},
         {QStringLiteral("X25519"), {QStringLiteral("x25519"), QStringLiteral("X25519PrivateKey")}},
@@ -64,18 +64,19 @@ void writeCppPkeyCrypt(const CryptoModel &model, CodeWriter &writer, bool paddin
         }
     }
     writer.helpers.insert(QStringLiteral("pkey_crypt"));
-    writeBytesAssignment(writer,
-                         fillTemplate(u"%1(%2, %3%4)",
-                                      {encrypt ? QStringLiteral("pkey_encrypt") : QStringLiteral("pkey_decrypt"),
-                                       writer.input(KeyInput), writer.input(DataInput), arguments}),
-                         0);
+    writeBytesAssignment(
+        writer,
+        fillTemplate(u"%1(%2, %3%4)",
+                     {encrypt ? QStringLiteral("pkey_encrypt") : QStringLiteral("pkey_decrypt"),
+                      writer.input(KeyInput), writer.input(DataInput), arguments}),
+        0);
 }
 
 void writePythonPkeyCrypt(const CryptoModel &model, CodeWriter &writer, const Technology &technology,
                           bool paddingChoice, bool encrypt)
 {
-    const QString operation =
-        technology.scheme + (encrypt ? QStringLiteral(" encryption") : QStringLiteral(" decryption"));
+    const QString operation
+        = technology.scheme + (encrypt ? QStringLiteral(" encryption") : QStringLiteral(" decryption"));
     if (!paddingChoice) {
         writeUnsupported(writer, operation);
         return;
@@ -94,7 +95,8 @@ void writePythonPkeyCrypt(const CryptoModel &model, CodeWriter &writer, const Te
             return;
         }
         // One hash for the mask generation and the label-free OAEP, as OpenSSL is given it.
-        paddingExpression = fillTemplate(u"padding.OAEP(mgf=padding.MGF1(%1), algorithm=%1, label=None)", {hash});
+        paddingExpression
+            = fillTemplate(u"padding.OAEP(mgf=padding.MGF1(%1), algorithm=%1, label=None)", {hash});
     }
     addAsymmetricImport(writer, QStringLiteral("padding"));
     writer.helpers.insert(QStringLiteral("keys"));
@@ -112,8 +114,8 @@ void addAsymmetricImport(CodeWriter &writer, const QString &module)
     writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.asymmetric import ") + module);
 }
 
-void writePkeyCryptCode(const CryptoModel &model, CodeWriter &writer, const Technology &technology, bool paddingChoice,
-                        bool encrypt)
+void writePkeyCryptCode(const CryptoModel &model, CodeWriter &writer, const Technology &technology,
+                        bool paddingChoice, bool encrypt)
 {
     if (writer.language == Python)
         writePythonPkeyCrypt(model, writer, technology, paddingChoice, encrypt);
@@ -141,8 +143,8 @@ QString pythonKeyGenExpression(CodeWriter &writer, const KeyVariant &variant)
     return {};
 }
 
-bool pythonSignatureArguments(CodeWriter &writer, const Technology &technology, const QString &digest, bool pss,
-                              bool signing, QString &arguments)
+bool pythonSignatureArguments(CodeWriter &writer, const Technology &technology, const QString &digest,
+                              bool pss, bool signing, QString &arguments)
 {
     const QString &family = technology.keyName;
     // Ed25519, Ed448 and ML-DSA sign the data itself.
@@ -160,10 +162,10 @@ bool pythonSignatureArguments(CodeWriter &writer, const Technology &technology, 
     }
     if (family == QLatin1String("RSA")) {
         addAsymmetricImport(writer, QStringLiteral("padding"));
-        const QString padding =
-            pss ? fillTemplate(u"padding.PSS(mgf=padding.MGF1(%1), salt_length=padding.PSS.%2)",
-                               {hash, signing ? QStringLiteral("MAX_LENGTH") : QStringLiteral("AUTO")})
-                : QStringLiteral("padding.PKCS1v15()");
+        const QString padding = pss
+            ? fillTemplate(u"padding.PSS(mgf=padding.MGF1(%1), salt_length=padding.PSS.%2)",
+                           {hash, signing ? QStringLiteral("MAX_LENGTH") : QStringLiteral("AUTO")})
+            : QStringLiteral("padding.PKCS1v15()");
         arguments = fillTemplate(u", %1, %2", {padding, hash});
         return true;
     }

@@ -54,14 +54,15 @@ QByteArray pattern(int size, int start)
 bool isKeyWrap(const QString &cipher)
 {
     return cipher.endsWith(QLatin1String("-WRAP"), Qt::CaseInsensitive)
-           || cipher.endsWith(QLatin1String("-WRAP-PAD"), Qt::CaseInsensitive);
+        || cipher.endsWith(QLatin1String("-WRAP-PAD"), Qt::CaseInsensitive);
 }
 
 // RFC 3394 and RFC 5649 initial values: what "right" means for key wrap.
 QByteArray standardWrapIv(const QString &cipher)
 {
-    return cipher.endsWith(QLatin1String("-PAD"), Qt::CaseInsensitive) ? QByteArray::fromHex("A65959A6")
-                                                                       : QByteArray::fromHex("A6A6A6A6A6A6A6A6");
+    return cipher.endsWith(QLatin1String("-PAD"), Qt::CaseInsensitive)
+        ? QByteArray::fromHex("A65959A6")
+        : QByteArray::fromHex("A6A6A6A6A6A6A6A6");
 }
 
 // Where the 'cryptography' package has no form of the element, by design: the generated
@@ -93,7 +94,8 @@ QString pythonLacks(const MatrixCase &c)
         return QStringLiteral("nonces of 12 bytes and more only");
     if (name == QLatin1String("CHACHA20-POLY1305") && !c.encrypt && tag < 16)
         return QStringLiteral("whole tags only");
-    if (isKeyWrap(name) && c.inputs.at(2) && !c.inputs.at(2)->isEmpty() && *c.inputs.at(2) != standardWrapIv(name))
+    if (isKeyWrap(name) && c.inputs.at(2) && !c.inputs.at(2)->isEmpty()
+        && *c.inputs.at(2) != standardWrapIv(name))
         return QStringLiteral("the standard initial value only");
     return {};
 }
@@ -119,7 +121,7 @@ QString describe(const CryptoModel &model)
     return parts.join(QLatin1Char(' '));
 }
 
-const QStringList inputNames{"v_data", "v_key", "v_iv", "v_aad", "v_tag"};
+const QStringList inputNames {"v_data", "v_key", "v_iv", "v_aad", "v_tag"};
 
 CodeWriter hookCode(CryptoModel &model, const MatrixCase &c, CodeLanguage language)
 {
@@ -127,7 +129,7 @@ CodeWriter hookCode(CryptoModel &model, const MatrixCase &c, CodeLanguage langua
     writer.language = language;
     for (int i = 0; i < c.inputs.size(); ++i)
         writer.inputs << (c.inputs.at(i) ? inputNames.at(i) : QString());
-    writer.outputs = c.encrypt ? QStringList{"v_ct", "v_tag_out"} : QStringList{"v_pt"};
+    writer.outputs = c.encrypt ? QStringList {"v_ct", "v_tag_out"} : QStringList {"v_pt"};
     model.spec.codegen(model, writer);
     return writer;
 }
@@ -161,10 +163,10 @@ private:
 
 MatrixCase TestCipherMatrix::evaluate(CryptoModel &model, MatrixCase c)
 {
-    QJsonObject options{{"cipher", c.cipher}, {"padding", c.padding}};
+    QJsonObject options {{"cipher", c.cipher}, {"padding", c.padding}};
     if (c.encrypt)
         options.insert(QStringLiteral("taglen"), c.tagLength);
-    model.restore(QJsonObject{{"name", model.name()}, {"options", options}});
+    model.restore(QJsonObject {{"name", model.name()}, {"options", options}});
     for (int i = 0; i < c.inputs.size(); ++i)
         model.setInput(i, c.inputs.at(i));
     c.appResult = describe(model);
@@ -182,8 +184,10 @@ MatrixCase TestCipherMatrix::evaluate(CryptoModel &model, MatrixCase c)
 
 void TestCipherMatrix::buildCases(Family &family)
 {
-    const std::unique_ptr<graph::NodeModel> encryptModel = registry.create(family.stem + QStringLiteral(" Encrypt"));
-    const std::unique_ptr<graph::NodeModel> decryptModel = registry.create(family.stem + QStringLiteral(" Decrypt"));
+    const std::unique_ptr<graph::NodeModel> encryptModel
+        = registry.create(family.stem + QStringLiteral(" Encrypt"));
+    const std::unique_ptr<graph::NodeModel> decryptModel
+        = registry.create(family.stem + QStringLiteral(" Decrypt"));
     auto *encryptor = qobject_cast<CryptoModel *>(encryptModel.get());
     auto *decryptor = qobject_cast<CryptoModel *>(decryptModel.get());
     QVERIFY(encryptor && decryptor);
@@ -197,7 +201,7 @@ void TestCipherMatrix::buildCases(Family &family)
         const int ivLength = EVP_CIPHER_get_iv_length(fetched.get());
         const QByteArray key = pattern(EVP_CIPHER_get_key_length(fetched.get()), 0x11);
         const QByteArray rightIv = isKeyWrap(cipher) ? standardWrapIv(cipher) : pattern(ivLength, 0xa0);
-        QList<IvKind> ivKinds{IvKind::Right, IvKind::None};
+        QList<IvKind> ivKinds {IvKind::Right, IvKind::None};
         if (ivLength > 1)
             ivKinds << IvKind::Short;
         if (isKeyWrap(cipher))
@@ -208,9 +212,10 @@ void TestCipherMatrix::buildCases(Family &family)
         for (const IvKind ivKind : std::as_const(ivKinds)) {
             for (const bool padding : {true, false}) {
                 for (const int aad : {-1, 0, 5}) {
-                    for (const int tagLength : aead ? QList<int>{16, 12} : QList<int>{16}) {
+                    for (const int tagLength : aead ? QList<int> {16, 12} : QList<int> {16}) {
                         // The shorter and other IVs once per cipher, with the first settings.
-                        if ((ivKind == IvKind::Short || ivKind == IvKind::Other) && (!padding || aad != -1 || tagLength != 16))
+                        if ((ivKind == IvKind::Short || ivKind == IvKind::Other)
+                            && (!padding || aad != -1 || tagLength != 16))
                             continue;
                         std::optional<QByteArray> iv;
                         if (ivKind == IvKind::Right && ivLength > 0)
@@ -222,11 +227,11 @@ void TestCipherMatrix::buildCases(Family &family)
                         std::optional<QByteArray> aadValue;
                         if (aad >= 0)
                             aadValue = aadFive.left(aad);
-                        const QString settings =
-                            QStringLiteral("%1, %2, %3, tag %4")
-                                .arg(padding ? QStringLiteral("padded") : QStringLiteral("unpadded"),
-                                     aad < 0 ? QStringLiteral("no AAD") : QStringLiteral("AAD %1").arg(aad),
-                                     QLatin1String(ivNames[int(ivKind)]), QString::number(tagLength));
+                        const QString settings
+                            = QStringLiteral("%1, %2, %3, tag %4")
+                                  .arg(padding ? QStringLiteral("padded") : QStringLiteral("unpadded"),
+                                       aad < 0 ? QStringLiteral("no AAD") : QStringLiteral("AAD %1").arg(aad),
+                                       QLatin1String(ivNames[int(ivKind)]), QString::number(tagLength));
                         MatrixCase sealing;
                         sealing.name = cipher + QStringLiteral(" encrypt, ") + settings;
                         sealing.cipher = cipher;
@@ -235,13 +240,14 @@ void TestCipherMatrix::buildCases(Family &family)
                         sealing.inputs = {data, key, iv, aadValue};
                         sealing = evaluate(*encryptor, sealing);
                         family.cases << sealing;
-                        const QString sealKey = QStringLiteral("%1 %2 %3").arg(int(padding)).arg(aad).arg(tagLength);
+                        const QString sealKey
+                            = QStringLiteral("%1 %2 %3").arg(int(padding)).arg(aad).arg(tagLength);
                         if (ivKind == IvKind::Right)
                             sealedRight.insert(sealKey, sealing);
 
                         const MatrixCase &source = sealing.appResult.startsWith(QLatin1Char('!'))
-                                                       ? sealedRight.value(sealKey)
-                                                       : sealing;
+                            ? sealedRight.value(sealKey)
+                            : sealing;
                         if (source.appResult.isEmpty() || source.appResult.startsWith(QLatin1Char('!')))
                             continue;
                         const QStringList sealed = source.appResult.split(QLatin1Char(' '));
@@ -251,7 +257,8 @@ void TestCipherMatrix::buildCases(Family &family)
                         std::optional<QByteArray> tag;
                         if (aead)
                             tag = QByteArray::fromHex(sealed.value(1).toLatin1());
-                        opening.inputs = {QByteArray::fromHex(sealed.value(0).toLatin1()), key, iv, aadValue, tag};
+                        opening.inputs
+                            = {QByteArray::fromHex(sealed.value(0).toLatin1()), key, iv, aadValue, tag};
                         family.cases << evaluate(*decryptor, opening);
                     }
                 }
@@ -274,27 +281,33 @@ void TestCipherMatrix::writePrograms(Family &family)
             if (!c.inputs.at(port))
                 continue;
             const QString digits = QString::fromLatin1(c.inputs.at(port)->toHex());
-            sources << QStringLiteral("    const bytes %1 = from_hex(\"%2\");").arg(inputNames.at(port), digits);
+            sources
+                << QStringLiteral("    const bytes %1 = from_hex(\"%2\");").arg(inputNames.at(port), digits);
             pythonSources << QStringLiteral("%1 = bytes.fromhex(\"%2\")").arg(inputNames.at(port), digits);
         }
         const QString shown = c.encrypt ? QStringLiteral("to_hex(v_ct) << \" \" << to_hex(v_tag_out)")
                                         : QStringLiteral("to_hex(v_pt)");
         QString body = c.lines[Cpp];
         body.replace(QLatin1Char('\n'), QLatin1String("\n        "));
-        cppCases << QStringLiteral("static void case_%1()\n{\n%2\n    try {\n        %3\n        std::cout << \"%1 \" << %4 "
-                                   "<< std::endl;\n    } catch (const std::exception &e) {\n        std::cout << \"%1 ! \" "
-                                   "<< e.what() << std::endl;\n    }\n}\n")
-                        .arg(id, sources.join(QLatin1Char('\n')), body, shown);
+        cppCases
+            << QStringLiteral(
+                   "static void case_%1()\n{\n%2\n    try {\n        %3\n        std::cout << \"%1 \" << %4 "
+                   "<< std::endl;\n    } catch (const std::exception &e) {\n        std::cout << \"%1 ! \" "
+                   "<< e.what() << std::endl;\n    }\n}\n")
+                   .arg(id, sources.join(QLatin1Char('\n')), body, shown);
         calls << QStringLiteral("case_%1();").arg(id);
 
         QString pythonBody = c.lines[Python];
         pythonBody.replace(QLatin1Char('\n'), QLatin1String("\n    "));
-        script << pythonSources << QStringLiteral("try:") << QStringLiteral("    ") + pythonBody
-               << (c.encrypt ? QStringLiteral("    print(\"%1\", v_ct.hex().upper(), v_tag_out.hex().upper())").arg(id)
-                             : QStringLiteral("    print(\"%1\", v_pt.hex().upper())").arg(id))
-               << QStringLiteral("except NotImplementedError as error:")
-               << QStringLiteral("    print(\"%1 ?\", error)").arg(id) << QStringLiteral("except Exception as error:")
-               << QStringLiteral("    print(\"%1 !\", type(error).__name__, error)").arg(id);
+        script
+            << pythonSources << QStringLiteral("try:") << QStringLiteral("    ") + pythonBody
+            << (c.encrypt
+                    ? QStringLiteral("    print(\"%1\", v_ct.hex().upper(), v_tag_out.hex().upper())").arg(id)
+                    : QStringLiteral("    print(\"%1\", v_pt.hex().upper())").arg(id))
+            << QStringLiteral("except NotImplementedError as error:")
+            << QStringLiteral("    print(\"%1 ?\", error)").arg(id)
+            << QStringLiteral("except Exception as error:")
+            << QStringLiteral("    print(\"%1 !\", type(error).__name__, error)").arg(id);
     }
 
     const QSet<QString> used[2] = {withDependencies(helpers[Cpp]), withDependencies(helpers[Python])};
@@ -312,7 +325,8 @@ void TestCipherMatrix::writePrograms(Family &family)
         }
     }
     texts[Cpp] << cppCases.join(QLatin1Char('\n'));
-    const QString base = directory.filePath(QString(family.stem).remove(QRegularExpression(QStringLiteral("\\W"))));
+    const QString base
+        = directory.filePath(QString(family.stem).remove(QRegularExpression(QStringLiteral("\\W"))));
     family.files[Cpp] = base + QStringLiteral(".cpp");
     family.files[Python] = base + QStringLiteral(".py");
     const QString programs[2] = {assembleProgram(Cpp, calls, texts[Cpp], includes, {}),
@@ -371,7 +385,8 @@ void TestCipherMatrix::initTestCase()
             for (const QByteArray &line : family.runs[language].out.split('\n')) {
                 const qsizetype blank = line.indexOf(' ');
                 if (blank > 0)
-                    family.results[language].insert(line.left(blank).toInt(), QString::fromUtf8(line.mid(blank + 1)));
+                    family.results[language].insert(line.left(blank).toInt(),
+                                                    QString::fromUtf8(line.mid(blank + 1)));
             }
         }
     }
@@ -415,8 +430,10 @@ void TestCipherMatrix::compare(CodeLanguage language)
                     list << part.size();
                 return list;
             };
-            if (got.startsWith(QLatin1Char('!')) || got.startsWith(QLatin1Char('?')) || sizes(got) != sizes(c.appResult))
-                fault = QStringLiteral("gives %1, the app (drawing at random) %2").arg(got.left(120), c.appResult.left(120));
+            if (got.startsWith(QLatin1Char('!')) || got.startsWith(QLatin1Char('?'))
+                || sizes(got) != sizes(c.appResult))
+                fault = QStringLiteral("gives %1, the app (drawing at random) %2")
+                            .arg(got.left(120), c.appResult.left(120));
             tally[QStringLiteral("random, sizes equal")] += 1;
         } else {
             if (got != c.appResult)
@@ -431,8 +448,9 @@ void TestCipherMatrix::compare(CodeLanguage language)
         summary << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
     qInfo("%s %s: %s", qPrintable(family.stem), language == Cpp ? "C++" : "Python",
           qPrintable(summary.join(QStringLiteral(", "))));
-    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 of %2 cases differ:\n").arg(faults.size()).arg(family.cases.size())
-                                          + faults.mid(0, 40).join(QLatin1Char('\n'))));
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("%1 of %2 cases differ:\n").arg(faults.size()).arg(family.cases.size())
+                        + faults.mid(0, 40).join(QLatin1Char('\n'))));
 }
 
 void TestCipherMatrix::cpp_data()

@@ -13,11 +13,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QScrollBar>
 
 #include <cstdlib>
 #include <memory>
@@ -30,10 +30,11 @@ int pixelsNear(const QImage &image, const QColor &color, int tolerance)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
-            count += std::abs(qRed(p) - color.red()) <= tolerance && std::abs(qGreen(p) - color.green()) <= tolerance
-                             && std::abs(qBlue(p) - color.blue()) <= tolerance
-                         ? 1
-                         : 0;
+            count += std::abs(qRed(p) - color.red()) <= tolerance
+                    && std::abs(qGreen(p) - color.green()) <= tolerance
+                    && std::abs(qBlue(p) - color.blue()) <= tolerance
+                ? 1
+                : 0;
         }
     }
     return count;
@@ -77,10 +78,11 @@ void TestCodeOnScreen::initTestCase()
     graph::NodeItem *shown = scene->addNode(QStringLiteral("HEX Result"), QPointF(600, 0));
     graph::NodeItem *key = scene->addNode(QStringLiteral("HexSource"), QPointF(0, 300));
     graph::NodeItem *aes = scene->addNode(QStringLiteral("AES Encrypt"), QPointF(300, 300));
-    key->model()->restore(QJsonObject{{"name", "HexSource"},
-                                      {"options", QJsonObject{{"hexdata", "000102030405060708090a0b0c0d0e0f"}}}});
-    aes->model()->restore(QJsonObject{{"name", "AES Encrypt"}, {"options", QJsonObject{{"cipher", "AES-128-GCM"}}},
-                                      {"description", "the note of a cipher"}});
+    key->model()->restore(QJsonObject {
+        {"name", "HexSource"}, {"options", QJsonObject {{"hexdata", "000102030405060708090a0b0c0d0e0f"}}}});
+    aes->model()->restore(QJsonObject {{"name", "AES Encrypt"},
+                                       {"options", QJsonObject {{"cipher", "AES-128-GCM"}}},
+                                       {"description", "the note of a cipher"}});
     scene->connectPorts(text, 0, digest, 0);
     scene->connectPorts(digest, 0, shown, 0);
     scene->connectPorts(text, 0, aes, 0);
@@ -123,8 +125,12 @@ void TestCodeOnScreen::codeTab_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("picture");
-    QTest::newRow("C++") << "C++" << "bytes sha2_256 = digest(" << "code-tab-cpp.png";
-    QTest::newRow("Python") << "Python" << "sha2_256 = hashlib.new(" << "code-tab-python.png";
+    QTest::newRow("C++") << "C++"
+                         << "bytes sha2_256 = digest("
+                         << "code-tab-cpp.png";
+    QTest::newRow("Python") << "Python"
+                            << "sha2_256 = hashlib.new("
+                            << "code-tab-python.png";
 }
 
 void TestCodeOnScreen::codeTab()
@@ -141,7 +147,8 @@ void TestCodeOnScreen::codeTab()
     auto *editor = panel()->findChild<QPlainTextEdit *>(QStringLiteral("codeEditor"));
     // The view opens on the statements of the elements, as far as the scroll range allows.
     const QString code = panel()->code();
-    const int graphLine = int(QStringView(code).left(code.indexOf(QStringLiteral("The graph, node by node"))).count(u'\n'));
+    const int graphLine
+        = int(QStringView(code).left(code.indexOf(QStringLiteral("The graph, node by node"))).count(u'\n'));
     QScrollBar *vertical = editor->verticalScrollBar();
     QTRY_COMPARE(vertical->value(), std::min(graphLine, vertical->maximum()));
     const QImage shot = photograph(picture);

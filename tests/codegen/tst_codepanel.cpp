@@ -45,7 +45,8 @@ std::shared_ptr<graph::ModelRegistry> catalogue()
         CryptoNodeSpec thrower;
         thrower.name = QStringLiteral("Thrower");
         thrower.outputs = {QStringLiteral("Out")};
-        thrower.compute = [](CryptoModel &, const CryptoInputs &) { return QList<QByteArray>{QByteArray("x")}; };
+        thrower.compute
+            = [](CryptoModel &, const CryptoInputs &) { return QList<QByteArray> {QByteArray("x")}; };
         add(*filled, QStringLiteral("Test"), thrower, [](CryptoModel &, CodeWriter &) {
             throw std::runtime_error("The hook cannot write this element");
         });
@@ -77,7 +78,7 @@ struct Page
     {
         NodeItem *node = scene.addNode(type, QPointF(0, 200.0 * scene.nodes().size()));
         if (node && (!options.isEmpty() || !note.isEmpty()))
-            node->model()->restore(QJsonObject{{"name", type}, {"options", options}, {"description", note}});
+            node->model()->restore(QJsonObject {{"name", type}, {"options", options}, {"description", note}});
         return node;
     }
 
@@ -98,7 +99,8 @@ struct Page
     int graphLine() const
     {
         const QString code = panel.code();
-        return int(QStringView(code).left(code.indexOf(QStringLiteral("The graph, node by node"))).count(u'\n'));
+        return int(
+            QStringView(code).left(code.indexOf(QStringLiteral("The graph, node by node"))).count(u'\n'));
     }
 
     // Waits for the watcher's one signal after a burst of changes, which the panel answers first.
@@ -120,7 +122,7 @@ struct Page
 
 QString formatName(const QTextCharFormat &format)
 {
-    static const QList<std::pair<QString, QTextCharFormat>> formats{
+    static const QList<std::pair<QString, QTextCharFormat>> formats {
         {"keyword", makeFormat(QColor(0x56, 0x9c, 0xd6), false)},
         {"type", makeFormat(QColor(0x4e, 0xc9, 0xb0), false)},
         {"function", makeFormat(QColor(0xdc, 0xdc, 0xaa), false)},
@@ -197,7 +199,8 @@ void TestCodePanel::highlighter_data()
     QTest::newRow("Python def") << python << "def f(x):" << 0 << "keyword";
     QTest::newRow("Python byte string") << python << "k = b\"\\x00\"" << 4 << "string";
     QTest::newRow("Python comment") << python << "# The graph" << 2 << "comment";
-    QTest::newRow("Python blank before hash starts a comment in a string") << python << "s = \"a #b\"" << 6 << "comment";
+    QTest::newRow("Python blank before hash starts a comment in a string")
+        << python << "s = \"a #b\"" << 6 << "comment";
     QTest::newRow("Python hash without a blank is no comment") << python << "s = a#b" << 5 << "plain";
     QTest::newRow("Python C++ type names are plain") << python << "Params = 1" << 0 << "plain";
     QTest::newRow("Python no preprocessor") << python << "#include" << 1 << "comment";
@@ -284,15 +287,17 @@ void TestCodePanel::hintCountsLines()
     const QString lines = QString::number(page.panel.code().count(QLatin1Char('\n')));
     QCOMPARE(page.hint(), QStringLiteral("C++ · %1 lines · c++ -std=c++17 sandvoe.cpp -lcrypto").arg(lines));
     page.button(QStringLiteral("Python"))->click();
-    QCOMPARE(page.hint(), QStringLiteral("Python · %1 lines · pip install cryptography")
-                              .arg(page.panel.code().count(QLatin1Char('\n'))));
+    QCOMPARE(page.hint(),
+             QStringLiteral("Python · %1 lines · pip install cryptography")
+                 .arg(page.panel.code().count(QLatin1Char('\n'))));
 }
 
 // The editor shows a no-break space as a blank and would hand out the blank.
 void TestCodePanel::copyTakesTheGeneratedText()
 {
     Page page;
-    page.add(QStringLiteral("Text Source"), {{"text", "a\u00a0b\u2028c"}}, QStringLiteral("note\u00a0with NBSP"));
+    page.add(QStringLiteral("Text Source"), {{"text", "a\u00a0b\u2028c"}},
+             QStringLiteral("note\u00a0with NBSP"));
     page.settle();
     QVERIFY(page.panel.code().contains(QChar(0xa0)));
     QVERIFY(page.editor()->toPlainText() != page.panel.code());
@@ -305,8 +310,12 @@ void TestCodePanel::saveWritesTheGeneratedBytes_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("proposed");
     QTest::addColumn<QString>("filter");
-    QTest::newRow("C++ with NBSP") << "C++" << "sandvoe.cpp" << "C++ (*.cpp)";
-    QTest::newRow("Python with a line separator") << "Python" << "sandvoe.py" << "Python (*.py)";
+    QTest::newRow("C++ with NBSP") << "C++"
+                                   << "sandvoe.cpp"
+                                   << "C++ (*.cpp)";
+    QTest::newRow("Python with a line separator") << "Python"
+                                                  << "sandvoe.py"
+                                                  << "Python (*.py)";
 }
 
 void TestCodePanel::saveWritesTheGeneratedBytes()
@@ -316,20 +325,22 @@ void TestCodePanel::saveWritesTheGeneratedBytes()
     QFETCH(QString, filter);
 
     Page page;
-    page.add(QStringLiteral("Text Source"), {{"text", "line\u2028separator\u00a0"}}, QStringLiteral("no\u00a0break"));
+    page.add(QStringLiteral("Text Source"), {{"text", "line\u2028separator\u00a0"}},
+             QStringLiteral("no\u00a0break"));
     page.settle();
     page.button(language)->click();
     QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("program"));
     QStringList asked;
     QWidget *dialogParent = nullptr;
-    page.panel.setSaveDialog([&](QWidget *parent, const QString &caption, const QString &name, const QString &kind) {
-        asked << caption << name << kind;
-        dialogParent = parent;
-        return path;
-    });
+    page.panel.setSaveDialog(
+        [&](QWidget *parent, const QString &caption, const QString &name, const QString &kind) {
+            asked << caption << name << kind;
+            dialogParent = parent;
+            return path;
+        });
     page.button(QStringLiteral("Save…"))->click();
-    QCOMPARE(asked, (QStringList{"Save code", proposed, filter}));
+    QCOMPARE(asked, (QStringList {"Save code", proposed, filter}));
     QCOMPARE(dialogParent, &page.panel);
     QCOMPARE(page.hint(), QStringLiteral("Saved to ") + path);
     QFile file(path);
@@ -372,7 +383,8 @@ void TestCodePanel::failedSaveSaysSo()
     } else {
         QVERIFY(QDir(directory.path()).mkdir(QStringLiteral("sandvoe.cpp")));
     }
-    page.panel.setSaveDialog([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+    page.panel.setSaveDialog(
+        [&](QWidget *, const QString &, const QString &, const QString &) { return path; });
     page.button(QStringLiteral("Save…"))->click();
     QFile::setPermissions(directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(page.hint(), QStringLiteral("Cannot write ") + path);
@@ -384,7 +396,8 @@ void TestCodePanel::cancelledSaveChangesNothing()
 {
     Page page;
     const QString hint = page.hint();
-    page.panel.setSaveDialog([](QWidget *, const QString &, const QString &, const QString &) { return QString(); });
+    page.panel.setSaveDialog(
+        [](QWidget *, const QString &, const QString &, const QString &) { return QString(); });
     page.button(QStringLiteral("Save…"))->click();
     QCOMPARE(page.hint(), hint);
 }
