@@ -17,20 +17,6 @@ struct KeyClass
     QString className;
 };
 
-const QMap<QString, QString> &curveClasses()
-{
-    static const QMap<QString, QString> table {
-        {QStringLiteral("P-256"), QStringLiteral("SECP256R1")},
-        {QStringLiteral("P-384"), QStringLiteral("SECP384R1")},
-        {QStringLiteral("P-521"), QStringLiteral("SECP521R1")},
-        {QStringLiteral("secp256k1"), QStringLiteral("SECP256K1")},
-        {QStringLiteral("brainpoolP256r1"), QStringLiteral("BrainpoolP256R1")},
-        {QStringLiteral("brainpoolP384r1"), QStringLiteral("BrainpoolP384R1")},
-        {QStringLiteral("brainpoolP512r1"), QStringLiteral("BrainpoolP512R1")},
-    };
-    return table;
-}
-
 const QMap<QString, KeyClass> &keyClasses()
 {
     static const QMap<QString, KeyClass> table {
@@ -132,9 +118,9 @@ QString pythonKeyGenExpression(CodeWriter &writer, const KeyVariant &variant)
         return fillTemplate(u"rsa.generate_private_key(public_exponent=65537, key_size=%1)",
                             {QString::number(variant.bits)});
     }
-    if (type == QLatin1String("EC") && curveClasses().contains(group)) {
+    if (const QString curve = pythonCurveClass(group); type == QLatin1String("EC") && !curve.isEmpty()) {
         addAsymmetricImport(writer, QStringLiteral("ec"));
-        return fillTemplate(u"ec.generate_private_key(ec.%1())", {curveClasses().value(group)});
+        return fillTemplate(u"ec.generate_private_key(ec.%1())", {curve});
     }
     if (const auto found = keyClasses().constFind(type); found != keyClasses().constEnd()) {
         addAsymmetricImport(writer, found->module);

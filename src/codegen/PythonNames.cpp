@@ -59,7 +59,26 @@ const QMap<QString, QString> &hashlibNames()
     return table;
 }
 
+const QMap<QString, QString> &curveClasses()
+{
+    static const QMap<QString, QString> table{
+        {QStringLiteral("P-256"), QStringLiteral("SECP256R1")},
+        {QStringLiteral("P-384"), QStringLiteral("SECP384R1")},
+        {QStringLiteral("P-521"), QStringLiteral("SECP521R1")},
+        {QStringLiteral("secp256k1"), QStringLiteral("SECP256K1")},
+        {QStringLiteral("brainpoolP256r1"), QStringLiteral("BrainpoolP256R1")},
+        {QStringLiteral("brainpoolP384r1"), QStringLiteral("BrainpoolP384R1")},
+        {QStringLiteral("brainpoolP512r1"), QStringLiteral("BrainpoolP512R1")},
+    };
+    return table;
+}
+
 } // namespace
+
+QString pythonCurveClass(const QString &group)
+{
+    return curveClasses().value(group);
+}
 
 QString pythonHash(CodeWriter &writer, const QString &digestName)
 {

@@ -1,5 +1,6 @@
 // The Code tab of the running application on a real X screen (Xvfb) for a small model, in
 // C++ and in Python. The pictures are kept next to the test program.
+#include "../app/OnScreenSupport.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "codegen/CodePanel.h"
@@ -21,26 +22,6 @@
 
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-int pixelsNear(const QImage &image, const QColor &color, int tolerance)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            count += std::abs(qRed(p) - color.red()) <= tolerance
-                    && std::abs(qGreen(p) - color.green()) <= tolerance
-                    && std::abs(qBlue(p) - color.blue()) <= tolerance
-                ? 1
-                : 0;
-        }
-    }
-    return count;
-}
-
-} // namespace
 
 class TestCodeOnScreen : public QObject
 {
@@ -67,9 +48,7 @@ void TestCodeOnScreen::initTestCase()
     setUpApplication();
     QVERIFY(QSettings().fileName().startsWith(settingsHome->path()));
     window = std::make_unique<MainWindow>();
-    window->setGeometry(window->screen()->availableGeometry());
-    window->showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(showMaximizedOnScreen(window.get()));
 
     // Text → SHA2-256 → HEX Result, and an AES-128-GCM encryption of the same text.
     graph::GraphScene *scene = window->graphScene();
@@ -105,19 +84,7 @@ CodePanel *TestCodeOnScreen::panel() const
 
 QImage TestCodeOnScreen::photograph(const QString &name)
 {
-    QWidget *page = panel();
-    // Painted now, so that the X server holds the new picture before it is read back.
-    window->repaint();
-    const QPoint origin = page->mapToGlobal(QPoint(0, 0));
-    const QImage shot = window->screen()
-                            ->grabWindow(0, origin.x(), origin.y(), page->width(), page->height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-    const QString path = QStringLiteral(TEMBRIX_ARTIFACT_DIR "/") + name;
-    if (!shot.save(path))
-        qWarning("cannot save %s", qPrintable(path));
-    qInfo("screenshot: %s", qPrintable(path));
-    return shot;
+    return photographWidget(window.get(), panel(), QStringLiteral(TEMBRIX_ARTIFACT_DIR "/") + name);
 }
 
 void TestCodeOnScreen::codeTab_data()
@@ -166,14 +133,7 @@ void TestCodeOnScreen::codeTab()
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 2;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    QApplication app(argc, argv);
-    TestCodeOnScreen test;
-    test.settingsHome = &home;
-    return QTest::qExec(&test, argc, argv);
+    return runOnScreenTest<TestCodeOnScreen>(argc, argv);
 }
 
 #include "tst_codeonscreen.moc"
