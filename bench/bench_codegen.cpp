@@ -1,5 +1,6 @@
 // generateCode for 500 elements of the real catalogue, in both languages: the code panel
 // regenerates after every burst of edits, so one generation should stay under 20 ms.
+#include "CodegenModel.h"
 #include "CryptoNodes.h"
 #include "OpenSslHelpers.h"
 #include "codegen/CodeGenerator.h"
@@ -12,39 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-// 50 chains of ten: sources, a digest, a MAC, a KDF, encodings, a comparison and a display.
-void buildModel(graph::GraphScene &scene)
-{
-    const QStringList chain{"Text Source", "HexSource", "SHA2-256",   "HMAC",   "HKDF",
-                            "Hex Encode",  "Hex Decode", "Base64 Encode", "Equals", "HEX Result"};
-    for (const QString &name : chain) {
-        if (!scene.registry()->contains(name)) {
-            std::fprintf(stderr, "element type %s is not registered\n", qPrintable(name));
-            std::exit(1);
-        }
-    }
-    for (int c = 0; c < 50; ++c) {
-        QList<graph::NodeItem *> nodes;
-        for (int i = 0; i < chain.size(); ++i)
-            nodes << scene.addNode(chain[i], QPointF(i * 420, c * 260));
-        const auto wire = [&](int from, int to, int input) { scene.connectPorts(nodes[from], 0, nodes[to], input); };
-        wire(0, 2, 0); // text -> digest
-        wire(1, 3, 0); // hex key -> HMAC
-        wire(2, 3, 1);
-        wire(3, 4, 0); // HMAC -> HKDF
-        wire(4, 5, 0);
-        wire(5, 6, 0);
-        wire(6, 7, 0);
-        wire(4, 8, 0);
-        wire(6, 8, 1);
-        wire(8, 9, 0);
-    }
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -61,7 +29,7 @@ int main(int argc, char **argv)
     registerCryptoNodes(*registry);
 
     graph::GraphScene scene(registry);
-    buildModel(scene);
+    buildCodegenModel(scene);
     std::printf("generateCode for %lld elements and %lld wires (goal: under 20 ms)\n",
                 qlonglong(scene.nodes().size()), qlonglong(scene.wires().size()));
     for (const CodeLanguage language : {Cpp, Python}) {

@@ -5,6 +5,7 @@
 #include "NodePalette.h"
 #include "PanelDock.h"
 #include "PanelTheme.h"
+#include "codegen/CodePanel.h"
 #include "diagram/DiagramPanel.h"
 #include "elements/CryptoNodes.h"
 #include "elements/PublicKey.h"
@@ -97,7 +98,7 @@ MainWindow::MainWindow(std::shared_ptr<graph::ModelRegistry> registry, QWidget *
     stack = new QStackedWidget;
     stack->addWidget(view);
     stack->addWidget(new DiagramPanel(scene));
-    stack->addWidget(new CodePage(scene));
+    stack->addWidget(new CodePanel(scene));
 
     QWidget *tabBar = makePanelTitleBar();
     tabs = new QButtonGroup(tabBar);

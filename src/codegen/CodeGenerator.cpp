@@ -228,11 +228,11 @@ const QSet<QString> &reservedNames()
             "decapsulate", "set_rsa_padding", "pkey_encrypt", "pkey_decrypt", "bn_param", "bn_bytes", "raw_ec_key",
             "key_to_raw", "raw_to_key", "encode_key", "key_to_pem", "key_details", "base64url", "key_to_jwk",
             "pkcs12_export", "pkcs12_import", "unsupported", "verified", "describe_key", "private_der", "public_der",
-            "load_private_key", "load_public_key", "der_items", "seed_key", "rsasve_encapsulate", "rsasve_decapsulate",
+            "load_private_key", "load_public_key", "der_items", "seed_key", "pem_to_der", "expanded_key", "rsasve_encapsulate", "rsasve_decapsulate",
             // Imported by the Python program.
             "cryptography", "hashlib", "hmac", "os", "base64", "json", "hashes", "padding", "sympadding",
             "serialization", "ec", "rsa", "dh", "ed25519", "ed448", "x25519", "x448", "mlkem", "mldsa", "keywrap",
-            "modes", "algorithms", "decrepit", "cmac", "poly1305", "x509", "pkcs12",
+            "modes", "algorithms", "decrepit", "decrepit_modes", "cmac", "poly1305", "x509", "pkcs12",
             // Built in to Python and called by statements or helpers.
             "print", "len", "any", "int", "bytearray", "enumerate", "isinstance", "hasattr", "getattr", "type", "pow",
             // Used inside main and the helpers, and C library macros a declaration would hit.

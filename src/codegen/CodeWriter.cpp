@@ -57,8 +57,23 @@ QString CodeWriter::literal(const QByteArray &bytes) const
         previous = c;
     }
     out.append('"');
-    // C++ keeps pure ASCII; Python reads the raw bytes back as UTF-8 text.
-    return language == Cpp ? QString::fromLatin1(out) : QString::fromUtf8(out);
+    if (language == Cpp)
+        return QString::fromLatin1(out);
+    // Python reads the raw bytes back as UTF-8 text and escapes every character outside
+    // ASCII, so that no editor, clipboard or line-break rule can change the program's text.
+    QString ascii;
+    ascii.reserve(out.size() + 8);
+    for (const char32_t c : QString::fromUtf8(out).toUcs4()) {
+        if (c < 0x80)
+            ascii.append(QChar(c));
+        else if (c < 0x100)
+            ascii.append(QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0')));
+        else if (c < 0x10000)
+            ascii.append(QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0')));
+        else
+            ascii.append(QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0')));
+    }
+    return ascii;
 }
 
 void writeUnsupported(CodeWriter &writer, const QString &what)
@@ -167,10 +182,8 @@ QString commentText(const QString &note)
     return out;
 }
 
-void writeLegacyProviderLoad(CodeWriter &writer, const QStringList &digestNames, const QStringList &cipherNames)
+bool needsLegacyProvider(const QStringList &digestNames, const QStringList &cipherNames)
 {
-    if (writer.language != Cpp)
-        return;
     bool needsLegacy = false;
     for (const QString &name : digestNames) {
         if (name.isEmpty())
@@ -188,7 +201,14 @@ void writeLegacyProviderLoad(CodeWriter &writer, const QStringList &digestNames,
     }
     // The failed fetches above are expected; they must not reach a later element error.
     ERR_clear_error();
-    if (needsLegacy) {
+    return needsLegacy;
+}
+
+void writeLegacyProviderLoad(CodeWriter &writer, const QStringList &digestNames, const QStringList &cipherNames)
+{
+    if (writer.language != Cpp)
+        return;
+    if (needsLegacyProvider(digestNames, cipherNames)) {
         writer.helpers.insert(QStringLiteral("legacy"));
         writer.lines.append(QStringLiteral("load_legacy_provider();"));
     }

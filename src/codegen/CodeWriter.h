@@ -24,7 +24,7 @@ struct CodeWriter
     QString output(int index) const;
     void line(const QString &statement);
     void comment(const QString &text);
-    // A double-quoted literal of the language holding exactly these bytes.
+    // A double-quoted literal of the language holding exactly these bytes; pure ASCII in both.
     QString literal(const QByteArray &bytes) const;
 };
 
@@ -45,5 +45,9 @@ QString fillTemplate(QStringView pattern, const QStringList &values);
 // "↵", control and bidirectional formatting characters U+FFFD, backslashes "⧵", and a
 // trailing "??/" loses its slash, so nothing in it can end the comment or join the next line.
 QString commentText(const QString &note);
+// True when OpenSSL's default provider lacks one of the named algorithms (empty names are
+// skipped): the C++ program must load the legacy provider, and Python's hashlib, which runs
+// on the default provider alone, cannot compute them.
+bool needsLegacyProvider(const QStringList &digestNames, const QStringList &cipherNames);
 // C++ only: loads the legacy provider first when a named algorithm needs it.
 void writeLegacyProviderLoad(CodeWriter &writer, const QStringList &digestNames, const QStringList &cipherNames);

@@ -284,8 +284,9 @@ struct Params
             throw std::runtime_error("This cipher needs a " + std::to_string(iv_length) + " byte IV");
         if (static_cast<int>(iv.size()) != iv_length
             && (!aead
-                || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(iv.size()), nullptr)
-                       <= 0)) {
+                || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(iv.size()), nullptr) <= 0
+                // Some ciphers accept the call and keep their length; they would read past a shorter IV.
+                || EVP_CIPHER_CTX_get_iv_length(ctx.get()) != static_cast<int>(iv.size()))) {
             ERR_clear_error();
             throw std::runtime_error("IV must be " + std::to_string(iv_length) + " bytes, got "
                                      + std::to_string(iv.size()));

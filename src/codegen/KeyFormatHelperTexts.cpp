@@ -124,6 +124,8 @@ const HelperEntry entries[] = {
         if isinstance(key, dh.DHPrivateKey):
             p = key.parameters().parameter_numbers().p
             return key.private_numbers().x.to_bytes((p.bit_length() + 7) // 8, "big")
+        if type(key).__name__.startswith(("MLKEM", "MLDSA")):
+            return expanded_key(data)
         return key.private_bytes(serialization.Encoding.Raw, serialization.PrivateFormat.Raw,
                                  serialization.NoEncryption())
     key = load_public_key(data)
@@ -139,6 +141,18 @@ const HelperEntry entries[] = {
         p = key.parameters().parameter_numbers().p
         return key.public_numbers().y.to_bytes((p.bit_length() + 7) // 8, "big")
     return key.public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw)
+
+
+def expanded_key(data):
+    """OpenSSL's raw ML-KEM or ML-DSA private key is the expanded key, which the package
+    cannot derive from a seed: it is taken from a PKCS #8 key that holds it."""
+    choice = der_items(der_items(der_items(pem_to_der(data))[0][1])[2][1])[0]
+    if choice[0] == 0x04:
+        return choice[1]
+    if choice[0] == 0x30 and len(der_items(choice[1])) == 2:
+        return der_items(choice[1])[1][1]
+    raise NotImplementedError("The expanded private key of a seed-only ML-KEM or ML-DSA key is not available "
+                              "in the 'cryptography' package, switch the code view to C++")
 )py"}},
 
     {"raw_key", {R"cpp(// A key pair from bare bytes, as Raw to Key builds it. The type is "EC" or "SM2" (with a

@@ -74,6 +74,13 @@ def der_items(data):
     return items
 
 
+def pem_to_der(data):
+    if data.startswith(b"-----"):
+        lines = data.decode().split("\n")
+        return base64.b64decode("".join(line for line in lines if line and not line.startswith("-----")))
+    return data
+
+
 def seed_key(data):
     """An ML-KEM or ML-DSA private key as OpenSSL writes it by default, with the seed and the
     expanded key, which the package does not read; it is rebuilt from the seed. None for others."""
@@ -83,10 +90,7 @@ def seed_key(data):
                (4, 3): (mlkem, "MLKEM1024PrivateKey"), (3, 17): (mldsa, "MLDSA44PrivateKey"),
                (3, 18): (mldsa, "MLDSA65PrivateKey"), (3, 19): (mldsa, "MLDSA87PrivateKey")}
     try:
-        if data.startswith(b"-----"):
-            lines = data.decode().split("\n")
-            data = base64.b64decode("".join(line for line in lines if line and not line.startswith("-----")))
-        fields = der_items(der_items(data)[0][1])
+        fields = der_items(der_items(pem_to_der(data))[0][1])
         oid = der_items(fields[1][1])[0][1]
         choice = der_items(fields[2][1])[0]
         both = der_items(choice[1])

@@ -59,7 +59,26 @@ const QMap<QString, QString> &hashlibNames()
     return table;
 }
 
+const QMap<QString, QString> &curveClasses()
+{
+    static const QMap<QString, QString> table{
+        {QStringLiteral("P-256"), QStringLiteral("SECP256R1")},
+        {QStringLiteral("P-384"), QStringLiteral("SECP384R1")},
+        {QStringLiteral("P-521"), QStringLiteral("SECP521R1")},
+        {QStringLiteral("secp256k1"), QStringLiteral("SECP256K1")},
+        {QStringLiteral("brainpoolP256r1"), QStringLiteral("BrainpoolP256R1")},
+        {QStringLiteral("brainpoolP384r1"), QStringLiteral("BrainpoolP384R1")},
+        {QStringLiteral("brainpoolP512r1"), QStringLiteral("BrainpoolP512R1")},
+    };
+    return table;
+}
+
 } // namespace
+
+QString pythonCurveClass(const QString &group)
+{
+    return curveClasses().value(group);
+}
 
 QString pythonHash(CodeWriter &writer, const QString &digestName)
 {
@@ -88,7 +107,8 @@ struct CipherRow
 
 // Tested in order; the first row whose prefix matches decides. DES- covers DES-EDE3- and DES-EDE-.
 constexpr CipherRow cipherRows[] = {
-    {"AES-", "AES", false, 128, 3},     {"CAMELLIA-", "Camellia", false, 128, 3},
+    // The package keeps Camellia among its decrepit algorithms, and warns on the old name.
+    {"AES-", "AES", false, 128, 3},     {"CAMELLIA-", "Camellia", true, 128, 3},
     {"SM4-", "SM4", false, 128, 2},     {"DES-", "TripleDES", true, 64, 2},
     {"BF-", "Blowfish", true, 64, 2},   {"CAST5-", "CAST5", true, 64, 2},
     {"IDEA-", "IDEA", true, 64, 2},     {"SEED-", "SEED", true, 128, 2},

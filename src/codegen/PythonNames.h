@@ -8,6 +8,10 @@ struct CodeWriter;
 // import; empty, and no import, for a digest the package lacks.
 QString pythonHash(CodeWriter &writer, const QString &digestName);
 
+// The class of the package's ec module for an OpenSSL curve name ("P-256" gives "SECP256R1");
+// empty for a curve the package lacks.
+QString pythonCurveClass(const QString &group);
+
 // The hashlib constructor name; an unknown name is returned unchanged.
 QString hashlibName(const QString &digestName);
 

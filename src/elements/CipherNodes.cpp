@@ -2,7 +2,7 @@
 
 #include "CryptoNodes.h"
 #include "OpenSslHelpers.h"
-#include "codegen/CodeWriter.h"
+#include "codegen/CipherEmitter.h"
 
 #include <openssl/err.h>
 
@@ -167,7 +167,9 @@ CipherOutcome runCipherRequest(const CipherRequest &request, qsizetype pieceSize
             && (!aead || request.iv.size() > INT_MAX
                 || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(request.iv.size()),
                                        nullptr)
-                       <= 0)) {
+                       <= 0
+                // GCM-SIV accepts the call and keeps its length; it would read past a shorter IV.
+                || EVP_CIPHER_CTX_get_iv_length(context) != request.iv.size())) {
             ERR_clear_error();
             throwError(QStringLiteral("IV must be %1 bytes, got %2").arg(ivLength).arg(request.iv.size()));
         }
@@ -300,10 +302,8 @@ void registerCiphers(graph::ModelRegistry &registry)
                 return runCipher(model, inputs, encrypt);
             };
             spec.summary = cipherSummary;
-            // Until the code generator has its cipher emitter, the program stops here.
             add(registry, category, spec, [encrypt](CryptoModel &model, CodeWriter &writer) {
-                writeUnsupported(writer, model.optionText(QStringLiteral("cipher"))
-                                             + (encrypt ? QStringLiteral(" encryption") : QStringLiteral(" decryption")));
+                writeCipherCode(model, writer, encrypt);
             });
         }
     }

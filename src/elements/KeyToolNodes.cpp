@@ -2,6 +2,7 @@
 #include "KeyCodecs.h"
 #include "KeyTools.h"
 #include "codegen/CodeWriter.h"
+#include "codegen/PythonNames.h"
 
 #include <QMap>
 
@@ -49,19 +50,6 @@ const QStringList &pythonPointFormats()
     static const QStringList names{QStringLiteral("uncompressed"), QStringLiteral("compressed"),
                                    QStringLiteral("xy"), QStringLiteral("x")};
     return names;
-}
-
-const QMap<QString, QString> &pythonCurveClasses()
-{
-    static const QMap<QString, QString> classes{
-        {QStringLiteral("P-256"), QStringLiteral("SECP256R1")},
-        {QStringLiteral("P-384"), QStringLiteral("SECP384R1")},
-        {QStringLiteral("P-521"), QStringLiteral("SECP521R1")},
-        {QStringLiteral("secp256k1"), QStringLiteral("SECP256K1")},
-        {QStringLiteral("brainpoolP256r1"), QStringLiteral("BrainpoolP256R1")},
-        {QStringLiteral("brainpoolP384r1"), QStringLiteral("BrainpoolP384R1")},
-        {QStringLiteral("brainpoolP512r1"), QStringLiteral("BrainpoolP512R1")}};
-    return classes;
 }
 
 const QMap<QString, std::pair<QString, QString>> &pythonRawKeyModules()
@@ -152,9 +140,8 @@ void rawToKeyCodegen(const CryptoModel &model, CodeWriter &writer)
         return;
     }
     QString expression;
-    if (algorithm == QLatin1String("EC") && pythonCurveClasses().contains(group)) {
+    if (const QString curveClass = pythonCurveClass(group); algorithm == QLatin1String("EC") && !curveClass.isEmpty()) {
         writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.asymmetric import ec"));
-        const QString curveClass = pythonCurveClasses().value(group);
         expression = privateKey
                          ? QStringLiteral("ec.derive_private_key(int.from_bytes(%1, \"big\"), ec.%2())")
                                .arg(input, curveClass)

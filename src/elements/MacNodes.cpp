@@ -2,6 +2,7 @@
 #include "HashMacKdfNodes.h"
 #include "OpenSslHelpers.h"
 #include "codegen/CodeWriter.h"
+#include "codegen/MacEmitter.h"
 #include "app/Constants.h"
 
 #include <QSpinBox>
@@ -99,14 +100,13 @@ QList<QByteArray> macCompute(CryptoModel &model, const CryptoInputs &inputs, con
 
 void macCodegen(CryptoModel &model, CodeWriter &writer, const MacFeatures &features)
 {
-    // The Python form waits for the MAC emitter of the code generator.
-    if (writer.language != Cpp) {
-        writeUnsupported(writer, features.name);
-        return;
-    }
     // Left to itself OpenSSL would draw an IV, and the program would not compute what the element shows.
     if (features.ivInput >= 0 && !writer.hasInput(features.ivInput)) {
         writeFailure(writer, QStringLiteral("%1 needs an IV: connect the IV input").arg(features.name));
+        return;
+    }
+    if (writer.language != Cpp) {
+        writePythonMac(model, writer, features, features.ivInput);
         return;
     }
     const QString digest = model.optionText(digestKey);

@@ -1,7 +1,7 @@
 #include "CryptoNodes.h"
 #include "PublicKey.h"
 #include "app/Constants.h"
-#include "codegen/CodeWriter.h"
+#include "codegen/PublicKeyEmitters.h"
 
 #include <QByteArray>
 
@@ -74,9 +74,8 @@ void addPublicKeyEncryption(graph::ModelRegistry &registry, const Technology &te
         spec.compute = [technology, rsaPadding, encrypt](CryptoModel &model, const CryptoInputs &inputs) {
             return publicKeyCryptCompute(model, inputs, technology, rsaPadding, encrypt);
         };
-        // Until the code generator has its public-key encryption emitter, the program stops here.
-        add(registry, technology.category, spec, [scheme = technology.scheme, encrypt](CryptoModel &, CodeWriter &writer) {
-            writeUnsupported(writer, scheme + (encrypt ? QStringLiteral(" encryption") : QStringLiteral(" decryption")));
+        add(registry, technology.category, spec, [technology, rsaPadding, encrypt](CryptoModel &model, CodeWriter &writer) {
+            writePkeyCryptCode(model, writer, technology, rsaPadding, encrypt);
         });
     }
 }

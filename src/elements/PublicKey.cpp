@@ -3,6 +3,7 @@
 #include "CryptoNodes.h"
 #include "KeyCodecs.h"
 #include "codegen/CodeWriter.h"
+#include "codegen/PublicKeyEmitters.h"
 
 #include <openssl/core_names.h>
 #include <openssl/err.h>
@@ -170,8 +171,15 @@ void keyPairCodegen(CryptoModel &model, CodeWriter &writer, const Technology &te
                                  {writer.output(0), writer.output(1), QString::fromLatin1(variant->algorithm), parameters}));
         return;
     }
-    // The Python form waits for the key-generation emitter of the code generator.
-    writeUnsupported(writer, variant->label + QStringLiteral(" key generation"));
+    const QString expression = pythonKeyGenExpression(writer, *variant);
+    if (expression.isEmpty()) {
+        writeUnsupported(writer, variant->label + QStringLiteral(" key generation"));
+        return;
+    }
+    writer.helpers.insert(QStringLiteral("keys"));
+    writer.line(QStringLiteral("_key = ") + expression);
+    writer.line(fillTemplate(u"%1 = private_der(_key)", {writer.output(0)}));
+    writer.line(fillTemplate(u"%1 = public_der(_key)", {writer.output(1)}));
 }
 
 } // namespace
@@ -265,11 +273,6 @@ PkeyCtxPtr newPkeyContext(EVP_PKEY *key)
     if (!context)
         throwOpenSslError(QStringLiteral("Cannot use this key"));
     return context;
-}
-
-void addAsymmetricImport(CodeWriter &writer, const QString &module)
-{
-    writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.asymmetric import ") + module);
 }
 
 void addKeyPair(graph::ModelRegistry &registry, const Technology &technology)

@@ -2,6 +2,7 @@
 #include "KeyCodecs.h"
 #include "PublicKey.h"
 #include "codegen/CodeWriter.h"
+#include "codegen/PublicKeyEmitters.h"
 
 #include <openssl/core_names.h>
 #include <openssl/err.h>
@@ -88,6 +89,8 @@ QList<QByteArray> verifyCompute(CryptoModel &model, const CryptoInputs &inputs, 
 
 struct SignatureCode
 {
+    QString name;    // the digest option, empty when the family has none
+    bool pss = false;
     QString digest;  // C++ digest argument
     QString padding; // C++ padding argument
 };
@@ -96,31 +99,57 @@ SignatureCode signatureCode(const CryptoModel &model, const SignatureStyle &styl
 {
     const bool pss = style.offersPadding && model.optionText(QStringLiteral("padding")) == QLatin1String("PSS");
     const QString digest = style.digestMode == 1 ? model.optionText(QStringLiteral("digest")) : QString();
-    return {digest.isEmpty() ? QStringLiteral("nullptr") : QStringLiteral("\"%1\"").arg(digest),
+    return {digest, pss, digest.isEmpty() ? QStringLiteral("nullptr") : QStringLiteral("\"%1\"").arg(digest),
             pss ? QStringLiteral(", true") : QString()};
 }
 
-// The Python forms wait for the signature-argument emitter of the code generator.
-void signCodegen(CryptoModel &model, CodeWriter &writer, const QString &scheme, const SignatureStyle &style)
+// Python: the package's sign or verify call with the family's arguments, or false.
+bool pythonSignature(CodeWriter &writer, const Technology &technology, const SignatureCode &code, bool signing,
+                     QString &arguments)
 {
+    if (pythonSignatureArguments(writer, technology, code.name, code.pss, signing, arguments))
+        return true;
+    writeUnsupported(writer, technology.scheme + (signing ? QStringLiteral(" signing") : QStringLiteral(" verification")));
+    return false;
+}
+
+void signCodegen(CryptoModel &model, CodeWriter &writer, const Technology &technology, const SignatureStyle &style)
+{
+    const SignatureCode code = signatureCode(model, style);
     if (writer.language != Cpp) {
-        writeUnsupported(writer, scheme + QStringLiteral(" signing"));
+        QString arguments;
+        if (!pythonSignature(writer, technology, code, true, arguments))
+            return;
+        writer.helpers.insert(QStringLiteral("keys"));
+        writeBytesAssignment(writer,
+                             fillTemplate(u"load_private_key(%1).sign(%2%3)", {writer.input(0), writer.input(1), arguments}),
+                             0);
         return;
     }
-    const SignatureCode code = signatureCode(model, style);
+    // A digest such as MD4 lives in the legacy provider.
+    writeLegacyProviderLoad(writer, {code.name}, {});
     writer.helpers.insert(QStringLiteral("sign"));
     writeBytesAssignment(writer,
                          fillTemplate(u"sign(%1, %2, %3%4)", {writer.input(0), writer.input(1), code.digest, code.padding}),
                          0);
 }
 
-void verifyCodegen(CryptoModel &model, CodeWriter &writer, const QString &scheme, const SignatureStyle &style)
+void verifyCodegen(CryptoModel &model, CodeWriter &writer, const Technology &technology, const SignatureStyle &style)
 {
+    const SignatureCode code = signatureCode(model, style);
     if (writer.language != Cpp) {
-        writeUnsupported(writer, scheme + QStringLiteral(" verification"));
+        QString arguments;
+        if (!pythonSignature(writer, technology, code, false, arguments))
+            return;
+        writer.helpers.insert(QStringLiteral("keys"));
+        writer.helpers.insert(QStringLiteral("verified"));
+        writeBytesAssignment(writer,
+                             fillTemplate(u"verified(lambda: load_public_key(%1).verify(%2, %3%4))",
+                                          {writer.input(0), writer.input(2), writer.input(1), arguments}),
+                             0);
         return;
     }
-    const SignatureCode code = signatureCode(model, style);
+    writeLegacyProviderLoad(writer, {code.name}, {});
     writer.helpers.insert(QStringLiteral("sign"));
     writeBytesAssignment(writer,
                          fillTemplate(u"bytes{verify(%1, %2, %3, %4%5) ? (unsigned char)1 : (unsigned char)0}",
@@ -140,10 +169,9 @@ void addSignVerify(graph::ModelRegistry &registry, const Technology &technology,
     sign.compute = [technology, style](CryptoModel &model, const CryptoInputs &inputs) {
         return signCompute(model, inputs, technology, style);
     };
-    add(registry, technology.category, sign,
-        [scheme = technology.scheme, style](CryptoModel &model, CodeWriter &writer) {
-            signCodegen(model, writer, scheme, style);
-        });
+    add(registry, technology.category, sign, [technology, style](CryptoModel &model, CodeWriter &writer) {
+        signCodegen(model, writer, technology, style);
+    });
 
     CryptoNodeSpec verify;
     verify.name = technology.scheme + QStringLiteral(" Verify");
@@ -156,8 +184,7 @@ void addSignVerify(graph::ModelRegistry &registry, const Technology &technology,
     verify.compute = [technology, style](CryptoModel &model, const CryptoInputs &inputs) {
         return verifyCompute(model, inputs, technology, style);
     };
-    add(registry, technology.category, verify,
-        [scheme = technology.scheme, style](CryptoModel &model, CodeWriter &writer) {
-            verifyCodegen(model, writer, scheme, style);
-        });
+    add(registry, technology.category, verify, [technology, style](CryptoModel &model, CodeWriter &writer) {
+        verifyCodegen(model, writer, technology, style);
+    });
 }

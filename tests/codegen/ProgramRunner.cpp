@@ -141,3 +141,15 @@ ProgramJob pythonJob(const QString &python, const QString &script)
     job.environment.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
     return job;
 }
+
+bool programRepeatsMessage(const QString &message)
+{
+    for (const char *start : {"Key must be", "This cipher needs", "IV must be", "AEAD decryption needs",
+                              "Tag must be at least", "AAD is only supported", "Input is not valid Base64",
+                              "Not a hex digit", "Odd number of hex digits", "Inputs have different lengths",
+                              "Offset is past the end"}) {
+        if (message.startsWith(QLatin1String(start)))
+            return true;
+    }
+    return false;
+}

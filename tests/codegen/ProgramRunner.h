@@ -45,5 +45,9 @@ ProgramJob binaryJob(const QString &binary);
 // with the reason in *problem, when there is none with 'cryptography' 48 or newer.
 QString pythonInterpreter(QString *problem);
 
+// The messages the elements give for their own checks, which the generated helpers repeat
+// word for word; OpenSSL's failures are worded differently in the app and in the programs.
+bool programRepeatsMessage(const QString &message);
+
 // python -W error script, with UTF-8 on its standard streams.
 ProgramJob pythonJob(const QString &python, const QString &script);

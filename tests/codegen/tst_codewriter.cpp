@@ -60,9 +60,15 @@ void TestCodeWriter::literal_data()
     QTest::newRow("C++ trigraph") << int(Cpp) << QByteArray("a??=b???/") << R"("a?\?=b?\?\?/")";
     QTest::newRow("Python trigraph") << int(Python) << QByteArray("a??=b") << R"("a??=b")";
     QTest::newRow("C++ UTF-8") << int(Cpp) << QByteArray("\xc3\xa9") << R"("\303\251")";
-    QTest::newRow("Python UTF-8") << int(Python) << QByteArray("\xc3\xa9") << QStringLiteral("\"é\"");
+    // Python literals hold the characters as escapes, so that the program text is pure ASCII:
+    // an editor shows NBSP as a blank and the line and paragraph separators as line breaks.
+    QTest::newRow("Python UTF-8") << int(Python) << QByteArray("\xc3\xa9") << R"("\xe9")";
     QTest::newRow("C++ invalid UTF-8") << int(Cpp) << QByteArray("\xff") << R"("\377")";
-    QTest::newRow("Python invalid UTF-8") << int(Python) << QByteArray("\xff") << QStringLiteral("\"\uFFFD\"");
+    QTest::newRow("Python invalid UTF-8") << int(Python) << QByteArray("\xff") << R"("\ufffd")";
+    QTest::newRow("Python NBSP") << int(Python) << QByteArray("a\xc2\xa0" "b") << R"("a\xa0b")";
+    QTest::newRow("Python line separator") << int(Python) << QByteArray("\xe2\x80\xa8") << R"("\u2028")";
+    QTest::newRow("Python beyond the BMP") << int(Python) << QByteArray("\xf0\x9f\x94\x91") << R"("\U0001f511")";
+    QTest::newRow("C++ line separator") << int(Cpp) << QByteArray("\xe2\x80\xa8") << R"("\342\200\250")";
 }
 
 void TestCodeWriter::literal()
@@ -75,6 +81,8 @@ void TestCodeWriter::literal()
     writer.language = CodeLanguage(language);
     QCOMPARE(writer.literal(bytes), literal);
     QVERIFY(writer.lines.isEmpty());
+    for (const QChar c : literal)
+        QVERIFY2(c.unicode() < 0x80, qPrintable(literal));
 }
 
 void TestCodeWriter::ports_data()

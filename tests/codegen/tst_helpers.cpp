@@ -31,6 +31,7 @@ struct Case
     QString cpp;    // C++ expression of bytes
     QString python; // Python expression of bytes; empty: no Python helper
     QString expected;
+    QString pythonExpected = {}; // where Python differs by design; "?" and the message: unsupported
 };
 
 QString hexLiteral(const QByteArray &bytes)
@@ -48,22 +49,9 @@ QString outcome(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
-// The messages the elements give for their own checks, which the helpers repeat word for word.
-bool ownMessage(const QString &message)
-{
-    for (const char *start : {"Key must be", "This cipher needs", "IV must be", "AEAD decryption needs",
-                              "Tag must be at least", "AAD is only supported", "Input is not valid Base64",
-                              "Not a hex digit", "Odd number of hex digits", "Inputs have different lengths",
-                              "Offset is past the end"}) {
-        if (message.startsWith(QLatin1String(start)))
-            return true;
-    }
-    return false;
-}
-
 QString failure(const QString &message)
 {
-    return ownMessage(message) ? QStringLiteral("! ") + message : QStringLiteral("!");
+    return programRepeatsMessage(message) ? QStringLiteral("! ") + message : QStringLiteral("!");
 }
 
 struct CipherCase
@@ -290,6 +278,23 @@ void TestHelpers::initTestCase()
                       QStringLiteral("key_to_raw(%1, false, %2)").arg(hexLiteral(k1Key), QString::number(format)), QString(),
                       outcome(rawKeyBytes(k1.get(), false, PointFormat(format)))};
     }
+    // OpenSSL's raw ML-KEM and ML-DSA private keys are the expanded keys, which the package
+    // cannot compute from a seed: Python takes them from the PKCS #8 key, or is unsupported.
+    for (const char *type : {"ML-KEM-768", "ML-DSA-65"}) {
+        const QByteArray key = generateKeyPair({QLatin1String(type), type, {}, 0});
+        cases << Case{QStringLiteral("key_to_raw of an OpenSSL %1 key").arg(QLatin1String(type)),
+                      QStringLiteral("key_to_raw(%1, true)").arg(hexLiteral(key)),
+                      QStringLiteral("key_to_raw(%1, True)").arg(pythonBytes(key)),
+                      outcome(rawKeyBytes(parseKey(key).get(), true))};
+    }
+    const QByteArray seedOnly = QByteArray::fromHex("3054020100300b06096086480165030404020442804000")
+                                + QByteArray(63, '\x5a');
+    cases << Case{QStringLiteral("key_to_raw of a seed-only ML-KEM key"),
+                  QStringLiteral("key_to_raw(%1, true)").arg(hexLiteral(seedOnly)),
+                  QStringLiteral("key_to_raw(%1, True)").arg(pythonBytes(seedOnly)),
+                  outcome(rawKeyBytes(parseKey(seedOnly).get(), true)),
+                  QStringLiteral("? The expanded private key of a seed-only ML-KEM or ML-DSA key is not available in "
+                                 "the 'cryptography' package, switch the code view to C++")};
     cases << Case{QStringLiteral("load_key refuses what is not a key"),
                   QStringLiteral("public_key_of(str(\"not a key\"))"), QString(), QStringLiteral("!")};
 
@@ -304,7 +309,9 @@ void TestHelpers::initTestCase()
         if (!c.python.isEmpty()) {
             script << QStringLiteral("try:") << QStringLiteral("    print(\"%1\", %2.hex().upper())").arg(i).arg(c.python)
                    << QStringLiteral("except ValueError as error:")
-                   << QStringLiteral("    print(\"%1 !\", error)").arg(i);
+                   << QStringLiteral("    print(\"%1 !\", error)").arg(i)
+                   << QStringLiteral("except NotImplementedError as error:")
+                   << QStringLiteral("    print(\"%1 ?\", error)").arg(i);
         }
     }
     QStringList cppTexts;
@@ -363,9 +370,10 @@ void TestHelpers::addRows(const QMap<QString, QString> &results, bool pythonOnly
         if (pythonOnly && c.python.isEmpty())
             continue;
         QString got = results.value(QString::number(i), QStringLiteral("(no line)"));
-        if (c.expected == QLatin1String("!") && got.startsWith(QLatin1String("! ")))
+        const QString &expected = pythonOnly && !c.pythonExpected.isEmpty() ? c.pythonExpected : c.expected;
+        if (expected == QLatin1String("!") && got.startsWith(QLatin1String("! ")))
             got = QStringLiteral("!");
-        QTest::newRow(qPrintable(c.name)) << got << c.expected;
+        QTest::newRow(qPrintable(c.name)) << got << expected;
     }
 }
 

@@ -3,11 +3,14 @@
 #include "elements/CryptoNodes.h"
 #include "elements/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
+#include "graph/NodeItem.h"
 #include "graph/WireItem.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,7 @@ struct Expectation
     QString unsupported;
     QList<QByteArray> lines;
     QStringList variables; // one per line
+    QStringList notes;     // the note of each line's display, "" when it has none
     QStringList unsupportedFound; // every unsupported statement of the program
     QStringList mismatches;       // elements the program writes although the app has no value, or skips although it has
 };
@@ -42,9 +46,25 @@ struct LanguageCase
     ProgramRun run;
 };
 
+// A value handed from a program back to the app: the program's printed display `printed`
+// goes into the app's Hex Source `into`, and the app's display `check` must then show
+// `expect` (hex), or what the program printed for its display `expectPrinted`.
+struct Handover
+{
+    QString printed;
+    QString into;
+    QString check;
+    QString expect;
+    QString expectPrinted;
+};
+
 // A fixture: a project and, in its project values under "fixture", what it is for and where
 // the generated programs may stop as unsupported ("unsupported": {"cpp": [...], "python": [...]})
-// or print a line that differs from the app by design ("uncompared": {"python": [variable]}).
+// or print a line that differs from the app by design ("uncompared": {"python": [variable or
+// note]}). Elements are named by their notes: "fromApp" ([{"output", "port", "into"}]) puts
+// the app's value of an element's output into a Hex Source before the programs are written,
+// so that they read what the app made; "toApp" ([Handover]) checks that the app reads what
+// the programs made.
 struct Fixture
 {
     QString name;
@@ -52,8 +72,33 @@ struct Fixture
     QStringList problems;
     QStringList declared[2];
     QStringList uncompared[2];
+    QList<Handover> toApp;
+    std::shared_ptr<GraphScene> scene;
     LanguageCase languages[2];
 };
+
+graph::NodeItem *noted(const GraphScene &scene, const QString &note)
+{
+    for (graph::NodeItem *item : scene.nodes()) {
+        if (item->model()->description() == note)
+            return item;
+    }
+    return nullptr;
+}
+
+// The value the display shows, read from the element that feeds it.
+std::optional<QByteArray> shownBy(const GraphScene &scene, graph::NodeItem *display)
+{
+    const graph::WireItem *wire = display ? scene.wireInto(display, 0) : nullptr;
+    return wire ? wire->from()->model()->output(wire->outIndex()) : std::nullopt;
+}
+
+void setHex(graph::NodeItem *source, const QByteArray &bytes)
+{
+    source->model()->restore(QJsonObject{{"name", QStringLiteral("HexSource")},
+                                         {"options", QJsonObject{{"hexdata", QString::fromLatin1(bytes.toHex())}}},
+                                         {"description", source->model()->description()}});
+}
 
 const char *const languageKeys[] = {"cpp", "python"};
 
@@ -115,6 +160,7 @@ Expectation expect(const GraphScene &scene, const GeneratedProgram &program, Cod
             shown = QString::fromUtf8(value).toUtf8(); // printed after decoding with replacement
         expected.lines << variable.toUtf8() + " = " + shown;
         expected.variables << variable;
+        expected.notes << model->description();
     }
     return expected;
 }
@@ -147,6 +193,7 @@ private:
     void prepare(const QString &path);
     void rows();
     void check(CodeLanguage language);
+    void handBack(const Fixture &fixture, const QHash<QString, QByteArray> &printed, const Expectation &expected);
 
     std::shared_ptr<graph::ModelRegistry> registry = std::make_shared<graph::ModelRegistry>();
     QTemporaryDir directory;
@@ -161,7 +208,8 @@ void TestPrograms::prepare(const QString &path)
     fixture.name = QFileInfo(path).completeBaseName();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    GraphScene scene(registry);
+    fixture.scene = std::make_shared<GraphScene>(registry);
+    GraphScene &scene = *fixture.scene;
     bool ok = false;
     fixture.problems = scene.load(file.readAll(), &ok, GraphScene::Placement::AsSaved);
     if (!ok)
@@ -170,6 +218,21 @@ void TestPrograms::prepare(const QString &path)
     fixture.purpose = about.value(QStringLiteral("purpose")).toString();
     if (fixture.purpose.isEmpty())
         fixture.problems << QStringLiteral("no \"fixture\" project value with a \"purpose\"");
+    for (const QJsonValue &entry : about.value(QStringLiteral("fromApp")).toArray()) {
+        const QJsonObject from = entry.toObject();
+        graph::NodeItem *source = noted(scene, from.value(QStringLiteral("output")).toString());
+        graph::NodeItem *into = noted(scene, from.value(QStringLiteral("into")).toString());
+        const auto value = source ? source->model()->output(from.value(QStringLiteral("port")).toInt()) : std::nullopt;
+        if (!into || !value)
+            fixture.problems << QStringLiteral("fromApp %1 has no value or no target").arg(QJsonDocument(from).toJson());
+        else
+            setHex(into, *value);
+    }
+    for (const QJsonValue &entry : about.value(QStringLiteral("toApp")).toArray()) {
+        const QJsonObject to = entry.toObject();
+        const auto text = [&to](const char *key) { return to.value(QLatin1String(key)).toString(); };
+        fixture.toApp << Handover{text("printed"), text("into"), text("check"), text("expect"), text("expectPrinted")};
+    }
     for (const CodeLanguage language : {Cpp, Python}) {
         const QString key = QLatin1String(languageKeys[language]);
         fixture.declared[language] = sortedStrings(about.value(QStringLiteral("unsupported")).toObject().value(key));
@@ -296,12 +359,46 @@ void TestPrograms::check(CodeLanguage language)
              qPrintable(QStringLiteral("%1 printed %2 lines, the app shows %3 before %4")
                             .arg(where, QString::number(lines.size()), QString::number(expected.lines.size()),
                                  expected.where.isEmpty() ? QStringLiteral("the end") : expected.where)));
+    QHash<QString, QByteArray> printed; // by note
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (fixture.uncompared[language].contains(expected.variables.at(i))) {
-            QVERIFY(lines.at(i).startsWith(expected.variables.at(i).toUtf8() + " = "));
+        const QByteArray head = expected.variables.at(i).toUtf8() + " = ";
+        if (!expected.notes.at(i).isEmpty() && lines.at(i).startsWith(head))
+            printed.insert(expected.notes.at(i), QByteArray::fromHex(lines.at(i).mid(head.size())));
+        if (fixture.uncompared[language].contains(expected.variables.at(i))
+            || fixture.uncompared[language].contains(expected.notes.at(i))) {
+            QVERIFY(lines.at(i).startsWith(head));
             continue;
         }
         QCOMPARE(lines.at(i), expected.lines.at(i));
+    }
+    handBack(fixture, printed, expected);
+}
+
+void TestPrograms::handBack(const Fixture &fixture, const QHash<QString, QByteArray> &printed,
+                            const Expectation &expected)
+{
+    GraphScene &scene = *fixture.scene;
+    for (const Handover &handover : fixture.toApp) {
+        const QString what = QStringLiteral("%1 handed %2 to the app").arg(fixture.name, handover.printed);
+        // A program that stopped as unsupported before the display has nothing to hand over.
+        if (!printed.contains(handover.printed) && expected.stop == Expectation::Stop::Unsupported)
+            continue;
+        QVERIFY2(printed.contains(handover.printed), qPrintable(what + QStringLiteral(": not printed")));
+        graph::NodeItem *into = noted(scene, handover.into);
+        graph::NodeItem *check = noted(scene, handover.check);
+        QVERIFY2(into && check, qPrintable(what + QStringLiteral(": no such elements")));
+        const QString before = into->model()->save().value(QStringLiteral("options")).toObject().value(
+            QStringLiteral("hexdata")).toString();
+        setHex(into, printed.value(handover.printed));
+        const std::optional<QByteArray> shown = shownBy(scene, check);
+        const QString status = shown ? QString() : QStringLiteral(" (no value)");
+        setHex(into, QByteArray::fromHex(before.toLatin1()));
+        const QByteArray wanted = handover.expectPrinted.isEmpty() ? QByteArray::fromHex(handover.expect.toLatin1())
+                                                                   : printed.value(handover.expectPrinted);
+        QVERIFY2(!wanted.isEmpty(), qPrintable(what + QStringLiteral(": nothing to compare with")));
+        QVERIFY2(shown == wanted, qPrintable(what + QStringLiteral(": the app shows %1, expected %2%3")
+                                                          .arg(QString::fromLatin1(shown.value_or(QByteArray()).toHex()),
+                                                               QString::fromLatin1(wanted.toHex()), status)));
     }
 }
 

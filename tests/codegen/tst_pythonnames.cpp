@@ -21,6 +21,8 @@ private Q_SLOTS:
     void cipher_data();
     void cipher();
     void cipherMissLeavesRecord();
+    void curve_data();
+    void curve();
 };
 
 void TestPythonNames::hash_data()
@@ -89,7 +91,8 @@ void TestPythonNames::cipher_data()
     QTest::newRow("AES-128-CBC-CTS") << "AES-128-CBC-CTS" << true << "algorithms.AES" << 128 << "CBC-CTS";
     QTest::newRow("AES-256-WRAP-PAD") << "AES-256-WRAP-PAD" << true << "algorithms.AES" << 128 << "WRAP-PAD";
     QTest::newRow("AES-128-GCM-SIV") << "AES-128-GCM-SIV" << true << "algorithms.AES" << 128 << "GCM-SIV";
-    QTest::newRow("Camellia") << "CAMELLIA-192-CTR" << true << "algorithms.Camellia" << 128 << "CTR";
+    // Version 48 of the package warns on algorithms.Camellia, which the next version removes.
+    QTest::newRow("Camellia") << "CAMELLIA-192-CTR" << true << "decrepit.Camellia" << 128 << "CTR";
     QTest::newRow("SM4") << "SM4-GCM" << true << "algorithms.SM4" << 128 << "GCM";
     QTest::newRow("DES-EDE3") << "DES-EDE3" << true << "decrepit.TripleDES" << 64 << "";
     QTest::newRow("DES-EDE3-CBC") << "DES-EDE3-CBC" << true << "decrepit.TripleDES" << 64 << "CBC";
@@ -144,6 +147,27 @@ void TestPythonNames::cipherMissLeavesRecord()
     QVERIFY(pythonCipherAlgorithm(writer, QStringLiteral("AES-128-CBC"), result));
     QVERIFY(pythonCipherAlgorithm(writer, QStringLiteral("BF-CBC"), result));
     QCOMPARE(writer.imports.size(), 3);
+}
+
+void TestPythonNames::curve_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("curveClass");
+    QTest::newRow("P-256") << "P-256" << "SECP256R1";
+    QTest::newRow("P-521") << "P-521" << "SECP521R1";
+    QTest::newRow("secp256k1") << "secp256k1" << "SECP256K1";
+    QTest::newRow("brainpoolP384r1") << "brainpoolP384r1" << "BrainpoolP384R1";
+    // OpenSSL's other names of the same curve are not the keys of the table.
+    QTest::newRow("prime256v1") << "prime256v1" << "";
+    QTest::newRow("secp224k1") << "secp224k1" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPythonNames::curve()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, curveClass);
+    QCOMPARE(pythonCurveClass(group), curveClass);
 }
 
 QTEST_MAIN(TestPythonNames)

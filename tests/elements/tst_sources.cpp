@@ -197,7 +197,7 @@ void TestSources::code_data()
                                      << QStringList{R"(bytes out0 = str("say \"\303\251\"\n");)"} << QStringList()
                                      << QStringList();
     QTest::newRow("text quoted Python") << "Text Source" << QByteArray(R"({"text": "say \"é\" %1"})") << int(Python)
-                                        << QStringList{R"(out0 = "say \"é\" %1".encode())"} << QStringList()
+                                        << QStringList{R"(out0 = "say \"\xe9\" %1".encode())"} << QStringList()
                                         << QStringList();
     QTest::newRow("hex C++") << "HexSource" << QByteArray(R"({"hexdata": "A B C D"})") << int(Cpp)
                              << QStringList{R"(bytes out0 = from_hex("abcd");)"} << QStringList() << QStringList();

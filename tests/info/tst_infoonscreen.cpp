@@ -1,6 +1,7 @@
 // The Info dock of the running application on a real X screen (Xvfb): after selecting a Text
 // Source, after a click on a cipher in the palette, and while collapsed. The pictures are kept
 // next to the test program.
+#include "../app/OnScreenSupport.h"
 #include "app/MainWindow.h"
 #include "app/NodePalette.h"
 #include "app/PanelDock.h"
@@ -25,21 +26,6 @@
 #include <memory>
 
 namespace {
-
-int pixelsNear(const QImage &image, const QColor &color, int tolerance = 10)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            count += std::abs(qRed(p) - color.red()) <= tolerance && std::abs(qGreen(p) - color.green()) <= tolerance
-                             && std::abs(qBlue(p) - color.blue()) <= tolerance
-                         ? 1
-                         : 0;
-        }
-    }
-    return count;
-}
 
 QTreeWidgetItem *paletteEntry(QTreeWidget *tree, const QString &type)
 {
@@ -80,9 +66,7 @@ void TestInfoOnScreen::initTestCase()
     setUpApplication();
     QVERIFY(QSettings().fileName().startsWith(settingsHome->path()));
     window = std::make_unique<MainWindow>();
-    window->setGeometry(window->screen()->availableGeometry());
-    window->showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(showMaximizedOnScreen(window.get()));
     QVERIFY(panel());
     QTRY_COMPARE(window->infoDock()->width(), 360);
 }
@@ -99,19 +83,7 @@ InfoPanel *TestInfoOnScreen::panel() const
 
 QImage TestInfoOnScreen::photograph(const QString &name)
 {
-    PanelDock *dock = window->infoDock();
-    // Painted now, so that the X server holds the new picture before it is read back.
-    window->repaint();
-    const QPoint origin = dock->mapToGlobal(QPoint(0, 0));
-    const QImage shot = window->screen()
-                            ->grabWindow(0, origin.x(), origin.y(), dock->width(), dock->height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-    const QString path = QStringLiteral(TEMBRIX_ARTIFACT_DIR "/") + name;
-    if (!shot.save(path))
-        qWarning("cannot save %s", qPrintable(path));
-    qInfo("screenshot: %s", qPrintable(path));
-    return shot;
+    return photographWidget(window.get(), window->infoDock(), QStringLiteral(TEMBRIX_ARTIFACT_DIR "/") + name);
 }
 
 void TestInfoOnScreen::selectedTextSource()
@@ -174,14 +146,7 @@ void TestInfoOnScreen::collapsedDockCatchesUpWhenExpanded()
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 2;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    QApplication app(argc, argv);
-    TestInfoOnScreen test;
-    test.settingsHome = &home;
-    return QTest::qExec(&test, argc, argv);
+    return runOnScreenTest<TestInfoOnScreen>(argc, argv);
 }
 
 #include "tst_infoonscreen.moc"

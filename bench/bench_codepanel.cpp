@@ -1,0 +1,103 @@
+// The Code page after one edit in a 500-element project, offscreen: the refresh the panel runs
+// when its watcher fires (generation, the editor's new text and its highlighting), then the
+// event processing that lays the text out and scrolls. Goal: under 50 ms. While the page is
+// hidden an edit must not regenerate at all.
+//   bench_codepanel [runs]   (default 21)
+#include "CodegenModel.h"
+#include "codegen/CodePanel.h"
+#include "elements/CryptoNodes.h"
+#include "elements/OpenSslHelpers.h"
+#include "graph/GraphScene.h"
+#include "graph/NodeItem.h"
+#include "graph/SceneWatcher.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// One edit: the first Text Source gets a new text, which every chain element below it recomputes.
+void edit(graph::GraphScene &scene, int round)
+{
+    scene.nodes().first()->model()->restore(QJsonObject {
+        {"name", "Text Source"}, {"options", QJsonObject {{"text", QStringLiteral("edit %1").arg(round)}}}});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+        if (!message.contains(QLatin1String("propagateSizeHints")))
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 21;
+    loadProviders();
+    auto registry = std::make_shared<graph::ModelRegistry>();
+    registerCryptoNodes(*registry);
+
+    graph::GraphScene scene(registry);
+    buildCodegenModel(scene);
+    CodePanel panel(&scene);
+    panel.resize(1200, 900);
+    panel.show();
+    QCoreApplication::processEvents();
+    auto *watcher = panel.findChild<SceneWatcher *>();
+    std::printf("Code page refresh after one edit, %lld elements (goal: under 50 ms)\n",
+                qlonglong(scene.nodes().size()));
+
+    for (const char *language : {"C++", "Python"}) {
+        if (QByteArray(language) == "Python") {
+            for (QPushButton *button : panel.findChildren<QPushButton *>()) {
+                if (button->text() == QLatin1String("Python"))
+                    button->click();
+            }
+            QCoreApplication::processEvents();
+        }
+        std::vector<double> refresh;
+        std::vector<double> total;
+        for (int round = 0; round < runs; ++round) {
+            edit(scene, round);
+            QElapsedTimer timer;
+            timer.start();
+            Q_EMIT watcher->changed(); // what the watcher does 150 ms after the edit
+            refresh.push_back(elapsedMs(timer));
+            QCoreApplication::processEvents();
+            total.push_back(elapsedMs(timer));
+        }
+        std::sort(refresh.begin(), refresh.end());
+        std::sort(total.begin(), total.end());
+        std::printf(
+            "  %-6s refresh median %.1f ms (worst %.1f), with layout and scroll median %.1f ms (worst %.1f); "
+            "%lld lines\n",
+            language, refresh[refresh.size() / 2], refresh.back(), total[total.size() / 2], total.back(),
+            qlonglong(panel.code().count(QLatin1Char('\n'))));
+    }
+
+    panel.hide();
+    const int before = panel.generations();
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < runs; ++round) {
+        edit(scene, 1000 + round);
+        Q_EMIT watcher->changed();
+    }
+    std::printf("  hidden: %d generations for %d edits (%.2f ms in all)\n", panel.generations() - before,
+                runs, elapsedMs(timer));
+    return panel.generations() == before ? 0 : 1;
+}

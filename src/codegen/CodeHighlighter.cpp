@@ -1,0 +1,60 @@
+#include "CodeHighlighter.h"
+
+#include <QBrush>
+#include <QStringList>
+
+QTextCharFormat makeFormat(const QColor &color, bool italic)
+{
+    QTextCharFormat format;
+    format.setForeground(QBrush(color, Qt::SolidPattern));
+    format.setFontItalic(italic);
+    return format;
+}
+
+CodeHighlighter::CodeHighlighter(QTextDocument *document)
+    : QSyntaxHighlighter(document)
+{ }
+
+void CodeHighlighter::setLanguage(CodeLanguage language)
+{
+    rules.clear();
+    const QTextCharFormat keyword = makeFormat(QColor(0x56, 0x9c, 0xd6), false);
+    const QTextCharFormat type = makeFormat(QColor(0x4e, 0xc9, 0xb0), false);
+    const QTextCharFormat function = makeFormat(QColor(0xdc, 0xdc, 0xaa), false);
+    const QTextCharFormat number = makeFormat(QColor(0xb5, 0xce, 0xa8), false);
+    const QTextCharFormat string = makeFormat(QColor(0xce, 0x91, 0x78), false);
+    const QTextCharFormat comment = makeFormat(QColor(0x6a, 0x99, 0x55), true);
+    const QTextCharFormat preprocessor = makeFormat(QColor(0xc5, 0x86, 0xc0), false);
+
+    const QStringList keywords = language == Cpp
+        ? QStringList {"auto",    "bool",     "break",  "catch",  "char",   "const", "default",
+                       "delete",  "else",     "false",  "for",    "if",     "int",   "long",
+                       "mutable", "nullptr",  "return", "static", "struct", "throw", "true",
+                       "try",     "unsigned", "using",  "void",   "while",  "size_t"}
+        : QStringList {"and", "as",     "def",  "else", "except", "False", "for",    "from", "if",  "import",
+                       "in",  "lambda", "None", "not",  "or",     "raise", "return", "True", "try", "while"};
+    const auto rule = [this](const QString &pattern, const QTextCharFormat &format) {
+        rules.append({QRegularExpression(pattern), format});
+    };
+    if (language == Cpp)
+        rule(QStringLiteral(R"(\b(bytes|std::\w+|Params|KeyPair|EVP_\w+|OSSL_\w+|BIO|uint\d+_t)\b)"), type);
+    rule(QStringLiteral(R"(\b(%1)\b)").arg(keywords.join(QLatin1Char('|'))), keyword);
+    rule(QStringLiteral(R"(\b[A-Za-z_]\w*(?=\())"), function);
+    rule(QStringLiteral(R"(\b(0x[0-9A-Fa-f]+|\d+)\b)"), number);
+    rule(QStringLiteral(R"(\b(RSA_\w+)\b)"), number);
+    if (language == Cpp)
+        rule(QStringLiteral(R"(^\s*#\s*\w+.*$)"), preprocessor);
+    rule(QStringLiteral(R"(b?"(\\.|[^"\\])*")"), string);
+    rule(language == Cpp ? QStringLiteral("//.*$") : QStringLiteral(R"((^|\s)#.*$)"), comment);
+    rehighlight();
+}
+
+void CodeHighlighter::highlightBlock(const QString &text)
+{
+    for (const HighlightRule &rule : std::as_const(rules)) {
+        for (auto it = rule.pattern.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            setFormat(int(match.capturedStart()), int(match.capturedLength()), rule.format);
+        }
+    }
+}

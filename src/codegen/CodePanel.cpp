@@ -1,0 +1,214 @@
+#include "CodePanel.h"
+
+#include "CodeGenerator.h"
+#include "CodeHighlighter.h"
+#include "app/Constants.h"
+#include "app/PanelTheme.h"
+#include "graph/GraphScene.h"
+#include "graph/SceneWatcher.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+const QString graphMarker = QStringLiteral("The graph, node by node");
+
+QPushButton *makeSegment(const QString &text, const QString &objectName)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setProperty("segment", true);
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+CodePanel::CodePanel(graph::GraphScene *scene, QWidget *parent)
+    : QWidget(parent)
+    , scene(scene)
+    , saveDialog([](QWidget *parent, const QString &caption, const QString &fileName, const QString &filter) {
+        return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
+    })
+{
+    setObjectName(QStringLiteral("CodePanel"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(panelStyleSheet() + codeEditorStyleSheet);
+    setMinimumWidth(320);
+
+    cppButton = makeSegment(QStringLiteral("C++"), QStringLiteral("segmentLeft"));
+    pythonButton = makeSegment(QStringLiteral("Python"), QStringLiteral("segmentRight"));
+    auto *segments = new QButtonGroup(this);
+    segments->setExclusive(true);
+    segments->addButton(cppButton);
+    segments->addButton(pythonButton);
+    cppButton->setChecked(true);
+    copyButton = makePanelButton(QStringLiteral("Copy"), QString());
+    saveButton = makePanelButton(QStringLiteral("Save…"), QString());
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 8, 8, 8);
+    bar->setSpacing(0);
+    bar->addWidget(cppButton);
+    bar->addWidget(pythonButton);
+    bar->addStretch();
+    bar->addWidget(copyButton);
+    bar->addSpacing(6);
+    bar->addWidget(saveButton);
+
+    editor = new QPlainTextEdit;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(12);
+    editor->setFont(font);
+    editor->setObjectName(QStringLiteral("codeEditor"));
+    editor->setReadOnly(true);
+    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor->setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
+    editor->setFrameShape(QFrame::NoFrame);
+    connect(editor->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { userScrolled = true; });
+
+    highlighter = new CodeHighlighter(editor->document());
+    highlighter->setLanguage(language);
+
+    hint = new QLabel;
+    hint->setObjectName(QStringLiteral("panelHint"));
+    hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(editor, 1);
+    layout->addWidget(hint);
+
+    connect(cppButton, &QPushButton::clicked, this, [this] { chooseLanguage(Cpp); });
+    connect(pythonButton, &QPushButton::clicked, this, [this] { chooseLanguage(Python); });
+    connect(copyButton, &QPushButton::clicked, this, &CodePanel::copyCode);
+    connect(saveButton, &QPushButton::clicked, this, &CodePanel::saveCode);
+
+    if (scene) {
+        auto *watcher = new SceneWatcher(scene, this);
+        connect(watcher, &SceneWatcher::changed, this, &CodePanel::refresh);
+    }
+    refresh();
+}
+
+void CodePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (stale)
+        refresh();
+}
+
+void CodePanel::chooseLanguage(CodeLanguage chosen)
+{
+    language = chosen;
+    userScrolled = false;
+    highlighter->setLanguage(language);
+    refresh();
+}
+
+void CodePanel::refresh()
+{
+    // A hidden page is not read: it generates when it is shown again.
+    if (filled && !isVisible()) {
+        stale = true;
+        return;
+    }
+    filled = true;
+    stale = false;
+    if (!scene)
+        return;
+    QString text;
+    try {
+        ++generationCount;
+        text = generateCode(*scene, language);
+    } catch (const std::exception &error) {
+        showFailure(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (text == generated && failure.isEmpty())
+        return;
+    showProgram(text);
+}
+
+void CodePanel::showProgram(const QString &text)
+{
+    QScrollBar *vertical = editor->verticalScrollBar();
+    QScrollBar *horizontal = editor->horizontalScrollBar();
+    const int top = vertical->value();
+    const int left = horizontal->value();
+    generated = text;
+    failure.clear();
+    copyButton->setEnabled(true);
+    saveButton->setEnabled(true);
+    editor->setPlainText(text);
+    horizontal->setValue(left);
+    if (userScrolled)
+        vertical->setValue(top);
+    else
+        QTimer::singleShot(0, this, &CodePanel::scrollToGraph);
+    const QString lines = QString::number(text.count(QLatin1Char('\n')));
+    hint->setText(language == Cpp
+                      ? QStringLiteral("C++ · %1 lines · c++ -std=c++17 sandvoe.cpp -lcrypto").arg(lines)
+                      : QStringLiteral("Python · %1 lines · pip install cryptography").arg(lines));
+}
+
+// A code hook that throws leaves no program: the reason is shown, and nothing can be copied
+// or saved until the next generation succeeds.
+void CodePanel::showFailure(const QString &reason)
+{
+    failure = reason;
+    generated.clear();
+    copyButton->setEnabled(false);
+    saveButton->setEnabled(false);
+    editor->setPlainText(QStringLiteral("The program cannot be generated: ") + reason);
+    hint->setText(QStringLiteral("Code generation failed"));
+}
+
+void CodePanel::scrollToGraph()
+{
+    const qsizetype at = generated.indexOf(graphMarker);
+    if (at < 0 || userScrolled)
+        return;
+    editor->verticalScrollBar()->setValue(int(QStringView(generated).left(at).count(QLatin1Char('\n'))));
+}
+
+void CodePanel::copyCode()
+{
+    QApplication::clipboard()->setText(generated, QClipboard::Clipboard);
+    hint->setText(QStringLiteral("Copied to clipboard"));
+}
+
+void CodePanel::saveCode()
+{
+    const bool python = language == Python;
+    const QString path = saveDialog(this, QStringLiteral("Save code"),
+                                    python ? QStringLiteral("sandvoe.py") : QStringLiteral("sandvoe.cpp"),
+                                    python ? QStringLiteral("Python (*.py)") : QStringLiteral("C++ (*.cpp)"));
+    if (path.isEmpty())
+        return;
+    // Written aside and renamed over the file only when every byte is out.
+    QSaveFile file(path);
+    const QByteArray bytes = generated.toUtf8();
+    const bool saved = file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(bytes) == bytes.size()
+        && file.commit();
+    hint->setText(saved ? QStringLiteral("Saved to %1").arg(path)
+                        : QStringLiteral("Cannot write %1").arg(path));
+}

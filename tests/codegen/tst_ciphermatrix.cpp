@@ -1,0 +1,481 @@
+// Every cipher the app lists, encrypted and decrypted by its element in the app and by the
+// statements the element's code hook writes, in C++ (under the sanitizers) and in Python:
+// padding on and off, AAD unconnected, empty and five bytes, tag lengths 16 and 12, the IV of
+// the right length, unconnected and one byte short. Each case runs in its own try block, so
+// one program per cipher family holds hundreds of cases, failures included.
+#include "ProgramRunner.h"
+#include "codegen/CodeHelpers.h"
+#include "codegen/ProgramSkeleton.h"
+#include "elements/CipherNodes.h"
+#include "elements/CryptoModel.h"
+#include "elements/OpenSslHelpers.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// One element evaluation: its options and inputs, what the app gives and what the hook writes.
+struct MatrixCase
+{
+    QString name;
+    QString cipher;
+    bool encrypt = true;
+    bool padding = true;
+    int tagLength = 16;
+    // Inputs in port order; no value: the port is not connected.
+    QList<std::optional<QByteArray>> inputs;
+    QString appResult; // hex of the outputs joined by a blank, or "!" and the message
+    bool random = false; // the app gives other bytes each time (3DES key wrap draws an IV)
+    QString lines[2];
+};
+
+enum class IvKind { Right, None, Short, Other };
+
+const char *const ivNames[] = {"IV right", "no IV", "IV short", "IV other"};
+
+QString hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QByteArray pattern(int size, int start)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(start + i * 7);
+    return bytes;
+}
+
+bool isKeyWrap(const QString &cipher)
+{
+    return cipher.endsWith(QLatin1String("-WRAP"), Qt::CaseInsensitive)
+        || cipher.endsWith(QLatin1String("-WRAP-PAD"), Qt::CaseInsensitive);
+}
+
+// RFC 3394 and RFC 5649 initial values: what "right" means for key wrap.
+QByteArray standardWrapIv(const QString &cipher)
+{
+    return cipher.endsWith(QLatin1String("-PAD"), Qt::CaseInsensitive)
+        ? QByteArray::fromHex("A65959A6")
+        : QByteArray::fromHex("A6A6A6A6A6A6A6A6");
+}
+
+// Where the 'cryptography' package has no form of the element, by design: the generated
+// Python stops with the unsupported message there. Empty when it must give the app's bytes.
+QString pythonLacks(const MatrixCase &c)
+{
+    const QString name = c.cipher.toUpper();
+    static const QRegularExpression noClass(QStringLiteral("^(ARIA-|DESX|DES3-|RC2-(40|64)-)"));
+    static const QRegularExpression noMode(
+        QStringLiteral("-(CFB1|CBC-CTS|WRAP-INV|WRAP-PAD-INV)$|^(DES-EDE3?|BF|CAST5|IDEA|SEED|RC2)$"
+                       "|^CAMELLIA-.*-(CTR|CFB8)$|^RC2-(CFB|OFB|ECB)$|^(BF|CAST5|IDEA|SEED)-CFB8$"));
+    if (name.contains(noClass))
+        return QStringLiteral("no cipher class");
+    if (name.contains(noMode))
+        return QStringLiteral("no such mode");
+    const bool aes = name.startsWith(QLatin1String("AES-"));
+    for (const char *mode : {"-GCM", "-CCM", "-OCB", "-XTS", "-SIV"}) {
+        if (!aes && (name.endsWith(QLatin1String(mode)) || name.contains(QLatin1String("-GCM-"))))
+            return QStringLiteral("AEAD and XTS modes of AES only");
+    }
+    const int tag = c.inputs.size() > 4 && c.inputs.at(4) ? int(c.inputs.at(4)->size()) : 0;
+    if ((name.endsWith(QLatin1String("-OCB")) || name.endsWith(QLatin1String("-SIV"))) && c.encrypt
+        && c.tagLength != 16)
+        return QStringLiteral("16-byte tags only");
+    if (name.endsWith(QLatin1String("-OCB")) && !c.encrypt && tag != 16)
+        return QStringLiteral("16-byte tags only");
+    const qsizetype nonce = c.inputs.at(2) ? c.inputs.at(2)->size() : 0;
+    if (name.endsWith(QLatin1String("-OCB")) && nonce > 0 && nonce < 12)
+        return QStringLiteral("nonces of 12 bytes and more only");
+    if (name == QLatin1String("CHACHA20-POLY1305") && !c.encrypt && tag < 16)
+        return QStringLiteral("whole tags only");
+    if (isKeyWrap(name) && c.inputs.at(2) && !c.inputs.at(2)->isEmpty()
+        && *c.inputs.at(2) != standardWrapIv(name))
+        return QStringLiteral("the standard initial value only");
+    return {};
+}
+
+struct Family
+{
+    QString stem;
+    QStringList ciphers;
+    QList<MatrixCase> cases;
+    QString files[2];
+    ProgramRun build;
+    QMap<int, QString> results[2];
+    ProgramRun runs[2];
+};
+
+QString describe(const CryptoModel &model)
+{
+    if (model.status() != graph::NodeModel::Ok)
+        return QStringLiteral("! ") + model.statusMessage();
+    QStringList parts;
+    for (int i = 0; i < int(model.portCount(graph::PortType::Out)); ++i)
+        parts << hex(model.output(i).value_or(QByteArray()));
+    return parts.join(QLatin1Char(' '));
+}
+
+const QStringList inputNames {"v_data", "v_key", "v_iv", "v_aad", "v_tag"};
+
+CodeWriter hookCode(CryptoModel &model, const MatrixCase &c, CodeLanguage language)
+{
+    CodeWriter writer;
+    writer.language = language;
+    for (int i = 0; i < c.inputs.size(); ++i)
+        writer.inputs << (c.inputs.at(i) ? inputNames.at(i) : QString());
+    writer.outputs = c.encrypt ? QStringList {"v_ct", "v_tag_out"} : QStringList {"v_pt"};
+    model.spec.codegen(model, writer);
+    return writer;
+}
+
+} // namespace
+
+class TestCipherMatrix : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cpp_data();
+    void cpp();
+    void python_data();
+    void python();
+
+private:
+    void buildCases(Family &family);
+    MatrixCase evaluate(CryptoModel &model, MatrixCase c);
+    void writePrograms(Family &family);
+    void compare(CodeLanguage language);
+
+    graph::ModelRegistry registry;
+    QTemporaryDir directory;
+    QList<Family> families;
+    QString pythonPath;
+    QString pythonProblem;
+    QSet<QString> helpers[2];
+    QSet<QString> imports;
+};
+
+MatrixCase TestCipherMatrix::evaluate(CryptoModel &model, MatrixCase c)
+{
+    QJsonObject options {{"cipher", c.cipher}, {"padding", c.padding}};
+    if (c.encrypt)
+        options.insert(QStringLiteral("taglen"), c.tagLength);
+    model.restore(QJsonObject {{"name", model.name()}, {"options", options}});
+    for (int i = 0; i < c.inputs.size(); ++i)
+        model.setInput(i, c.inputs.at(i));
+    c.appResult = describe(model);
+    model.evaluate();
+    c.random = describe(model) != c.appResult;
+    for (const CodeLanguage language : {Cpp, Python}) {
+        const CodeWriter writer = hookCode(model, c, language);
+        c.lines[language] = writer.lines.join(QLatin1Char('\n'));
+        helpers[language].unite(writer.helpers);
+        if (language == Python)
+            imports.unite(writer.imports);
+    }
+    return c;
+}
+
+void TestCipherMatrix::buildCases(Family &family)
+{
+    const std::unique_ptr<graph::NodeModel> encryptModel
+        = registry.create(family.stem + QStringLiteral(" Encrypt"));
+    const std::unique_ptr<graph::NodeModel> decryptModel
+        = registry.create(family.stem + QStringLiteral(" Decrypt"));
+    auto *encryptor = qobject_cast<CryptoModel *>(encryptModel.get());
+    auto *decryptor = qobject_cast<CryptoModel *>(decryptModel.get());
+    QVERIFY(encryptor && decryptor);
+    const QByteArray data = pattern(32, 0x30);
+    const QByteArray aadFive("\x01\x02\x03\x04\x05", 5);
+
+    for (const QString &cipher : std::as_const(family.ciphers)) {
+        const CipherPtr fetched(EVP_CIPHER_fetch(nullptr, cipher.toUtf8().constData(), nullptr));
+        QVERIFY2(fetched, qPrintable(cipher));
+        const bool aead = EVP_CIPHER_get_flags(fetched.get()) & EVP_CIPH_FLAG_AEAD_CIPHER;
+        const int ivLength = EVP_CIPHER_get_iv_length(fetched.get());
+        const QByteArray key = pattern(EVP_CIPHER_get_key_length(fetched.get()), 0x11);
+        const QByteArray rightIv = isKeyWrap(cipher) ? standardWrapIv(cipher) : pattern(ivLength, 0xa0);
+        QList<IvKind> ivKinds {IvKind::Right, IvKind::None};
+        if (ivLength > 1)
+            ivKinds << IvKind::Short;
+        if (isKeyWrap(cipher))
+            ivKinds << IvKind::Other;
+        // Sealed by the app with the right IV, per padding, AAD and tag length: what Decrypt gets
+        // when the encryption of its own case fails.
+        QMap<QString, MatrixCase> sealedRight;
+        for (const IvKind ivKind : std::as_const(ivKinds)) {
+            for (const bool padding : {true, false}) {
+                for (const int aad : {-1, 0, 5}) {
+                    for (const int tagLength : aead ? QList<int> {16, 12} : QList<int> {16}) {
+                        // The shorter and other IVs once per cipher, with the first settings.
+                        if ((ivKind == IvKind::Short || ivKind == IvKind::Other)
+                            && (!padding || aad != -1 || tagLength != 16))
+                            continue;
+                        std::optional<QByteArray> iv;
+                        if (ivKind == IvKind::Right && ivLength > 0)
+                            iv = rightIv;
+                        else if (ivKind == IvKind::Short)
+                            iv = rightIv.left(rightIv.size() - 1);
+                        else if (ivKind == IvKind::Other)
+                            iv = pattern(rightIv.size(), 0xa0);
+                        std::optional<QByteArray> aadValue;
+                        if (aad >= 0)
+                            aadValue = aadFive.left(aad);
+                        const QString settings
+                            = QStringLiteral("%1, %2, %3, tag %4")
+                                  .arg(padding ? QStringLiteral("padded") : QStringLiteral("unpadded"),
+                                       aad < 0 ? QStringLiteral("no AAD") : QStringLiteral("AAD %1").arg(aad),
+                                       QLatin1String(ivNames[int(ivKind)]), QString::number(tagLength));
+                        MatrixCase sealing;
+                        sealing.name = cipher + QStringLiteral(" encrypt, ") + settings;
+                        sealing.cipher = cipher;
+                        sealing.padding = padding;
+                        sealing.tagLength = tagLength;
+                        sealing.inputs = {data, key, iv, aadValue};
+                        sealing = evaluate(*encryptor, sealing);
+                        family.cases << sealing;
+                        const QString sealKey
+                            = QStringLiteral("%1 %2 %3").arg(int(padding)).arg(aad).arg(tagLength);
+                        if (ivKind == IvKind::Right)
+                            sealedRight.insert(sealKey, sealing);
+
+                        const MatrixCase &source = sealing.appResult.startsWith(QLatin1Char('!'))
+                            ? sealedRight.value(sealKey)
+                            : sealing;
+                        if (source.appResult.isEmpty() || source.appResult.startsWith(QLatin1Char('!')))
+                            continue;
+                        const QStringList sealed = source.appResult.split(QLatin1Char(' '));
+                        MatrixCase opening = sealing;
+                        opening.name = cipher + QStringLiteral(" decrypt, ") + settings;
+                        opening.encrypt = false;
+                        std::optional<QByteArray> tag;
+                        if (aead)
+                            tag = QByteArray::fromHex(sealed.value(1).toLatin1());
+                        opening.inputs
+                            = {QByteArray::fromHex(sealed.value(0).toLatin1()), key, iv, aadValue, tag};
+                        family.cases << evaluate(*decryptor, opening);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void TestCipherMatrix::writePrograms(Family &family)
+{
+    QStringList cppCases;
+    QStringList calls;
+    QStringList script;
+    for (qsizetype i = 0; i < family.cases.size(); ++i) {
+        const MatrixCase &c = family.cases.at(i);
+        const QString id = QString::number(i);
+        QStringList sources;
+        QStringList pythonSources;
+        for (int port = 0; port < c.inputs.size(); ++port) {
+            if (!c.inputs.at(port))
+                continue;
+            const QString digits = QString::fromLatin1(c.inputs.at(port)->toHex());
+            sources
+                << QStringLiteral("    const bytes %1 = from_hex(\"%2\");").arg(inputNames.at(port), digits);
+            pythonSources << QStringLiteral("%1 = bytes.fromhex(\"%2\")").arg(inputNames.at(port), digits);
+        }
+        const QString shown = c.encrypt ? QStringLiteral("to_hex(v_ct) << \" \" << to_hex(v_tag_out)")
+                                        : QStringLiteral("to_hex(v_pt)");
+        QString body = c.lines[Cpp];
+        body.replace(QLatin1Char('\n'), QLatin1String("\n        "));
+        cppCases
+            << QStringLiteral(
+                   "static void case_%1()\n{\n%2\n    try {\n        %3\n        std::cout << \"%1 \" << %4 "
+                   "<< std::endl;\n    } catch (const std::exception &e) {\n        std::cout << \"%1 ! \" "
+                   "<< e.what() << std::endl;\n    }\n}\n")
+                   .arg(id, sources.join(QLatin1Char('\n')), body, shown);
+        calls << QStringLiteral("case_%1();").arg(id);
+
+        QString pythonBody = c.lines[Python];
+        pythonBody.replace(QLatin1Char('\n'), QLatin1String("\n    "));
+        script
+            << pythonSources << QStringLiteral("try:") << QStringLiteral("    ") + pythonBody
+            << (c.encrypt
+                    ? QStringLiteral("    print(\"%1\", v_ct.hex().upper(), v_tag_out.hex().upper())").arg(id)
+                    : QStringLiteral("    print(\"%1\", v_pt.hex().upper())").arg(id))
+            << QStringLiteral("except NotImplementedError as error:")
+            << QStringLiteral("    print(\"%1 ?\", error)").arg(id)
+            << QStringLiteral("except Exception as error:")
+            << QStringLiteral("    print(\"%1 !\", type(error).__name__, error)").arg(id);
+    }
+
+    const QSet<QString> used[2] = {withDependencies(helpers[Cpp]), withDependencies(helpers[Python])};
+    QStringList texts[2];
+    QSet<QString> includes;
+    for (const CodeHelper &helper : codeHelpers()) {
+        if (used[Cpp].contains(helper.name) && !helper.cpp.isEmpty()) {
+            texts[Cpp] << helper.cpp;
+            includes.unite(QSet<QString>(helper.includes.cbegin(), helper.includes.cend()));
+        }
+        if (used[Python].contains(helper.name) && !helper.python.isEmpty()) {
+            texts[Python] << helper.python;
+            const QStringList lines = pythonImportsFor(helper);
+            imports.unite(QSet<QString>(lines.cbegin(), lines.cend()));
+        }
+    }
+    texts[Cpp] << cppCases.join(QLatin1Char('\n'));
+    const QString base
+        = directory.filePath(QString(family.stem).remove(QRegularExpression(QStringLiteral("\\W"))));
+    family.files[Cpp] = base + QStringLiteral(".cpp");
+    family.files[Python] = base + QStringLiteral(".py");
+    const QString programs[2] = {assembleProgram(Cpp, calls, texts[Cpp], includes, {}),
+                                 assembleProgram(Python, script, texts[Python], {}, imports)};
+    for (const CodeLanguage language : {Cpp, Python}) {
+        QFile file(family.files[language]);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(programs[language].toUtf8());
+    }
+}
+
+void TestCipherMatrix::initTestCase()
+{
+    loadProviders();
+    registerCiphers(registry);
+    QVERIFY(directory.isValid());
+    if (qEnvironmentVariableIsSet("TEMBRIX_KEEP_PROGRAMS")) {
+        directory.setAutoRemove(false);
+        qInfo("Generated programs are kept in %s", qPrintable(directory.path()));
+    }
+    for (const CipherFamily &row : cipherFamilies()) {
+        Family family;
+        family.stem = row.name == QLatin1String("Legacy") ? QStringLiteral("Legacy Cipher") : row.name;
+        family.ciphers = row.ciphers;
+        buildCases(family);
+        families << family;
+    }
+    QVERIFY(families.size() >= 6);
+    // The helper texts are chosen after every case has been written.
+    for (Family &family : families)
+        writePrograms(family);
+
+    pythonPath = pythonInterpreter(&pythonProblem);
+    QList<ProgramJob> builds;
+    for (const Family &family : std::as_const(families))
+        builds << compileJob(family.files[Cpp], family.files[Cpp].chopped(4));
+    const QList<ProgramRun> built = runJobs(builds, parallelJobs(), 900000);
+    QList<ProgramJob> jobs;
+    QList<ProgramRun *> targets;
+    for (qsizetype i = 0; i < families.size(); ++i) {
+        families[i].build = built.at(i);
+        if (built.at(i).succeeded()) {
+            jobs << binaryJob(families[i].files[Cpp].chopped(4));
+            targets << &families[i].runs[Cpp];
+        }
+        if (!pythonPath.isEmpty()) {
+            jobs << pythonJob(pythonPath, families[i].files[Python]);
+            targets << &families[i].runs[Python];
+        }
+    }
+    const QList<ProgramRun> runs = runJobs(jobs, parallelJobs(), 300000);
+    for (qsizetype i = 0; i < runs.size(); ++i)
+        *targets.at(i) = runs.at(i);
+    for (Family &family : families) {
+        for (const CodeLanguage language : {Cpp, Python}) {
+            for (const QByteArray &line : family.runs[language].out.split('\n')) {
+                const qsizetype blank = line.indexOf(' ');
+                if (blank > 0)
+                    family.results[language].insert(line.left(blank).toInt(),
+                                                    QString::fromUtf8(line.mid(blank + 1)));
+            }
+        }
+    }
+}
+
+void TestCipherMatrix::compare(CodeLanguage language)
+{
+    QFETCH(int, index);
+    const Family &family = families.at(index);
+    if (language == Cpp)
+        QVERIFY2(family.build.succeeded() && family.build.err.isEmpty(), qPrintable(family.build.describe()));
+    const ProgramRun &run = family.runs[language];
+    QVERIFY2(run.succeeded(), qPrintable(family.files[language] + QStringLiteral(": ") + run.describe()));
+
+    QStringList faults;
+    QMap<QString, int> tally;
+    for (qsizetype i = 0; i < family.cases.size(); ++i) {
+        const MatrixCase &c = family.cases.at(i);
+        const QString got = family.results[language].value(int(i), QStringLiteral("(no line)"));
+        const bool appFails = c.appResult.startsWith(QLatin1Char('!'));
+        const QString lacks = language == Python ? pythonLacks(c) : QString();
+        QString fault;
+        if (appFails) {
+            const bool fails = got.startsWith(QLatin1String("! ")) || got.startsWith(QLatin1String("? "));
+            // The C++ helper repeats the element's own checks word for word.
+            const QString message = c.appResult.mid(2);
+            if (!fails)
+                fault = QStringLiteral("succeeds where the app fails (%1)").arg(message);
+            else if (language == Cpp && programRepeatsMessage(message) && got != c.appResult)
+                fault = QStringLiteral("fails with another message than the app's \"%1\"").arg(message);
+            tally[QStringLiteral("fails as the app does")] += 1;
+        } else if (!lacks.isEmpty()) {
+            if (!got.startsWith(QLatin1String("? ")))
+                fault = QStringLiteral("should stop as unsupported (%1)").arg(lacks);
+            tally[QStringLiteral("unsupported: ") + lacks] += 1;
+        } else if (c.random) {
+            // Only the sizes can agree; the decryption cases prove the bytes.
+            const auto sizes = [](const QString &result) {
+                QList<qsizetype> list;
+                for (const QString &part : result.split(QLatin1Char(' ')))
+                    list << part.size();
+                return list;
+            };
+            if (got.startsWith(QLatin1Char('!')) || got.startsWith(QLatin1Char('?'))
+                || sizes(got) != sizes(c.appResult))
+                fault = QStringLiteral("gives %1, the app (drawing at random) %2")
+                            .arg(got.left(120), c.appResult.left(120));
+            tally[QStringLiteral("random, sizes equal")] += 1;
+        } else {
+            if (got != c.appResult)
+                fault = QStringLiteral("gives %1, the app %2").arg(got.left(120), c.appResult.left(120));
+            tally[QStringLiteral("equal")] += 1;
+        }
+        if (!fault.isEmpty())
+            faults << c.name + QStringLiteral(": ") + fault;
+    }
+    QStringList summary;
+    for (auto it = tally.cbegin(); it != tally.cend(); ++it)
+        summary << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    qInfo("%s %s: %s", qPrintable(family.stem), language == Cpp ? "C++" : "Python",
+          qPrintable(summary.join(QStringLiteral(", "))));
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("%1 of %2 cases differ:\n").arg(faults.size()).arg(family.cases.size())
+                        + faults.mid(0, 40).join(QLatin1Char('\n'))));
+}
+
+void TestCipherMatrix::cpp_data()
+{
+    QTest::addColumn<int>("index");
+    for (qsizetype i = 0; i < families.size(); ++i)
+        QTest::newRow(qPrintable(families.at(i).stem)) << int(i);
+}
+
+void TestCipherMatrix::cpp()
+{
+    compare(Cpp);
+}
+
+void TestCipherMatrix::python_data()
+{
+    if (pythonPath.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("No Python to run generated scripts: ") + pythonProblem));
+    cpp_data();
+}
+
+void TestCipherMatrix::python()
+{
+    compare(Python);
+}
+
+QTEST_MAIN(TestCipherMatrix)
+#include "tst_ciphermatrix.moc"

@@ -1,0 +1,441 @@
+// The Code page offscreen: where it scrolls and when it keeps the reader's place, what Copy
+// and Save… take, how a failed save and a failing code hook show, that a hidden page does
+// not regenerate, and the highlighter's rules.
+#include "codegen/CodeHighlighter.h"
+#include "codegen/CodePanel.h"
+#include "elements/CryptoNodes.h"
+#include "elements/EncodingNodes.h"
+#include "elements/HashMacKdfNodes.h"
+#include "elements/OpenSslHelpers.h"
+#include "graph/GraphScene.h"
+#include "graph/NodeItem.h"
+#include "graph/SceneWatcher.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <memory>
+#include <stdexcept>
+
+#include <unistd.h>
+
+using graph::NodeItem;
+
+namespace {
+
+std::shared_ptr<graph::ModelRegistry> catalogue()
+{
+    static const std::shared_ptr<graph::ModelRegistry> registry = [] {
+        auto filled = std::make_shared<graph::ModelRegistry>();
+        registerSources(*filled);
+        registerEncoding(*filled);
+        registerDigests(*filled);
+        CryptoNodeSpec thrower;
+        thrower.name = QStringLiteral("Thrower");
+        thrower.outputs = {QStringLiteral("Out")};
+        thrower.compute
+            = [](CryptoModel &, const CryptoInputs &) { return QList<QByteArray> {QByteArray("x")}; };
+        add(*filled, QStringLiteral("Test"), thrower, [](CryptoModel &, CodeWriter &) {
+            throw std::runtime_error("The hook cannot write this element");
+        });
+        return filled;
+    }();
+    return registry;
+}
+
+// A scene of a few elements with a shown panel beside it; the panel goes first.
+struct Page
+{
+    // The first elements come before the panel, so that it starts from them.
+    Page()
+        : scene(catalogue())
+        , panel(populated(scene))
+    {
+        panel.resize(500, 300);
+        panel.show();
+    }
+
+    static graph::GraphScene *populated(graph::GraphScene &scene)
+    {
+        for (int i = 0; i < 6; ++i)
+            scene.addNode(QStringLiteral("SHA2-256"), QPointF(0, 200.0 * i));
+        return &scene;
+    }
+
+    NodeItem *add(const QString &type, const QJsonObject &options = {}, const QString &note = {})
+    {
+        NodeItem *node = scene.addNode(type, QPointF(0, 200.0 * scene.nodes().size()));
+        if (node && (!options.isEmpty() || !note.isEmpty()))
+            node->model()->restore(QJsonObject {{"name", type}, {"options", options}, {"description", note}});
+        return node;
+    }
+
+    QPlainTextEdit *editor() const { return panel.findChild<QPlainTextEdit *>(QStringLiteral("codeEditor")); }
+    QScrollBar *vertical() const { return editor()->verticalScrollBar(); }
+    QString hint() const { return panel.findChild<QLabel *>(QStringLiteral("panelHint"))->text(); }
+
+    QPushButton *button(const QString &text) const
+    {
+        for (QPushButton *button : panel.findChildren<QPushButton *>()) {
+            if (button->text() == text)
+                return button;
+        }
+        return nullptr;
+    }
+
+    // The line the view scrolls to: the one that opens the per-element statements.
+    int graphLine() const
+    {
+        const QString code = panel.code();
+        return int(
+            QStringView(code).left(code.indexOf(QStringLiteral("The graph, node by node"))).count(u'\n'));
+    }
+
+    // Waits for the watcher's one signal after a burst of changes, which the panel answers first.
+    void settle()
+    {
+        QSignalSpy changed(panel.findChild<SceneWatcher *>(), &SceneWatcher::changed);
+        QVERIFY(changed.wait(5000));
+    }
+
+    void userScroll(int to)
+    {
+        vertical()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        vertical()->setValue(to);
+    }
+
+    graph::GraphScene scene;
+    CodePanel panel;
+};
+
+QString formatName(const QTextCharFormat &format)
+{
+    static const QList<std::pair<QString, QTextCharFormat>> formats {
+        {"keyword", makeFormat(QColor(0x56, 0x9c, 0xd6), false)},
+        {"type", makeFormat(QColor(0x4e, 0xc9, 0xb0), false)},
+        {"function", makeFormat(QColor(0xdc, 0xdc, 0xaa), false)},
+        {"number", makeFormat(QColor(0xb5, 0xce, 0xa8), false)},
+        {"string", makeFormat(QColor(0xce, 0x91, 0x78), false)},
+        {"comment", makeFormat(QColor(0x6a, 0x99, 0x55), true)},
+        {"preprocessor", makeFormat(QColor(0xc5, 0x86, 0xc0), false)},
+    };
+    for (const auto &[name, known] : formats) {
+        if (format.foreground() == known.foreground() && format.fontItalic() == known.fontItalic())
+            return name;
+    }
+    return QStringLiteral("plain");
+}
+
+} // namespace
+
+class TestCodePanel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void highlighter_data();
+    void highlighter();
+    void firstFillShowsTheGraph();
+    void unchangedTextKeepsScrollAndHint();
+    void userPlaceSurvivesNewText();
+    void languageSwitchShowsTheGraph();
+    void hintCountsLines();
+    void copyTakesTheGeneratedText();
+    void saveWritesTheGeneratedBytes_data();
+    void saveWritesTheGeneratedBytes();
+    void failedSaveSaysSo_data();
+    void failedSaveSaysSo();
+    void cancelledSaveChangesNothing();
+    void failingHookIsShown();
+    void hiddenPageWaits();
+};
+
+void TestCodePanel::initTestCase()
+{
+    loadProviders();
+    catalogue();
+}
+
+void TestCodePanel::highlighter_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("format");
+
+    const int cpp = Cpp;
+    const int python = Python;
+    QTest::newRow("C++ type") << cpp << "bytes key = from_hex(\"00\");" << 0 << "type";
+    QTest::newRow("C++ standard type") << cpp << "std::string s;" << 5 << "type";
+    QTest::newRow("C++ keyword") << cpp << "return 0;" << 0 << "keyword";
+    QTest::newRow("C++ keyword before a parenthesis is a call") << cpp << "if(x)" << 0 << "function";
+    QTest::newRow("C++ call") << cpp << "bytes k = digest(\"SHA2-256\", d);" << 10 << "function";
+    QTest::newRow("C++ OpenSSL call") << cpp << "EVP_MD_fetch(nullptr, n, nullptr);" << 0 << "function";
+    QTest::newRow("C++ OpenSSL type") << cpp << "EVP_MD *md;" << 0 << "type";
+    QTest::newRow("C++ number") << cpp << "bytes tag(16);" << 10 << "number";
+    QTest::newRow("C++ hex number") << cpp << "x = 0x1F;" << 4 << "number";
+    QTest::newRow("C++ RSA constant") << cpp << "f(RSA_PKCS1_PADDING);" << 2 << "number";
+    QTest::newRow("C++ preprocessor") << cpp << "#include <openssl/evp.h>" << 12 << "preprocessor";
+    QTest::newRow("C++ string over a keyword") << cpp << "str(\"return\");" << 6 << "string";
+    QTest::newRow("C++ escaped quote stays in the string") << cpp << "str(\"a\\\"b c\");" << 9 << "string";
+    QTest::newRow("C++ comment over a string") << cpp << "x(); // \"quoted\" 12" << 9 << "comment";
+    QTest::newRow("C++ slashes in a string start a comment") << cpp << "str(\"a // b\");" << 12 << "comment";
+    QTest::newRow("C++ plain name") << cpp << "bytes key = x;" << 6 << "plain";
+    QTest::newRow("Python keyword") << python << "from hashlib import sha256" << 0 << "keyword";
+    QTest::newRow("Python None") << python << "x = None" << 4 << "keyword";
+    QTest::newRow("Python bytes is a call, not a type") << python << "bytes(3)" << 0 << "function";
+    QTest::newRow("Python def") << python << "def f(x):" << 0 << "keyword";
+    QTest::newRow("Python byte string") << python << "k = b\"\\x00\"" << 4 << "string";
+    QTest::newRow("Python comment") << python << "# The graph" << 2 << "comment";
+    QTest::newRow("Python blank before hash starts a comment in a string")
+        << python << "s = \"a #b\"" << 6 << "comment";
+    QTest::newRow("Python hash without a blank is no comment") << python << "s = a#b" << 5 << "plain";
+    QTest::newRow("Python C++ type names are plain") << python << "Params = 1" << 0 << "plain";
+    QTest::newRow("Python no preprocessor") << python << "#include" << 1 << "comment";
+}
+
+void TestCodePanel::highlighter()
+{
+    QFETCH(int, language);
+    QFETCH(QString, line);
+    QFETCH(int, at);
+    QFETCH(QString, format);
+
+    QTextDocument document;
+    document.setPlainText(line);
+    CodeHighlighter highlighter(&document);
+    highlighter.setLanguage(CodeLanguage(language));
+    QString found = QStringLiteral("plain");
+    for (const QTextLayout::FormatRange &range : document.firstBlock().layout()->formats()) {
+        if (at >= range.start && at < range.start + range.length)
+            found = formatName(range.format);
+    }
+    QCOMPARE(found, format);
+}
+
+void TestCodePanel::firstFillShowsTheGraph()
+{
+    Page page;
+    QVERIFY(page.panel.code().startsWith(QLatin1String("// Generated by Tembrix")));
+    QVERIFY(page.graphLine() > 20);
+    QTRY_COMPARE(page.vertical()->value(), std::min(page.graphLine(), page.vertical()->maximum()));
+}
+
+void TestCodePanel::unchangedTextKeepsScrollAndHint()
+{
+    Page page;
+    QTRY_VERIFY(page.vertical()->value() > 0);
+    page.userScroll(7);
+    QScrollBar *horizontal = page.editor()->horizontalScrollBar();
+    horizontal->setValue(3);
+    const int left = horizontal->value();
+    page.button(QStringLiteral("Copy"))->click();
+    QCOMPARE(page.hint(), QStringLiteral("Copied to clipboard"));
+    const int generations = page.panel.generations();
+
+    page.scene.setSceneData(QStringLiteral("unrelated"), 1);
+    page.settle();
+    QCOMPARE(page.panel.generations(), generations + 1);
+    QCOMPARE(page.hint(), QStringLiteral("Copied to clipboard"));
+    QCOMPARE(page.vertical()->value(), 7);
+    QCOMPARE(horizontal->value(), left);
+}
+
+void TestCodePanel::userPlaceSurvivesNewText()
+{
+    Page page;
+    QTRY_VERIFY(page.vertical()->value() > 0);
+    page.userScroll(5);
+    const QString before = page.panel.code();
+    page.add(QStringLiteral("MD5"));
+    page.settle();
+    QVERIFY(page.panel.code() != before);
+    QVERIFY(page.hint().startsWith(u"C++ · "));
+    // The deferred scroll to the graph would run now; it must not.
+    QCoreApplication::processEvents();
+    QCOMPARE(page.vertical()->value(), 5);
+}
+
+void TestCodePanel::languageSwitchShowsTheGraph()
+{
+    Page page;
+    QTRY_VERIFY(page.vertical()->value() > 0);
+    page.userScroll(page.vertical()->maximum());
+    page.button(QStringLiteral("Python"))->click();
+    QVERIFY(page.panel.code().contains(QLatin1String("# The graph, node by node")));
+    QVERIFY(page.hint().startsWith(u"Python · "));
+    QTRY_COMPARE(page.vertical()->value(), std::min(page.graphLine(), page.vertical()->maximum()));
+    QVERIFY(page.button(QStringLiteral("Python"))->isChecked());
+    QVERIFY(!page.button(QStringLiteral("C++"))->isChecked());
+}
+
+void TestCodePanel::hintCountsLines()
+{
+    Page page;
+    const QString lines = QString::number(page.panel.code().count(QLatin1Char('\n')));
+    QCOMPARE(page.hint(), QStringLiteral("C++ · %1 lines · c++ -std=c++17 sandvoe.cpp -lcrypto").arg(lines));
+    page.button(QStringLiteral("Python"))->click();
+    QCOMPARE(page.hint(),
+             QStringLiteral("Python · %1 lines · pip install cryptography")
+                 .arg(page.panel.code().count(QLatin1Char('\n'))));
+}
+
+// The editor shows a no-break space as a blank and would hand out the blank.
+void TestCodePanel::copyTakesTheGeneratedText()
+{
+    Page page;
+    page.add(QStringLiteral("Text Source"), {{"text", "a\u00a0b\u2028c"}},
+             QStringLiteral("note\u00a0with NBSP"));
+    page.settle();
+    QVERIFY(page.panel.code().contains(QChar(0xa0)));
+    QVERIFY(page.editor()->toPlainText() != page.panel.code());
+    page.button(QStringLiteral("Copy"))->click();
+    QCOMPARE(QApplication::clipboard()->text(QClipboard::Clipboard), page.panel.code());
+}
+
+void TestCodePanel::saveWritesTheGeneratedBytes_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("C++ with NBSP") << "C++"
+                                   << "sandvoe.cpp"
+                                   << "C++ (*.cpp)";
+    QTest::newRow("Python with a line separator") << "Python"
+                                                  << "sandvoe.py"
+                                                  << "Python (*.py)";
+}
+
+void TestCodePanel::saveWritesTheGeneratedBytes()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, proposed);
+    QFETCH(QString, filter);
+
+    Page page;
+    page.add(QStringLiteral("Text Source"), {{"text", "line\u2028separator\u00a0"}},
+             QStringLiteral("no\u00a0break"));
+    page.settle();
+    page.button(language)->click();
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("program"));
+    QStringList asked;
+    QWidget *dialogParent = nullptr;
+    page.panel.setSaveDialog(
+        [&](QWidget *parent, const QString &caption, const QString &name, const QString &kind) {
+            asked << caption << name << kind;
+            dialogParent = parent;
+            return path;
+        });
+    page.button(QStringLiteral("Save…"))->click();
+    QCOMPARE(asked, (QStringList {"Save code", proposed, filter}));
+    QCOMPARE(dialogParent, &page.panel);
+    QCOMPARE(page.hint(), QStringLiteral("Saved to ") + path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QCOMPARE(saved, page.panel.code().toUtf8());
+    // The line separator reaches the program only escaped, never as a character of its own.
+    QVERIFY(!saved.contains("\xe2\x80\xa8"));
+    QVERIFY(saved.contains("\xc2\xa0"));
+}
+
+void TestCodePanel::failedSaveSaysSo_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("read-only folder") << "read-only";
+    QTest::newRow("missing folder") << "missing";
+    QTest::newRow("a folder in the path's place") << "folder";
+    // Read-only for every user, root included.
+    QTest::newRow("folder of a read-only file system") << "proc";
+}
+
+void TestCodePanel::failedSaveSaysSo()
+{
+    QFETCH(QString, where);
+    Page page;
+    QTemporaryDir directory;
+    QString path = directory.filePath(QStringLiteral("sandvoe.cpp"));
+    if (where == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(directory.path(), QFile::ReadOwner | QFile::ExeOwner));
+        if (::access(qPrintable(directory.path()), W_OK) == 0) {
+            QFile::setPermissions(directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("This user writes into read-only folders (root)");
+        }
+    } else if (where == QLatin1String("proc")) {
+        if (!QFileInfo(QStringLiteral("/proc/self")).exists())
+            QSKIP("No /proc here");
+        path = QStringLiteral("/proc/sandvoe.cpp");
+    } else if (where == QLatin1String("missing")) {
+        path = directory.filePath(QStringLiteral("gone/sandvoe.cpp"));
+    } else {
+        QVERIFY(QDir(directory.path()).mkdir(QStringLiteral("sandvoe.cpp")));
+    }
+    page.panel.setSaveDialog(
+        [&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+    page.button(QStringLiteral("Save…"))->click();
+    QFile::setPermissions(directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(page.hint(), QStringLiteral("Cannot write ") + path);
+    QVERIFY(!QFileInfo(path).isFile());
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files).size(), 0);
+}
+
+void TestCodePanel::cancelledSaveChangesNothing()
+{
+    Page page;
+    const QString hint = page.hint();
+    page.panel.setSaveDialog(
+        [](QWidget *, const QString &, const QString &, const QString &) { return QString(); });
+    page.button(QStringLiteral("Save…"))->click();
+    QCOMPARE(page.hint(), hint);
+}
+
+// A code hook that throws is reported in the page; the program goes on running.
+void TestCodePanel::failingHookIsShown()
+{
+    Page page;
+    NodeItem *thrower = page.add(QStringLiteral("Thrower"));
+    page.settle();
+    QCOMPARE(page.hint(), QStringLiteral("Code generation failed"));
+    QVERIFY(page.editor()->toPlainText().contains(QLatin1String("The hook cannot write this element")));
+    QVERIFY(page.panel.code().isEmpty());
+    QVERIFY(!page.button(QStringLiteral("Copy"))->isEnabled());
+    QVERIFY(!page.button(QStringLiteral("Save…"))->isEnabled());
+
+    page.scene.removeNode(thrower);
+    page.settle();
+    QVERIFY(page.panel.code().contains(QLatin1String("// SHA2-256")));
+    QVERIFY(page.button(QStringLiteral("Copy"))->isEnabled());
+    QVERIFY(page.hint().startsWith(u"C++ · "));
+}
+
+void TestCodePanel::hiddenPageWaits()
+{
+    Page page;
+    page.panel.hide();
+    const QString before = page.panel.code();
+    const int generations = page.panel.generations();
+    page.add(QStringLiteral("MD5"));
+    page.settle();
+    QCOMPARE(page.panel.generations(), generations);
+    QCOMPARE(page.panel.code(), before);
+
+    page.panel.show();
+    QTRY_COMPARE(page.panel.generations(), generations + 1);
+    QVERIFY(page.panel.code().contains(QLatin1String("// MD5")));
+}
+
+QTEST_MAIN(TestCodePanel)
+#include "tst_codepanel.moc"
