@@ -6,8 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "PagePlaceholders.h"
-
 namespace Ui {
 class MainWindow;
 }
@@ -24,11 +22,6 @@ class QPushButton;
 class QStackedWidget;
 class SceneWatcher;
 class UndoHistory;
-
-// The pages that later panels replace; each is constructed from the scene.
-using DiagramPage = DiagramPlaceholder;
-using CodePage = CodePlaceholder;
-using InfoPage = InfoPlaceholder;
 
 // The modal questions the window asks; replaceable so that they can be answered
 // without a person at the screen.
