@@ -39,7 +39,8 @@ void writeKeyLengthCheck(CodeWriter &writer, const QString &macName, const QStri
 void writeHmac(const CryptoModel &model, CodeWriter &writer)
 {
     const QString digest = model.optionText(QStringLiteral("digest"));
-    if (!hashlibHas(digest)) {
+    // Python's hashlib sees only OpenSSL's default provider.
+    if (needsLegacyProvider({digest}, {})) {
         writeUnsupported(writer, QStringLiteral("HMAC with ") + digest);
         return;
     }

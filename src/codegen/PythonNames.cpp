@@ -94,11 +94,6 @@ QString hashlibName(const QString &digestName)
     return hashlibNames().value(digestName, digestName);
 }
 
-bool hashlibHas(const QString &digestName)
-{
-    return hashlibNames().contains(digestName) && !needsLegacyProvider({digestName}, {});
-}
-
 namespace {
 
 struct CipherRow

@@ -14,9 +14,6 @@ QString pythonCurveClass(const QString &group);
 
 // The hashlib constructor name; an unknown name is returned unchanged.
 QString hashlibName(const QString &digestName);
-// Whether every hashlib offers the digest: a name of the table that OpenSSL's default provider
-// holds (hashlib never loads the legacy provider, and KECCAK or MD5-SHA1 depend on the build).
-bool hashlibHas(const QString &digestName);
 
 struct PythonCipher
 {

@@ -67,7 +67,8 @@ void digestCodegen(CryptoModel &model, CodeWriter &writer, const QString &name, 
                              QStringLiteral("digest(\"%1\", %2%3)")
                                  .arg(name, writer.input(0), xof ? QStringLiteral(", ") + length : QString()),
                              0);
-    } else if (!hashlibHas(name)) {
+    } else if (needsLegacyProvider({name}, {})) {
+        // Python's hashlib sees only OpenSSL's default provider: MD4, WHIRLPOOL and MDC2 fail there.
         writeUnsupported(writer, name);
     } else {
         writer.imports.insert(QStringLiteral("import hashlib"));

@@ -203,18 +203,13 @@ void registerHkdf(graph::ModelRegistry &registry)
             return;
         }
         if (mode == extractOnly) {
-            if (!hashlibHas(digest)) {
-                writeUnsupported(writer, QStringLiteral("HKDF with ") + digest);
-                return;
-            }
             writer.imports.insert(QStringLiteral("import hmac"));
             writer.comment(QStringLiteral("HKDF-Extract is HMAC(salt, key); a missing salt is all zeros"));
             const QString salt =
                 writer.hasInput(1) ? writer.input(1) : QStringLiteral("bytes(%1)").arg(digestSize);
             writeBytesAssignment(
                 writer,
-                fillTemplate(u"hmac.new(%1, %2, %3).digest()",
-                             {salt, writer.input(0), writer.literal(hashlibName(digest).toUtf8())}),
+                QStringLiteral("hmac.new(%1, %2, \"%3\").digest()").arg(salt, writer.input(0), hashlibName(digest)),
                 0);
             return;
         }

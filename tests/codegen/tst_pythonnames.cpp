@@ -18,8 +18,6 @@ private Q_SLOTS:
     void hash_data();
     void hash();
     void hashImportOnce();
-    void hashlibHas_data();
-    void hashlibHas();
     void cipher_data();
     void cipher();
     void cipherMissLeavesRecord();
@@ -79,27 +77,6 @@ void TestPythonNames::hashImportOnce()
     pythonHash(writer, QStringLiteral("SHA3-256"));
     QCOMPARE(writer.imports.size(), 1);
     QVERIFY(writer.lines.isEmpty());
-}
-
-void TestPythonNames::hashlibHas_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("has");
-    QTest::newRow("SHA2-256") << "SHA2-256" << true;
-    QTest::newRow("SM3") << "SM3" << true;
-    QTest::newRow("SHAKE-256") << "SHAKE-256" << true;
-    QTest::newRow("MD4 is legacy") << "MD4" << false;
-    QTest::newRow("WHIRLPOOL is legacy") << "WHIRLPOOL" << false;
-    QTest::newRow("KECCAK depends on the build") << "KECCAK-256" << false;
-    QTest::newRow("MD5-SHA1 depends on the build") << "MD5-SHA1" << false;
-    QTest::newRow("empty") << "" << false;
-}
-
-void TestPythonNames::hashlibHas()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, has);
-    QCOMPARE(::hashlibHas(name), has);
 }
 
 void TestPythonNames::cipher_data()
