@@ -103,9 +103,9 @@ QMimeData *PaletteTree::mimeData(const QList<QTreeWidgetItem *> &items) const
     const QString name = items.first()->data(0, PaletteRole::TypeName).toString();
     if (name.isEmpty())
         return nullptr;
-    auto *data = new QMimeData;
-    data->setData(nodeMimeType, name.toUtf8());
-    return data;
+    auto *mime = new QMimeData;
+    mime->setData(nodeMimeType, name.toUtf8());
+    return mime;
 }
 
 void PaletteTree::startDrag(Qt::DropActions)
@@ -113,8 +113,8 @@ void PaletteTree::startDrag(Qt::DropActions)
     QTreeWidgetItem *item = currentItem();
     if (!item)
         return;
-    QMimeData *data = mimeData({item});
-    if (!data)
+    QMimeData *mime = mimeData({item});
+    if (!mime)
         return;
 
     const QFont font = paletteFont(12, 600);
@@ -140,7 +140,7 @@ void PaletteTree::startDrag(Qt::DropActions)
     }
 
     auto *drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(mime);
     drag->setPixmap(pixmap);
     drag->setHotSpot(QPoint(13, int(size.height() / 2)));
     drag->exec(Qt::CopyAction);

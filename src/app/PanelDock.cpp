@@ -78,9 +78,9 @@ void CollapsedStrip::paintEvent(QPaintEvent *)
     painter.drawText(QPointF(0, 0), text.toUpper());
 }
 
-PanelDock::PanelDock(const QString &title, QWidget *content, QMainWindow *window)
-    : QDockWidget(title, window)
-    , window(window)
+PanelDock::PanelDock(const QString &title, QWidget *content, QMainWindow *mainWindow)
+    : QDockWidget(title, mainWindow)
+    , window(mainWindow)
     , stack(new QStackedWidget)
     , tabs(new QButtonGroup(this))
     , titleBar(makePanelTitleBar())

@@ -40,11 +40,11 @@ QPushButton *makeSegment(const QString &text, const QString &objectName)
 
 } // namespace
 
-CodePanel::CodePanel(graph::GraphScene *scene, QWidget *parent)
+CodePanel::CodePanel(graph::GraphScene *graphScene, QWidget *parent)
     : QWidget(parent)
-    , scene(scene)
-    , saveDialog([](QWidget *parent, const QString &caption, const QString &fileName, const QString &filter) {
-        return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
+    , scene(graphScene)
+    , saveDialog([](QWidget *owner, const QString &caption, const QString &fileName, const QString &filter) {
+        return QFileDialog::getSaveFileName(owner, caption, fileName, filter);
     })
 {
     setObjectName(QStringLiteral("CodePanel"));

@@ -177,7 +177,7 @@ QString commentText(const QString &note)
             out.append(QString::fromUcs4(&c, 1));
     }
     // Read as a trigraph, "??/" at the end would join the next line to the comment.
-    if (out.endsWith(QLatin1String("??/")))
+    if (out.endsWith(QLatin1String("?\?/")))
         out.back() = QChar(0x2215);
     return out;
 }

@@ -50,10 +50,10 @@ bool keyInScene(const graph::GraphScene &scene, const QString &key, bool wire)
 
 } // namespace
 
-DiagramPanel::DiagramPanel(graph::GraphScene *scene, QWidget *parent)
+DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
     : QWidget(parent)
     , askFileName(standardSaveName)
-    , scene(scene)
+    , scene(graphScene)
 {
     setObjectName(QStringLiteral("DiagramPanel"));
     setAttribute(Qt::WA_StyledBackground, true);

@@ -166,9 +166,9 @@ void LayerOrdering::straighten()
                         const double ow = rightward ? q->offB : q->offA;
                         return pos[size_t(u)] < pos[size_t(w)] || (pos[size_t(u)] == pos[size_t(w)] && ou < ow);
                     });
-                    const size_t d = list.size();
-                    const size_t lower = (d - 1) / 2;
-                    const size_t upper = d / 2;
+                    const size_t count = list.size();
+                    const size_t lower = (count - 1) / 2;
+                    const size_t upper = count / 2;
                     for (const size_t m : {fromTop ? lower : upper, fromTop ? upper : lower}) {
                         if (aligned[size_t(v)])
                             break;

@@ -182,10 +182,10 @@ QString CryptoModel::portLabel(graph::PortType type, int index) const
     const QStringList &names = type == graph::PortType::In ? spec.inputs : spec.outputs;
     if (index < 0 || index >= names.size())
         return {};
-    QString label = names.at(index);
-    if (label.endsWith(QLatin1Char('?')))
-        label.chop(1);
-    return label;
+    QString caption = names.at(index);
+    if (caption.endsWith(QLatin1Char('?')))
+        caption.chop(1);
+    return caption;
 }
 
 bool CryptoModel::isInputOptional(int index) const

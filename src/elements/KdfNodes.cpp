@@ -203,13 +203,19 @@ void registerHkdf(graph::ModelRegistry &registry)
             return;
         }
         if (mode == extractOnly) {
+            // Python's hashlib sees only OpenSSL's default provider.
+            if (needsLegacyProvider({digest}, {})) {
+                writeUnsupported(writer, QStringLiteral("HKDF with ") + digest);
+                return;
+            }
             writer.imports.insert(QStringLiteral("import hmac"));
             writer.comment(QStringLiteral("HKDF-Extract is HMAC(salt, key); a missing salt is all zeros"));
             const QString salt =
                 writer.hasInput(1) ? writer.input(1) : QStringLiteral("bytes(%1)").arg(digestSize);
             writeBytesAssignment(
                 writer,
-                QStringLiteral("hmac.new(%1, %2, \"%3\").digest()").arg(salt, writer.input(0), hashlibName(digest)),
+                fillTemplate(u"hmac.new(%1, %2, %3).digest()",
+                             {salt, writer.input(0), writer.literal(hashlibName(digest).toUtf8())}),
                 0);
             return;
         }

@@ -206,7 +206,7 @@ Password verifyMac(const PKCS12 *bundle, const QByteArray &password, WorkBudget 
 class BagWalk
 {
 public:
-    BagWalk(Password password, WorkBudget &budget) : password(password), budget(budget) {}
+    BagWalk(Password typed, WorkBudget &work) : password(typed), budget(work) {}
 
     void walk(const STACK_OF(PKCS12_SAFEBAG) * bags)
     {

@@ -341,8 +341,8 @@ void GraphView::contextMenuEvent(QContextMenuEvent *event)
                        this, [this, remove] {
                            const auto now = m_scene->selectedItems();
                            for (QGraphicsItem *each : now) {
-                               if (auto *n = qgraphicsitem_cast<NodeItem *>(each))
-                                   n->setHiddenInDiagram(remove);
+                               if (auto *element = qgraphicsitem_cast<NodeItem *>(each))
+                                   element->setHiddenInDiagram(remove);
                            }
                        });
         menu.addSeparator();

@@ -5,11 +5,11 @@
 
 #include <QScopeGuard>
 
-UndoHistory::UndoHistory(graph::GraphScene *scene, QObject *parent)
+UndoHistory::UndoHistory(graph::GraphScene *graphScene, QObject *parent)
     : QObject(parent)
-    , scene(scene)
-    , current(scene ? scene->save() : QByteArray())
-    , watcher(new SceneWatcher(scene, this))
+    , scene(graphScene)
+    , current(graphScene ? graphScene->save() : QByteArray())
+    , watcher(new SceneWatcher(graphScene, this))
 {
     connect(watcher, &SceneWatcher::changed, this, &UndoHistory::capture);
     // A move with the mouse is recorded when the button is released, as one step.

@@ -52,9 +52,9 @@ QJsonObject savedOptions(const graph::NodeModel &model)
 
 } // namespace
 
-InfoPanel::InfoPanel(graph::GraphScene *scene, QWidget *parent)
+InfoPanel::InfoPanel(graph::GraphScene *graphScene, QWidget *parent)
     : QWidget(parent)
-    , scene(scene)
+    , scene(graphScene)
     , browser(new QTextBrowser)
 {
     setObjectName(QStringLiteral("InfoPanel"));

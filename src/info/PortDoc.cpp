@@ -258,10 +258,11 @@ PortDoc keyInputDoc(const QString &name, const QString &port)
 
 } // namespace
 
-PortDoc::PortDoc(const QString &text, int bytes, const QString &sizeText)
-    : text(text)
-    , bytes(bytes)
-    , sizeText(bytes > 0 && sizeText.isEmpty() ? QStringLiteral("%1 bytes").arg(QString::number(bytes)) : sizeText)
+PortDoc::PortDoc(const QString &explanation, int exactBytes, const QString &sizeNote)
+    : text(explanation)
+    , bytes(exactBytes)
+    , sizeText(exactBytes > 0 && sizeNote.isEmpty() ? QStringLiteral("%1 bytes").arg(QString::number(exactBytes))
+                                                    : sizeNote)
 {
 }
 

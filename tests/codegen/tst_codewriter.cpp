@@ -57,8 +57,8 @@ void TestCodeWriter::literal_data()
         QTest::newRow(tag + "lone question mark") << language << QByteArray("a?b") << R"("a?b")";
     }
     // "??=" and its kind are trigraphs, which C++ compilers warn about; Python has none.
-    QTest::newRow("C++ trigraph") << int(Cpp) << QByteArray("a??=b???/") << R"("a?\?=b?\?\?/")";
-    QTest::newRow("Python trigraph") << int(Python) << QByteArray("a??=b") << R"("a??=b")";
+    QTest::newRow("C++ trigraph") << int(Cpp) << QByteArray("a?\?=b?\?\?/") << R"("a?\?=b?\?\?/")";
+    QTest::newRow("Python trigraph") << int(Python) << QByteArray("a?\?=b") << R"("a??=b")";
     QTest::newRow("C++ UTF-8") << int(Cpp) << QByteArray("\xc3\xa9") << R"("\303\251")";
     // Python literals hold the characters as escapes, so that the program text is pure ASCII:
     // an editor shows NBSP as a blank and the line and paragraph separators as line breaks.
@@ -302,8 +302,8 @@ void TestCodeWriter::commentText_data()
     QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c\u0085d")
                                                    << QStringLiteral("a\u21B5b\u21B5c\u21B5d");
     QTest::newRow("trailing backslash") << "C:\\temp\\" << QStringLiteral("C:\u29F5temp\u29F5");
-    QTest::newRow("trailing trigraph") << "what??/" << QStringLiteral("what??\u2215");
-    QTest::newRow("trigraph inside stays") << "??/x" << "??/x";
+    QTest::newRow("trailing trigraph") << "what?\?/" << QStringLiteral("what??\u2215");
+    QTest::newRow("trigraph inside stays") << "?\?/x" << "?\?/x";
     QTest::newRow("control characters") << QString::fromUtf8("a\0b\x1b\x7f", 5) << QStringLiteral("a\uFFFDb\uFFFD\uFFFD");
     QTest::newRow("tab") << "a\tb" << "a b";
     QTest::newRow("bidirectional override") << QStringLiteral("a\u202Eb\u2066c") << QStringLiteral("a\uFFFDb\uFFFDc");

@@ -405,8 +405,13 @@ void TestLayout::movedBoxesAreNeverCrossed()
                     for (const QPointF &p : line)
                         text += QStringLiteral("(%1,%2) ").arg(p.x()).arg(p.y());
                     for (int end : {d.edges.at(e).fromNode, d.edges.at(e).toNode, int(n)}) {
-                        const QRectF r = d.nodes.at(end).rect;
-                        text += QStringLiteral("[%1: %2,%3 %4x%5] ").arg(end).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+                        const QRectF box = d.nodes.at(end).rect;
+                        text += QStringLiteral("[%1: %2,%3 %4x%5] ")
+                                    .arg(end)
+                                    .arg(box.x())
+                                    .arg(box.y())
+                                    .arg(box.width())
+                                    .arg(box.height());
                     }
                     QFAIL(qPrintable(QStringLiteral("edge %1 through box %2: %3").arg(e).arg(n).arg(text)));
                 }

@@ -519,6 +519,11 @@ void TestKdfs::code_data()
         << QStringList{"# HKDF-Extract is HMAC(salt, key); a missing salt is all zeros",
                        "k = hmac.new(bytes(32), ikm, \"sha256\").digest()"}
         << none << QStringList{"import hmac"};
+    if (digestNames().contains(QStringLiteral("MD4")))
+        QTest::newRow("HKDF Python extract only over a legacy digest")
+            << "HKDF" << QByteArray(R"({"digest": "MD4", "mode": "EXTRACT_ONLY"})") << python
+            << QStringList{"ikm", "", ""} << QStringList{"k = unsupported(\"HKDF with MD4\")"}
+            << QStringList{"unsupported"} << none;
     QTest::newRow("HKDF Python expand only")
         << "HKDF" << QByteArray(R"({"mode": "EXPAND_ONLY", "length": 50})") << python << QStringList{"prk", "s", ""}
         << QStringList{"k = HKDFExpand(algorithm=hashes.SHA256(), length=50, info=None).derive(prk)"} << none

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Kept until the process ends: a project's widgets must not outlive the application.
-    static auto *application = new QApplication(*argc, *argv);
+    [[maybe_unused]] static auto *application = new QApplication(*argc, *argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tembrix"));
     QCoreApplication::setApplicationName(QStringLiteral("Tembrix fuzzing"));
     loadProviders();
