@@ -23,7 +23,8 @@ struct Sealed
     QByteArray tag;
 };
 
-Sealed bareEncrypt(const EVP_CIPHER *cipher, const QByteArray &key, const QByteArray &iv, const QByteArray &data)
+Sealed bareEncrypt(const EVP_CIPHER *cipher, const QByteArray &key, const QByteArray &iv,
+                   const QByteArray &data)
 {
     const CipherCtxPtr context(EVP_CIPHER_CTX_new());
     Sealed sealed;
@@ -33,12 +34,14 @@ Sealed bareEncrypt(const EVP_CIPHER *cipher, const QByteArray &key, const QByteA
     int written = 0;
     int finished = 0;
     if (!context
-        || EVP_EncryptInit_ex2(context.get(), cipher, reinterpret_cast<const unsigned char *>(key.constData()),
+        || EVP_EncryptInit_ex2(context.get(), cipher,
+                               reinterpret_cast<const unsigned char *>(key.constData()),
                                reinterpret_cast<const unsigned char *>(iv.constData()), nullptr)
-               != 1
-        || EVP_EncryptUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char *>(data.constData()),
+            != 1
+        || EVP_EncryptUpdate(context.get(), out, &written,
+                             reinterpret_cast<const unsigned char *>(data.constData()),
                              static_cast<int>(data.size()))
-               != 1
+            != 1
         || EVP_EncryptFinal_ex(context.get(), out + written, &finished) != 1
         || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, 16, sealed.tag.data()) != 1)
         throwOpenSslError(QStringLiteral("Encryption failed"));
@@ -84,8 +87,9 @@ int main(int argc, char **argv)
             if (name.compare(cipherName, Qt::CaseInsensitive) == 0)
                 listed = name;
         }
-        model->restore(QJsonObject{{"name", model->name()},
-                                   {"options", QJsonObject{{"cipher", listed}, {"padding", true}, {"taglen", 16}}}});
+        model->restore(
+            QJsonObject {{"name", model->name()},
+                         {"options", QJsonObject {{"cipher", listed}, {"padding", true}, {"taglen", 16}}}});
         model->setInput(1, key);
         model->setInput(2, iv);
 
@@ -113,8 +117,8 @@ int main(int argc, char **argv)
         }
         const double element = double(bestElement) / 1e6;
         const double bare = double(bestBare) / 1e6;
-        std::printf("%-18s 100 MB  element %8.1f ms  bare EVP %8.1f ms  ratio %.3f  (%.0f MB/s)\n", row.cipher,
-                    element, bare, element / bare, 100.0 / (element / 1000.0));
+        std::printf("%-18s 100 MB  element %8.1f ms  bare EVP %8.1f ms  ratio %.3f  (%.0f MB/s)\n",
+                    row.cipher, element, bare, element / bare, 100.0 / (element / 1000.0));
     }
     return status;
 }

@@ -30,7 +30,7 @@ public:
         : m_type(std::move(type))
         , m_inputs(std::move(inputs))
         , m_outputs(outputs)
-    {}
+    { }
     QString name() const override { return m_type; }
     QString caption() const override { return m_type; }
     QColor color() const override { return {}; }
@@ -43,13 +43,13 @@ public:
         return type == graph::PortType::In ? m_inputs.value(index) : QStringLiteral("Digest");
     }
     bool isInputOptional(int) const override { return true; }
-    void setInput(int, const graph::PortValue &) override {}
+    void setInput(int, const graph::PortValue &) override { }
     graph::PortValue output(int) const override { return QByteArray("value"); }
     QWidget *detailsWidget() override { return nullptr; }
     int status() const override { return Ok; }
     QString statusMessage() const override { return {}; }
     QString description() const override { return {}; }
-    void restore(const QJsonObject &) override {}
+    void restore(const QJsonObject &) override { }
 
 private:
     QString m_type;
@@ -84,9 +84,9 @@ void fillScene(graph::GraphScene &scene, graph::ModelRegistry &registry, const D
         QStringList inputs;
         for (qsizetype p = 0; p < node.inputSides.size(); ++p) {
             const PortSide side = node.sideOf(int(p));
-            inputs.append(side == PortSide::Top      ? QStringLiteral("Key %1").arg(p)
-                          : side == PortSide::Bottom ? QStringLiteral("IV %1").arg(p)
-                                                     : QStringLiteral("Data %1").arg(p));
+            inputs.append(side == PortSide::Top          ? QStringLiteral("Key %1").arg(p)
+                              : side == PortSide::Bottom ? QStringLiteral("IV %1").arg(p)
+                                                         : QStringLiteral("Data %1").arg(p));
         }
         const int outputs = int(node.outputNames.size());
         const QString type = QStringLiteral("Op %1 %2").arg(inputs.join(QLatin1Char('/'))).arg(outputs);
@@ -109,8 +109,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_diagram GRAPH.json...\n");
         return 2;
     }
-    std::printf("%-12s %6s %6s | %9s %9s | %8s %8s %9s | %8s\n", "graph", "nodes", "edges", "layout", "rebuild",
-                "routing", "paint", "both", "hover");
+    std::printf("%-12s %6s %6s | %9s %9s | %8s %8s %9s | %8s\n", "graph", "nodes", "edges", "layout",
+                "rebuild", "routing", "paint", "both", "hover");
     for (const QString &path : paths) {
         QString problem;
         const std::optional<BenchGraph> graph = readBenchGraph(path, &problem);
@@ -147,8 +147,8 @@ int main(int argc, char **argv)
                 laid.wireSegmentAt(empty, 5);
         });
         std::printf("%-12s %6lld %6lld | %7.1fms %7.1fms | %6.1fms %6.1fms %7.1fms | %6.3fms\n",
-                    qPrintable(graph->name), (long long)laid.nodes.size(), (long long)laid.edges.size(), layout,
-                    rebuild, routing, paint, routing + paint, hover);
+                    qPrintable(graph->name), (long long)laid.nodes.size(), (long long)laid.edges.size(),
+                    layout, rebuild, routing, paint, routing + paint, hover);
     }
     return 0;
 }

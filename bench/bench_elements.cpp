@@ -53,8 +53,8 @@ int main(int argc, char **argv)
     std::printf("register the catalogue:   %.1f ms\n", milliseconds(registration));
     std::printf("build one of each type:   %.1f ms\n", milliseconds(building));
     std::printf("total:                    %.1f ms\n", milliseconds(registration + building));
-    std::printf("sources and displays:     %.1f ms to register %lld types (warm)\n", milliseconds(sourcesOnly),
-                static_cast<long long>(sources.names().size()));
+    std::printf("sources and displays:     %.1f ms to register %lld types (warm)\n",
+                milliseconds(sourcesOnly), static_cast<long long>(sources.names().size()));
     std::sort(perType.begin(), perType.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     std::printf("slowest to build:\n");
     for (qsizetype i = 0; i < std::min<qsizetype>(5, perType.size()); ++i)

@@ -75,8 +75,8 @@ int main(int argc, char **argv)
         }
         const double element = double(bestElement) / 1e6;
         const double bare = double(bestBare) / 1e6;
-        std::printf("%-9s 100 MB  element %8.1f ms  bare EVP %8.1f ms  ratio %.3f  (%.0f MB/s)\n", name, element,
-                    bare, element / bare, 100.0 / (element / 1000.0));
+        std::printf("%-9s 100 MB  element %8.1f ms  bare EVP %8.1f ms  ratio %.3f  (%.0f MB/s)\n", name,
+                    element, bare, element / bare, 100.0 / (element / 1000.0));
     }
     return status;
 }

@@ -21,7 +21,7 @@ namespace {
 
 long peakMegabytes()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }
@@ -47,8 +47,8 @@ int main(int argc, char **argv)
             const KeyGenerationDeferral restoring;
             scene.load(text);
         }
-        std::printf("%-42s %7lld ms, peak %5ld MiB\n", qPrintable(QFileInfo(file).fileName()), timer.elapsed(),
-                    peakMegabytes());
+        std::printf("%-42s %7lld ms, peak %5ld MiB\n", qPrintable(QFileInfo(file).fileName()),
+                    timer.elapsed(), peakMegabytes());
     }
     return 0;
 }

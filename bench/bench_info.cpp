@@ -35,8 +35,7 @@ Stats stats(std::vector<double> ms)
     return {ms[ms.size() / 2], ms.back()};
 }
 
-template<class F>
-double timed(F &&work)
+template<class F> double timed(F &&work)
 {
     QElapsedTimer timer;
     timer.start();
@@ -46,7 +45,7 @@ double timed(F &&work)
 
 void setText(graph::NodeItem *node, const QString &text)
 {
-    node->model()->restore(QJsonObject{{"name", "Text Source"}, {"options", QJsonObject{{"text", text}}}});
+    node->model()->restore(QJsonObject {{"name", "Text Source"}, {"options", QJsonObject {{"text", text}}}});
 }
 
 } // namespace
@@ -118,11 +117,14 @@ int main(int argc, char *argv[])
     const Stats big1 = stats(bigRefresh);
     const Stats again = stats(paletteAgain);
     const Stats edits = stats(editRefresh);
-    std::printf("selected element, 1 MB value: first %.2f ms; then median %.2f ms, worst %.2f ms (%d refreshes)\n",
-                firstBig, big1.median, big1.worst, runs);
+    std::printf(
+        "selected element, 1 MB value: first %.2f ms; then median %.2f ms, worst %.2f ms (%d refreshes)\n",
+        firstBig, big1.median, big1.worst, runs);
     std::printf("palette RSA Key Pair: first %.2f ms; again median %.2f ms, worst %.2f ms\n", firstPalette,
                 again.median, again.worst);
-    std::printf("20 canvas edits on the palette page: median %.3f ms, worst %.3f ms\n", edits.median, edits.worst);
-    std::printf("palette pages built: %d; keys generated for the panel: %d\n", panel.typePagesBuilt(), keysGenerated);
+    std::printf("20 canvas edits on the palette page: median %.3f ms, worst %.3f ms\n", edits.median,
+                edits.worst);
+    std::printf("palette pages built: %d; keys generated for the panel: %d\n", panel.typePagesBuilt(),
+                keysGenerated);
     return keysGenerated == 0 ? 0 : 1;
 }

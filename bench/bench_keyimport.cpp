@@ -86,7 +86,8 @@ int main(int argc, char **argv)
     registerKeyTools(registry());
 
     benchKem("ML-KEM-768", QStringLiteral("ML-KEM"), {QStringLiteral("ML-KEM-768"), "ML-KEM-768", {}, 0});
-    benchKem("X25519 DHKEM", QStringLiteral("X25519/X448 DHKEM"), {QStringLiteral("X25519"), "X25519", {}, 0});
+    benchKem("X25519 DHKEM", QStringLiteral("X25519/X448 DHKEM"),
+             {QStringLiteral("X25519"), "X25519", {}, 0});
     benchKem("P-256 DHKEM", QStringLiteral("EC DHKEM"), {QStringLiteral("P-256"), "EC", "P-256", 0});
     benchKem("RSA 2048 RSASVE", QStringLiteral("RSA KEM"), {QStringLiteral("RSA 2048"), "RSA", {}, 2048});
 

@@ -15,11 +15,14 @@ class IdleModel : public graph::NodeModel
 public:
     explicit IdleModel(int inputs)
         : m_inputs(inputs)
-    {}
+    { }
     QString name() const override { return QStringLiteral("Idle%1").arg(m_inputs); }
     QString caption() const override { return name(); }
     QColor color() const override { return {}; }
-    unsigned portCount(graph::PortType type) const override { return type == graph::PortType::In ? m_inputs : 1; }
+    unsigned portCount(graph::PortType type) const override
+    {
+        return type == graph::PortType::In ? m_inputs : 1;
+    }
     QString portLabel(graph::PortType, int) const override { return {}; }
     bool isInputOptional(int) const override { return true; }
     void setInput(int, const graph::PortValue &value) override
@@ -33,7 +36,7 @@ public:
     int status() const override { return Ok; }
     QString statusMessage() const override { return {}; }
     QString description() const override { return {}; }
-    void restore(const QJsonObject &) override {}
+    void restore(const QJsonObject &) override { }
     void poke(const QByteArray &value)
     {
         m_value = value;
@@ -50,7 +53,8 @@ std::shared_ptr<graph::ModelRegistry> idleRegistry()
 {
     auto registry = std::make_shared<graph::ModelRegistry>();
     for (int inputs : {0, 1, 4})
-        registry->registerModel(QStringLiteral("Bench"), [inputs] { return std::make_unique<IdleModel>(inputs); });
+        registry->registerModel(QStringLiteral("Bench"),
+                                [inputs] { return std::make_unique<IdleModel>(inputs); });
     return registry;
 }
 
@@ -65,8 +69,8 @@ void measure(const char *label, graph::GraphScene &scene, graph::NodeItem *head,
         model->poke(QByteArray::number(i));
     const double ns = double(timer.nsecsElapsed());
     const double perElement = ns / double(IdleModel::evaluations);
-    std::printf("%-28s %6lld elements %8ld evaluations/change  %7.3f us/change  %6.3f us/evaluated element\n", label,
-                qlonglong(scene.nodes().size()), IdleModel::evaluations / rounds, ns / rounds / 1000.0,
+    std::printf("%-28s %6lld elements %8ld evaluations/change  %7.3f us/change  %6.3f us/evaluated element\n",
+                label, qlonglong(scene.nodes().size()), IdleModel::evaluations / rounds, ns / rounds / 1000.0,
                 perElement / 1000.0);
 }
 
@@ -95,7 +99,7 @@ int main(int argc, char **argv)
         // elements made before it.
         graph::GraphScene scene(registry);
         QRandomGenerator random(42);
-        QList<graph::NodeItem *> made{scene.addNode(QStringLiteral("Idle0"), {})};
+        QList<graph::NodeItem *> made {scene.addNode(QStringLiteral("Idle0"), {})};
         for (int i = 1; i < 500; ++i) {
             graph::NodeItem *node = scene.addNode(QStringLiteral("Idle4"), QPointF(i * 200.0, 0));
             for (int port = 0; port < 4; ++port)

@@ -28,8 +28,8 @@ double median(std::vector<double> values)
 
 void report(const char *what, const std::vector<double> &milliseconds)
 {
-    std::printf("%-44s median %8.1f ms   min %8.1f ms   max %8.1f ms   (%zu runs)\n", what, median(milliseconds),
-                *std::min_element(milliseconds.begin(), milliseconds.end()),
+    std::printf("%-44s median %8.1f ms   min %8.1f ms   max %8.1f ms   (%zu runs)\n", what,
+                median(milliseconds), *std::min_element(milliseconds.begin(), milliseconds.end()),
                 *std::max_element(milliseconds.begin(), milliseconds.end()), milliseconds.size());
 }
 
@@ -76,7 +76,8 @@ void benchProjectOpening(int runs)
     {
         graph::GraphScene scene(registry);
         for (int i = 0; i < 10; ++i) {
-            CryptoModel *model = cryptoModel(scene.addNode(QStringLiteral("RSA Key Pair"), QPointF(0, 300 * i)));
+            CryptoModel *model
+                = cryptoModel(scene.addNode(QStringLiteral("RSA Key Pair"), QPointF(0, 300 * i)));
             model->detailsWidget()->findChild<QComboBox *>()->setCurrentText(QStringLiteral("RSA 4096"));
         }
         project = scene.save();
@@ -98,7 +99,8 @@ void benchProjectOpening(int runs)
             if (!ok || scene.nodes().size() != 10)
                 std::printf("project did not load\n");
         }
-        report(deferred ? "open ten RSA 4096 key pairs, deferred" : "open ten RSA 4096 key pairs, not deferred",
+        report(deferred ? "open ten RSA 4096 key pairs, deferred"
+                        : "open ten RSA 4096 key pairs, not deferred",
                times);
     }
 }
@@ -110,11 +112,19 @@ void benchSignatures(int runs)
         QString keyName;
         QString variant;
     };
-    const std::vector<Family> families{
-        {"RSA", "RSA 2048"},    {"RSA", "RSA 4096"},           {"EC", "P-256"},
-        {"EC", "P-521"},        {"EdDSA", "Ed25519"},          {"EdDSA", "Ed448"},
-        {"SM2", "SM2"},         {"ML-DSA", "ML-DSA-44"},       {"ML-DSA", "ML-DSA-87"},
-        {"SLH-DSA", "SLH-DSA-SHA2-128f"}, {"SLH-DSA", "SLH-DSA-SHA2-128s"}, {"SLH-DSA", "SLH-DSA-SHAKE-256s"},
+    const std::vector<Family> families {
+        {"RSA", "RSA 2048"},
+        {"RSA", "RSA 4096"},
+        {"EC", "P-256"},
+        {"EC", "P-521"},
+        {"EdDSA", "Ed25519"},
+        {"EdDSA", "Ed448"},
+        {"SM2", "SM2"},
+        {"ML-DSA", "ML-DSA-44"},
+        {"ML-DSA", "ML-DSA-87"},
+        {"SLH-DSA", "SLH-DSA-SHA2-128f"},
+        {"SLH-DSA", "SLH-DSA-SHA2-128s"},
+        {"SLH-DSA", "SLH-DSA-SHAKE-256s"},
     };
     graph::ModelRegistry registry;
     registerRsa(registry);
@@ -132,8 +142,10 @@ void benchSignatures(int runs)
             continue;
         const QByteArray key = generateKeyPair(*variant);
         const QByteArray publicKey = exportPublicKey(parseKey(key).get(), false);
-        std::unique_ptr<graph::NodeModel> sign = registry.create(technology->scheme + QStringLiteral(" Sign"));
-        std::unique_ptr<graph::NodeModel> verify = registry.create(technology->scheme + QStringLiteral(" Verify"));
+        std::unique_ptr<graph::NodeModel> sign
+            = registry.create(technology->scheme + QStringLiteral(" Sign"));
+        std::unique_ptr<graph::NodeModel> verify
+            = registry.create(technology->scheme + QStringLiteral(" Verify"));
         verify->setInput(0, publicKey);
         verify->setInput(1, message);
         sign->setInput(0, key);

@@ -15,7 +15,8 @@ std::optional<BenchGraph> readBenchGraph(const QString &path, QString *problem)
     }
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(file.readAll(), &error).object();
-    if (error.error != QJsonParseError::NoError || root.value(QStringLiteral("format")) != QStringLiteral("tembrix-bench-graph/1")) {
+    if (error.error != QJsonParseError::NoError
+        || root.value(QStringLiteral("format")) != QStringLiteral("tembrix-bench-graph/1")) {
         *problem = QStringLiteral("%1 is not a bench graph").arg(path);
         return std::nullopt;
     }
@@ -29,9 +30,11 @@ std::optional<BenchGraph> readBenchGraph(const QString &path, QString *problem)
         const QJsonObject object = value.toObject();
         DiagramNode node;
         node.order = double(graph.diagram.nodes.size());
-        node.rect = QRectF(0, 0, object.value(QStringLiteral("w")).toDouble(), object.value(QStringLiteral("h")).toDouble());
+        node.rect = QRectF(0, 0, object.value(QStringLiteral("w")).toDouble(),
+                           object.value(QStringLiteral("h")).toDouble());
         QHash<QString, int> inputs;
-        const std::pair<const char *, PortSide> sides[] = {{"in", PortSide::Left}, {"top", PortSide::Top}, {"bottom", PortSide::Bottom}};
+        const std::pair<const char *, PortSide> sides[]
+            = {{"in", PortSide::Left}, {"top", PortSide::Top}, {"bottom", PortSide::Bottom}};
         for (const auto &[key, side] : sides) {
             for (const QJsonValue &port : object.value(QLatin1String(key)).toArray()) {
                 inputs.insert(port.toString(), int(node.inputSides.size()));

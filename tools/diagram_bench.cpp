@@ -19,7 +19,7 @@ namespace {
 
 QJsonArray point(const QPointF &p)
 {
-    return QJsonArray{p.x(), p.y()};
+    return QJsonArray {p.x(), p.y()};
 }
 
 } // namespace
@@ -56,33 +56,34 @@ int main(int argc, char **argv)
         QJsonArray nodes;
         for (qsizetype i = 0; i < d.nodes.size(); ++i) {
             const QRectF &r = d.nodes.at(i).rect;
-            nodes.append(QJsonObject{{QStringLiteral("id"), graph->nodeIds.at(i)},
-                                     {QStringLiteral("x"), r.x()},
-                                     {QStringLiteral("y"), r.y()},
-                                     {QStringLiteral("w"), r.width()},
-                                     {QStringLiteral("h"), r.height()}});
+            nodes.append(QJsonObject {{QStringLiteral("id"), graph->nodeIds.at(i)},
+                                      {QStringLiteral("x"), r.x()},
+                                      {QStringLiteral("y"), r.y()},
+                                      {QStringLiteral("w"), r.width()},
+                                      {QStringLiteral("h"), r.height()}});
         }
         QJsonArray edges;
         for (qsizetype i = 0; i < d.edges.size(); ++i) {
             QJsonArray points;
             for (const QPointF &p : d.wirePolyline(int(i)))
                 points.append(point(p));
-            edges.append(QJsonObject{{QStringLiteral("id"), graph->edgeIds.at(i)}, {QStringLiteral("points"), points}});
+            edges.append(QJsonObject {{QStringLiteral("id"), graph->edgeIds.at(i)},
+                                      {QStringLiteral("points"), points}});
         }
-        const QJsonObject layout{{QStringLiteral("format"), QStringLiteral("tembrix-bench-layout/1")},
-                                 {QStringLiteral("graph"), graph->name},
-                                 {QStringLiteral("engine"), QStringLiteral("tembrix 1.0 diagram")},
-                                 {QStringLiteral("time_ms"), std::round(ms * 100) / 100},
-                                 {QStringLiteral("nodes"), nodes},
-                                 {QStringLiteral("edges"), edges}};
+        const QJsonObject layout {{QStringLiteral("format"), QStringLiteral("tembrix-bench-layout/1")},
+                                  {QStringLiteral("graph"), graph->name},
+                                  {QStringLiteral("engine"), QStringLiteral("tembrix 1.0 diagram")},
+                                  {QStringLiteral("time_ms"), std::round(ms * 100) / 100},
+                                  {QStringLiteral("nodes"), nodes},
+                                  {QStringLiteral("edges"), edges}};
         QSaveFile out(QDir(outDir).filePath(graph->name + QStringLiteral(".layout.json")));
-        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(layout).toJson(QJsonDocument::Compact)) < 0
-            || !out.commit()) {
+        if (!out.open(QIODevice::WriteOnly)
+            || out.write(QJsonDocument(layout).toJson(QJsonDocument::Compact)) < 0 || !out.commit()) {
             std::fprintf(stderr, "Cannot write %s\n", qPrintable(out.fileName()));
             return 1;
         }
-        std::printf("%s: %lld nodes, %lld edges, %.1f ms\n", qPrintable(graph->name), (long long)d.nodes.size(),
-                    (long long)d.edges.size(), ms);
+        std::printf("%s: %lld nodes, %lld edges, %.1f ms\n", qPrintable(graph->name),
+                    (long long)d.nodes.size(), (long long)d.edges.size(), ms);
     }
     return 0;
 }

@@ -44,9 +44,9 @@ const QString infoStyleSheet = QStringLiteral(
     "td { padding: 3px 8px 3px 0; vertical-align: top; }\n"
     "a { color: #6aa8ff; }\n");
 
-const QString paletteStyleSheet = QStringLiteral(
-    "\n"
-    "#paletteTree { background: #323232; border: none; outline: 0; }\n"
-    "#paletteTree::item, #paletteTree::branch { background: transparent; border: none; }\n");
+const QString paletteStyleSheet
+    = QStringLiteral("\n"
+                     "#paletteTree { background: #323232; border: none; outline: 0; }\n"
+                     "#paletteTree::item, #paletteTree::branch { background: transparent; border: none; }\n");
 
 const QColor diagramPaperColor = QColor(Qt::white);

@@ -80,8 +80,7 @@ std::shared_ptr<graph::ModelRegistry> catalogue()
 
 MainWindow::MainWindow(QWidget *parent)
     : MainWindow(nullptr, parent)
-{
-}
+{ }
 
 MainWindow::MainWindow(std::shared_ptr<graph::ModelRegistry> registry, QWidget *parent)
     : QMainWindow(parent)
@@ -102,7 +101,7 @@ MainWindow::MainWindow(std::shared_ptr<graph::ModelRegistry> registry, QWidget *
 
     QWidget *tabBar = makePanelTitleBar();
     tabs = new QButtonGroup(tabBar);
-    const QStringList tabTexts{QStringLiteral("Model"), QStringLiteral("Diagram"), QStringLiteral("Code")};
+    const QStringList tabTexts {QStringLiteral("Model"), QStringLiteral("Diagram"), QStringLiteral("Code")};
     for (int i = 0; i < tabTexts.size(); ++i) {
         QPushButton *tab = makePanelTab(tabTexts.at(i));
         tabs->addButton(tab, i);
@@ -161,7 +160,8 @@ MainWindow::MainWindow(std::shared_ptr<graph::ModelRegistry> registry, QWidget *
         "QMainWindow::separator { background: #1f1f1f; width: 2px; }"
         "QStatusBar { background: #262626; border-top: 1px solid #1f1f1f; color: #9a9a9a; }"
         "QStatusBar::item { border: none; }"
-        "#zoomControl QToolButton { background: transparent; color: #cfcfcf; border: none; border-radius: 4px; "
+        "#zoomControl QToolButton { background: transparent; color: #cfcfcf; border: none; border-radius: "
+        "4px; "
         "min-width: 22px; min-height: 20px; font-size: 15px; }"
         "#zoomControl QToolButton:hover { background: #3a3a3a; }"
         "#zoomControl QToolButton:pressed { background: #2f2f2f; }"
@@ -204,7 +204,7 @@ void MainWindow::buildEditMenu()
     });
 
     QAction *redo = menu->addAction(QStringLiteral("Redo"));
-    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+    QList<QKeySequence> redoKeys {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
     for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Redo)) {
         if (!redoKeys.contains(key))
             redoKeys.append(key);
@@ -225,7 +225,8 @@ void MainWindow::buildEditMenu()
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Delete Selected")), &QAction::triggered, view,
             &graph::GraphView::deleteSelection);
-    connect(menu->addAction(QStringLiteral("Select All")), &QAction::triggered, view, &graph::GraphView::selectAll);
+    connect(menu->addAction(QStringLiteral("Select All")), &QAction::triggered, view,
+            &graph::GraphView::selectAll);
 }
 
 void MainWindow::buildViewMenu()
@@ -244,7 +245,7 @@ void MainWindow::buildViewMenu()
     panelEntry(QStringLiteral("Info Panel"), Qt::Key_5, info);
     viewMenu->addSeparator();
 
-    const QStringList tabTexts{QStringLiteral("Model"), QStringLiteral("Diagram"), QStringLiteral("Code")};
+    const QStringList tabTexts {QStringLiteral("Model"), QStringLiteral("Diagram"), QStringLiteral("Code")};
     const Qt::Key tabKeys[] = {Qt::Key_2, Qt::Key_3, Qt::Key_4};
     for (int i = 0; i < tabTexts.size(); ++i) {
         QAction *action = viewMenu->addAction(tabTexts.at(i));
@@ -303,8 +304,9 @@ void MainWindow::buildZoomControl()
     auto *in = new QToolButton;
     in->setText(QStringLiteral("+"));
     in->setToolTip(QStringLiteral("Zoom in (%1)").arg(nativeShortcut(QKeySequence(QKeySequence::ZoomIn))));
-    for (QAbstractButton *button : {static_cast<QAbstractButton *>(out), static_cast<QAbstractButton *>(zoomButton),
-                                    static_cast<QAbstractButton *>(in)}) {
+    for (QAbstractButton *button :
+         {static_cast<QAbstractButton *>(out), static_cast<QAbstractButton *>(zoomButton),
+          static_cast<QAbstractButton *>(in)}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(button);
@@ -351,7 +353,8 @@ void MainWindow::updateZoomLabel(double zoom)
 
 void MainWindow::updateWindowTitle()
 {
-    const QString shown = projectPath.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(projectPath).fileName();
+    const QString shown
+        = projectPath.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(projectPath).fileName();
     setWindowTitle(QStringLiteral("%1[*] \u2014 Tembrix").arg(shown));
     setWindowFilePath(projectPath);
     setWindowModified(scene->save() != savedState);
@@ -362,10 +365,12 @@ bool MainWindow::maybeSave()
     updateWindowTitle();
     if (!isWindowModified())
         return true;
-    const QString name = projectPath.isEmpty() ? QStringLiteral("this project") : QFileInfo(projectPath).fileName();
-    const QMessageBox::StandardButton answer = dialogs.question(
-        this, QStringLiteral("Unsaved changes"), QStringLiteral("Do you want to save the changes to %1?").arg(name),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    const QString name
+        = projectPath.isEmpty() ? QStringLiteral("this project") : QFileInfo(projectPath).fileName();
+    const QMessageBox::StandardButton answer
+        = dialogs.question(this, QStringLiteral("Unsaved changes"),
+                           QStringLiteral("Do you want to save the changes to %1?").arg(name),
+                           QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save)
         return projectPath.isEmpty() ? saveProjectAs() : writeProject(projectPath);
     return answer == QMessageBox::Discard;
@@ -433,7 +438,8 @@ bool MainWindow::saveProject()
 
 bool MainWindow::saveProjectAs()
 {
-    const QString proposed = projectPath.isEmpty() ? QDir::homePath() + QStringLiteral("/Untitled.flow") : projectPath;
+    const QString proposed
+        = projectPath.isEmpty() ? QDir::homePath() + QStringLiteral("/Untitled.flow") : projectPath;
     QString path = dialogs.saveFileName(this, QStringLiteral("Save Project As"), proposed, projectFilter);
     if (path.isEmpty())
         return false;
@@ -441,10 +447,11 @@ bool MainWindow::saveProjectAs()
         path += QStringLiteral(".flow");
         // The dialog asked about the name as typed, not about this one.
         if (QFileInfo::exists(path)) {
-            const QMessageBox::StandardButton answer = dialogs.question(
-                this, QStringLiteral("Save Project As"),
-                QStringLiteral("%1 already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            const QMessageBox::StandardButton answer
+                = dialogs.question(this, QStringLiteral("Save Project As"),
+                                   QStringLiteral("%1 already exists. Do you want to replace it?")
+                                       .arg(QFileInfo(path).fileName()),
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             if (answer != QMessageBox::Yes)
                 return false;
         }
@@ -458,8 +465,9 @@ bool MainWindow::writeProject(const QString &path)
     if (!partlyLoadedPath.isEmpty() && QFileInfo(path) == QFileInfo(partlyLoadedPath)) {
         const QMessageBox::StandardButton answer = dialogs.question(
             this, QStringLiteral("Save Project"),
-            QStringLiteral("%1 was only partly loaded. Saving replaces it without the parts that could not be "
-                           "loaded. Do you want to replace it?")
+            QStringLiteral(
+                "%1 was only partly loaded. Saving replaces it without the parts that could not be "
+                "loaded. Do you want to replace it?")
                 .arg(name),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)

@@ -136,7 +136,8 @@ void PaletteTree::startDrag(Qt::DropActions)
         painter.drawEllipse(QPointF(13, size.height() / 2), 3.5, 3.5);
         painter.setFont(font);
         painter.setPen(QColor(224, 224, 224));
-        painter.drawText(QRectF(24, 0, size.width() - 24, size.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.drawText(QRectF(24, 0, size.width() - 24, size.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         text);
     }
 
     auto *drag = new QDrag(this);

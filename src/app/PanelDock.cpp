@@ -38,8 +38,7 @@ void drawDoubleChevron(QPainter *painter, const QPointF &point, bool pointsLeft,
 
 CollapsedStrip::CollapsedStrip(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }
 
 void CollapsedStrip::mousePressEvent(QMouseEvent *event)
 {
@@ -96,8 +95,9 @@ PanelDock::PanelDock(const QString &title, QWidget *content, QMainWindow *mainWi
     collapseButton->setCursor(Qt::PointingHandCursor);
     collapseButton->setToolTip(QStringLiteral("Collapse panel"));
     collapseButton->setIconSize(QSize(20, 20));
-    collapseButton->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 4px; padding: 2px; }"
-                                                 "QToolButton:hover { background: #3a3a3a; }"));
+    collapseButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 4px; padding: 2px; }"
+                       "QToolButton:hover { background: #3a3a3a; }"));
     titleBar->layout()->addWidget(collapseButton);
     titleBar->layout()->setAlignment(collapseButton, Qt::AlignVCenter);
     connect(collapseButton, &QToolButton::clicked, this, [this] { setCollapsed(true); });

@@ -9,7 +9,7 @@
 
 const QList<CategoryStyle> &categoryStyles()
 {
-    static const QList<CategoryStyle> styles{
+    static const QList<CategoryStyle> styles {
         {QStringLiteral("Sources"), QColor(76, 175, 80), QStringLiteral("IN")},
         {QStringLiteral("Display"), QColor(38, 166, 154), QStringLiteral("OUT")},
         {QStringLiteral("Encoding"), QColor(120, 144, 156), QStringLiteral("64")},
@@ -68,7 +68,8 @@ const QString &panelStyleSheet()
          {"background: #1e1e1e", "border: 1px solid #3d3d3d", "border-radius: 6px", "padding: 5px 6px",
           "color: #e6e6e6", "font-size: 12px", "selection-background-color: #2680eb"}},
         {"#panelSearch:focus", {"border: 1px solid #2680eb"}},
-        {"#panelHint", {"color: #7c7c7c", "font-size: 10px", "padding: 6px", "border-top: 1px solid #2a2a2a"}},
+        {"#panelHint",
+         {"color: #7c7c7c", "font-size: 10px", "padding: 6px", "border-top: 1px solid #2a2a2a"}},
         {"QPushButton[panelButton=\"true\"]",
          {"background: #3a3a3a", "color: #dcdcdc", "border: 1px solid #454545", "border-radius: 5px",
           "padding: 4px 10px", "font-size: 11px"}},

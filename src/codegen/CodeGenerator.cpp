@@ -35,11 +35,11 @@ QList<NodeInfo> gatherWiring(const graph::GraphScene &scene)
 {
     QList<NodeInfo> infos;
     for (NodeItem *item : scene.nodes()) {
-        NodeInfo info{item, {}, {}};
+        NodeInfo info {item, {}, {}};
         const int inputs = int(item->model()->portCount(PortType::In));
         for (int port = 0; port < inputs; ++port) {
             const graph::WireItem *wire = scene.wireInto(item, port);
-            info.sources.append(wire ? Source{wire->from(), wire->outIndex()} : Source{});
+            info.sources.append(wire ? Source {wire->from(), wire->outIndex()} : Source {});
         }
         infos.append(info);
     }
@@ -58,8 +58,9 @@ QList<NodeInfo> order(QList<NodeInfo> remaining)
     QSet<const NodeItem *> placed;
     while (!remaining.isEmpty()) {
         const auto ready = std::find_if(remaining.begin(), remaining.end(), [&placed](const NodeInfo &info) {
-            return std::all_of(info.sources.cbegin(), info.sources.cend(),
-                               [&placed](const Source &source) { return !source.item || placed.contains(source.item); });
+            return std::all_of(info.sources.cbegin(), info.sources.cend(), [&placed](const Source &source) {
+                return !source.item || placed.contains(source.item);
+            });
         });
         const auto chosen = ready == remaining.end() ? remaining.begin() : ready;
         placed.insert(chosen->item);
@@ -80,8 +81,9 @@ void assignNames(QList<NodeInfo> &elements)
         const QString base = sanitizeIdentifier(model->caption());
         const int count = int(model->portCount(PortType::Out));
         for (int port = 0; port < count; ++port) {
-            const QString candidate =
-                count == 1 ? base : base + QLatin1Char('_') + sanitizeIdentifier(model->portLabel(PortType::Out, port));
+            const QString candidate = count == 1
+                ? base
+                : base + QLatin1Char('_') + sanitizeIdentifier(model->portLabel(PortType::Out, port));
             QString name = candidate;
             for (int suffix = 2; used.contains(name) || used.contains(name + tag); ++suffix)
                 name = candidate + QLatin1Char('_') + QString::number(suffix);
@@ -104,7 +106,7 @@ ElementCode writeElement(const NodeInfo &info, const QHash<const NodeItem *, con
     graph::NodeModel *model = info.item->model();
     const QString prefix = language == Cpp ? QStringLiteral("// ") : QStringLiteral("# ");
     const QString caption = commentText(model->caption());
-    ElementCode code{info.item, {}, info.outputs, {}, false};
+    ElementCode code {info.item, {}, info.outputs, {}, false};
 
     CodeWriter writer;
     writer.language = language;
@@ -121,7 +123,8 @@ ElementCode writeElement(const NodeInfo &info, const QHash<const NodeItem *, con
         if (!source.item)
             skip = fillTemplate(u"%1: skipped, input \"%2\" is not connected", {caption, portCaption});
         else if (!fed)
-            skip = fillTemplate(u"%1: skipped, the element feeding input \"%2\" has no code", {caption, portCaption});
+            skip = fillTemplate(u"%1: skipped, the element feeding input \"%2\" has no code",
+                                {caption, portCaption});
         else
             skip = fillTemplate(u"%1: skipped, input \"%2\" has no variable", {caption, portCaption});
     }
@@ -175,7 +178,7 @@ GeneratedProgram generateProgram(const graph::GraphScene &scene, CodeLanguage la
     }
     if (collected.statements.isEmpty()) {
         collected.statements << (language == Cpp ? QStringLiteral("// ") : QStringLiteral("# "))
-                                    + QStringLiteral("Drag elements onto the canvas to generate code");
+                + QStringLiteral("Drag elements onto the canvas to generate code");
     }
 
     const QSet<QString> used = withDependencies(collected.helpers);
@@ -221,35 +224,39 @@ const QSet<QString> &reservedNames()
     static const QSet<QString> names = [] {
         const char *const list[] = {
             // Defined by the program: preamble, helper functions and their inner helpers.
-            "bytes", "owned", "check", "data_of", "str", "text", "from_hex", "to_hex", "main", "load_legacy_provider",
-            "random_bytes", "base64_encode", "base64_decode", "concat", "xor_bytes", "boolean", "truthy", "equal",
-            "compare_numbers", "slice", "digest", "cipher", "mac", "kdf", "load_key", "save_key", "has_private_key",
-            "public_key_of", "generate_key", "signature_context", "sign", "verify", "derive", "encapsulate",
-            "decapsulate", "set_rsa_padding", "pkey_encrypt", "pkey_decrypt", "bn_param", "bn_bytes", "raw_ec_key",
-            "key_to_raw", "raw_to_key", "encode_key", "key_to_pem", "key_details", "base64url", "key_to_jwk",
-            "pkcs12_export", "pkcs12_import", "unsupported", "verified", "describe_key", "private_der", "public_der",
-            "load_private_key", "load_public_key", "der_items", "seed_key", "pem_to_der", "expanded_key", "rsasve_encapsulate", "rsasve_decapsulate",
+            "bytes", "owned", "check", "data_of", "str", "text", "from_hex", "to_hex", "main",
+            "load_legacy_provider", "random_bytes", "base64_encode", "base64_decode", "concat", "xor_bytes",
+            "boolean", "truthy", "equal", "compare_numbers", "slice", "digest", "cipher", "mac", "kdf",
+            "load_key", "save_key", "has_private_key", "public_key_of", "generate_key", "signature_context",
+            "sign", "verify", "derive", "encapsulate", "decapsulate", "set_rsa_padding", "pkey_encrypt",
+            "pkey_decrypt", "bn_param", "bn_bytes", "raw_ec_key", "key_to_raw", "raw_to_key", "encode_key",
+            "key_to_pem", "key_details", "base64url", "key_to_jwk", "pkcs12_export", "pkcs12_import",
+            "unsupported", "verified", "describe_key", "private_der", "public_der", "load_private_key",
+            "load_public_key", "der_items", "seed_key", "pem_to_der", "expanded_key", "rsasve_encapsulate",
+            "rsasve_decapsulate",
             // Imported by the Python program.
             "cryptography", "hashlib", "hmac", "os", "base64", "json", "hashes", "padding", "sympadding",
-            "serialization", "ec", "rsa", "dh", "ed25519", "ed448", "x25519", "x448", "mlkem", "mldsa", "keywrap",
-            "modes", "algorithms", "decrepit", "decrepit_modes", "cmac", "poly1305", "x509", "pkcs12",
+            "serialization", "ec", "rsa", "dh", "ed25519", "ed448", "x25519", "x448", "mlkem", "mldsa",
+            "keywrap", "modes", "algorithms", "decrepit", "decrepit_modes", "cmac", "poly1305", "x509",
+            "pkcs12",
             // Built in to Python and called by statements or helpers.
-            "print", "len", "any", "int", "bytearray", "enumerate", "isinstance", "hasattr", "getattr", "type", "pow",
+            "print", "len", "any", "int", "bytearray", "enumerate", "isinstance", "hasattr", "getattr",
+            "type", "pow",
             // Used inside main and the helpers, and C library macros a declaration would hit.
             "std", "e", "key", "errno", "stdin", "stdout", "stderr", "assert", "linux", "unix",
             // Keywords of both languages.
             "alignas", "alignof", "and", "and_eq", "as", "asm", "assert", "async", "auto", "await", "bitand",
-            "bitor", "bool", "break", "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl",
-            "concept", "const", "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await",
-            "co_return", "co_yield", "decltype", "def", "default", "del", "delete", "do", "double", "dynamic_cast",
-            "elif", "else", "enum", "except", "explicit", "export", "extern", "false", "finally", "float", "for",
-            "friend", "from", "global", "goto", "if", "import", "in", "inline", "is", "lambda", "long", "match",
-            "mutable", "namespace", "new", "noexcept", "none", "nonlocal", "not", "not_eq", "nullptr", "operator",
-            "or", "or_eq", "pass", "private", "protected", "public", "raise", "register", "reinterpret_cast",
-            "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
-            "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
-            "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "with", "xor", "xor_eq",
-            "yield"};
+            "bitor", "bool", "break", "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class",
+            "compl", "concept", "const", "consteval", "constexpr", "constinit", "const_cast", "continue",
+            "co_await", "co_return", "co_yield", "decltype", "def", "default", "del", "delete", "do",
+            "double", "dynamic_cast", "elif", "else", "enum", "except", "explicit", "export", "extern",
+            "false", "finally", "float", "for", "friend", "from", "global", "goto", "if", "import", "in",
+            "inline", "is", "lambda", "long", "match", "mutable", "namespace", "new", "noexcept", "none",
+            "nonlocal", "not", "not_eq", "nullptr", "operator", "or", "or_eq", "pass", "private", "protected",
+            "public", "raise", "register", "reinterpret_cast", "requires", "return", "short", "signed",
+            "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template", "this",
+            "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned",
+            "using", "virtual", "void", "volatile", "wchar_t", "while", "with", "xor", "xor_eq", "yield"};
         QSet<QString> set;
         for (const char *name : list)
             set.insert(QString::fromLatin1(name));

@@ -16,9 +16,9 @@ class NodeItem;
 struct ElementCode
 {
     graph::NodeItem *item = nullptr;
-    QStringList inputs;  // the variable feeding each input port; "" for none
+    QStringList inputs; // the variable feeding each input port; "" for none
     QStringList outputs; // one variable per output port
-    QStringList lines;   // the element's block: head comment, statements, closing empty line
+    QStringList lines; // the element's block: head comment, statements, closing empty line
     bool emitted = false; // false: skipped, or its hook wrote nothing
 };
 

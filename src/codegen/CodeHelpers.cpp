@@ -47,7 +47,8 @@ QList<CodeHelper> buildHelpers()
         {"pkey_crypt", {QStringLiteral("keys")}, {QStringLiteral("openssl/rsa.h")}},
         {"key_raw",
          {QStringLiteral("keys")},
-         {QStringLiteral("openssl/bn.h"), coreNames, QStringLiteral("openssl/ec.h"), QStringLiteral("openssl/params.h")}},
+         {QStringLiteral("openssl/bn.h"), coreNames, QStringLiteral("openssl/ec.h"),
+          QStringLiteral("openssl/params.h")}},
         {"raw_key",
          {QStringLiteral("keygen")},
          {coreNames, QStringLiteral("openssl/ec.h"), QStringLiteral("openssl/obj_mac.h"),
@@ -83,7 +84,8 @@ QStringList pythonImportsFor(const CodeHelper &helper)
 {
     const QString &key = helper.name;
     if (key == QLatin1String("keys"))
-        return {QStringLiteral("import base64"), QStringLiteral("from cryptography.hazmat.primitives import serialization")};
+        return {QStringLiteral("import base64"),
+                QStringLiteral("from cryptography.hazmat.primitives import serialization")};
     if (key == QLatin1String("base64"))
         return {QStringLiteral("import base64")};
     if (key == QLatin1String("verified"))
@@ -92,8 +94,9 @@ QStringList pythonImportsFor(const CodeHelper &helper)
         return {QStringLiteral("import os")};
     if (key == QLatin1String("jwk")) {
         return {QStringLiteral("import base64"), QStringLiteral("import json"),
-                QStringLiteral("from cryptography.hazmat.primitives.asymmetric import ec, ed25519, ed448, rsa, x25519, "
-                               "x448")};
+                QStringLiteral(
+                    "from cryptography.hazmat.primitives.asymmetric import ec, ed25519, ed448, rsa, x25519, "
+                    "x448")};
     }
     if (key == QLatin1String("pkcs12")) {
         return {QStringLiteral("from cryptography import x509"),

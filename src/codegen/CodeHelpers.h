@@ -12,9 +12,9 @@ struct CodeHelper
 {
     QString name;
     QStringList dependsOn; // every one of them comes earlier in the table
-    QStringList includes;  // C++ header names, without angle brackets
-    QString cpp;           // whole lines ending with a line feed; empty: no C++ form
-    QString python;        // the same for Python
+    QStringList includes; // C++ header names, without angle brackets
+    QString cpp; // whole lines ending with a line feed; empty: no C++ form
+    QString python; // the same for Python
 };
 
 // The table in emission order, built once.

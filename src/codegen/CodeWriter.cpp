@@ -109,7 +109,8 @@ void writeFailure(CodeWriter &writer, const QString &message)
 void writeBytesAssignment(CodeWriter &writer, const QString &expression, int outputIndex)
 {
     const QString name = writer.output(outputIndex);
-    writer.lines.append(fillTemplate(writer.language == Cpp ? u"bytes %1 = %2;" : u"%1 = %2", {name, expression}));
+    writer.lines.append(
+        fillTemplate(writer.language == Cpp ? u"bytes %1 = %2;" : u"%1 = %2", {name, expression}));
 }
 
 QString fillTemplate(QStringView pattern, const QStringList &values)
@@ -118,8 +119,8 @@ QString fillTemplate(QStringView pattern, const QStringList &values)
     out.reserve(pattern.size() + 16 * values.size());
     const auto digit = [&pattern](qsizetype i) {
         return i < pattern.size() && pattern.at(i) >= QLatin1Char('0') && pattern.at(i) <= QLatin1Char('9')
-                   ? pattern.at(i).unicode() - '0'
-                   : -1;
+            ? pattern.at(i).unicode() - '0'
+            : -1;
     };
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const int first = pattern.at(i) == QLatin1Char('%') ? digit(i + 1) : -1;
@@ -151,7 +152,8 @@ bool isLineBreak(char32_t c)
 // Characters that reorder the text around them on screen (and that compilers refuse).
 bool isBidiControl(char32_t c)
 {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2066 && c <= 0x2069);
 }
 
 } // namespace
@@ -204,7 +206,8 @@ bool needsLegacyProvider(const QStringList &digestNames, const QStringList &ciph
     return needsLegacy;
 }
 
-void writeLegacyProviderLoad(CodeWriter &writer, const QStringList &digestNames, const QStringList &cipherNames)
+void writeLegacyProviderLoad(CodeWriter &writer, const QStringList &digestNames,
+                             const QStringList &cipherNames)
 {
     if (writer.language != Cpp)
         return;

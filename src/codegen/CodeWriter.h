@@ -50,4 +50,5 @@ QString commentText(const QString &note);
 // on the default provider alone, cannot compute them.
 bool needsLegacyProvider(const QStringList &digestNames, const QStringList &cipherNames);
 // C++ only: loads the legacy provider first when a named algorithm needs it.
-void writeLegacyProviderLoad(CodeWriter &writer, const QStringList &digestNames, const QStringList &cipherNames);
+void writeLegacyProviderLoad(CodeWriter &writer, const QStringList &digestNames,
+                             const QStringList &cipherNames);

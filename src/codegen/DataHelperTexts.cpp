@@ -5,7 +5,8 @@ namespace {
 // The generated functions mirror the elements they stand for: the same bytes, and the
 // same checks with the same messages where the element makes its own.
 const HelperEntry entries[] = {
-    {"legacy", {R"cpp(// MD4, Blowfish, CAST5, IDEA, SEED, RC2, RC4, single DES and more live in OpenSSL's legacy provider.
+    {"legacy",
+     {R"cpp(// MD4, Blowfish, CAST5, IDEA, SEED, RC2, RC4, single DES and more live in OpenSSL's legacy provider.
 [[maybe_unused]] static void load_legacy_provider()
 {
     static bool loaded = false;
@@ -16,9 +17,11 @@ const HelperEntry entries[] = {
     check(OSSL_PROVIDER_load(nullptr, "default") != nullptr, "cannot load the default provider");
     loaded = true;
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"params", {R"cpp(// Builds an OSSL_PARAM array: Params().utf8("digest", "SHA2-256").u64("iter", 1000)
+    {"params",
+     {R"cpp(// Builds an OSSL_PARAM array: Params().utf8("digest", "SHA2-256").u64("iter", 1000)
 // The values must outlive the call that uses the array, as they do within one statement.
 struct Params
 {
@@ -70,17 +73,21 @@ struct Params
         return built;
     }
 };
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"random", {R"cpp([[maybe_unused]] static bytes random_bytes(int n)
+    {"random",
+     {R"cpp([[maybe_unused]] static bytes random_bytes(int n)
 {
     bytes out(static_cast<size_t>(n));
     check(RAND_bytes(out.data(), n), "RAND_bytes");
     return out;
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"base64", {R"cpp([[maybe_unused]] static bytes base64_encode(const bytes &data)
+    {"base64",
+     {R"cpp([[maybe_unused]] static bytes base64_encode(const bytes &data)
 {
     bytes out(4 * ((data.size() + 2) / 3) + 1);
     const int length = EVP_EncodeBlock(out.data(), data.data(), static_cast<int>(data.size()));
@@ -118,7 +125,7 @@ struct Params
     return out;
 }
 )cpp",
-                R"py(def base64_decode(data):
+      R"py(def base64_decode(data):
     """As Base64 Decode reads it: blanks, tabs and line breaks anywhere are ignored, at most
     two "=" end the text, and they may be left out."""
     text = bytes(c for c in data if c not in b" \t\n\r")
@@ -146,15 +153,18 @@ struct Params
     return bytes.fromhex(digits.decode())
 )py"}},
 
-    {"concat", {R"cpp([[maybe_unused]] static bytes concat(const bytes &a, const bytes &b)
+    {"concat",
+     {R"cpp([[maybe_unused]] static bytes concat(const bytes &a, const bytes &b)
 {
     bytes out(a);
     out.insert(out.end(), b.begin(), b.end());
     return out;
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"logic", {R"cpp(// true -> 01, false -> 00
+    {"logic",
+     {R"cpp(// true -> 01, false -> 00
 [[maybe_unused]] static bytes boolean(bool value)
 {
     return bytes{static_cast<unsigned char>(value ? 1 : 0)};
@@ -189,12 +199,13 @@ struct Params
     return 0;
 }
 )cpp",
-               R"py(def boolean(value):
+      R"py(def boolean(value):
     """True -> 01, false -> 00."""
     return b"\x01" if value else b"\x00"
 )py"}},
 
-    {"xor", {R"cpp([[maybe_unused]] static bytes xor_bytes(bytes a, bytes b, bool repeat = false)
+    {"xor",
+     {R"cpp([[maybe_unused]] static bytes xor_bytes(bytes a, bytes b, bool repeat = false)
 {
     if (a.size() < b.size())
         std::swap(a, b);
@@ -206,7 +217,7 @@ struct Params
     return a;
 }
 )cpp",
-             R"py(def xor_bytes(a, b, repeat=False):
+      R"py(def xor_bytes(a, b, repeat=False):
     if len(a) < len(b):
         a, b = b, a
     if len(a) != len(b) and not repeat:
@@ -216,7 +227,8 @@ struct Params
     return bytes(x ^ b[i % len(b)] for i, x in enumerate(a))
 )py"}},
 
-    {"slice", {R"cpp([[maybe_unused]] static bytes slice(const bytes &data, size_t offset, long length = -1)
+    {"slice",
+     {R"cpp([[maybe_unused]] static bytes slice(const bytes &data, size_t offset, long length = -1)
 {
     if (offset > data.size())
         throw std::runtime_error("Offset is past the end of the data (" + std::to_string(data.size()) + " bytes)");
@@ -226,13 +238,14 @@ struct Params
     return bytes(data.begin() + static_cast<long>(offset), data.begin() + static_cast<long>(end));
 }
 )cpp",
-               R"py(def slice(data, offset, length=-1):
+      R"py(def slice(data, offset, length=-1):
     if offset > len(data):
         raise ValueError("Offset is past the end of the data (%d bytes)" % len(data))
     return data[offset:] if length < 0 else data[offset:offset + length]
 )py"}},
 
-    {"digest", {R"cpp(// xof_length > 0 is for extendable-output functions (SHAKE).
+    {"digest",
+     {R"cpp(// xof_length > 0 is for extendable-output functions (SHAKE).
 [[maybe_unused]] static bytes digest(const char *name, const bytes &data, size_t xof_length = 0)
 {
     owned<EVP_MD> md(EVP_MD_fetch(nullptr, name, nullptr), EVP_MD_free);
@@ -252,9 +265,11 @@ struct Params
     out.resize(length);
     return out;
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"cipher", {R"cpp(// Encrypts or decrypts with any EVP cipher, checking key, IV, AAD and tag as the elements do.
+    {"cipher",
+     {R"cpp(// Encrypts or decrypts with any EVP cipher, checking key, IV, AAD and tag as the elements do.
 // For AEAD ciphers the tag is filled when encrypting (the caller sizes it) and checked when decrypting.
 [[maybe_unused]] static bytes cipher(const char *name, bool encrypt, const bytes &data, const bytes &key,
                                      const bytes &iv, const bytes &aad, bytes &tag, bool padding = true)
@@ -334,9 +349,11 @@ struct Params
         check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, tag_length, tag.data()) > 0, "get tag");
     return out;
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"mac", {R"cpp([[maybe_unused]] static bytes mac(const char *name, const bytes &key, const bytes &data,
+    {"mac",
+     {R"cpp([[maybe_unused]] static bytes mac(const char *name, const bytes &key, const bytes &data,
                                   const Params &params = Params())
 {
     owned<EVP_MAC> algorithm(EVP_MAC_fetch(nullptr, name, nullptr), EVP_MAC_free);
@@ -352,9 +369,11 @@ struct Params
     out.resize(length);
     return out;
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"kdf", {R"cpp([[maybe_unused]] static bytes kdf(const char *name, size_t length, const Params &params)
+    {"kdf",
+     {R"cpp([[maybe_unused]] static bytes kdf(const char *name, size_t length, const Params &params)
 {
     owned<EVP_KDF> algorithm(EVP_KDF_fetch(nullptr, name, nullptr), EVP_KDF_free);
     check(algorithm != nullptr, "unknown KDF");
@@ -364,15 +383,17 @@ struct Params
     check(EVP_KDF_derive(ctx.get(), out.data(), out.size(), params.get()), "KDF derive");
     return out;
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"unsupported", {R"cpp(// Stops the program at an element whose code this program does not have.
+    {"unsupported",
+     {R"cpp(// Stops the program at an element whose code this program does not have.
 [[maybe_unused, noreturn]] static void unsupported(const char *what)
 {
     throw std::runtime_error(std::string(what) + " has no generated C++ code yet");
 }
 )cpp",
-                     R"py(def unsupported(what):
+      R"py(def unsupported(what):
     raise NotImplementedError(what + " is not available in the 'cryptography' package, "
                               "switch the code view to C++")
 )py"}},

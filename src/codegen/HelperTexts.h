@@ -21,11 +21,11 @@ struct HelperEntry
 };
 
 // The texts of the entry with that key in a table; empty texts when it has none.
-template<std::size_t N>
-HelperText findHelperText(const HelperEntry (&entries)[N], QStringView key)
+template<std::size_t N> HelperText findHelperText(const HelperEntry (&entries)[N], QStringView key)
 {
-    const auto it = std::find_if(std::begin(entries), std::end(entries),
-                                 [key](const HelperEntry &entry) { return QLatin1StringView(entry.key) == key; });
+    const auto it = std::find_if(std::begin(entries), std::end(entries), [key](const HelperEntry &entry) {
+        return QLatin1StringView(entry.key) == key;
+    });
     return it == std::end(entries) ? HelperText() : it->text;
 }
 

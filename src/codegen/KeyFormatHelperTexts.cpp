@@ -3,7 +3,8 @@
 namespace {
 
 const HelperEntry entries[] = {
-    {"key_raw", {R"cpp(// The bare key bytes, as Key to Raw gives them. For EC public keys point_format
+    {"key_raw",
+     {R"cpp(// The bare key bytes, as Key to Raw gives them. For EC public keys point_format
 // 0 = 04||X||Y (uncompressed), 1 = 02/03||X (compressed), 2 = X||Y, 3 = X only.
 // EC coordinates are as long as the curve's field, the private scalar as its order.
 [[maybe_unused]] static owned<BIGNUM> bn_param(EVP_PKEY *key, const char *name)
@@ -110,7 +111,7 @@ const HelperEntry entries[] = {
     return {};
 }
 )cpp",
-                 R"py(def key_to_raw(data, private_part, point_format="uncompressed"):
+      R"py(def key_to_raw(data, private_part, point_format="uncompressed"):
     """The bare key bytes (EC scalar / point, Ed25519 / X25519 bytes, RSA modulus)."""
     from cryptography.hazmat.primitives.asymmetric import dh, ec, rsa
     if private_part:
@@ -155,7 +156,8 @@ def expanded_key(data):
                               "in the 'cryptography' package, switch the code view to C++")
 )py"}},
 
-    {"raw_key", {R"cpp(// A key pair from bare bytes, as Raw to Key builds it. The type is "EC" or "SM2" (with a
+    {"raw_key",
+     {R"cpp(// A key pair from bare bytes, as Raw to Key builds it. The type is "EC" or "SM2" (with a
 // curve), "ED25519", "X25519", "ML-KEM-768" and so on; for a public key the private half stays empty.
 [[maybe_unused]] static KeyPair raw_to_key(const char *type, const char *curve, const bytes &raw, bool private_part)
 {
@@ -222,9 +224,11 @@ def expanded_key(data):
     }
     return {private_part ? save_key(key.get(), true) : bytes(), save_key(key.get(), false)};
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"encode_key", {R"cpp(// The structure is "PrivateKeyInfo" or "SubjectPublicKeyInfo" (PKCS #8 / SPKI) or
+    {"encode_key",
+     {R"cpp(// The structure is "PrivateKeyInfo" or "SubjectPublicKeyInfo" (PKCS #8 / SPKI) or
 // "type-specific" (PKCS #1 for RSA, SEC1 for EC); the format is "DER" or "PEM".
 [[maybe_unused]] static bytes encode_key(const bytes &key_bytes, bool private_part, const char *format,
                                          const char *structure)
@@ -243,15 +247,19 @@ def expanded_key(data):
     OPENSSL_clear_free(data, length);
     return out;
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"pem", {R"cpp([[maybe_unused]] static bytes key_to_pem(const bytes &key, bool private_key)
+    {"pem",
+     {R"cpp([[maybe_unused]] static bytes key_to_pem(const bytes &key, bool private_key)
 {
     return save_key(load_key(key).get(), private_key, "PEM");
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"details", {R"cpp([[maybe_unused]] static bytes key_details(const bytes &key_bytes)
+    {"details",
+     {R"cpp([[maybe_unused]] static bytes key_details(const bytes &key_bytes)
 {
     owned<EVP_PKEY> key = load_key(key_bytes);
     owned<BIO> bio(BIO_new(BIO_s_mem()), BIO_free_all);
@@ -269,7 +277,7 @@ def expanded_key(data):
     return bytes(data, data + length);
 }
 )cpp",
-                 R"py(def describe_key(data):
+      R"py(def describe_key(data):
     try:
         key, kind = load_private_key(data), "private"
     except ValueError:
@@ -278,7 +286,8 @@ def expanded_key(data):
     return ("%s (%s key%s)" % (type(key).__name__, kind, size)).encode()
 )py"}},
 
-    {"jwk", {R"cpp(// A JSON Web Key (RFC 7517, RFC 7518, RFC 8037), the text Encode Key writes: members in
+    {"jwk",
+     {R"cpp(// A JSON Web Key (RFC 7517, RFC 7518, RFC 8037), the text Encode Key writes: members in
 // ascending order, four blanks of indent, byte values as base64url without padding.
 [[maybe_unused]] static std::string base64url(const bytes &data)
 {
@@ -346,7 +355,7 @@ def expanded_key(data):
     return str(json + "}\n");
 }
 )cpp",
-             R"py(def key_to_jwk(data, private_part):
+      R"py(def key_to_jwk(data, private_part):
     """A JSON Web Key (RFC 7517, RFC 7518, RFC 8037), the text Encode Key writes."""
     key = load_private_key(data) if private_part else load_public_key(data)
     public = key.public_key() if private_part else key
@@ -386,7 +395,8 @@ def expanded_key(data):
     return (json.dumps(jwk, indent=4, sort_keys=True) + "\n").encode()
 )py"}},
 
-    {"pkcs12", {R"cpp(// PKCS #12 (.p12 / .pfx), a password protected bundle of a private key and its certificate.
+    {"pkcs12",
+     {R"cpp(// PKCS #12 (.p12 / .pfx), a password protected bundle of a private key and its certificate.
 // Zeros for the numeric choices take the library's defaults: AES-256-CBC with PBKDF2 and an
 // HMAC-SHA-256 integrity check.
 [[maybe_unused]] static bytes pkcs12_export(const bytes &key_bytes, const bytes &certificate, const bytes &password,
@@ -453,7 +463,7 @@ struct Pkcs12Contents
     return contents;
 }
 )cpp",
-                R"py(def pkcs12_export(key, certificate, password, name):
+      R"py(def pkcs12_export(key, certificate, password, name):
     """PKCS #12 (.p12 / .pfx), a password protected bundle of a private key and its certificate."""
     if not password:
         raise ValueError("Enter a password")

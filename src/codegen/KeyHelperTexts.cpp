@@ -3,7 +3,8 @@
 namespace {
 
 const HelperEntry entries[] = {
-    {"keys", {R"cpp(// Keys are passed around as DER (or PEM) bytes, as between the elements.
+    {"keys",
+     {R"cpp(// Keys are passed around as DER (or PEM) bytes, as between the elements.
 [[maybe_unused]] static owned<EVP_PKEY> load_key(const bytes &data)
 {
     EVP_PKEY *key = nullptr;
@@ -50,7 +51,7 @@ const HelperEntry entries[] = {
     return save_key(load_key(key).get(), false);
 }
 )cpp",
-              R"py(def load_private_key(data):
+      R"py(def load_private_key(data):
     try:
         if data.startswith(b"-----"):
             return serialization.load_pem_private_key(data, password=None)
@@ -125,7 +126,8 @@ def public_der(key):
     return key.public_bytes(serialization.Encoding.DER, serialization.PublicFormat.SubjectPublicKeyInfo)
 )py"}},
 
-    {"keygen", {R"cpp(// A key pair as the Key Pair elements give it: PKCS #8 DER and SubjectPublicKeyInfo DER.
+    {"keygen",
+     {R"cpp(// A key pair as the Key Pair elements give it: PKCS #8 DER and SubjectPublicKeyInfo DER.
 struct KeyPair
 {
     bytes private_key;
@@ -143,9 +145,11 @@ struct KeyPair
     check(made, "keygen");
     return {save_key(key.get(), true), save_key(key.get(), false)};
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"sign", {R"cpp(// A null digest lets the algorithm decide, which EdDSA, ML-DSA and SLH-DSA require.
+    {"sign",
+     {R"cpp(// A null digest lets the algorithm decide, which EdDSA, ML-DSA and SLH-DSA require.
 // SM2 uses its standard identifier "1234567812345678", as the elements do.
 [[maybe_unused]] static owned<EVP_MD_CTX> signature_context(EVP_PKEY *key, const char *digest_name, bool rsa_pss,
                                                             bool signing)
@@ -191,9 +195,11 @@ struct KeyPair
     ERR_clear_error();
     return valid;
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"derive", {R"cpp(// ECDH, X25519/X448 and finite-field DH, whose secrets keep the prime's length.
+    {"derive",
+     {R"cpp(// ECDH, X25519/X448 and finite-field DH, whose secrets keep the prime's length.
 [[maybe_unused]] static bytes derive(const bytes &private_key, const bytes &peer_public_key)
 {
     owned<EVP_PKEY> mine = load_key(private_key);
@@ -210,9 +216,11 @@ struct KeyPair
     out.resize(length);
     return out;
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"kem", {R"cpp(// The operation is "RSASVE" for RSA, "DHKEM" for EC, X25519 and X448, none for ML-KEM.
+    {"kem",
+     {R"cpp(// The operation is "RSASVE" for RSA, "DHKEM" for EC, X25519 and X448, none for ML-KEM.
 [[maybe_unused]] static bytes encapsulate(const bytes &public_key, const char *operation, bytes &secret)
 {
     owned<EVP_PKEY> key = load_key(public_key);
@@ -246,9 +254,11 @@ struct KeyPair
     out.resize(length);
     return out;
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
-    {"pkey_crypt", {R"cpp(// padding: RSA_PKCS1_OAEP_PADDING, RSA_PKCS1_PADDING, RSA_NO_PADDING, or 0 for keys that are not RSA (SM2).
+    {"pkey_crypt",
+     {R"cpp(// padding: RSA_PKCS1_OAEP_PADDING, RSA_PKCS1_PADDING, RSA_NO_PADDING, or 0 for keys that are not RSA (SM2).
 [[maybe_unused]] static void set_rsa_padding(EVP_PKEY_CTX *ctx, int padding, const char *oaep_digest)
 {
     if (padding == 0)
@@ -289,7 +299,8 @@ struct KeyPair
     out.resize(length);
     return out;
 }
-)cpp", ""}},
+)cpp",
+      ""}},
 
     {"verified", {"", R"py(def verified(check):
     """Runs a verify call of the package: 01 when the signature is valid, 00 otherwise."""
@@ -300,7 +311,8 @@ struct KeyPair
     return b"\x01"
 )py"}},
 
-    {"rsasve", {"", R"py(# RSASVE (NIST SP 800-56B) as OpenSSL's RSA KEM does it: secret z, ciphertext z^e mod n.
+    {"rsasve",
+     {"", R"py(# RSASVE (NIST SP 800-56B) as OpenSSL's RSA KEM does it: secret z, ciphertext z^e mod n.
 def rsasve_encapsulate(public_key):
     numbers = public_key.public_numbers()
     size = (numbers.n.bit_length() + 7) // 8

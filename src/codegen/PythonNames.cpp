@@ -12,7 +12,7 @@ namespace {
 
 const QMap<QString, QString> &hashExpressions()
 {
-    static const QMap<QString, QString> table{
+    static const QMap<QString, QString> table {
         {QStringLiteral("SHA1"), QStringLiteral("SHA1()")},
         {QStringLiteral("SHA2-224"), QStringLiteral("SHA224()")},
         {QStringLiteral("SHA2-256"), QStringLiteral("SHA256()")},
@@ -34,7 +34,7 @@ const QMap<QString, QString> &hashExpressions()
 
 const QMap<QString, QString> &hashlibNames()
 {
-    static const QMap<QString, QString> table{
+    static const QMap<QString, QString> table {
         {QStringLiteral("SHA1"), QStringLiteral("sha1")},
         {QStringLiteral("SHA2-224"), QStringLiteral("sha224")},
         {QStringLiteral("SHA2-256"), QStringLiteral("sha256")},
@@ -61,7 +61,7 @@ const QMap<QString, QString> &hashlibNames()
 
 const QMap<QString, QString> &curveClasses()
 {
-    static const QMap<QString, QString> table{
+    static const QMap<QString, QString> table {
         {QStringLiteral("P-256"), QStringLiteral("SECP256R1")},
         {QStringLiteral("P-384"), QStringLiteral("SECP384R1")},
         {QStringLiteral("P-521"), QStringLiteral("SECP521R1")},
@@ -108,10 +108,10 @@ struct CipherRow
 // Tested in order; the first row whose prefix matches decides. DES- covers DES-EDE3- and DES-EDE-.
 constexpr CipherRow cipherRows[] = {
     // The package keeps Camellia among its decrepit algorithms, and warns on the old name.
-    {"AES-", "AES", false, 128, 3},     {"CAMELLIA-", "Camellia", true, 128, 3},
-    {"SM4-", "SM4", false, 128, 2},     {"DES-", "TripleDES", true, 64, 2},
-    {"BF-", "Blowfish", true, 64, 2},   {"CAST5-", "CAST5", true, 64, 2},
-    {"IDEA-", "IDEA", true, 64, 2},     {"SEED-", "SEED", true, 128, 2},
+    {"AES-", "AES", false, 128, 3},   {"CAMELLIA-", "Camellia", true, 128, 3},
+    {"SM4-", "SM4", false, 128, 2},   {"DES-", "TripleDES", true, 64, 2},
+    {"BF-", "Blowfish", true, 64, 2}, {"CAST5-", "CAST5", true, 64, 2},
+    {"IDEA-", "IDEA", true, 64, 2},   {"SEED-", "SEED", true, 128, 2},
 };
 
 } // namespace
@@ -133,8 +133,9 @@ bool pythonCipherAlgorithm(CodeWriter &writer, const QString &cipherName, Python
         blockBits = 0;
         mode = QStringLiteral("STREAM");
     } else {
-        const auto row = std::find_if(std::begin(cipherRows), std::end(cipherRows),
-                                      [&name](const CipherRow &r) { return name.startsWith(QLatin1String(r.prefix)); });
+        const auto row
+            = std::find_if(std::begin(cipherRows), std::end(cipherRows),
+                           [&name](const CipherRow &r) { return name.startsWith(QLatin1String(r.prefix)); });
         if (row == std::end(cipherRows))
             return false;
         className = QLatin1String(row->className);
@@ -146,7 +147,8 @@ bool pythonCipherAlgorithm(CodeWriter &writer, const QString &cipherName, Python
     }
 
     if (decrepit) {
-        writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, modes"));
+        writer.imports.insert(
+            QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, modes"));
         writer.imports.insert(
             QStringLiteral("from cryptography.hazmat.decrepit.ciphers import algorithms as decrepit"));
         result.algorithm = QStringLiteral("decrepit.") + className;

@@ -19,7 +19,7 @@ struct PythonCipher
 {
     QString algorithm; // "algorithms.AES", "decrepit.TripleDES", ...
     int blockBits = 0; // 0 for the stream cipher ARC4
-    QString mode;      // "CBC", "GCM", "WRAP-PAD", "STREAM", or empty
+    QString mode; // "CBC", "GCM", "WRAP-PAD", "STREAM", or empty
 };
 
 // Fills the record and adds the imports when the package has the cipher; false leaves both unchanged.

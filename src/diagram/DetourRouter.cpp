@@ -49,8 +49,8 @@ QList<QPointF> search(const QPointF &start, const QPointF &end, PortSide side, c
     const QPointF p1 = end - QPointF(dx[entry], dy[entry]) * margin;
     // Lines run a margin outside the boxes; only the boxes themselves block, so that a
     // port close to another box can still be left.
-    std::vector<double> xs{p0.x(), p1.x(), window.left(), window.right()};
-    std::vector<double> ys{p0.y(), p1.y(), window.top(), window.bottom()};
+    std::vector<double> xs {p0.x(), p1.x(), window.left(), window.right()};
+    std::vector<double> ys {p0.y(), p1.y(), window.top(), window.bottom()};
     QList<QRectF> near;
     for (const QRectF &box : boxes) {
         // A box laid over a port cannot be avoided: it ends the search, or at last it is no
@@ -80,7 +80,8 @@ QList<QPointF> search(const QPointF &start, const QPointF &end, PortSide side, c
     constexpr double inside = 0.01;
     // Indexes of the grid steps [v[k], v[k + 1]] that overlap the open interval (low, high).
     auto steps = [](const std::vector<double> &v, double low, double high) {
-        const int first = std::max(0, int(std::upper_bound(v.begin(), v.end(), low + inside) - v.begin()) - 1);
+        const int first
+            = std::max(0, int(std::upper_bound(v.begin(), v.end(), low + inside) - v.begin()) - 1);
         const int last = int(std::lower_bound(v.begin(), v.end(), high - inside) - v.begin()) - 1;
         return std::make_pair(first, last);
     };
@@ -113,7 +114,8 @@ QList<QPointF> search(const QPointF &start, const QPointF &end, PortSide side, c
     std::vector<double> cost(states, std::numeric_limits<double>::infinity());
     std::vector<int> parent(states, -1);
     auto id = [&](int i, int j, int d) { return (size_t(j) * size_t(nx) + size_t(i)) * 4 + size_t(d); };
-    auto estimate = [&](int i, int j) { return std::abs(xs[size_t(i)] - p1.x()) + std::abs(ys[size_t(j)] - p1.y()); };
+    auto estimate
+        = [&](int i, int j) { return std::abs(xs[size_t(i)] - p1.x()) + std::abs(ys[size_t(j)] - p1.y()); };
     using Entry = std::pair<double, size_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
     cost[id(si, sj, Right)] = 0;
@@ -144,7 +146,8 @@ QList<QPointF> search(const QPointF &start, const QPointF &end, PortSide side, c
                                              : blockedV[size_t(std::min(j, nj) * nx + i)];
             if (blocked)
                 continue;
-            const double step = std::abs(xs[size_t(ni)] - xs[size_t(i)]) + std::abs(ys[size_t(nj)] - ys[size_t(j)]);
+            const double step
+                = std::abs(xs[size_t(ni)] - xs[size_t(i)]) + std::abs(ys[size_t(nj)] - ys[size_t(j)]);
             const double next = g + step + (nd == d ? 0 : bendCost);
             const size_t to = id(ni, nj, nd);
             if (next + same < cost[to]) {
@@ -170,7 +173,7 @@ QList<QPointF> search(const QPointF &start, const QPointF &end, PortSide side, c
         const size_t cell = size_t(s) / 4;
         cells.prepend(QPointF(xs[cell % size_t(nx)], ys[cell / size_t(nx)]));
     }
-    QList<QPointF> path{start};
+    QList<QPointF> path {start};
     path += cells;
     path.append(end);
     return tidyPolyline(path);
@@ -182,7 +185,8 @@ QList<QPointF> tidyPolyline(const QList<QPointF> &points)
 {
     QList<QPointF> out;
     for (const QPointF &p : points) {
-        if (!out.isEmpty() && std::abs(p.x() - out.last().x()) < same && std::abs(p.y() - out.last().y()) < same)
+        if (!out.isEmpty() && std::abs(p.x() - out.last().x()) < same
+            && std::abs(p.y() - out.last().y()) < same)
             continue;
         if (out.size() >= 2) {
             const QPointF &a = out.at(out.size() - 2);
@@ -199,7 +203,8 @@ QList<QPointF> tidyPolyline(const QList<QPointF> &points)
     return out;
 }
 
-QList<QPointF> detourRoute(const QPointF &start, const QPointF &end, PortSide endSide, const QList<QRectF> &boxes)
+QList<QPointF> detourRoute(const QPointF &start, const QPointF &end, PortSide endSide,
+                           const QList<QRectF> &boxes)
 {
     const std::pair<double, bool> attempts[] = {{8.0, false}, {3.0, false}, {3.0, true}};
     for (const auto &[margin, lenient] : attempts) {

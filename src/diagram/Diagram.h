@@ -54,7 +54,10 @@ struct DiagramNode
     // its place in port order.
     int slotOf(int port) const;
     bool hasInputOn(PortSide side) const { return inputCount(side) > 0; }
-    double labelWidth(int port) const { return port >= 0 && port < labelWidths.size() ? labelWidths.at(port) : 0; }
+    double labelWidth(int port) const
+    {
+        return port >= 0 && port < labelWidths.size() ? labelWidths.at(port) : 0;
+    }
 };
 
 // One drawn wire: from an output port of one node to an input port of another.
@@ -100,7 +103,7 @@ public:
     QJsonObject offsets;
     QJsonObject wires;
     QList<QList<QPointF>> wirePoints;
-    QSizeF size{-1, -1};
+    QSizeF size {-1, -1};
     int dragEdge = -1;
     int dragSegment = -1;
     bool dragVertical = false;
@@ -167,4 +170,5 @@ private:
 // left and bottom sides, lower first on the top side; an unfed port does not move), or as
 // declared. Swaps the two sides of the exclusive-or operator when its second input's source
 // lies lower.
-void assignInputSlots(DiagramNode &node, const QList<std::optional<double>> &sourceY, Diagram::PortOrder portOrder);
+void assignInputSlots(DiagramNode &node, const QList<std::optional<double>> &sourceY,
+                      Diagram::PortOrder portOrder);

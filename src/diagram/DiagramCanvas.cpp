@@ -110,13 +110,13 @@ void DiagramCanvas::finishDrag()
         draggingWire = false;
         if (changed && edge >= 0) {
             const QString key = diagram->wireKey(diagram->edges.at(edge));
-            edit = DiagramEdit{DiagramEdit::Kind::Wire, key, diagram->wires.value(key)};
+            edit = DiagramEdit {DiagramEdit::Kind::Wire, key, diagram->wires.value(key)};
         }
     } else {
         setCursor(Qt::OpenHandCursor);
         if (changed) {
             const QString key = diagram->nodes.at(dragNode).uuid.toString(QUuid::WithBraces);
-            edit = DiagramEdit{DiagramEdit::Kind::Box, key, diagram->offsets.value(key)};
+            edit = DiagramEdit {DiagramEdit::Kind::Box, key, diagram->offsets.value(key)};
         }
     }
     dragNode = -1;

@@ -51,12 +51,14 @@ WireHit Diagram::wireSegmentAt(const QPointF &point, double tolerance) const
     for (qsizetype e = edges.size() - 1; e >= 0; --e) {
         const QList<QPointF> &line = routes.size() == edges.size() ? routes.at(e) : QList<QPointF>();
         for (qsizetype s = 0; s + 1 < line.size(); ++s) {
-            const QRectF box = QRectF(line.at(s), line.at(s + 1)).normalized().adjusted(-tolerance, -tolerance, tolerance, tolerance);
+            const QRectF box = QRectF(line.at(s), line.at(s + 1))
+                                   .normalized()
+                                   .adjusted(-tolerance, -tolerance, tolerance, tolerance);
             if (box.contains(point))
-                return WireHit{int(e), int(s), std::abs(line.at(s).x() - line.at(s + 1).x()) < 0.5};
+                return WireHit {int(e), int(s), std::abs(line.at(s).x() - line.at(s + 1).x()) < 0.5};
         }
     }
-    return WireHit{};
+    return WireHit {};
 }
 
 QPointF Diagram::moveNode(int index, const QPointF &delta)
@@ -74,7 +76,7 @@ QPointF Diagram::moveNode(int index, const QPointF &delta)
     QPointF total = applied;
     if (old.size() == 2)
         total += QPointF(old.at(0).toDouble(), old.at(1).toDouble());
-    offsets.insert(key, QJsonArray{total.x(), total.y()});
+    offsets.insert(key, QJsonArray {total.x(), total.y()});
     routeWires();
     return applied;
 }
@@ -148,7 +150,7 @@ void Diagram::storeWirePoints(int edge, const QList<QPointF> &polyline)
     for (qsizetype i = 1; i + 1 < polyline.size(); ++i) {
         const QPointF p = polyline.at(i) - polyline.first();
         bends.append(p);
-        stored.append(QJsonArray{roundedTenth(p.x()), roundedTenth(p.y())});
+        stored.append(QJsonArray {roundedTenth(p.x()), roundedTenth(p.y())});
     }
     wirePoints[edge] = bends;
     const QString key = wireKey(edges.at(edge));

@@ -46,8 +46,8 @@ QString hexOf(const QByteArray &bytes)
 // The shown element (and port) that feeds a wire, looking through hidden elements that
 // have exactly one fed input; nothing after too many hidden elements or at a dead end.
 std::optional<std::pair<graph::NodeItem *, int>> visibleSource(const graph::GraphScene &scene,
-                                                                const QHash<graph::NodeItem *, int> &nodeOf,
-                                                                const graph::WireItem *wire)
+                                                               const QHash<graph::NodeItem *, int> &nodeOf,
+                                                               const graph::WireItem *wire)
 {
     graph::NodeItem *source = wire->from();
     int port = wire->outIndex();
@@ -102,7 +102,8 @@ Diagram Diagram::fromScene(const graph::GraphScene &scene)
         }
         const int outputs = int(model->portCount(graph::PortType::Out));
         for (int i = 0; i < outputs; ++i)
-            node.outputNames.append(drawableText(outputSymbol(model->portLabel(graph::PortType::Out, i), type)));
+            node.outputNames.append(
+                drawableText(outputSymbol(model->portLabel(graph::PortType::Out, i), type)));
         applyNotation(node, type, registry ? registry->category(type) : QString(),
                       model->save().value(QStringLiteral("options")).toObject());
         nodeOf.insert(item, int(d.nodes.size()));
@@ -118,7 +119,8 @@ Diagram Diagram::fromScene(const graph::GraphScene &scene)
         const auto source = visibleSource(scene, nodeOf, wire);
         if (!source)
             continue;
-        d.edges.append(DiagramEdge{nodeOf.value(source->first), source->second, target.value(), wire->inIndex()});
+        d.edges.append(
+            DiagramEdge {nodeOf.value(source->first), source->second, target.value(), wire->inIndex()});
     }
 
     // Step 4: a source is named after the one kind of input it feeds.
@@ -171,11 +173,14 @@ Diagram Diagram::fromScene(const graph::GraphScene &scene)
             const QString name = node.outputNames.value(0);
             const QByteArray value = valueOf(model->output(0));
             if (type == QStringLiteral("Text Source"))
-                node.valueLabel = QStringLiteral("%1 = \u201C%2\u201D").arg(name, elideText(textOf(value), textSourceLength));
+                node.valueLabel = QStringLiteral("%1 = \u201C%2\u201D")
+                                      .arg(name, elideText(textOf(value), textSourceLength));
             else if (type == QStringLiteral("Random Bytes"))
-                node.valueLabel = QStringLiteral("%1 \u2190$ {0,1}%2").arg(name, superscriptNumber(8 * qint64(value.size())));
+                node.valueLabel = QStringLiteral("%1 \u2190$ {0,1}%2")
+                                      .arg(name, superscriptNumber(8 * qint64(value.size())));
             else
-                node.valueLabel = QStringLiteral("%1 = 0x%2").arg(name, elideText(hexOf(value), hexSourceLength));
+                node.valueLabel
+                    = QStringLiteral("%1 = 0x%2").arg(name, elideText(hexOf(value), hexSourceLength));
         } else if (node.kind == DiagramNode::Display) {
             const int e = lastEdgeInto.at(i);
             if (e < 0) {
@@ -189,9 +194,11 @@ Diagram Diagram::fromScene(const graph::GraphScene &scene)
             if (const graph::WireItem *wire = scene.wireInto(shown.at(i), edge.toPort))
                 value = valueOf(wire->from()->model()->output(wire->outIndex()));
             if (type == QStringLiteral("Text Result"))
-                node.valueLabel = QStringLiteral("%1 = \u201C%2\u201D").arg(name, elideText(textOf(value).simplified(), textDisplayLength));
+                node.valueLabel = QStringLiteral("%1 = \u201C%2\u201D")
+                                      .arg(name, elideText(textOf(value).simplified(), textDisplayLength));
             else
-                node.valueLabel = QStringLiteral("%1 = %2").arg(name, elideText(hexOf(value), hexDisplayLength));
+                node.valueLabel
+                    = QStringLiteral("%1 = %2").arg(name, elideText(hexOf(value), hexDisplayLength));
         }
     }
 

@@ -31,7 +31,9 @@ PortSide DiagramNode::sideOf(int port) const
     if (port < 0 || port >= inputSides.size())
         return PortSide::Left;
     const int side = inputSides.at(port);
-    return side == int(PortSide::Top) ? PortSide::Top : side == int(PortSide::Bottom) ? PortSide::Bottom : PortSide::Left;
+    return side == int(PortSide::Top)   ? PortSide::Top
+        : side == int(PortSide::Bottom) ? PortSide::Bottom
+                                        : PortSide::Left;
 }
 
 int DiagramNode::inputCount(PortSide side) const
@@ -90,9 +92,10 @@ QRectF Diagram::noteRect(const DiagramNode &node) const
     if (node.note.isEmpty())
         return QRectF();
     const double width = std::max(node.rect.width(), minNoteWidth);
-    const QSizeF text = QFontMetricsF(noteFont())
-                            .boundingRect(QRectF(0, 0, width, 1000), Qt::TextWordWrap | Qt::AlignHCenter, node.note)
-                            .size();
+    const QSizeF text
+        = QFontMetricsF(noteFont())
+              .boundingRect(QRectF(0, 0, width, 1000), Qt::TextWordWrap | Qt::AlignHCenter, node.note)
+              .size();
     double x = node.rect.center().x() - text.width() / 2;
     bool beside = false;
     double rightmost = 0;

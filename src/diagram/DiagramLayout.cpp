@@ -29,7 +29,8 @@ std::pair<double, double> extentOf(const Diagram &d, const DiagramNode &node)
 
 } // namespace
 
-void assignInputSlots(DiagramNode &node, const QList<std::optional<double>> &sourceY, Diagram::PortOrder portOrder)
+void assignInputSlots(DiagramNode &node, const QList<std::optional<double>> &sourceY,
+                      Diagram::PortOrder portOrder)
 {
     const qsizetype n = node.inputSides.size();
     node.inputSlots = QList<int>(n, 0);
@@ -77,7 +78,7 @@ void Diagram::assignLayers()
     for (int root = 0; root < n; ++root) {
         if (state[root] != New)
             continue;
-        QList<Frame> stack{{root, 0, -1}};
+        QList<Frame> stack {{root, 0, -1}};
         state[root] = Open;
         while (!stack.isEmpty()) {
             Frame &frame = stack.last();
@@ -198,8 +199,9 @@ void Diagram::arrange(PortOrder portOrder)
         const double leftNeed = plan.trackFrom(*this, g) - (layerX[g] + layerWidth[g]);
         const double rightNeed = layerX[g + 1] - plan.trackTo(*this, g);
         const int tracks = int(plan.gaps.at(g).trackOrder.size());
-        gapWidth[g] = std::max(minGap, std::max(leftNeed, trackClearance) + std::max(0, tracks - 1) * trackSpacing
-                                            + std::max(rightNeed, trackClearance));
+        gapWidth[g] = std::max(minGap,
+                               std::max(leftNeed, trackClearance) + std::max(0, tracks - 1) * trackSpacing
+                                   + std::max(rightNeed, trackClearance));
     }
     layerX[0] = firstColumnX;
     for (int l = 1; l < layerCount; ++l)

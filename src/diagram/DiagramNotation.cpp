@@ -10,7 +10,7 @@ namespace {
 
 const QHash<QString, QString> &logicSymbols()
 {
-    static const QHash<QString, QString> table{
+    static const QHash<QString, QString> table {
         {QStringLiteral("Equals"), QStringLiteral("=")},
         {QStringLiteral("Not Equals"), QStringLiteral("\u2260")},
         {QStringLiteral("Greater Than"), QStringLiteral(">")},
@@ -24,7 +24,7 @@ const QHash<QString, QString> &logicSymbols()
 
 const QHash<QString, QString> &toolSymbols()
 {
-    static const QHash<QString, QString> table{
+    static const QHash<QString, QString> table {
         {QStringLiteral("Base64 Encode"), QStringLiteral("Base64")},
         {QStringLiteral("Base64 Decode"), QStringLiteral("Base64\u207B\u00B9")},
         {QStringLiteral("Hex Encode"), QStringLiteral("Hex")},
@@ -43,7 +43,7 @@ const QHash<QString, QString> &toolSymbols()
 
 const QHash<QString, QString> &publicKeySymbols()
 {
-    static const QHash<QString, QString> table{
+    static const QHash<QString, QString> table {
         {QStringLiteral("Sign"), QStringLiteral("Sign")},
         {QStringLiteral("Verify"), QStringLiteral("Vrfy")},
         {QStringLiteral("Encrypt"), QStringLiteral("Enc")},
@@ -73,7 +73,8 @@ qint64 integerOption(const QJsonObject &options, const char *key)
 
 } // namespace
 
-void applyNotation(DiagramNode &node, const QString &t, const QString &categoryPath, const QJsonObject &options)
+void applyNotation(DiagramNode &node, const QString &t, const QString &categoryPath,
+                   const QJsonObject &options)
 {
     const QString top = categoryPath.section(QLatin1Char('/'), 0, 0);
     const qsizetype lastBlank = t.lastIndexOf(QLatin1Char(' '));
@@ -125,9 +126,9 @@ void applyNotation(DiagramNode &node, const QString &t, const QString &categoryP
         if (t == QStringLiteral("Slice")) {
             const qint64 offset = integerOption(options, "offset");
             const qint64 length = integerOption(options, "length");
-            node.symbol = length < 0 ? QStringLiteral("[%1:]").arg(offset)
-                                     : QStringLiteral("[%1:%2]").arg(QString::number(offset),
-                                                                      QString::number(offset + length));
+            node.symbol = length < 0
+                ? QStringLiteral("[%1:]").arg(offset)
+                : QStringLiteral("[%1:%2]").arg(QString::number(offset), QString::number(offset + length));
         }
     } else if (lastWord == QStringLiteral("Pair")) {
         node.symbol = QStringLiteral("KeyGen");
@@ -145,7 +146,8 @@ void applyNotation(DiagramNode &node, const QString &t, const QString &categoryP
             node.symbol = t;
         node.detail = t == QStringLiteral("ECDH") ? QStringLiteral("ECDH") : stem;
         const QString digest = firstOption(options, {"digest"});
-        if (!digest.isEmpty() && lastWord != QStringLiteral("Encrypt") && lastWord != QStringLiteral("Decrypt"))
+        if (!digest.isEmpty() && lastWord != QStringLiteral("Encrypt")
+            && lastWord != QStringLiteral("Decrypt"))
             node.detail += QStringLiteral(", ") + digest;
         if (firstOption(options, {"padding"}) == QStringLiteral("PSS"))
             node.detail += QStringLiteral(", PSS");

@@ -41,7 +41,7 @@ void addArrowhead(QPainterPath &heads, const QList<QPointF> &line)
         return;
     const QPointF back = tip - v / u * arrowLength;
     const QPointF n = QPointF(-v.y(), v.x()) / u * arrowHalfWidth;
-    heads.addPolygon(QPolygonF{tip, back + n, back - n, tip});
+    heads.addPolygon(QPolygonF {tip, back + n, back - n, tip});
 }
 
 // One line of text centred on a point, placed by the font's metrics (cheaper than laying
@@ -49,7 +49,8 @@ void addArrowhead(QPainterPath &heads, const QList<QPointF> &line)
 void drawCentred(QPainter *painter, const QFontMetricsF &metrics, const QPointF &centre, const QString &text)
 {
     const double width = metrics.horizontalAdvance(text);
-    painter->drawText(QPointF(centre.x() - width / 2, centre.y() + (metrics.ascent() - metrics.descent()) / 2), text);
+    painter->drawText(
+        QPointF(centre.x() - width / 2, centre.y() + (metrics.ascent() - metrics.descent()) / 2), text);
 }
 
 } // namespace
@@ -88,7 +89,8 @@ void Diagram::paint(QPainter *painter) const
         if (labelled.contains(port))
             continue;
         labelled.insert(port);
-        painter->drawText(outputAnchor(source, edge.fromPort) + QPointF(6, -5), source.outputNames.value(edge.fromPort));
+        painter->drawText(outputAnchor(source, edge.fromPort) + QPointF(6, -5),
+                          source.outputNames.value(edge.fromPort));
     }
 
     const QFont labelFont = mathFont(15, false);
@@ -117,8 +119,8 @@ void Diagram::paint(QPainter *painter) const
             if (!node.detail.isEmpty()) {
                 painter->setFont(detailFont);
                 painter->setPen(diagramMutedColor);
-                drawCentred(painter, detailMetrics, QPointF(r.center().x(), (r.center().y() + 3 + r.bottom() - 5) / 2),
-                            node.detail);
+                drawCentred(painter, detailMetrics,
+                            QPointF(r.center().x(), (r.center().y() + 3 + r.bottom() - 5) / 2), node.detail);
             }
             break;
         }
@@ -143,7 +145,8 @@ void Diagram::paint(QPainter *painter) const
             painter->setPen(diagramInkColor);
             const double width = labelMetrics.horizontalAdvance(node.valueLabel);
             const double baseline = r.center().y() + (labelMetrics.ascent() - labelMetrics.descent()) / 2;
-            painter->drawText(QPointF(source ? r.right() - 4 - width : r.left() + 6, baseline), node.valueLabel);
+            painter->drawText(QPointF(source ? r.right() - 4 - width : r.left() + 6, baseline),
+                              node.valueLabel);
             break;
         }
         }
@@ -158,6 +161,7 @@ void Diagram::paint(QPainter *painter) const
         painter->fillRect(note.adjusted(-2, 0, 2, 0), diagramPaperColor);
         painter->setPen(diagramMutedColor);
         const bool centredNote = std::abs(note.center().x() - node.rect.center().x()) <= 1;
-        painter->drawText(note, Qt::TextWordWrap | (centredNote ? Qt::AlignHCenter : Qt::AlignLeft), node.note);
+        painter->drawText(note, Qt::TextWordWrap | (centredNote ? Qt::AlignHCenter : Qt::AlignLeft),
+                          node.note);
     }
 }

@@ -58,8 +58,9 @@ DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
     setObjectName(QStringLiteral("DiagramPanel"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(panelStyleSheet()
-                  + QStringLiteral("\n#DiagramPanel { background: #323232; }\n#diagramScroll, #diagramScroll > QWidget > "
-                                   "QWidget { background: white; border: none; }\n"));
+                  + QStringLiteral(
+                      "\n#DiagramPanel { background: #323232; }\n#diagramScroll, #diagramScroll > QWidget > "
+                      "QWidget { background: white; border: none; }\n"));
 
     auto *toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(8, 8, 8, 8);
@@ -68,10 +69,13 @@ DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
     title->setStyleSheet(QStringLiteral("color: #9a9a9a; font-size: 11px;"));
     toolbar->addWidget(title);
     toolbar->addStretch();
-    resetButton = makePanelButton(QStringLiteral("Reset layout"), QStringLiteral("Undo all manual moves of elements and lines"));
-    QPushButton *copy = makePanelButton(QStringLiteral("Copy"), QStringLiteral("Copy the diagram as an image"));
+    resetButton = makePanelButton(QStringLiteral("Reset layout"),
+                                  QStringLiteral("Undo all manual moves of elements and lines"));
+    QPushButton *copy
+        = makePanelButton(QStringLiteral("Copy"), QStringLiteral("Copy the diagram as an image"));
     QPushButton *png = makePanelButton(QStringLiteral("PNG\u2026"), QStringLiteral("Export as PNG image"));
-    QPushButton *svg = makePanelButton(QStringLiteral("SVG\u2026"), QStringLiteral("Export as SVG vector graphics"));
+    QPushButton *svg
+        = makePanelButton(QStringLiteral("SVG\u2026"), QStringLiteral("Export as SVG vector graphics"));
     for (QPushButton *button : {resetButton, copy, png, svg})
         toolbar->addWidget(button);
     connect(resetButton, &QPushButton::clicked, this, &DiagramPanel::resetLayout);
@@ -87,8 +91,8 @@ DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
     scrollArea->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scrollArea->setFrameShape(QFrame::NoFrame);
 
-    hint = new QLabel(
-        QStringLiteral("Drag elements and lines to arrange the drawing \u00B7 keys enter from the top, IVs and salts from below"));
+    hint = new QLabel(QStringLiteral("Drag elements and lines to arrange the drawing \u00B7 keys enter from "
+                                     "the top, IVs and salts from below"));
     hint->setObjectName(QStringLiteral("panelHint"));
 
     auto *layout = new QVBoxLayout(this);
@@ -125,7 +129,8 @@ void DiagramPanel::fitCanvas()
         scale = std::clamp((scrollArea->width() - widthReserve) / diagram.size.width(), minScale, maxScale);
     canvas->scale = scale;
     const QSizeF content = empty ? QSizeF(300, 160) : diagram.size;
-    canvas->setFixedSize(int(std::lround(content.width() * scale)) + 24, int(std::lround(content.height() * scale)) + 24);
+    canvas->setFixedSize(int(std::lround(content.width() * scale)) + 24,
+                         int(std::lround(content.height() * scale)) + 24);
     canvas->update();
 }
 
@@ -164,7 +169,8 @@ QImage DiagramPanel::renderImage(double scale, double *usedScale) const
                          maxImageSide / size.width(), maxImageSide / size.height()});
     if (usedScale)
         *usedScale = s;
-    QImage image(QSize(int(std::ceil(size.width() * s)), int(std::ceil(size.height() * s))), QImage::Format_ARGB32);
+    QImage image(QSize(int(std::ceil(size.width() * s)), int(std::ceil(size.height() * s))),
+                 QImage::Format_ARGB32);
     if (image.isNull())
         return image;
     image.setDevicePixelRatio(s);
@@ -189,7 +195,8 @@ void DiagramPanel::exportDiagram(bool svg)
     if (svg) {
         QSvgGenerator generator;
         generator.setFileName(path);
-        generator.setSize(QSize(int(std::lround(diagram.size.width())), int(std::lround(diagram.size.height()))));
+        generator.setSize(
+            QSize(int(std::lround(diagram.size.width())), int(std::lround(diagram.size.height()))));
         generator.setViewBox(QRectF(QPointF(0, 0), diagram.size));
         generator.setTitle(QStringLiteral("Tembrix diagram"));
         generator.setResolution(96); // one unit is one CSS pixel
@@ -207,7 +214,8 @@ void DiagramPanel::exportDiagram(bool svg)
     if (!written)
         hint->setText(QStringLiteral("Cannot write %1").arg(path));
     else if (used < exportScale)
-        hint->setText(QStringLiteral("Exported to %1 at a reduced scale of %2").arg(path, QString::number(used, 'f', 2)));
+        hint->setText(QStringLiteral("Exported to %1 at a reduced scale of %2")
+                          .arg(path, QString::number(used, 'f', 2)));
     else
         hint->setText(QStringLiteral("Exported to %1").arg(path));
 }

@@ -40,7 +40,8 @@ public:
 
     // Asks for the file to export to (caption, proposed name, filter); the standard save
     // dialog unless replaced.
-    std::function<QString(QWidget *parent, const QString &caption, const QString &name, const QString &filter)>
+    std::function<QString(QWidget *parent, const QString &caption, const QString &name,
+                          const QString &filter)>
         askFileName;
 
     // Images are made at most this large (pixels, and pixels a side), scaled down when needed.

@@ -23,7 +23,8 @@ public:
                 widest = std::max(widest, node.rect.width());
             }
         }
-        std::sort(order.begin(), order.end(), [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+        std::sort(order.begin(), order.end(),
+                  [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
     }
 
     bool blocks(const QList<QPointF> &route) const
@@ -54,7 +55,7 @@ QString Diagram::wireKey(const DiagramEdge &edge) const
     const QString from = nodes.value(edge.fromNode).uuid.toString(QUuid::WithBraces);
     const QString to = nodes.value(edge.toNode).uuid.toString(QUuid::WithBraces);
     return from + QLatin1Char(':') + QString::number(edge.fromPort) + QLatin1Char('>') + to + QLatin1Char(':')
-           + QString::number(edge.toPort);
+        + QString::number(edge.toPort);
 }
 
 std::pair<QUuid, QUuid> Diagram::wireKeyElements(const QString &key)
@@ -76,11 +77,11 @@ QList<QPointF> manualPolyline(const Diagram &d, int index)
     const DiagramNode &target = d.nodes.at(edge.toNode);
     const QPointF start = d.outputAnchor(d.nodes.at(edge.fromNode), edge.fromPort);
     const QPointF end = d.inputAnchor(target, edge.toPort);
-    QList<QPointF> points{start};
+    QList<QPointF> points {start};
     for (const QPointF &p : stored)
         points.append(start + p);
     const bool vertical = target.sideOf(edge.toPort) != PortSide::Left
-                          && (target.kind == DiagramNode::Box || target.kind == DiagramNode::Operator);
+        && (target.kind == DiagramNode::Box || target.kind == DiagramNode::Operator);
     if (vertical)
         points.last().setX(end.x());
     else
@@ -153,7 +154,7 @@ void Diagram::routeWires(const RoutePlan &plan, const QList<bool> &manual)
         if (p.layered) {
             const int n = plan.netOfEdge.at(i);
             const WireNet &net = nets.at(n);
-            QList<QPointF> points{start};
+            QList<QPointF> points {start};
             for (int g = net.firstLayer; g < target.layer; ++g) {
                 const double in = RoutePlan::netEntry(*this, n, g);
                 const double out = g == target.layer - 1 ? p.exitY : net.waypoint(g + 1);
@@ -174,8 +175,8 @@ void Diagram::routeWires(const RoutePlan &plan, const QList<bool> &manual)
         }
         if (route.isEmpty()) {
             const PortSide side = target.kind == DiagramNode::Box || target.kind == DiagramNode::Operator
-                                      ? target.sideOf(edge.toPort)
-                                      : PortSide::Left;
+                ? target.sideOf(edge.toPort)
+                : PortSide::Left;
             route = detourRoute(start, end, side, boxes.order);
         }
         if (route.isEmpty()) {

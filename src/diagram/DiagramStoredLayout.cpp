@@ -118,7 +118,8 @@ void Diagram::applyWirePoints(const QJsonValue &stored, const QSet<QUuid> &eleme
     }
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         bool outOfRange = false;
-        if (!wires.contains(it.key()) && keyNamesElements(it.key(), elementsInScene) && wireEntry(it.value(), &outOfRange))
+        if (!wires.contains(it.key()) && keyNamesElements(it.key(), elementsInScene)
+            && wireEntry(it.value(), &outOfRange))
             wires.insert(it.key(), it.value());
     }
     if (ignored > 0)

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr double nodeGap = 30;     // between two stacked nodes
+constexpr double nodeGap = 30; // between two stacked nodes
 constexpr double wireNodeGap = 16; // between a node and a passing wire
-constexpr double wireGap = 10;     // between two passing wires
+constexpr double wireGap = 10; // between two passing wires
 constexpr double keyTolerance = 0.5;
 constexpr int sweepRounds = 3;
 constexpr int extraRounds = 4;
@@ -22,8 +22,7 @@ class RankCounter
 public:
     explicit RankCounter(size_t n)
         : tree(n + 1, 0)
-    {
-    }
+    { }
     void add(size_t rank)
     {
         for (size_t i = rank + 1; i < tree.size(); i += i & (~i + 1))
@@ -55,8 +54,7 @@ double LayerOrdering::roomBelow(int bottomInputs)
 
 LayerOrdering::LayerOrdering(Diagram &diagram)
     : d(diagram)
-{
-}
+{ }
 
 void LayerOrdering::buildItems()
 {
@@ -126,29 +124,30 @@ void LayerOrdering::buildItems()
         const int from = d.nodes.at(edge.fromNode).layer;
         const int to = d.nodes.at(edge.toNode).layer;
         const int net = netOfEdge[size_t(e)];
-        Feed up{edge.fromNode, outputOffset(edge.fromNode, edge.fromPort)};
+        Feed up {edge.fromNode, outputOffset(edge.fromNode, edge.fromPort)};
         if (to > from + 1)
-            up = Feed{passingAt(net, to - 1), 0};
+            up = Feed {passingAt(net, to - 1), 0};
         items[size_t(edge.toNode)].upstream.append(up);
         // The downstream key looks at the target itself, however far: a long wire's own
         // passing points would only hold the source where it already is.
-        items[size_t(edge.fromNode)].downstream.append(Feed{edge.toNode, inputOffset(edge.toNode, edge.toPort)});
+        items[size_t(edge.fromNode)].downstream.append(
+            Feed {edge.toNode, inputOffset(edge.toNode, edge.toPort)});
     }
     for (qsizetype n = 0; n < d.nets.size(); ++n) {
         const WireNet &net = d.nets.at(n);
         for (int l = net.firstLayer + 1; l < net.lastLayer; ++l) {
             Item &item = items[size_t(passingAt(int(n), l))];
             if (l == net.firstLayer + 1)
-                item.upstream.append(Feed{net.node, outputOffset(net.node, net.port)});
+                item.upstream.append(Feed {net.node, outputOffset(net.node, net.port)});
             else
-                item.upstream.append(Feed{passingAt(int(n), l - 1), 0});
+                item.upstream.append(Feed {passingAt(int(n), l - 1), 0});
             for (int e : net.edges) {
                 const DiagramEdge &edge = d.edges.at(e);
                 if (d.nodes.at(edge.toNode).layer == l + 1)
-                    item.downstream.append(Feed{edge.toNode, inputOffset(edge.toNode, edge.toPort)});
+                    item.downstream.append(Feed {edge.toNode, inputOffset(edge.toNode, edge.toPort)});
             }
             if (l + 1 < net.lastLayer)
-                item.downstream.append(Feed{passingAt(int(n), l + 1), 0});
+                item.downstream.append(Feed {passingAt(int(n), l + 1), 0});
         }
     }
 
@@ -157,20 +156,20 @@ void LayerOrdering::buildItems()
     for (qsizetype n = 0; n < d.nets.size(); ++n) {
         const WireNet &net = d.nets.at(n);
         for (int l = net.firstLayer; l < net.lastLayer; ++l) {
-            const Feed left = l == net.firstLayer ? Feed{net.node, outputOffset(net.node, net.port)}
-                                                  : Feed{passingAt(int(n), l), 0};
+            const Feed left = l == net.firstLayer ? Feed {net.node, outputOffset(net.node, net.port)}
+                                                  : Feed {passingAt(int(n), l), 0};
             for (int e : net.edges) {
                 const DiagramEdge &edge = d.edges.at(e);
                 const DiagramNode &target = d.nodes.at(edge.toNode);
                 if (target.layer != l + 1)
                     continue;
-                const bool level = target.sideOf(edge.toPort) == PortSide::Left || target.kind == DiagramNode::Source
-                                   || target.kind == DiagramNode::Display;
+                const bool level = target.sideOf(edge.toPort) == PortSide::Left
+                    || target.kind == DiagramNode::Source || target.kind == DiagramNode::Display;
                 gaps[size_t(l)].push_back(
-                    Segment{left, Feed{edge.toNode, inputOffset(edge.toNode, edge.toPort)}, int(n), level});
+                    Segment {left, Feed {edge.toNode, inputOffset(edge.toNode, edge.toPort)}, int(n), level});
             }
             if (net.lastLayer > l + 1)
-                gaps[size_t(l)].push_back(Segment{left, Feed{passingAt(int(n), l + 1), 0}, int(n), true});
+                gaps[size_t(l)].push_back(Segment {left, Feed {passingAt(int(n), l + 1), 0}, int(n), true});
         }
     }
 
@@ -224,7 +223,7 @@ void LayerOrdering::orderLayer(int layer, Key key)
     QList<Entry> entries;
     entries.reserve(qsizetype(layers[size_t(layer)].size()));
     for (int i : layers[size_t(layer)])
-        entries.append(Entry{i, keyOf(items[size_t(i)], key), items[size_t(i)].order});
+        entries.append(Entry {i, keyOf(items[size_t(i)], key), items[size_t(i)].order});
     toleranceSort(entries, [](const Entry &a, const Entry &b) {
         if (std::abs(a.key - b.key) > keyTolerance)
             return a.key < b.key;
@@ -268,7 +267,7 @@ long long LayerOrdering::crossings() const
         std::vector<double> rights;
         rights.reserve(gap.size());
         for (const Segment &s : gap) {
-            const Pair p{y[size_t(s.left.item)] + s.left.offset, y[size_t(s.right.item)] + s.right.offset};
+            const Pair p {y[size_t(s.left.item)] + s.left.offset, y[size_t(s.right.item)] + s.right.offset};
             pairs.push_back(p);
             rights.push_back(p.right);
         }
@@ -284,11 +283,13 @@ long long LayerOrdering::crossings() const
                 ++j;
             // Pairs that start higher and end lower than one of this group cross it.
             for (size_t k = i; k < j; ++k) {
-                const size_t rank = size_t(std::lower_bound(rights.begin(), rights.end(), pairs[k].right) - rights.begin());
+                const size_t rank
+                    = size_t(std::lower_bound(rights.begin(), rights.end(), pairs[k].right) - rights.begin());
                 total += inserted - counter.countUpTo(rank);
             }
             for (size_t k = i; k < j; ++k) {
-                counter.add(size_t(std::lower_bound(rights.begin(), rights.end(), pairs[k].right) - rights.begin()));
+                counter.add(
+                    size_t(std::lower_bound(rights.begin(), rights.end(), pairs[k].right) - rights.begin()));
                 ++inserted;
             }
             i = j;

@@ -40,7 +40,7 @@ public:
         double offA = 0;
         int b = -1; // member of the right layer
         double offB = 0;
-        bool inner = false;  // both ends are passing wires
+        bool inner = false; // both ends are passing wires
         bool marked = false; // crosses an inner link: never lined up
     };
 
@@ -75,7 +75,7 @@ private:
     Diagram &d;
     std::vector<Item> items;
     std::vector<std::vector<int>> layers; // item indexes of each layer in base order
-    std::vector<double> y;                // top of a node, height of a passing net
+    std::vector<double> y; // top of a node, height of a passing net
     std::vector<double> bestY;
     long long best = -1;
     QList<long long> counts;

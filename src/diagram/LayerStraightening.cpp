@@ -85,7 +85,7 @@ void LayerOrdering::straighten()
         for (const Segment &s : gaps[g]) {
             if (!s.level)
                 continue;
-            Link link{s.left.item, s.left.offset, s.right.item, s.right.offset};
+            Link link {s.left.item, s.left.offset, s.right.item, s.right.offset};
             link.inner = items[size_t(link.a)].node < 0 && items[size_t(link.b)].node < 0;
             links[g].push_back(link);
         }
@@ -116,7 +116,8 @@ void LayerOrdering::straighten()
         long long bent = 0;
         for (const std::vector<Link> &list : links) {
             for (const Link &link : list)
-                bent += std::abs(at[size_t(link.a)] + link.offA - at[size_t(link.b)] - link.offB) > 0.5 ? 1 : 0;
+                bent += std::abs(at[size_t(link.a)] + link.offA - at[size_t(link.b)] - link.offB) > 0.5 ? 1
+                                                                                                        : 0;
         }
         return bent;
     };
@@ -164,7 +165,8 @@ void LayerOrdering::straighten()
                         const int w = rightward ? q->b : q->a;
                         const double ou = rightward ? p->offB : p->offA;
                         const double ow = rightward ? q->offB : q->offA;
-                        return pos[size_t(u)] < pos[size_t(w)] || (pos[size_t(u)] == pos[size_t(w)] && ou < ow);
+                        return pos[size_t(u)] < pos[size_t(w)]
+                            || (pos[size_t(u)] == pos[size_t(w)] && ou < ow);
                     });
                     const size_t count = list.size();
                     const size_t lower = (count - 1) / 2;
@@ -233,8 +235,9 @@ void LayerOrdering::relaxBlocks(const std::vector<int> &root, const std::vector<
         for (int v : members[size_t(block)]) {
             const int other = neighbour(v, step);
             if (other >= 0)
-                free = std::min(free, step < 0 ? y[size_t(v)] - y[size_t(other)] - gapBetween(other, v)
-                                               : y[size_t(other)] - gapBetween(v, other) - y[size_t(v)]);
+                free = std::min(free,
+                                step < 0 ? y[size_t(v)] - y[size_t(other)] - gapBetween(other, v)
+                                         : y[size_t(other)] - gapBetween(v, other) - y[size_t(v)]);
         }
         return std::max(0.0, free);
     };
@@ -289,7 +292,8 @@ void LayerOrdering::relaxBlocks(const std::vector<int> &root, const std::vector<
                 if (straight(&link))
                     continue;
                 const double delta = y[size_t(link.a)] + link.offA - y[size_t(link.b)] - link.offB;
-                for (const auto &[item, shift] : {std::make_pair(link.b, delta), std::make_pair(link.a, -delta)}) {
+                for (const auto &[item, shift] :
+                     {std::make_pair(link.b, delta), std::make_pair(link.a, -delta)}) {
                     const int block = root[size_t(item)];
                     if (!fits(block, shift))
                         continue;

@@ -7,7 +7,7 @@ namespace {
 
 const QHash<QString, QString> &inputSymbols()
 {
-    static const QHash<QString, QString> table{
+    static const QHash<QString, QString> table {
         {QStringLiteral("key"), QStringLiteral("k")},
         {QStringLiteral("private key"), QStringLiteral("sk")},
         {QStringLiteral("public key"), QStringLiteral("pk")},
@@ -34,7 +34,7 @@ const QHash<QString, QString> &inputSymbols()
 
 const QHash<QString, QString> &outputSymbols()
 {
-    static const QHash<QString, QString> table{
+    static const QHash<QString, QString> table {
         {QStringLiteral("ciphertext"), QStringLiteral("c")},
         {QStringLiteral("tag"), QStringLiteral("t")},
         {QStringLiteral("digest"), QStringLiteral("h")},
@@ -66,10 +66,10 @@ const QHash<QString, QString> &outputSymbols()
 
 const QStringList &bottomPrefixes()
 {
-    static const QStringList prefixes{QStringLiteral("iv"),   QStringLiteral("aad"),
-                                      QStringLiteral("salt"), QStringLiteral("info"),
-                                      QStringLiteral("tag"),  QStringLiteral("customization"),
-                                      QStringLiteral("secret"), QStringLiteral("associated")};
+    static const QStringList prefixes {QStringLiteral("iv"),     QStringLiteral("aad"),
+                                       QStringLiteral("salt"),   QStringLiteral("info"),
+                                       QStringLiteral("tag"),    QStringLiteral("customization"),
+                                       QStringLiteral("secret"), QStringLiteral("associated")};
     return prefixes;
 }
 

@@ -12,12 +12,12 @@ namespace {
 
 constexpr double eps = 0.01;
 constexpr double approachDistance = 14; // outside the box, for the first approach
-constexpr double approachStep = 6;      // further out for each next input on the side
-constexpr double cornerLead = 10;       // a corner needs its wire this far above (below) the input
-constexpr double cornerClearance = 6;   // free height kept around a corner's run
-constexpr double labelGap = 14;         // between a port label and the first track
-constexpr double columnGap = 14;        // between a column and the nearest track
-constexpr double noteGap = 8;           // between a note and a track
+constexpr double approachStep = 6; // further out for each next input on the side
+constexpr double cornerLead = 10; // a corner needs its wire this far above (below) the input
+constexpr double cornerClearance = 6; // free height kept around a corner's run
+constexpr double labelGap = 14; // between a port label and the first track
+constexpr double columnGap = 14; // between a column and the nearest track
+constexpr double noteGap = 8; // between a note and a track
 
 bool isLabel(const DiagramNode &node)
 {
@@ -85,7 +85,7 @@ RoutePlan RoutePlan::make(const Diagram &d, const QList<bool> &manual)
             const int to = d.nodes.at(edge.toNode).layer;
             EdgePlan &p = plan.edges[e];
             p.layered = !manual.value(e) && waypointsKnown && to > net.firstLayer && to <= net.lastLayer
-                        && to < layerCount;
+                && to < layerCount;
             if (p.layered)
                 reach = std::max(reach, to);
         }
@@ -117,10 +117,10 @@ RoutePlan RoutePlan::make(const Diagram &d, const QList<bool> &manual)
             if (target.kind == DiagramNode::Box && slot != outermost)
                 continue;
             const double lead = slot > 0 && target.kind == DiagramNode::Box
-                                    ? (top ? target.rect.top() - approachHeight(d, edge.toNode, edge.toPort)
-                                           : approachHeight(d, edge.toNode, edge.toPort) - target.rect.bottom())
-                                          + cornerClearance
-                                    : cornerLead;
+                ? (top ? target.rect.top() - approachHeight(d, edge.toNode, edge.toPort)
+                       : approachHeight(d, edge.toNode, edge.toPort) - target.rect.bottom())
+                    + cornerClearance
+                : cornerLead;
             if (top ? in > target.rect.top() - lead : in < target.rect.bottom() + lead)
                 continue;
             const double bandLow = top ? in - cornerClearance : target.rect.bottom();

@@ -12,9 +12,9 @@ class Diagram;
 struct RoutePlan
 {
     enum class Entry {
-        Level,    // horizontally into a left input (every input of a value label)
+        Level, // horizontally into a left input (every input of a value label)
         Approach, // down or up into a top or bottom input from its approach height
-        Corner,   // straight across at the height it comes in, then one bend into the input
+        Corner, // straight across at the height it comes in, then one bend into the input
     };
     struct EdgePlan
     {
@@ -25,7 +25,7 @@ struct RoutePlan
     struct Gap
     {
         QList<ChannelNet> channel; // the runs of the nets present in the gap
-        QList<int> trackOrder;     // indexes into channel, left to right
+        QList<int> trackOrder; // indexes into channel, left to right
     };
 
     QList<EdgePlan> edges;

@@ -9,8 +9,7 @@
 // insertion sort of runs of 32, runs merged pairwise, the two halves merged last.
 namespace tolerance_sort_detail {
 
-template <class T, class Before>
-void insertionSort(T *first, T *last, Before &before)
+template<class T, class Before> void insertionSort(T *first, T *last, Before &before)
 {
     if (first == last)
         return;
@@ -32,8 +31,7 @@ void insertionSort(T *first, T *last, Before &before)
 
 // Merges [first, middle) and [middle, last) into out; an entry of the later run is taken
 // first only when it goes before the next entry of the earlier one.
-template <class T, class Before>
-T *merge(T *first, T *middle, T *last, T *out, Before &before)
+template<class T, class Before> T *merge(T *first, T *middle, T *last, T *out, Before &before)
 {
     T *a = first;
     T *b = middle;
@@ -47,8 +45,7 @@ T *merge(T *first, T *middle, T *last, T *out, Before &before)
     return std::move(b, last, out);
 }
 
-template <class T, class Before>
-void sortHalf(T *first, T *last, Before &before)
+template<class T, class Before> void sortHalf(T *first, T *last, Before &before)
 {
     constexpr std::ptrdiff_t run = 32;
     const std::ptrdiff_t n = last - first;
@@ -68,8 +65,7 @@ void sortHalf(T *first, T *last, Before &before)
 
 } // namespace tolerance_sort_detail
 
-template <class T, class Before>
-void toleranceSort(QList<T> &list, Before before)
+template<class T, class Before> void toleranceSort(QList<T> &list, Before before)
 {
     using namespace tolerance_sort_detail;
     const qsizetype n = list.size();

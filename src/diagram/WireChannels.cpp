@@ -77,7 +77,6 @@ ChannelCost channelCost(const ChannelNet &left, const ChannelNet &right)
     return cost;
 }
 
-
 namespace {
 
 // Weight of a pair in one order; the runs of one net keep their own order and nothing else.
@@ -188,7 +187,8 @@ QList<int> orderOnce(const QList<ChannelNet> &nets)
     for (int pass = 0; swapped && pass < k; ++pass) {
         swapped = false;
         for (int i = 0; i + 1 < k; ++i) {
-            if (pairWeight(order[size_t(i + 1)], order[size_t(i)]) < pairWeight(order[size_t(i)], order[size_t(i + 1)])) {
+            if (pairWeight(order[size_t(i + 1)], order[size_t(i)])
+                < pairWeight(order[size_t(i)], order[size_t(i + 1)])) {
                 std::swap(order[size_t(i)], order[size_t(i + 1)]);
                 swapped = true;
             }
@@ -201,7 +201,6 @@ QList<int> orderOnce(const QList<ChannelNet> &nets)
         result.append(tracked[size_t(v)]);
     return result;
 }
-
 
 // The exact penalty of an order: every horizontal piece with its true extent (a dogleg's
 // middle runs between its two tracks only) against every other net's track and pieces.
@@ -377,7 +376,7 @@ void improve(const QList<ChannelNet> &nets, QList<int> &order, int &cost)
 QList<int> orderTracks(QList<ChannelNet> &nets)
 {
     QList<int> order = orderOnce(nets);
-    std::pair<int, int> pair{-1, -1};
+    std::pair<int, int> pair {-1, -1};
     if (contactsOf(nets, order, &pair) == 0)
         return order;
     // Each round splits one net of the first pair still in contact, where that helps,

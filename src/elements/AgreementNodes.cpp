@@ -41,13 +41,13 @@ void keyAgreementCodegen(CodeWriter &writer, const Technology &technology)
     writer.helpers.insert(QStringLiteral("keys"));
     if (technology.keyName == QLatin1String("EC")) {
         addAsymmetricImport(writer, QStringLiteral("ec"));
-        writeBytesAssignment(writer,
-                             QStringLiteral("load_private_key(%1).exchange(ec.ECDH(), load_public_key(%2))")
-                                 .arg(mine, peer),
-                             0);
+        writeBytesAssignment(
+            writer,
+            QStringLiteral("load_private_key(%1).exchange(ec.ECDH(), load_public_key(%2))").arg(mine, peer),
+            0);
     } else {
-        writeBytesAssignment(writer,
-                             QStringLiteral("load_private_key(%1).exchange(load_public_key(%2))").arg(mine, peer), 0);
+        writeBytesAssignment(
+            writer, QStringLiteral("load_private_key(%1).exchange(load_public_key(%2))").arg(mine, peer), 0);
     }
 }
 

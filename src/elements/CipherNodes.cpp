@@ -56,7 +56,8 @@ bool feedCipher(EVP_CIPHER_CTX *context, unsigned char *out, qsizetype &written,
     do {
         const qsizetype piece = std::min(remaining, pieceSize);
         int produced = 0;
-        if (EVP_CipherUpdate(context, out ? out + written : nullptr, &produced, in, static_cast<int>(piece)) != 1)
+        if (EVP_CipherUpdate(context, out ? out + written : nullptr, &produced, in, static_cast<int>(piece))
+            != 1)
             return false;
         written += produced;
         in += piece;
@@ -83,7 +84,8 @@ const QList<CipherFamily> &familyTable()
     return table;
 }
 
-void addCipherParameters(CryptoModel &model, const QStringList &ciphers, const QString &defaultCipher, bool encrypt)
+void addCipherParameters(CryptoModel &model, const QStringList &ciphers, const QString &defaultCipher,
+                         bool encrypt)
 {
     model.addComboBox(QStringLiteral("cipher"), QStringLiteral("Cipher"), ciphers, defaultCipher);
     model.addCheckBox(QStringLiteral("padding"), QStringLiteral("PKCS#7 padding"), true);
@@ -93,12 +95,12 @@ void addCipherParameters(CryptoModel &model, const QStringList &ciphers, const Q
 
 QString cipherSummary(CryptoModel &model)
 {
-    const CipherPtr cipher(EVP_CIPHER_fetch(nullptr, model.optionText(QStringLiteral("cipher")).toUtf8().constData(),
-                                            nullptr));
+    const CipherPtr cipher(
+        EVP_CIPHER_fetch(nullptr, model.optionText(QStringLiteral("cipher")).toUtf8().constData(), nullptr));
     ERR_clear_error();
     if (!cipher)
         return QStringLiteral("Cipher not available");
-    QStringList parts{QStringLiteral("Key %1 B").arg(EVP_CIPHER_get_key_length(cipher.get()))};
+    QStringList parts {QStringLiteral("Key %1 B").arg(EVP_CIPHER_get_key_length(cipher.get()))};
     if (const int iv = EVP_CIPHER_get_iv_length(cipher.get()); iv > 0)
         parts << QStringLiteral("IV %1 B").arg(iv);
     if (const int block = EVP_CIPHER_get_block_size(cipher.get()); block > 1)
@@ -149,8 +151,7 @@ CipherOutcome runCipherRequest(const CipherRequest &request, qsizetype pieceSize
     // Ciphers of variable key length would take an empty key too, and some of them then
     // read key bytes that are not there.
     const int keyLength = EVP_CIPHER_CTX_get_key_length(context);
-    const bool keyTaken =
-        !request.key.isEmpty()
+    const bool keyTaken = !request.key.isEmpty()
         && (request.key.size() == keyLength
             || (request.key.size() <= INT_MAX
                 && EVP_CIPHER_CTX_set_key_length(context, static_cast<int>(request.key.size())) == 1));
@@ -167,7 +168,7 @@ CipherOutcome runCipherRequest(const CipherRequest &request, qsizetype pieceSize
             && (!aead || request.iv.size() > INT_MAX
                 || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(request.iv.size()),
                                        nullptr)
-                       <= 0
+                    <= 0
                 // GCM-SIV accepts the call and keeps its length; it would read past a shorter IV.
                 || EVP_CIPHER_CTX_get_iv_length(context) != request.iv.size())) {
             ERR_clear_error();
@@ -201,19 +202,20 @@ CipherOutcome runCipherRequest(const CipherRequest &request, qsizetype pieceSize
             throwOpenSslError(QStringLiteral("Invalid tag length %1").arg(tagLength));
     }
 
-    if (EVP_CipherInit_ex2(context, nullptr, bytesOf(request.key), request.iv.isEmpty() ? nullptr : bytesOf(request.iv),
-                           enc, nullptr)
+    if (EVP_CipherInit_ex2(context, nullptr, bytesOf(request.key),
+                           request.iv.isEmpty() ? nullptr : bytesOf(request.iv), enc, nullptr)
         != 1)
         throwOpenSslError(QStringLiteral("Cannot set key / IV"));
     EVP_CIPHER_CTX_set_padding(context, request.padding ? 1 : 0);
 
     if (takesOnePiece(cipher.get()) && std::max(request.data.size(), request.aad.size()) > pieceSize) {
-        throwError(QStringLiteral("This cipher takes at most %1 bytes of data or AAD at once")
-                       .arg(pieceSize));
+        throwError(
+            QStringLiteral("This cipher takes at most %1 bytes of data or AAD at once").arg(pieceSize));
     }
 
     int ignored = 0;
-    if (ccm && EVP_CipherUpdate(context, nullptr, &ignored, nullptr, static_cast<int>(request.data.size())) != 1)
+    if (ccm
+        && EVP_CipherUpdate(context, nullptr, &ignored, nullptr, static_cast<int>(request.data.size())) != 1)
         throwOpenSslError(QStringLiteral("Cannot set CCM message length"));
 
     if (!request.aad.isEmpty()) {
@@ -241,9 +243,10 @@ CipherOutcome runCipherRequest(const CipherRequest &request, qsizetype pieceSize
     if (!(ccm && !encrypt)) {
         int finished = 0;
         if (EVP_CipherFinal_ex(context, out + written, &finished) != 1) {
-            throwOpenSslError(encrypt
-                                  ? QStringLiteral("Encryption failed (data not a multiple of the block size without padding?)")
-                                  : QStringLiteral("Decryption failed (wrong key, IV, tag or padding)"));
+            throwOpenSslError(
+                encrypt ? QStringLiteral(
+                    "Encryption failed (data not a multiple of the block size without padding?)")
+                        : QStringLiteral("Decryption failed (wrong key, IV, tag or padding)"));
         }
         written += finished;
     }
@@ -267,9 +270,10 @@ QList<CipherFamily> cipherFamilies()
         for (const QString &name : names) {
             if (name.contains(QLatin1String("-HMAC-")))
                 continue;
-            const bool matches = std::any_of(family.prefixes.cbegin(), family.prefixes.cend(), [&](const QString &prefix) {
-                return name.startsWith(prefix, Qt::CaseInsensitive);
-            });
+            const bool matches
+                = std::any_of(family.prefixes.cbegin(), family.prefixes.cend(), [&](const QString &prefix) {
+                      return name.startsWith(prefix, Qt::CaseInsensitive);
+                  });
             if (matches)
                 family.ciphers.append(name);
         }
@@ -283,21 +287,22 @@ void registerCiphers(graph::ModelRegistry &registry)
 {
     for (const CipherFamily &family : cipherFamilies()) {
         const QString category = QStringLiteral("Symmetric Ciphers/") + family.name;
-        const QString stem = family.name == QLatin1String("Legacy") ? QStringLiteral("Legacy Cipher") : family.name;
+        const QString stem
+            = family.name == QLatin1String("Legacy") ? QStringLiteral("Legacy Cipher") : family.name;
         for (const bool encrypt : {true, false}) {
             CryptoNodeSpec spec;
             spec.name = stem + (encrypt ? QStringLiteral(" Encrypt") : QStringLiteral(" Decrypt"));
-            spec.inputs = {encrypt ? QStringLiteral("Plaintext") : QStringLiteral("Ciphertext"), QStringLiteral("Key"),
-                           QStringLiteral("IV?"), QStringLiteral("AAD?")};
+            spec.inputs = {encrypt ? QStringLiteral("Plaintext") : QStringLiteral("Ciphertext"),
+                           QStringLiteral("Key"), QStringLiteral("IV?"), QStringLiteral("AAD?")};
             if (encrypt)
                 spec.outputs = {QStringLiteral("Ciphertext"), QStringLiteral("Tag")};
             else {
                 spec.inputs << QStringLiteral("Tag?");
                 spec.outputs = {QStringLiteral("Plaintext")};
             }
-            spec.setup = [ciphers = family.ciphers, defaultCipher = family.defaultCipher, encrypt](CryptoModel &model) {
-                addCipherParameters(model, ciphers, defaultCipher, encrypt);
-            };
+            spec.setup
+                = [ciphers = family.ciphers, defaultCipher = family.defaultCipher, encrypt](
+                      CryptoModel &model) { addCipherParameters(model, ciphers, defaultCipher, encrypt); };
             spec.compute = [encrypt](CryptoModel &model, const CryptoInputs &inputs) {
                 return runCipher(model, inputs, encrypt);
             };

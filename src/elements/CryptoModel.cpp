@@ -33,8 +33,9 @@ namespace {
 // Members of the saved object that are never option values of an older file.
 bool isReservedMember(const QString &key)
 {
-    static const QStringList reserved{QStringLiteral("name"), QStringLiteral("options"), QStringLiteral("state"),
-                                      QStringLiteral("stateTag"), QStringLiteral("description")};
+    static const QStringList reserved {QStringLiteral("name"), QStringLiteral("options"),
+                                       QStringLiteral("state"), QStringLiteral("stateTag"),
+                                       QStringLiteral("description")};
     return reserved.contains(key);
 }
 
@@ -283,7 +284,8 @@ void CryptoModel::evaluate()
             setDisplayText(QString());
     } else {
         try {
-            const QList<QByteArray> results = spec.compute ? spec.compute(*this, inputs) : QList<QByteArray>();
+            const QList<QByteArray> results
+                = spec.compute ? spec.compute(*this, inputs) : QList<QByteArray>();
             const qsizetype n = std::min(results.size(), outputValues.size());
             for (qsizetype i = 0; i < n; ++i)
                 requireValueSize(results.at(i).size());
@@ -416,7 +418,8 @@ QLineEdit *CryptoModel::addLineEdit(const QString &key, const QString &labelText
     return edit;
 }
 
-QSpinBox *CryptoModel::addSpinBox(const QString &key, const QString &labelText, int minimum, int maximum, int value)
+QSpinBox *CryptoModel::addSpinBox(const QString &key, const QString &labelText, int minimum, int maximum,
+                                  int value)
 {
     auto *box = new QSpinBox(form()->parentWidget());
     box->setRange(minimum, maximum);
@@ -520,8 +523,7 @@ void CryptoModel::restore(const QJsonObject &saved)
         if (auto *box = qobject_cast<QSpinBox *>(widget)) {
             const double number = value.toDouble();
             const bool whole = value.isDouble() && std::trunc(number) == number
-                               && number >= std::numeric_limits<int>::min()
-                               && number <= std::numeric_limits<int>::max();
+                && number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
             box->setValue(whole ? static_cast<int>(number) : 0);
             applied = whole && box->value() == static_cast<int>(number);
         } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
@@ -556,8 +558,9 @@ void CryptoModel::restore(const QJsonObject &saved)
         state = QByteArray::fromHex(savedState.toString().toLatin1());
     } else if (!savedState.isUndefined() && !savedState.isNull()) {
         unreadableState = savedState;
-        restoreProblem = QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is until you "
-                                        "edit this element");
+        restoreProblem
+            = QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is until you "
+                             "edit this element");
     }
     stateTag = saved.value(QStringLiteral("stateTag")).toString();
 

@@ -36,15 +36,15 @@ struct CryptoInputs
 struct CryptoNodeSpec
 {
     QString name;
-    QStringList inputs;  // an input name ending in "?" is optional; the "?" is never shown
+    QStringList inputs; // an input name ending in "?" is optional; the "?" is never shown
     QStringList outputs; // empty for displays
     std::function<void(CryptoModel &)> setup;
     // One value per output; failures are thrown (throwError, throwOpenSslError).
     std::function<QList<QByteArray>(CryptoModel &, const CryptoInputs &)> compute;
     std::function<QString(CryptoModel &)> summary;
     std::function<void(CryptoModel &, CodeWriter &)> codegen; // set by add()
-    QColor color;                                               // set by add() from the category
-    QString caption;                                            // empty: the name is shown
+    QColor color; // set by add() from the category
+    QString caption; // empty: the name is shown
 };
 
 // The one concrete element model: built from a spec, evaluates live, keeps its options

@@ -88,7 +88,7 @@ QString wrappedText(const QByteArray &bytes, qsizetype limit)
             }
         }
         for (int back = 0; back < 3 && end > 0 && end < bytes.size()
-                           && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80;
+             && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80;
              ++back)
             --end;
     }
@@ -144,8 +144,8 @@ void hexSourceCode(const CryptoModel &model, CodeWriter &writer)
             return;
         }
     }
-    writeBytesAssignment(writer,
-                         fillTemplate(writer.language == Cpp ? u"from_hex(%1)" : u"bytes.fromhex(%1)", {argument}), 0);
+    writeBytesAssignment(
+        writer, fillTemplate(writer.language == Cpp ? u"from_hex(%1)" : u"bytes.fromhex(%1)", {argument}), 0);
 }
 
 } // namespace
@@ -159,11 +159,12 @@ void registerSources(graph::ModelRegistry &registry)
         model.addLineEdit(QStringLiteral("text"), QString(), QStringLiteral("Hello"));
     };
     text.compute = [](CryptoModel &model, const CryptoInputs &) {
-        return QList<QByteArray>{model.optionText(QStringLiteral("text")).toUtf8()};
+        return QList<QByteArray> {model.optionText(QStringLiteral("text")).toUtf8()};
     };
     add(registry, QStringLiteral("Sources"), text, [](CryptoModel &model, CodeWriter &writer) {
         const QString literal = writer.literal(model.optionText(QStringLiteral("text")).toUtf8());
-        writeBytesAssignment(writer, fillTemplate(writer.language == Cpp ? u"str(%1)" : u"%1.encode()", {literal}), 0);
+        writeBytesAssignment(
+            writer, fillTemplate(writer.language == Cpp ? u"str(%1)" : u"%1.encode()", {literal}), 0);
     });
 
     CryptoNodeSpec hex;
@@ -173,7 +174,8 @@ void registerSources(graph::ModelRegistry &registry)
     hex.setup = [](CryptoModel &model) {
         model.addLineEdit(QStringLiteral("hexdata"), QString(), QStringLiteral("AB"));
     };
-    hex.compute = [](CryptoModel &model, const CryptoInputs &) { return QList<QByteArray>{hexSourceBytes(model)}; };
+    hex.compute
+        = [](CryptoModel &model, const CryptoInputs &) { return QList<QByteArray> {hexSourceBytes(model)}; };
     add(registry, QStringLiteral("Sources"), hex, hexSourceCode);
 
     CryptoNodeSpec random;
@@ -188,7 +190,7 @@ void registerSources(graph::ModelRegistry &registry)
         const int length = model.optionInt(QStringLiteral("length"));
         if (model.state.size() != length)
             model.state = randomBytes(length);
-        return QList<QByteArray>{model.state};
+        return QList<QByteArray> {model.state};
     };
     add(registry, QStringLiteral("Sources"), random, [](CryptoModel &model, CodeWriter &writer) {
         const QString length = QString::number(model.optionInt(QStringLiteral("length")));

@@ -87,8 +87,8 @@ void helperCall(CodeWriter &writer, const QString &cppHelper, const QString &pyt
     const QString &helper = writer.language == Cpp ? cppHelper : pythonHelper;
     if (!helper.isEmpty())
         writer.helpers.insert(helper);
-    writeBytesAssignment(writer, fillTemplate(writer.language == Cpp ? cpp : python, {writer.input(0), writer.input(1)}),
-                         0);
+    writeBytesAssignment(
+        writer, fillTemplate(writer.language == Cpp ? cpp : python, {writer.input(0), writer.input(1)}), 0);
 }
 
 int hexValue(char c)
@@ -140,16 +140,17 @@ void registerEncoding(graph::ModelRegistry &registry)
         spec.outputs = {output};
         return spec;
     };
-    const QStringList data{QStringLiteral("Data")};
+    const QStringList data {QStringLiteral("Data")};
 
     CryptoNodeSpec spec = element(QStringLiteral("Base64 Encode"), data, QStringLiteral("Base64 text"));
     spec.compute = [](CryptoModel &, const CryptoInputs &inputs) {
-        return QList<QByteArray>{inputs.values.at(0).toBase64()};
+        return QList<QByteArray> {inputs.values.at(0).toBase64()};
     };
     add(registry, category, spec, [](CryptoModel &, CodeWriter &writer) {
         if (writer.language == Python)
             writer.imports.insert(QStringLiteral("import base64"));
-        helperCall(writer, QStringLiteral("base64"), QString(), u"base64_encode(%1)", u"base64.b64encode(%1)");
+        helperCall(writer, QStringLiteral("base64"), QString(), u"base64_encode(%1)",
+                   u"base64.b64encode(%1)");
     });
 
     spec = element(QStringLiteral("Base64 Decode"), {QStringLiteral("Base64 text")}, QStringLiteral("Data"));
@@ -161,7 +162,7 @@ void registerEncoding(graph::ModelRegistry &registry)
 
     spec = element(QStringLiteral("Hex Encode"), data, QStringLiteral("Hex text"));
     spec.compute = [](CryptoModel &, const CryptoInputs &inputs) {
-        return QList<QByteArray>{inputs.values.at(0).toHex()};
+        return QList<QByteArray> {inputs.values.at(0).toHex()};
     };
     add(registry, category, spec, [](CryptoModel &, CodeWriter &writer) {
         helperCall(writer, QString(), QString(), u"str(to_hex(%1, false))", u"%1.hex().encode()");
@@ -169,18 +170,18 @@ void registerEncoding(graph::ModelRegistry &registry)
 
     spec = element(QStringLiteral("Hex Decode"), {QStringLiteral("Hex text")}, QStringLiteral("Data"));
     spec.compute = [](CryptoModel &, const CryptoInputs &inputs) {
-        return QList<QByteArray>{decodeHex(inputs.values.at(0))};
+        return QList<QByteArray> {decodeHex(inputs.values.at(0))};
     };
     add(registry, category, spec, [](CryptoModel &, CodeWriter &writer) {
         helperCall(writer, QString(), QStringLiteral("hex"), u"from_hex(text(%1))", u"from_hex(%1)");
     });
 
-    const QStringList pair{QStringLiteral("A"), QStringLiteral("B")};
+    const QStringList pair {QStringLiteral("A"), QStringLiteral("B")};
     spec = element(QStringLiteral("Concatenate"), pair, QStringLiteral("A || B"));
     spec.compute = [](CryptoModel &, const CryptoInputs &inputs) {
         // Refused before the joined value is allocated: a chain of these doubles at every step.
         requireValueSize(qint64(inputs.values.at(0).size()) + inputs.values.at(1).size());
-        return QList<QByteArray>{inputs.values.at(0) + inputs.values.at(1)};
+        return QList<QByteArray> {inputs.values.at(0) + inputs.values.at(1)};
     };
     add(registry, category, spec, [](CryptoModel &, CodeWriter &writer) {
         helperCall(writer, QStringLiteral("concat"), QString(), u"concat(%1, %2)", u"%1 + %2");
@@ -196,15 +197,15 @@ void registerEncoding(graph::ModelRegistry &registry)
         QString repeat;
         if (model.optionChecked(QStringLiteral("repeat")))
             repeat = writer.language == Cpp ? QStringLiteral(", true") : QStringLiteral(", repeat=True");
-        writeBytesAssignment(writer, fillTemplate(u"xor_bytes(%1, %2%3)", {writer.input(0), writer.input(1), repeat}),
-                             0);
+        writeBytesAssignment(
+            writer, fillTemplate(u"xor_bytes(%1, %2%3)", {writer.input(0), writer.input(1), repeat}), 0);
     });
 
     spec = element(QStringLiteral("Slice"), data, QStringLiteral("Slice"));
     spec.setup = [](CryptoModel &model) {
         model.addSpinBox(QStringLiteral("offset"), QStringLiteral("Offset"), 0, largestSliceNumber, 0);
-        QSpinBox *length =
-            model.addSpinBox(QStringLiteral("length"), QStringLiteral("Length"), -1, largestSliceNumber, -1);
+        QSpinBox *length = model.addSpinBox(QStringLiteral("length"), QStringLiteral("Length"), -1,
+                                            largestSliceNumber, -1);
         length->setSpecialValueText(QStringLiteral("to end"));
     };
     spec.compute = sliceCompute;

@@ -27,7 +27,8 @@ void FittingComboBox::showPopup()
     if (!canvas) {
         const QRect available = screen() ? screen()->availableGeometry() : QRect();
         const QRect box(mapToGlobal(QPoint(0, 0)), size());
-        const int rows = std::max(available.bottom() - box.bottom(), box.top() - available.top()) / rowHeight - 1;
+        const int rows
+            = std::max(available.bottom() - box.bottom(), box.top() - available.top()) / rowHeight - 1;
         setMaxVisibleItems(std::max(5, std::min(count(), rows)));
         QComboBox::showPopup();
         return;

@@ -72,9 +72,10 @@ void digestCodegen(CryptoModel &model, CodeWriter &writer, const QString &name, 
         writeUnsupported(writer, name);
     } else {
         writer.imports.insert(QStringLiteral("import hashlib"));
-        writeBytesAssignment(
-            writer, QStringLiteral("hashlib.new(\"%1\", %2).digest(%3)").arg(hashlibName(name), writer.input(0), length),
-            0);
+        writeBytesAssignment(writer,
+                             QStringLiteral("hashlib.new(\"%1\", %2).digest(%3)")
+                                 .arg(hashlibName(name), writer.input(0), length),
+                             0);
     }
 }
 

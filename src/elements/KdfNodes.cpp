@@ -1,9 +1,9 @@
 #include "CryptoNodes.h"
 #include "HashMacKdfNodes.h"
 #include "OpenSslHelpers.h"
+#include "app/Constants.h"
 #include "codegen/CodeWriter.h"
 #include "codegen/PythonNames.h"
-#include "app/Constants.h"
 
 #include <QSpinBox>
 
@@ -40,9 +40,9 @@ QByteArray deriveKdf(const char *name, Parameters parameters, int length)
     parameters.push_back(OSSL_PARAM_construct_end());
     QByteArray key(length, '\0');
     if (!context
-        || EVP_KDF_derive(context.get(), reinterpret_cast<unsigned char *>(key.data()), static_cast<size_t>(key.size()),
-                          parameters.data())
-               != 1)
+        || EVP_KDF_derive(context.get(), reinterpret_cast<unsigned char *>(key.data()),
+                          static_cast<size_t>(key.size()), parameters.data())
+            != 1)
         throwOpenSslError(QStringLiteral("%1 derivation failed").arg(kdfName));
     return key;
 }
@@ -62,8 +62,8 @@ OSSL_PARAM utf8(const char *key, QByteArray &text)
 // Each of these settings multiplies the cost of one derivation: the element derives once
 // the user has finished typing a value, not after each digit. The tool tip names the bound
 // on their product.
-QSpinBox *addCostSpinBox(CryptoModel &model, const QString &key, const QString &label, int minimum, int maximum,
-                         int value, const QString &limitText = QString())
+QSpinBox *addCostSpinBox(CryptoModel &model, const QString &key, const QString &label, int minimum,
+                         int maximum, int value, const QString &limitText = QString())
 {
     QSpinBox *box = model.addSpinBox(key, label, minimum, maximum, value);
     box->setKeyboardTracking(false);
@@ -81,8 +81,8 @@ QString limitTip(const QString &product, qint64 limit)
 void requireWork(const QString &what, qint64 work, qint64 limit)
 {
     if (work > limit)
-        throwError(QStringLiteral("%1 = %2 is above the limit of %3").arg(what, QString::number(work),
-                                                                           QString::number(limit)));
+        throwError(QStringLiteral("%1 = %2 is above the limit of %3")
+                       .arg(what, QString::number(work), QString::number(limit)));
 }
 
 int hkdfLength(CryptoModel &model, const QString &digest)
@@ -124,12 +124,12 @@ void registerPbkdf2(graph::ModelRegistry &registry)
                         .arg(QString::number(iterations), QString::number(blocks)),
                     qint64(iterations) * blocks, pbkdf2WorkLimit);
         int pkcs5 = 1; // PKCS #5 mode: no SP 800-132 lower bounds
-        Parameters parameters{octets(OSSL_KDF_PARAM_PASSWORD, inputs.values.at(0)),
-                              octets(OSSL_KDF_PARAM_SALT, inputs.values.at(1)),
-                              utf8(OSSL_KDF_PARAM_DIGEST, digest),
-                              OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_ITER, &iterations),
-                              OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &pkcs5)};
-        return QList<QByteArray>{deriveKdf("PBKDF2", std::move(parameters), model.optionInt(lengthKey))};
+        Parameters parameters {octets(OSSL_KDF_PARAM_PASSWORD, inputs.values.at(0)),
+                               octets(OSSL_KDF_PARAM_SALT, inputs.values.at(1)),
+                               utf8(OSSL_KDF_PARAM_DIGEST, digest),
+                               OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_ITER, &iterations),
+                               OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &pkcs5)};
+        return QList<QByteArray> {deriveKdf("PBKDF2", std::move(parameters), model.optionInt(lengthKey))};
     };
     add(registry, QStringLiteral("KDF"), spec, [](CryptoModel &model, CodeWriter &writer) {
         const QString digest = model.optionText(digestKey);
@@ -138,11 +138,12 @@ void registerPbkdf2(graph::ModelRegistry &registry)
         if (writer.language == Cpp) {
             writeLegacyProviderLoad(writer, {digest}, {});
             writer.helpers.insert(QStringLiteral("kdf"));
-            writeBytesAssignment(writer,
-                                 QStringLiteral("kdf(\"PBKDF2\", %1, Params().octets(\"pass\", %2).octets(\"salt\", "
-                                                "%3).utf8(\"digest\", \"%4\").u64(\"iter\", %5).i32(\"pkcs5\", 1))")
-                                     .arg(length, writer.input(0), writer.input(1), digest, iterations),
-                                 0);
+            writeBytesAssignment(
+                writer,
+                QStringLiteral("kdf(\"PBKDF2\", %1, Params().octets(\"pass\", %2).octets(\"salt\", "
+                               "%3).utf8(\"digest\", \"%4\").u64(\"iter\", %5).i32(\"pkcs5\", 1))")
+                    .arg(length, writer.input(0), writer.input(1), digest, iterations),
+                0);
             return;
         }
         const QString algorithm = pythonHash(writer, digest);
@@ -150,11 +151,13 @@ void registerPbkdf2(graph::ModelRegistry &registry)
             writeUnsupported(writer, QStringLiteral("PBKDF2 with ") + digest);
             return;
         }
-        writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC"));
-        writeBytesAssignment(writer,
-                             QStringLiteral("PBKDF2HMAC(algorithm=%1, length=%2, salt=%3, iterations=%4).derive(%5)")
-                                 .arg(algorithm, length, writer.input(1), iterations, writer.input(0)),
-                             0);
+        writer.imports.insert(
+            QStringLiteral("from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC"));
+        writeBytesAssignment(
+            writer,
+            QStringLiteral("PBKDF2HMAC(algorithm=%1, length=%2, salt=%3, iterations=%4).derive(%5)")
+                .arg(algorithm, length, writer.input(1), iterations, writer.input(0)),
+            0);
     });
 }
 
@@ -175,14 +178,14 @@ void registerHkdf(graph::ModelRegistry &registry)
         const QString digestName = model.optionText(digestKey);
         QByteArray digest = digestName.toUtf8();
         QByteArray mode = model.optionText(modeKey).toUtf8();
-        Parameters parameters{octets(OSSL_KDF_PARAM_KEY, inputs.values.at(0)), utf8(OSSL_KDF_PARAM_DIGEST, digest),
-                              utf8(OSSL_KDF_PARAM_MODE, mode)};
+        Parameters parameters {octets(OSSL_KDF_PARAM_KEY, inputs.values.at(0)),
+                               utf8(OSSL_KDF_PARAM_DIGEST, digest), utf8(OSSL_KDF_PARAM_MODE, mode)};
         if (inputs.present.at(1))
             parameters.push_back(octets(OSSL_KDF_PARAM_SALT, inputs.values.at(1)));
         if (inputs.present.at(2))
             parameters.push_back(octets(OSSL_KDF_PARAM_INFO, inputs.values.at(2)));
         const int length = hkdfLength(model, digestName);
-        return QList<QByteArray>{deriveKdf("HKDF", std::move(parameters), length)};
+        return QList<QByteArray> {deriveKdf("HKDF", std::move(parameters), length)};
     };
     add(registry, QStringLiteral("KDF"), spec, [](CryptoModel &model, CodeWriter &writer) {
         const QString digest = model.optionText(digestKey);
@@ -191,9 +194,10 @@ void registerHkdf(graph::ModelRegistry &registry)
         const QString length = QString::number(hkdfCodeLength(model, digest, digestSize));
         if (writer.language == Cpp) {
             writeLegacyProviderLoad(writer, {digest}, {});
-            QString parameters = QStringLiteral("Params().octets(\"key\", %1).utf8(\"digest\", \"%2\").utf8(\"mode\", "
-                                                "\"%3\")")
-                                     .arg(writer.input(0), digest, mode);
+            QString parameters
+                = QStringLiteral("Params().octets(\"key\", %1).utf8(\"digest\", \"%2\").utf8(\"mode\", "
+                                 "\"%3\")")
+                      .arg(writer.input(0), digest, mode);
             if (writer.hasInput(1))
                 parameters += QStringLiteral(".octets(\"salt\", %1)").arg(writer.input(1));
             if (writer.hasInput(2))
@@ -210,8 +214,8 @@ void registerHkdf(graph::ModelRegistry &registry)
             }
             writer.imports.insert(QStringLiteral("import hmac"));
             writer.comment(QStringLiteral("HKDF-Extract is HMAC(salt, key); a missing salt is all zeros"));
-            const QString salt =
-                writer.hasInput(1) ? writer.input(1) : QStringLiteral("bytes(%1)").arg(digestSize);
+            const QString salt
+                = writer.hasInput(1) ? writer.input(1) : QStringLiteral("bytes(%1)").arg(digestSize);
             writeBytesAssignment(
                 writer,
                 fillTemplate(u"hmac.new(%1, %2, %3).digest()",
@@ -227,7 +231,8 @@ void registerHkdf(graph::ModelRegistry &registry)
         const QString salt = writer.hasInput(1) ? writer.input(1) : QStringLiteral("None");
         const QString info = writer.hasInput(2) ? writer.input(2) : QStringLiteral("None");
         if (mode == QLatin1String("EXPAND_ONLY")) {
-            writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand"));
+            writer.imports.insert(
+                QStringLiteral("from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand"));
             writeBytesAssignment(writer,
                                  QStringLiteral("HKDFExpand(algorithm=%1, length=%2, info=%3).derive(%4)")
                                      .arg(algorithm, length, info, writer.input(0)),
@@ -260,12 +265,12 @@ void registerScrypt(graph::ModelRegistry &registry)
         uint32_t r = static_cast<uint32_t>(model.optionInt(rKey));
         uint32_t p = static_cast<uint32_t>(model.optionInt(pKey));
         requireWork(QStringLiteral("scrypt work N × r × p"), qint64(n) * r * p, scryptWorkLimit);
-        Parameters parameters{octets(OSSL_KDF_PARAM_PASSWORD, inputs.values.at(0)),
-                              octets(OSSL_KDF_PARAM_SALT, inputs.values.at(1)),
-                              OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_SCRYPT_N, &n),
-                              OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_SCRYPT_R, &r),
-                              OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_SCRYPT_P, &p)};
-        return QList<QByteArray>{deriveKdf("SCRYPT", std::move(parameters), model.optionInt(lengthKey))};
+        Parameters parameters {octets(OSSL_KDF_PARAM_PASSWORD, inputs.values.at(0)),
+                               octets(OSSL_KDF_PARAM_SALT, inputs.values.at(1)),
+                               OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_SCRYPT_N, &n),
+                               OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_SCRYPT_R, &r),
+                               OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_SCRYPT_P, &p)};
+        return QList<QByteArray> {deriveKdf("SCRYPT", std::move(parameters), model.optionInt(lengthKey))};
     };
     add(registry, QStringLiteral("KDF"), spec, [](CryptoModel &model, CodeWriter &writer) {
         const QString n = QString::number(quint64(1) << model.optionInt(log2nKey));
@@ -274,11 +279,12 @@ void registerScrypt(graph::ModelRegistry &registry)
         const QString length = QString::number(model.optionInt(lengthKey));
         if (writer.language == Cpp) {
             writer.helpers.insert(QStringLiteral("kdf"));
-            writeBytesAssignment(writer,
-                                 QStringLiteral("kdf(\"SCRYPT\", %1, Params().octets(\"pass\", %2).octets(\"salt\", "
-                                                "%3).u64(\"n\", %4).u32(\"r\", %5).u32(\"p\", %6))")
-                                     .arg(length, writer.input(0), writer.input(1), n, r, p),
-                                 0);
+            writeBytesAssignment(
+                writer,
+                QStringLiteral("kdf(\"SCRYPT\", %1, Params().octets(\"pass\", %2).octets(\"salt\", "
+                               "%3).u64(\"n\", %4).u32(\"r\", %5).u32(\"p\", %6))")
+                    .arg(length, writer.input(0), writer.input(1), n, r, p),
+                0);
             return;
         }
         writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.kdf.scrypt import Scrypt"));
@@ -313,17 +319,18 @@ void registerArgon2(graph::ModelRegistry &registry, const QStringList &variants)
         requireWork(QStringLiteral("Argon2 work of %1 KiB × %2 iterations")
                         .arg(QString::number(memory), QString::number(iterations)),
                     qint64(memory) * iterations, argon2WorkLimit);
-        Parameters parameters{octets(OSSL_KDF_PARAM_PASSWORD, inputs.values.at(0)),
-                              octets(OSSL_KDF_PARAM_SALT, inputs.values.at(1)),
-                              OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_ITER, &iterations),
-                              OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_ARGON2_MEMCOST, &memory),
-                              OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_ARGON2_LANES, &lanes),
-                              OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_THREADS, &threads)};
+        Parameters parameters {octets(OSSL_KDF_PARAM_PASSWORD, inputs.values.at(0)),
+                               octets(OSSL_KDF_PARAM_SALT, inputs.values.at(1)),
+                               OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_ITER, &iterations),
+                               OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_ARGON2_MEMCOST, &memory),
+                               OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_ARGON2_LANES, &lanes),
+                               OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_THREADS, &threads)};
         if (inputs.present.at(2))
             parameters.push_back(octets(OSSL_KDF_PARAM_SECRET, inputs.values.at(2)));
         if (inputs.present.at(3))
             parameters.push_back(octets(OSSL_KDF_PARAM_ARGON2_AD, inputs.values.at(3)));
-        return QList<QByteArray>{deriveKdf(variant.constData(), std::move(parameters), model.optionInt(lengthKey))};
+        return QList<QByteArray> {
+            deriveKdf(variant.constData(), std::move(parameters), model.optionInt(lengthKey))};
     };
     add(registry, QStringLiteral("KDF"), spec, [](CryptoModel &model, CodeWriter &writer) {
         const QString variant = model.optionText(variantKey);
@@ -332,29 +339,33 @@ void registerArgon2(graph::ModelRegistry &registry, const QStringList &variants)
         const QString lanes = QString::number(model.optionInt(lanesKey));
         const QString length = QString::number(model.optionInt(lengthKey));
         if (writer.language == Cpp) {
-            QString parameters = QStringLiteral("Params().octets(\"pass\", %1).octets(\"salt\", %2).u32(\"iter\", "
-                                                "%3).u32(\"memcost\", %4).u32(\"lanes\", %5).u32(\"threads\", 1)")
-                                     .arg(writer.input(0), writer.input(1), iterations, memory, lanes);
+            QString parameters
+                = QStringLiteral("Params().octets(\"pass\", %1).octets(\"salt\", %2).u32(\"iter\", "
+                                 "%3).u32(\"memcost\", %4).u32(\"lanes\", %5).u32(\"threads\", 1)")
+                      .arg(writer.input(0), writer.input(1), iterations, memory, lanes);
             if (writer.hasInput(2))
                 parameters += QStringLiteral(".octets(\"secret\", %1)").arg(writer.input(2));
             if (writer.hasInput(3))
                 parameters += QStringLiteral(".octets(\"ad\", %1)").arg(writer.input(3));
             writer.helpers.insert(QStringLiteral("kdf"));
-            writeBytesAssignment(writer, QStringLiteral("kdf(\"%1\", %2, %3)").arg(variant, length, parameters), 0);
+            writeBytesAssignment(writer,
+                                 QStringLiteral("kdf(\"%1\", %2, %3)").arg(variant, length, parameters), 0);
             return;
         }
         if (variant != QLatin1String("ARGON2ID")) {
             writeUnsupported(writer, variant);
             return;
         }
-        writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.kdf.argon2 import Argon2id"));
+        writer.imports.insert(
+            QStringLiteral("from cryptography.hazmat.primitives.kdf.argon2 import Argon2id"));
         const QString ad = writer.hasInput(3) ? writer.input(3) : QStringLiteral("None");
         const QString secret = writer.hasInput(2) ? writer.input(2) : QStringLiteral("None");
-        writeBytesAssignment(writer,
-                             QStringLiteral("Argon2id(salt=%1, length=%2, iterations=%3, lanes=%4, memory_cost=%5, "
-                                            "ad=%6, secret=%7).derive(%8)")
-                                 .arg(writer.input(1), length, iterations, lanes, memory, ad, secret, writer.input(0)),
-                             0);
+        writeBytesAssignment(
+            writer,
+            QStringLiteral("Argon2id(salt=%1, length=%2, iterations=%3, lanes=%4, memory_cost=%5, "
+                           "ad=%6, secret=%7).derive(%8)")
+                .arg(writer.input(1), length, iterations, lanes, memory, ad, secret, writer.input(0)),
+            0);
     });
 }
 

@@ -15,7 +15,8 @@ void selectKemOperation(EVP_PKEY_CTX *context, const QByteArray &operation)
 QList<QByteArray> encapsulateCompute(const CryptoInputs &inputs, const Technology &technology,
                                      const QByteArray &operation)
 {
-    const PkeyPtr key = requireUnrestrictedKey(inputs.values.at(0), technology, QStringLiteral("encapsulation"));
+    const PkeyPtr key
+        = requireUnrestrictedKey(inputs.values.at(0), technology, QStringLiteral("encapsulation"));
     const PkeyCtxPtr context = newPkeyContext(key.get());
     if (EVP_PKEY_encapsulate_init(context.get(), nullptr) != 1)
         throwOpenSslError(QStringLiteral("KEM not supported for this key"));
@@ -26,8 +27,9 @@ QList<QByteArray> encapsulateCompute(const CryptoInputs &inputs, const Technolog
         throwOpenSslError(QStringLiteral("Encapsulation failed"));
     QByteArray ciphertext(static_cast<qsizetype>(ciphertextLength), '\0');
     QByteArray secret(static_cast<qsizetype>(secretLength), '\0');
-    if (EVP_PKEY_encapsulate(context.get(), reinterpret_cast<unsigned char *>(ciphertext.data()), &ciphertextLength,
-                             reinterpret_cast<unsigned char *>(secret.data()), &secretLength)
+    if (EVP_PKEY_encapsulate(context.get(), reinterpret_cast<unsigned char *>(ciphertext.data()),
+                             &ciphertextLength, reinterpret_cast<unsigned char *>(secret.data()),
+                             &secretLength)
         != 1)
         throwOpenSslError(QStringLiteral("Encapsulation failed (curve not supported by DHKEM?)"));
     ciphertext.truncate(static_cast<qsizetype>(ciphertextLength));
@@ -38,7 +40,8 @@ QList<QByteArray> encapsulateCompute(const CryptoInputs &inputs, const Technolog
 QList<QByteArray> decapsulateCompute(const CryptoInputs &inputs, const Technology &technology,
                                      const QByteArray &operation)
 {
-    const PkeyPtr key = requireUnrestrictedKey(inputs.values.at(0), technology, QStringLiteral("encapsulation"));
+    const PkeyPtr key
+        = requireUnrestrictedKey(inputs.values.at(0), technology, QStringLiteral("encapsulation"));
     const PkeyCtxPtr context = newPkeyContext(key.get());
     if (EVP_PKEY_decapsulate_init(context.get(), nullptr) != 1)
         throwOpenSslError(QStringLiteral("KEM not supported for this key"));
@@ -50,7 +53,8 @@ QList<QByteArray> decapsulateCompute(const CryptoInputs &inputs, const Technolog
     if (EVP_PKEY_decapsulate(context.get(), nullptr, &length, in, inLength) != 1)
         throwOpenSslError(QStringLiteral("Decapsulation failed"));
     QByteArray secret(static_cast<qsizetype>(length), '\0');
-    if (EVP_PKEY_decapsulate(context.get(), reinterpret_cast<unsigned char *>(secret.data()), &length, in, inLength)
+    if (EVP_PKEY_decapsulate(context.get(), reinterpret_cast<unsigned char *>(secret.data()), &length, in,
+                             inLength)
         != 1)
         throwOpenSslError(QStringLiteral("Decapsulation failed (wrong key or ciphertext?)"));
     secret.truncate(static_cast<qsizetype>(length));
@@ -102,23 +106,26 @@ void decapsulateCodegen(CodeWriter &writer, const Technology &technology, const 
     writer.helpers.insert(QStringLiteral("keys"));
     if (technology.keyName == QLatin1String("ML-KEM")) {
         writeBytesAssignment(
-            writer, QStringLiteral("load_private_key(%1).decapsulate(%2)").arg(writer.input(0), writer.input(1)), 0);
+            writer,
+            QStringLiteral("load_private_key(%1).decapsulate(%2)").arg(writer.input(0), writer.input(1)), 0);
     } else if (technology.keyName == QLatin1String("RSA")) {
         writer.helpers.insert(QStringLiteral("rsasve"));
-        writeBytesAssignment(
-            writer, QStringLiteral("rsasve_decapsulate(load_private_key(%1), %2)").arg(writer.input(0), writer.input(1)),
-            0);
+        writeBytesAssignment(writer,
+                             QStringLiteral("rsasve_decapsulate(load_private_key(%1), %2)")
+                                 .arg(writer.input(0), writer.input(1)),
+                             0);
     } else {
         writeUnsupported(writer, name + QStringLiteral(" decapsulation"));
     }
 }
 
 // The button only asks for a new evaluation, which the builder runs after the callback.
-void encapsulateAgainAction(CryptoModel &) {}
+void encapsulateAgainAction(CryptoModel &) { }
 
 } // namespace
 
-void addKem(graph::ModelRegistry &registry, const Technology &technology, const QString &name, const char *operation)
+void addKem(graph::ModelRegistry &registry, const Technology &technology, const QString &name,
+            const char *operation)
 {
     const QByteArray kemOperation(operation ? operation : "");
 

@@ -85,11 +85,11 @@ QString rsaProblem(EVP_PKEY *key)
     if (BN_is_zero(d.get()) || BN_cmp(d.get(), n.get()) >= 0)
         return QStringLiteral("The RSA private exponent d is not valid");
 
-    static const char *const factorNames[] = {OSSL_PKEY_PARAM_RSA_FACTOR1, OSSL_PKEY_PARAM_RSA_FACTOR2,
-                                              OSSL_PKEY_PARAM_RSA_FACTOR3, OSSL_PKEY_PARAM_RSA_FACTOR4,
-                                              OSSL_PKEY_PARAM_RSA_FACTOR5, OSSL_PKEY_PARAM_RSA_FACTOR6,
-                                              OSSL_PKEY_PARAM_RSA_FACTOR7, OSSL_PKEY_PARAM_RSA_FACTOR8,
-                                              OSSL_PKEY_PARAM_RSA_FACTOR9, OSSL_PKEY_PARAM_RSA_FACTOR10};
+    static const char *const factorNames[]
+        = {OSSL_PKEY_PARAM_RSA_FACTOR1, OSSL_PKEY_PARAM_RSA_FACTOR2, OSSL_PKEY_PARAM_RSA_FACTOR3,
+           OSSL_PKEY_PARAM_RSA_FACTOR4, OSSL_PKEY_PARAM_RSA_FACTOR5, OSSL_PKEY_PARAM_RSA_FACTOR6,
+           OSSL_PKEY_PARAM_RSA_FACTOR7, OSSL_PKEY_PARAM_RSA_FACTOR8, OSSL_PKEY_PARAM_RSA_FACTOR9,
+           OSSL_PKEY_PARAM_RSA_FACTOR10};
     std::vector<BignumPtr> factors;
     for (const char *name : factorNames) {
         BignumPtr factor = bnParam(key, name);
@@ -110,13 +110,15 @@ QString rsaProblem(EVP_PKEY *key)
         const BignumPtr m(BN_new());
         if (!two || !c || !m || BN_set_word(two.get(), 2) != 1
             || BN_mod_exp(c.get(), two.get(), e.get(), n.get(), context.get()) != 1
-            || BN_mod_exp(m.get(), c.get(), d.get(), n.get(), context.get()) != 1 || BN_cmp(m.get(), two.get()) != 0)
+            || BN_mod_exp(m.get(), c.get(), d.get(), n.get(), context.get()) != 1
+            || BN_cmp(m.get(), two.get()) != 0)
             return QStringLiteral("The RSA exponents e and d do not belong together");
         return {};
     }
     for (const BignumPtr &factor : factors) {
         if (BN_cmp(factor.get(), one.get()) <= 0 || BN_copy(minusOne.get(), factor.get()) == nullptr
-            || BN_sub_word(minusOne.get(), 1) != 1 || BN_mul(product.get(), product.get(), factor.get(), context.get()) != 1)
+            || BN_sub_word(minusOne.get(), 1) != 1
+            || BN_mul(product.get(), product.get(), factor.get(), context.get()) != 1)
             return QStringLiteral("The RSA factors are not valid");
         if (!inverseModulo(e.get(), d.get(), minusOne.get(), context.get()))
             return QStringLiteral("The RSA exponents e and d do not belong together");
@@ -134,7 +136,7 @@ QString rsaProblem(EVP_PKEY *key)
         return QStringLiteral("Cannot check the RSA key");
     const BIGNUM *p = factors.at(0).get();
     const BIGNUM *q = factors.at(1).get();
-    for (const auto &[value, factor] : {std::pair{dp.get(), p}, std::pair{dq.get(), q}}) {
+    for (const auto &[value, factor] : {std::pair {dp.get(), p}, std::pair {dq.get(), q}}) {
         if (!value)
             continue;
         if (BN_copy(minusOne.get(), factor) == nullptr || BN_sub_word(minusOne.get(), 1) != 1
@@ -164,7 +166,7 @@ void checkEncodedKeyLength(qsizetype bytes)
 {
     if (bytes > maxEncodedKeyBytes) {
         rejectKey(QStringLiteral("The key input is %1 bytes; inputs above %2 bytes are not read as keys")
-                       .arg(QString::number(bytes), QString::number(maxEncodedKeyBytes)));
+                      .arg(QString::number(bytes), QString::number(maxEncodedKeyBytes)));
     }
 }
 
@@ -190,7 +192,7 @@ void checkEncodedKeySize(const QByteArray &der)
     ERR_clear_error();
     if (prime > maxFfcPrimeBits) {
         rejectKey(QStringLiteral("The %1 prime p has %2 bits; more than %3 bits are refused")
-                       .arg(familyName(nid), QString::number(prime), QString::number(maxFfcPrimeBits)));
+                      .arg(familyName(nid), QString::number(prime), QString::number(maxFfcPrimeBits)));
     }
     if (prime > 0 && value > prime)
         rejectKey(QStringLiteral("The %1 private value is longer than the prime p").arg(familyName(nid)));
@@ -201,13 +203,13 @@ void checkKeySize(EVP_PKEY *key)
     const int bits = EVP_PKEY_get_bits(key);
     if ((EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "RSA-PSS")) && bits > maxRsaModulusBits) {
         rejectKey(QStringLiteral("The RSA modulus has %1 bits; more than %2 bits are refused")
-                       .arg(QString::number(bits), QString::number(maxRsaModulusBits)));
+                      .arg(QString::number(bits), QString::number(maxRsaModulusBits)));
     }
     const bool dsa = EVP_PKEY_is_a(key, "DSA");
     if ((dsa || EVP_PKEY_is_a(key, "DH") || EVP_PKEY_is_a(key, "DHX")) && bits > maxFfcPrimeBits) {
         rejectKey(QStringLiteral("The %1 prime p has %2 bits; more than %3 bits are refused")
-                       .arg(familyName(dsa ? NID_dsa : NID_dhKeyAgreement), QString::number(bits),
-                            QString::number(maxFfcPrimeBits)));
+                      .arg(familyName(dsa ? NID_dsa : NID_dhKeyAgreement), QString::number(bits),
+                           QString::number(maxFfcPrimeBits)));
     }
 }
 

@@ -23,7 +23,7 @@ PkeyPtr keyFromData(const char *type, int selection, OSSL_PARAM *parameters)
     const PkeyCtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr));
     EVP_PKEY *built = nullptr;
     const bool ok = parameters && context && EVP_PKEY_fromdata_init(context.get()) == 1
-                    && EVP_PKEY_fromdata(context.get(), &built, selection, parameters) == 1;
+        && EVP_PKEY_fromdata(context.get(), &built, selection, parameters) == 1;
     PkeyPtr key(built);
     if (!ok)
         key.reset();
@@ -83,13 +83,14 @@ QByteArray compressedPoint(const EC_GROUP *group, const QByteArray &uncompressed
         EcPointPtr point(EC_POINT_new(group));
         QByteArray encoded(1 + field, '\0');
         if (point
-            && EC_POINT_oct2point(group, point.get(), reinterpret_cast<const unsigned char *>(uncompressed.constData()),
+            && EC_POINT_oct2point(group, point.get(),
+                                  reinterpret_cast<const unsigned char *>(uncompressed.constData()),
                                   static_cast<size_t>(uncompressed.size()), nullptr)
-                   == 1
+                == 1
             && EC_POINT_point2oct(group, point.get(), POINT_CONVERSION_COMPRESSED,
                                   reinterpret_cast<unsigned char *>(encoded.data()),
                                   static_cast<size_t>(encoded.size()), nullptr)
-                   == static_cast<size_t>(encoded.size()))
+                == static_cast<size_t>(encoded.size()))
             return encoded;
         ERR_clear_error();
     }
@@ -126,8 +127,9 @@ QByteArray rawFromOpenSsl(EVP_PKEY *key, bool privateKey)
         }
     }
     const QString type = QString::fromLatin1(typeName(key));
-    throwOpenSslError(privateKey ? QStringLiteral("This is not a private key, or %1 has no raw private form").arg(type)
-                                 : QStringLiteral("%1 has no raw public form").arg(type));
+    throwOpenSslError(
+        privateKey ? QStringLiteral("This is not a private key, or %1 has no raw private form").arg(type)
+                   : QStringLiteral("%1 has no raw public form").arg(type));
 }
 
 int curveNid(const QByteArray &curve)
@@ -161,10 +163,12 @@ PkeyPtr ecKeyFromRaw(const QByteArray &type, const QString &curve, const QByteAr
         }
         scalar.reset(BN_bin2bn(reinterpret_cast<const unsigned char *>(bytes.constData()),
                                static_cast<int>(bytes.size()), nullptr));
-        if (!scalar || BN_is_zero(scalar.get()) || BN_cmp(scalar.get(), EC_GROUP_get0_order(group.get())) >= 0)
+        if (!scalar || BN_is_zero(scalar.get())
+            || BN_cmp(scalar.get(), EC_GROUP_get0_order(group.get())) >= 0)
             throwOpenSslError(QStringLiteral("The private key must be between 1 and the curve order − 1"));
         EcPointPtr product(EC_POINT_new(group.get()));
-        if (!product || EC_POINT_mul(group.get(), product.get(), scalar.get(), nullptr, nullptr, nullptr) != 1)
+        if (!product
+            || EC_POINT_mul(group.get(), product.get(), scalar.get(), nullptr, nullptr, nullptr) != 1)
             throwOpenSslError(QStringLiteral("Cannot compute the public key"));
         point = QByteArray(1 + 2 * field, '\0');
         const size_t written = EC_POINT_point2oct(group.get(), product.get(), POINT_CONVERSION_UNCOMPRESSED,
@@ -177,16 +181,18 @@ PkeyPtr ecKeyFromRaw(const QByteArray &type, const QString &curve, const QByteAr
     } else if (bytes.size() == 1 + 2 * field || bytes.size() == 1 + field) {
         point = bytes;
     } else {
-        throwOpenSslError(QStringLiteral("A %1 public key is a %2-byte uncompressed (04‖X‖Y), %3-byte compressed "
-                                         "(02/03‖X) or %4-byte X‖Y point; got %5 bytes (X alone does not "
-                                         "determine the point)")
-                              .arg(curve, QString::number(1 + 2 * field), QString::number(1 + field),
-                                   QString::number(2 * field), QString::number(bytes.size())));
+        throwOpenSslError(
+            QStringLiteral("A %1 public key is a %2-byte uncompressed (04‖X‖Y), %3-byte compressed "
+                           "(02/03‖X) or %4-byte X‖Y point; got %5 bytes (X alone does not "
+                           "determine the point)")
+                .arg(curve, QString::number(1 + 2 * field), QString::number(1 + field),
+                     QString::number(2 * field), QString::number(bytes.size())));
     }
 
     const QString invalid = QStringLiteral("Not a valid %1 %2 key")
-                                .arg(curve, privateKey ? QStringLiteral("private")
-                                                       : QStringLiteral("public (is the point on the curve?)"));
+                                .arg(curve,
+                                     privateKey ? QStringLiteral("private")
+                                                : QStringLiteral("public (is the point on the curve?)"));
     // The short name, which OpenSSL's "group" parameter always understands.
     const char *groupName = OBJ_nid2sn(nid);
     ParamBldPtr builder(OSSL_PARAM_BLD_new());
@@ -194,11 +200,12 @@ PkeyPtr ecKeyFromRaw(const QByteArray &type, const QString &curve, const QByteAr
         || OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, groupName, 0) != 1
         || OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.constData(),
                                             static_cast<size_t>(point.size()))
-               != 1
+            != 1
         || (privateKey && OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_PRIV_KEY, scalar.get()) != 1))
         throwOpenSslError(invalid);
     const ParamPtr parameters(OSSL_PARAM_BLD_to_param(builder.get()));
-    PkeyPtr key = keyFromData(type.constData(), privateKey ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, parameters.get());
+    PkeyPtr key = keyFromData(type.constData(), privateKey ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
+                              parameters.get());
     if (!key)
         throwOpenSslError(invalid);
     return key;
@@ -211,7 +218,7 @@ struct JwkEcCurve
     const char *curve;
 };
 
-constexpr std::array<JwkEcCurve, 4> jwkEcCurves{{
+constexpr std::array<JwkEcCurve, 4> jwkEcCurves {{
     {"P-256", "prime256v1", "P-256"},
     {"P-384", "secp384r1", "P-384"},
     {"P-521", "secp521r1", "P-521"},
@@ -224,7 +231,7 @@ struct JwkOkpCurve
     const char *keyType;
 };
 
-constexpr std::array<JwkOkpCurve, 4> jwkOkpCurves{{
+constexpr std::array<JwkOkpCurve, 4> jwkOkpCurves {{
     {"Ed25519", "ED25519"},
     {"Ed448", "ED448"},
     {"X25519", "X25519"},
@@ -305,7 +312,8 @@ QByteArray bnToBytes(const BIGNUM *number, int length)
 
 QString base64Url(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString rsaParamBase64Url(EVP_PKEY *key, const char *name)
@@ -346,8 +354,9 @@ QByteArray rawKeyBytes(EVP_PKEY *key, bool privateKey, PointFormat format)
     }
     if (EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "RSA-PSS")) {
         if (privateKey) {
-            throwOpenSslError(QStringLiteral("RSA private keys have no single raw form (they consist of n, e, d, p, "
-                                             "q, …); use Encode Key with PKCS #1 instead"));
+            throwOpenSslError(
+                QStringLiteral("RSA private keys have no single raw form (they consist of n, e, d, p, "
+                               "q, …); use Encode Key with PKCS #1 instead"));
         }
         const BignumPtr modulus = bnParam(key, OSSL_PKEY_PARAM_RSA_N);
         if (!modulus)
@@ -375,8 +384,9 @@ PkeyPtr keyFromRaw(const QString &type, const QString &curve, const QByteArray &
     }
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
     const size_t length = static_cast<size_t>(bytes.size());
-    PkeyPtr key(privateKey ? EVP_PKEY_new_raw_private_key_ex(nullptr, typeName.constData(), nullptr, data, length)
-                           : EVP_PKEY_new_raw_public_key_ex(nullptr, typeName.constData(), nullptr, data, length));
+    PkeyPtr key(privateKey
+                    ? EVP_PKEY_new_raw_private_key_ex(nullptr, typeName.constData(), nullptr, data, length)
+                    : EVP_PKEY_new_raw_public_key_ex(nullptr, typeName.constData(), nullptr, data, length));
     if (!key) {
         throwOpenSslError(QStringLiteral("Not a valid raw %1 %2 key (%3 bytes)")
                               .arg(type, privateKey ? QStringLiteral("private") : QStringLiteral("public"),
@@ -413,9 +423,10 @@ QByteArray keyToJwk(EVP_PKEY *key, bool privateKey)
             }
         }
         if (!row) {
-            throwOpenSslError(QStringLiteral("JWK has no name for the curve %1 (P-256, P-384, P-521 and secp256k1 "
-                                             "are supported)")
-                                  .arg(QString::fromUtf8(group)));
+            throwOpenSslError(
+                QStringLiteral("JWK has no name for the curve %1 (P-256, P-384, P-521 and secp256k1 "
+                               "are supported)")
+                    .arg(QString::fromUtf8(group)));
         }
         const QByteArray xy = rawKeyBytes(key, false, PointFormat::XY);
         jwk.insert(QStringLiteral("kty"), QStringLiteral("EC"));
@@ -433,8 +444,9 @@ QByteArray keyToJwk(EVP_PKEY *key, bool privateKey)
             }
         }
         if (!row) {
-            throwOpenSslError(QStringLiteral("%1 keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and X448 do)")
-                                  .arg(QString::fromLatin1(typeName(key))));
+            throwOpenSslError(
+                QStringLiteral("%1 keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and X448 do)")
+                    .arg(QString::fromLatin1(typeName(key))));
         }
         jwk.insert(QStringLiteral("kty"), QStringLiteral("OKP"));
         jwk.insert(QStringLiteral("crv"), QString::fromLatin1(row->jwkName));
@@ -450,9 +462,8 @@ QByteArray jwkBytes(const QJsonObject &jwk, const QString &member)
     const QJsonValue value = jwk.value(member);
     if (!value.isString())
         throwOpenSslError(QStringLiteral("The JWK has no \"%1\"").arg(member));
-    const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                        QByteArray::Base64UrlEncoding
-                                                            | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        value.toString().toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throwOpenSslError(QStringLiteral("JWK \"%1\" is not base64url").arg(member));
     return decoded.decoded;
@@ -511,20 +522,22 @@ PkeyPtr keyFromJwk(const QByteArray &json)
             const char *jwkName;
             const char *parameter;
         };
-        std::vector<Member> members{{"n", OSSL_PKEY_PARAM_RSA_N}, {"e", OSSL_PKEY_PARAM_RSA_E}};
+        std::vector<Member> members {{"n", OSSL_PKEY_PARAM_RSA_N}, {"e", OSSL_PKEY_PARAM_RSA_E}};
         if (privateKey) {
             // OpenSSL keeps a key of n, e and d alone, but no encoder can write it as PKCS #8.
             if (!jwk.contains(QStringLiteral("p"))) {
-                throwOpenSslError(QStringLiteral("This RSA JWK has \"d\" but not \"p\", \"q\", \"dp\", \"dq\" and "
-                                                 "\"qi\"; a private key without them cannot be used or written as "
-                                                 "PKCS #8"));
+                throwOpenSslError(
+                    QStringLiteral("This RSA JWK has \"d\" but not \"p\", \"q\", \"dp\", \"dq\" and "
+                                   "\"qi\"; a private key without them cannot be used or written as "
+                                   "PKCS #8"));
             }
-            members.insert(members.end(), {{"d", OSSL_PKEY_PARAM_RSA_D},
-                                           {"p", OSSL_PKEY_PARAM_RSA_FACTOR1},
-                                           {"q", OSSL_PKEY_PARAM_RSA_FACTOR2},
-                                           {"dp", OSSL_PKEY_PARAM_RSA_EXPONENT1},
-                                           {"dq", OSSL_PKEY_PARAM_RSA_EXPONENT2},
-                                           {"qi", OSSL_PKEY_PARAM_RSA_COEFFICIENT1}});
+            members.insert(members.end(),
+                           {{"d", OSSL_PKEY_PARAM_RSA_D},
+                            {"p", OSSL_PKEY_PARAM_RSA_FACTOR1},
+                            {"q", OSSL_PKEY_PARAM_RSA_FACTOR2},
+                            {"dp", OSSL_PKEY_PARAM_RSA_EXPONENT1},
+                            {"dq", OSSL_PKEY_PARAM_RSA_EXPONENT2},
+                            {"qi", OSSL_PKEY_PARAM_RSA_COEFFICIENT1}});
         }
         const QString invalid = QStringLiteral("Invalid RSA JWK");
         ParamBldPtr builder(OSSL_PARAM_BLD_new());
@@ -534,12 +547,14 @@ PkeyPtr keyFromJwk(const QByteArray &json)
         for (const Member &member : members) {
             const QByteArray bytes = jwkBytes(jwk, QString::fromLatin1(member.jwkName));
             numbers.push_back(BignumPtr(BN_bin2bn(reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                               static_cast<int>(bytes.size()), nullptr)));
-            if (!numbers.back() || OSSL_PARAM_BLD_push_BN(builder.get(), member.parameter, numbers.back().get()) != 1)
+                                                  static_cast<int>(bytes.size()), nullptr)));
+            if (!numbers.back()
+                || OSSL_PARAM_BLD_push_BN(builder.get(), member.parameter, numbers.back().get()) != 1)
                 throwOpenSslError(invalid);
         }
         const ParamPtr parameters(OSSL_PARAM_BLD_to_param(builder.get()));
-        PkeyPtr key = keyFromData("RSA", privateKey ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, parameters.get());
+        PkeyPtr key
+            = keyFromData("RSA", privateKey ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, parameters.get());
         if (!key)
             throwOpenSslError(invalid);
         // Numbers from a file: bounded before anything is computed with them, then checked

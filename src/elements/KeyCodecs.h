@@ -14,9 +14,9 @@
 // "EC point" option. Coordinates are big-endian, left-padded to the field's byte length.
 enum class PointFormat : int {
     Uncompressed = 0, // 04 ‖ X ‖ Y
-    Compressed = 1,   // 02/03 ‖ X
-    XY = 2,           // X ‖ Y
-    XOnly = 3,        // X
+    Compressed = 1, // 02/03 ‖ X
+    XY = 2, // X ‖ Y
+    XOnly = 3, // X
 };
 
 // A key from DER or PEM; a PEM text is read block by block until a key is found.
@@ -33,7 +33,8 @@ bool hasPrivateKey(EVP_PKEY *key);
 // Encodes with the selection (EVP_PKEY_KEYPAIR or EVP_PKEY_PUBLIC_KEY), format ("DER",
 // "PEM") and structure ("PrivateKeyInfo", "SubjectPublicKeyInfo", "type-specific", ...).
 // On failure the output is unchanged and OpenSSL's errors stay queued.
-bool tryEncodeKey(EVP_PKEY *key, int selection, const char *format, const char *structure, QByteArray &output);
+bool tryEncodeKey(EVP_PKEY *key, int selection, const char *format, const char *structure,
+                  QByteArray &output);
 // Fails with "This key type cannot be encoded as %1 %2" (structure, format).
 QByteArray encodeKey(EVP_PKEY *key, bool privateKey, const QString &format, const QString &structure);
 // PKCS #8 PrivateKeyInfo; fails with "Cannot export private key".

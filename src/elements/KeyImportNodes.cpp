@@ -5,8 +5,8 @@
 #include "Pkcs12Reader.h"
 #include "codegen/CodeWriter.h"
 
-#include <QSettings>
 #include <QRegularExpression>
+#include <QSettings>
 
 #include <openssl/asn1.h>
 #include <openssl/err.h>
@@ -57,7 +57,7 @@ bool isEncryptedPrivateKeyInfo(const QByteArray &bytes)
     X509_ALGOR_get0(&object, nullptr, nullptr, algorithm);
     const int nid = OBJ_obj2nid(object);
     return nid == NID_pbes2 || (nid >= NID_pbe_WithSHA1And128BitRC4 && nid <= NID_pbe_WithSHA1And40BitRC2_CBC)
-           || nid == NID_pbeWithMD5AndDES_CBC || nid == NID_pbeWithSHA1AndDES_CBC;
+        || nid == NID_pbeWithMD5AndDES_CBC || nid == NID_pbeWithSHA1AndDES_CBC;
 }
 
 QString hexLiteral(const CodeWriter &writer, const QByteArray &bytes)
@@ -71,7 +71,8 @@ void privateKeySetup(CryptoModel &model, const QStringList &typeLabels)
     model.addPlainTextEdit(QStringLiteral("key"),
                            QStringLiteral("Paste a PEM private key\n(-----BEGIN PRIVATE KEY-----)\n"
                                           "or a JWK, or enter DER / raw key bytes as hex"));
-    model.addComboBox(QStringLiteral("type"), QStringLiteral("Raw key type"), typeLabels, QStringLiteral("P-256"));
+    model.addComboBox(QStringLiteral("type"), QStringLiteral("Raw key type"), typeLabels,
+                      QStringLiteral("P-256"));
     model.displayLabel();
 }
 
@@ -80,7 +81,8 @@ QList<QByteArray> privateKeyCompute(CryptoModel &model)
     const QString text = model.optionText(QStringLiteral("key")).trimmed();
     if (text.isEmpty())
         throwError(QStringLiteral("Enter a private key"));
-    const QString encrypted = QStringLiteral("Encrypted keys are not supported, export the key without a password");
+    const QString encrypted
+        = QStringLiteral("Encrypted keys are not supported, export the key without a password");
     if (text.contains(QLatin1String("ENCRYPTED")))
         throwError(encrypted);
     static const QRegularExpression separators(QStringLiteral("\\s|:|^0x"));
@@ -110,12 +112,13 @@ QList<QByteArray> privateKeyCompute(CryptoModel &model)
             const KeyVariant *entry = findRawKeyType(model.optionText(QStringLiteral("type")));
             if (!entry)
                 throwError(QStringLiteral("Unknown key type"));
-            key = keyFromRaw(QString::fromLatin1(entry->algorithm), QString::fromLatin1(entry->group), bytes, true);
+            key = keyFromRaw(QString::fromLatin1(entry->algorithm), QString::fromLatin1(entry->group), bytes,
+                             true);
             form = QStringLiteral("raw %1 (hex)").arg(entry->label);
         }
     } else {
-        const auto decoded =
-            QByteArray::fromBase64Encoding(compact.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded
+            = QByteArray::fromBase64Encoding(compact.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (decoded)
             key = tryLoadKey(*decoded);
         form = QStringLiteral("DER (Base64)");
@@ -128,9 +131,9 @@ QList<QByteArray> privateKeyCompute(CryptoModel &model)
     if (!hasPrivateKey(key.get()))
         throwError(QStringLiteral("This is a public key, a private key is needed"));
     const char *type = EVP_PKEY_get0_type_name(key.get());
-    model.setDisplayText(QStringLiteral("%1 %2-bit private key\nread as %3")
-                             .arg(QString::fromLatin1(type ? type : ""), QString::number(EVP_PKEY_get_bits(key.get())),
-                                  form));
+    model.setDisplayText(
+        QStringLiteral("%1 %2-bit private key\nread as %3")
+            .arg(QString::fromLatin1(type ? type : ""), QString::number(EVP_PKEY_get_bits(key.get())), form));
     return {exportPrivateKey(key.get(), false), exportPublicKey(key.get(), false)};
 }
 
@@ -139,7 +142,8 @@ void privateKeyCodegen(const CryptoModel &model, CodeWriter &writer)
     const graph::PortValue privateKey = model.output(0);
     const graph::PortValue publicKey = model.output(1);
     if (privateKey && publicKey) {
-        writer.comment(QStringLiteral("Private key entered by hand (PKCS #8 DER) — keep real keys out of source code"));
+        writer.comment(
+            QStringLiteral("Private key entered by hand (PKCS #8 DER) — keep real keys out of source code"));
         writeBytesAssignment(writer, hexLiteral(writer, *privateKey), 0);
         writeBytesAssignment(writer, hexLiteral(writer, *publicKey), 1);
         return;
@@ -184,7 +188,8 @@ QList<QByteArray> pkcs12ImportCompute(const CryptoModel &model, const CryptoInpu
     const Pkcs12Ptr bundle(d2i_PKCS12(nullptr, &data, static_cast<long>(der.size())));
     if (!bundle)
         throwOpenSslError(QStringLiteral("Input is not a PKCS #12 file"));
-    const Pkcs12Contents contents = readPkcs12(bundle.get(), model.optionText(QStringLiteral("password")).toUtf8());
+    const Pkcs12Contents contents
+        = readPkcs12(bundle.get(), model.optionText(QStringLiteral("password")).toUtf8());
     return {contents.privateKey, contents.certificate};
 }
 
@@ -195,7 +200,8 @@ void addPrivateKeySource(graph::ModelRegistry &registry)
     CryptoNodeSpec spec;
     spec.name = QStringLiteral("Private Key");
     spec.outputs = {QStringLiteral("Private key"), QStringLiteral("Public key")};
-    spec.setup = [typeLabels = rawKeyTypeLabels()](CryptoModel &model) { privateKeySetup(model, typeLabels); };
+    spec.setup
+        = [typeLabels = rawKeyTypeLabels()](CryptoModel &model) { privateKeySetup(model, typeLabels); };
     spec.compute = [](CryptoModel &model, const CryptoInputs &) { return privateKeyCompute(model); };
     add(registry, QStringLiteral("Sources"), spec, privateKeyCodegen);
 }
@@ -213,13 +219,14 @@ void addPkcs12Export(graph::ModelRegistry &registry)
     spec.compute = pkcs12ExportCompute;
     add(registry, QStringLiteral("Key Tools"), spec, [](CryptoModel &model, CodeWriter &writer) {
         writer.helpers.insert(QStringLiteral("pkcs12"));
-        writeBytesAssignment(writer,
-                             fillTemplate(writer.language == Cpp ? u"pkcs12_export(%1, %2, str(%3), str(%4))"
-                                                                 : u"pkcs12_export(%1, %2, %3, %4)",
-                                          {writer.input(0), writer.input(1),
-                                           writer.literal(model.optionText(QStringLiteral("password")).toUtf8()),
-                                           writer.literal(model.optionText(QStringLiteral("name")).toUtf8())}),
-                             0);
+        writeBytesAssignment(
+            writer,
+            fillTemplate(writer.language == Cpp ? u"pkcs12_export(%1, %2, str(%3), str(%4))"
+                                                : u"pkcs12_export(%1, %2, %3, %4)",
+                         {writer.input(0), writer.input(1),
+                          writer.literal(model.optionText(QStringLiteral("password")).toUtf8()),
+                          writer.literal(model.optionText(QStringLiteral("name")).toUtf8())}),
+            0);
     });
 }
 

@@ -25,8 +25,8 @@ int noPassphrase(char *, size_t, size_t *, const OSSL_PARAM[], void *)
 PkeyPtr decodeAs(const QByteArray &input, int selection)
 {
     EVP_PKEY *decoded = nullptr;
-    DecoderCtxPtr context(OSSL_DECODER_CTX_new_for_pkey(&decoded, nullptr, nullptr, nullptr, selection, nullptr,
-                                                        nullptr));
+    DecoderCtxPtr context(
+        OSSL_DECODER_CTX_new_for_pkey(&decoded, nullptr, nullptr, nullptr, selection, nullptr, nullptr));
     if (!context)
         return {};
     OSSL_DECODER_CTX_set_passphrase_cb(context.get(), noPassphrase, nullptr);

@@ -75,8 +75,8 @@ int compareBytes(QByteArray a, QByteArray b, bool numeric)
 void registerLogic(graph::ModelRegistry &registry)
 {
     const QString category = QStringLiteral("Logic");
-    const QStringList pair{QStringLiteral("A"), QStringLiteral("B")};
-    const QStringList truth{QStringLiteral("Result (01/00)")};
+    const QStringList pair {QStringLiteral("A"), QStringLiteral("B")};
+    const QStringList truth {QStringLiteral("Result (01/00)")};
 
     for (const bool equal : {true, false}) {
         CryptoNodeSpec spec;
@@ -90,17 +90,18 @@ void registerLogic(graph::ModelRegistry &registry)
         add(registry, category, spec, [equal](CryptoModel &, CodeWriter &writer) {
             writer.helpers.insert(QStringLiteral("logic"));
             if (writer.language == Cpp) {
-                writeBytesAssignment(writer,
-                                     QStringLiteral("boolean(%1equal(%2, %3))")
-                                         .arg(equal ? QString() : QStringLiteral("!"), writer.input(0), writer.input(1)),
-                                     0);
+                writeBytesAssignment(
+                    writer,
+                    QStringLiteral("boolean(%1equal(%2, %3))")
+                        .arg(equal ? QString() : QStringLiteral("!"), writer.input(0), writer.input(1)),
+                    0);
             } else {
                 writer.imports.insert(QStringLiteral("import hmac"));
-                writeBytesAssignment(writer,
-                                     QStringLiteral("boolean(%1hmac.compare_digest(%2, %3))")
-                                         .arg(equal ? QString() : QStringLiteral("not "), writer.input(0),
-                                              writer.input(1)),
-                                     0);
+                writeBytesAssignment(
+                    writer,
+                    QStringLiteral("boolean(%1hmac.compare_digest(%2, %3))")
+                        .arg(equal ? QString() : QStringLiteral("not "), writer.input(0), writer.input(1)),
+                    0);
             }
         });
     }
@@ -127,8 +128,10 @@ void registerLogic(graph::ModelRegistry &registry)
             else if (writer.language == Cpp)
                 expression = QStringLiteral("boolean(compare_numbers(%1, %2) %3 0)");
             else
-                expression = QStringLiteral("boolean(int.from_bytes(%1, \"big\") %3 int.from_bytes(%2, \"big\"))");
-            writeBytesAssignment(writer, expression.arg(writer.input(0), writer.input(1), comparison.symbol), 0);
+                expression
+                    = QStringLiteral("boolean(int.from_bytes(%1, \"big\") %3 int.from_bytes(%2, \"big\"))");
+            writeBytesAssignment(writer, expression.arg(writer.input(0), writer.input(1), comparison.symbol),
+                                 0);
         });
     }
 
@@ -141,13 +144,14 @@ void registerLogic(graph::ModelRegistry &registry)
         const bool condition = truthy(inputs.values.at(0));
         model.setDisplayText(condition ? QStringLiteral("Condition true → Then")
                                        : QStringLiteral("Condition false → Else"));
-        return QList<QByteArray>{inputs.values.at(condition ? 1 : 2)};
+        return QList<QByteArray> {inputs.values.at(condition ? 1 : 2)};
     };
     add(registry, category, choice, [](CryptoModel &, CodeWriter &writer) {
         const bool cpp = writer.language == Cpp;
         if (cpp)
             writer.helpers.insert(QStringLiteral("logic"));
-        const QString expression = cpp ? QStringLiteral("truthy(%1) ? %2 : %3") : QStringLiteral("%2 if any(%1) else %3");
+        const QString expression
+            = cpp ? QStringLiteral("truthy(%1) ? %2 : %3") : QStringLiteral("%2 if any(%1) else %3");
         writeBytesAssignment(writer, expression.arg(writer.input(0), writer.input(1), writer.input(2)), 0);
     });
 
@@ -161,8 +165,8 @@ void registerLogic(graph::ModelRegistry &registry)
     };
     add(registry, category, negation, [](CryptoModel &, CodeWriter &writer) {
         writer.helpers.insert(QStringLiteral("logic"));
-        const QString expression =
-            writer.language == Cpp ? QStringLiteral("boolean(!truthy(%1))") : QStringLiteral("boolean(not any(%1))");
+        const QString expression = writer.language == Cpp ? QStringLiteral("boolean(!truthy(%1))")
+                                                          : QStringLiteral("boolean(not any(%1))");
         writeBytesAssignment(writer, expression.arg(writer.input(0)), 0);
     });
 }

@@ -1,9 +1,9 @@
 #include "CryptoNodes.h"
 #include "HashMacKdfNodes.h"
 #include "OpenSslHelpers.h"
+#include "app/Constants.h"
 #include "codegen/CodeWriter.h"
 #include "codegen/MacEmitter.h"
-#include "app/Constants.h"
 
 #include <QSpinBox>
 
@@ -62,8 +62,8 @@ QList<QByteArray> macCompute(CryptoModel &model, const CryptoInputs &inputs, con
         parameters[count++] = OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, cipher.data(), 0);
     if (features.ivInput >= 0 && inputs.present.at(features.ivInput)) {
         const QByteArray &iv = inputs.values.at(features.ivInput);
-        parameters[count++] =
-            OSSL_PARAM_construct_octet_string(OSSL_MAC_PARAM_IV, octets(iv), static_cast<size_t>(iv.size()));
+        parameters[count++] = OSSL_PARAM_construct_octet_string(OSSL_MAC_PARAM_IV, octets(iv),
+                                                                static_cast<size_t>(iv.size()));
     }
     if (features.customInput >= 0 && inputs.present.at(features.customInput)) {
         const QByteArray &custom = inputs.values.at(features.customInput);
@@ -78,8 +78,9 @@ QList<QByteArray> macCompute(CryptoModel &model, const CryptoInputs &inputs, con
     if (!context
         || EVP_MAC_init(context.get(), reinterpret_cast<const unsigned char *>(key.constData()),
                         static_cast<size_t>(key.size()), parameters)
-               != 1)
-        throwOpenSslError(QStringLiteral("Cannot initialise %1 (check key length and parameters)").arg(features.name));
+            != 1)
+        throwOpenSslError(
+            QStringLiteral("Cannot initialise %1 (check key length and parameters)").arg(features.name));
 
     const QString failed = QStringLiteral("%1 failed").arg(features.name);
     const QByteArray &data = inputs.values.at(1);
@@ -128,8 +129,8 @@ void macCodegen(CryptoModel &model, CodeWriter &writer, const MacFeatures &featu
 
     writer.helpers.insert(QStringLiteral("mac"));
     writeBytesAssignment(writer,
-                         fillTemplate(u"mac(\"%1\", %2, %3, %4)", {features.name, writer.input(0), writer.input(1),
-                                                                      parameters}),
+                         fillTemplate(u"mac(\"%1\", %2, %3, %4)",
+                                      {features.name, writer.input(0), writer.input(1), parameters}),
                          0);
 }
 
@@ -143,11 +144,10 @@ void registerMacs(graph::ModelRegistry &registry)
             continue;
         MacFeatures features;
         features.name = name;
-        QStringList inputs{QStringLiteral("Key"), QStringLiteral("Data")};
+        QStringList inputs {QStringLiteral("Key"), QStringLiteral("Data")};
         if (const OSSL_PARAM *settable = EVP_MAC_settable_ctx_params(mac.get())) {
-            const auto settableParameter = [settable](const char *key) {
-                return OSSL_PARAM_locate_const(settable, key) != nullptr;
-            };
+            const auto settableParameter
+                = [settable](const char *key) { return OSSL_PARAM_locate_const(settable, key) != nullptr; };
             features.usesDigest = settableParameter(OSSL_MAC_PARAM_DIGEST);
             features.usesCipher = settableParameter(OSSL_MAC_PARAM_CIPHER);
             features.hasSize = settableParameter(OSSL_MAC_PARAM_SIZE);

@@ -23,8 +23,8 @@ void throwOpenSslError(const QString &message)
             reasons.append(text);
     }
     const QString full = reasons.isEmpty()
-                             ? message
-                             : message + QStringLiteral(" (") + reasons.join(QStringLiteral("; ")) + QLatin1Char(')');
+        ? message
+        : message + QStringLiteral(" (") + reasons.join(QStringLiteral("; ")) + QLatin1Char(')');
     throw std::runtime_error(full.toStdString());
 }
 

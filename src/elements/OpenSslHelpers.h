@@ -17,14 +17,9 @@
 
 // Owning handles: every OpenSSL object element code creates lives in one of these,
 // so each path, errors included, releases it with its own free function.
-template<auto Free>
-struct OsslDeleter
+template<auto Free> struct OsslDeleter
 {
-    template<class T>
-    void operator()(T *object) const
-    {
-        Free(object);
-    }
+    template<class T> void operator()(T *object) const { Free(object); }
 };
 
 using PkeyPtr = std::unique_ptr<EVP_PKEY, OsslDeleter<EVP_PKEY_free>>;
@@ -50,8 +45,7 @@ using EcGroupPtr = std::unique_ptr<EC_GROUP, OsslDeleter<EC_GROUP_free>>;
 using EcPointPtr = std::unique_ptr<EC_POINT, OsslDeleter<EC_POINT_free>>;
 // Buffers OpenSSL allocates for its output (i2d encodings, PEM names and bodies).
 void freeOpenSslBuffer(void *buffer);
-template<class T = unsigned char>
-using OpenSslBufferPtr = std::unique_ptr<T, OsslDeleter<freeOpenSslBuffer>>;
+template<class T = unsigned char> using OpenSslBufferPtr = std::unique_ptr<T, OsslDeleter<freeOpenSslBuffer>>;
 
 // Drains this thread's error queue into the message, as
 // message + " (" + distinct reasons oldest first, joined by "; " + ")", and throws it.

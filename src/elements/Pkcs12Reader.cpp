@@ -93,12 +93,13 @@ Cost costOf(const X509_ALGOR *algorithm)
     X509_ALGOR_get0(&object, nullptr, nullptr, algorithm);
     switch (OBJ_obj2nid(object)) {
     case NID_id_pbkdf2:
-        if (const auto kdf = unpackParameters<PBKDF2PARAM, PBKDF2PARAM_free>(algorithm, ASN1_ITEM_rptr(PBKDF2PARAM)))
+        if (const auto kdf
+            = unpackParameters<PBKDF2PARAM, PBKDF2PARAM_free>(algorithm, ASN1_ITEM_rptr(PBKDF2PARAM)))
             cost.work = integerValue(kdf->iter);
         break;
     case NID_id_scrypt:
-        if (const auto kdf = unpackParameters<SCRYPT_PARAMS, SCRYPT_PARAMS_free>(algorithm,
-                                                                                 ASN1_ITEM_rptr(SCRYPT_PARAMS))) {
+        if (const auto kdf
+            = unpackParameters<SCRYPT_PARAMS, SCRYPT_PARAMS_free>(algorithm, ASN1_ITEM_rptr(SCRYPT_PARAMS))) {
             const std::int64_t n = integerValue(kdf->costParameter);
             const std::int64_t r = integerValue(kdf->blockSize);
             const std::int64_t p = integerValue(kdf->parallelizationParameter);
@@ -108,12 +109,13 @@ Cost costOf(const X509_ALGOR *algorithm)
         }
         break;
     case NID_pbes2:
-        if (const auto pbes2 = unpackParameters<PBE2PARAM, PBE2PARAM_free>(algorithm, ASN1_ITEM_rptr(PBE2PARAM)))
+        if (const auto pbes2
+            = unpackParameters<PBE2PARAM, PBE2PARAM_free>(algorithm, ASN1_ITEM_rptr(PBE2PARAM)))
             cost = costOf(pbes2->keyfunc);
         break;
     case NID_pbmac1:
-        if (const auto pbmac1 =
-                unpackParameters<PBMAC1PARAM, PBMAC1PARAM_free>(algorithm, ASN1_ITEM_rptr(PBMAC1PARAM)))
+        if (const auto pbmac1
+            = unpackParameters<PBMAC1PARAM, PBMAC1PARAM_free>(algorithm, ASN1_ITEM_rptr(PBMAC1PARAM)))
             cost = costOf(pbmac1->keyDerivationFunc);
         break;
     default:
@@ -132,21 +134,24 @@ public:
     void spend(const Cost &cost)
     {
         if (cost.scrypt && cost.memory > pkcs12ScryptMemoryLimit) {
-            throwError(QStringLiteral("The PKCS #12 file asks for scrypt with %1 bytes of memory; more than %2 are "
-                                      "refused")
-                           .arg(QString::number(cost.memory), QString::number(pkcs12ScryptMemoryLimit)));
+            throwError(
+                QStringLiteral("The PKCS #12 file asks for scrypt with %1 bytes of memory; more than %2 are "
+                               "refused")
+                    .arg(QString::number(cost.memory), QString::number(pkcs12ScryptMemoryLimit)));
         }
         if (cost.work > pkcs12IterationLimit) {
-            throwError((cost.scrypt ? QStringLiteral("The PKCS #12 file asks for scrypt with N × r × p = %1; more "
-                                                     "than %2 are refused")
-                                    : QStringLiteral("The PKCS #12 file asks for %1 key-derivation iterations; more "
-                                                     "than %2 are refused"))
+            throwError((cost.scrypt
+                            ? QStringLiteral("The PKCS #12 file asks for scrypt with N × r × p = %1; more "
+                                             "than %2 are refused")
+                            : QStringLiteral("The PKCS #12 file asks for %1 key-derivation iterations; more "
+                                             "than %2 are refused"))
                            .arg(QString::number(cost.work), QString::number(pkcs12IterationLimit)));
         }
         total = sum(total, cost.work);
         if (total > pkcs12TotalIterationLimit) {
-            throwError(QStringLiteral("The PKCS #12 file asks for at least %1 key-derivation iterations in all; more "
-                                      "than %2 are refused")
+            throwError(QStringLiteral(
+                           "The PKCS #12 file asks for at least %1 key-derivation iterations in all; more "
+                           "than %2 are refused")
                            .arg(QString::number(total), QString::number(pkcs12TotalIterationLimit)));
         }
     }
@@ -206,7 +211,10 @@ Password verifyMac(const PKCS12 *bundle, const QByteArray &password, WorkBudget 
 class BagWalk
 {
 public:
-    BagWalk(Password typed, WorkBudget &work) : password(typed), budget(work) {}
+    BagWalk(Password typed, WorkBudget &work)
+        : password(typed)
+        , budget(work)
+    { }
 
     void walk(const STACK_OF(PKCS12_SAFEBAG) * bags)
     {

@@ -14,8 +14,10 @@ void publicKeyEncryptionSetup(CryptoModel &model, bool rsaPadding)
     if (!rsaPadding)
         return;
     model.addComboBox(QStringLiteral("padding"), QStringLiteral("Padding"),
-                      {QStringLiteral("OAEP"), QStringLiteral("PKCS#1 v1.5"), QStringLiteral("None")}, QString());
-    model.addComboBox(QStringLiteral("digest"), QStringLiteral("OAEP digest"), digestNames(), defaultDigestName);
+                      {QStringLiteral("OAEP"), QStringLiteral("PKCS#1 v1.5"), QStringLiteral("None")},
+                      QString());
+    model.addComboBox(QStringLiteral("digest"), QStringLiteral("OAEP digest"), digestNames(),
+                      defaultDigestName);
 }
 
 void applyRsaEncryptionPadding(const CryptoModel &model, EVP_PKEY_CTX *context)
@@ -39,7 +41,8 @@ QList<QByteArray> publicKeyCryptCompute(const CryptoModel &model, const CryptoIn
 {
     const PkeyPtr key = requireUnrestrictedKey(inputs.values.at(0), technology, QStringLiteral("encryption"));
     const PkeyCtxPtr context = newPkeyContext(key.get());
-    const int initialised = encrypt ? EVP_PKEY_encrypt_init(context.get()) : EVP_PKEY_decrypt_init(context.get());
+    const int initialised
+        = encrypt ? EVP_PKEY_encrypt_init(context.get()) : EVP_PKEY_decrypt_init(context.get());
     if (initialised != 1)
         throwOpenSslError(encrypt ? QStringLiteral("Encryption not supported")
                                   : QStringLiteral("Decryption not supported"));
@@ -51,11 +54,14 @@ QList<QByteArray> publicKeyCryptCompute(const CryptoModel &model, const CryptoIn
     const auto inLength = static_cast<size_t>(data.size());
     size_t length = 0;
     if (operation(context.get(), nullptr, &length, in, inLength) != 1)
-        throwOpenSslError(encrypt ? QStringLiteral("Encryption failed") : QStringLiteral("Decryption failed"));
+        throwOpenSslError(encrypt ? QStringLiteral("Encryption failed")
+                                  : QStringLiteral("Decryption failed"));
     QByteArray output(static_cast<qsizetype>(length), '\0');
-    if (operation(context.get(), reinterpret_cast<unsigned char *>(output.data()), &length, in, inLength) != 1)
-        throwOpenSslError(encrypt ? QStringLiteral("Encryption failed (plaintext too long for this key and padding?)")
-                                  : QStringLiteral("Decryption failed (wrong key or padding)"));
+    if (operation(context.get(), reinterpret_cast<unsigned char *>(output.data()), &length, in, inLength)
+        != 1)
+        throwOpenSslError(
+            encrypt ? QStringLiteral("Encryption failed (plaintext too long for this key and padding?)")
+                    : QStringLiteral("Decryption failed (wrong key or padding)"));
     output.truncate(static_cast<qsizetype>(length));
     return {output};
 }
@@ -67,15 +73,16 @@ void addPublicKeyEncryption(graph::ModelRegistry &registry, const Technology &te
     for (const bool encrypt : {true, false}) {
         CryptoNodeSpec spec;
         spec.name = technology.scheme + (encrypt ? QStringLiteral(" Encrypt") : QStringLiteral(" Decrypt"));
-        spec.inputs = encrypt ? QStringList{QStringLiteral("Public key"), QStringLiteral("Plaintext")}
-                              : QStringList{QStringLiteral("Private key"), QStringLiteral("Ciphertext")};
+        spec.inputs = encrypt ? QStringList {QStringLiteral("Public key"), QStringLiteral("Plaintext")}
+                              : QStringList {QStringLiteral("Private key"), QStringLiteral("Ciphertext")};
         spec.outputs = {encrypt ? QStringLiteral("Ciphertext") : QStringLiteral("Plaintext")};
         spec.setup = [rsaPadding](CryptoModel &model) { publicKeyEncryptionSetup(model, rsaPadding); };
         spec.compute = [technology, rsaPadding, encrypt](CryptoModel &model, const CryptoInputs &inputs) {
             return publicKeyCryptCompute(model, inputs, technology, rsaPadding, encrypt);
         };
-        add(registry, technology.category, spec, [technology, rsaPadding, encrypt](CryptoModel &model, CodeWriter &writer) {
-            writePkeyCryptCode(model, writer, technology, rsaPadding, encrypt);
-        });
+        add(registry, technology.category, spec,
+            [technology, rsaPadding, encrypt](CryptoModel &model, CodeWriter &writer) {
+                writePkeyCryptCode(model, writer, technology, rsaPadding, encrypt);
+            });
     }
 }

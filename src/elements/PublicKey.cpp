@@ -30,56 +30,58 @@ Technology makeTechnology(const QString &category, const QString &scheme, const 
 QList<Technology> buildTechnologies()
 {
     QList<Technology> technologies;
+    technologies.append(makeTechnology(QStringLiteral("RSA"), QStringLiteral("RSA"), QStringLiteral("RSA"),
+                                       {QStringLiteral("RSA"), QStringLiteral("RSA-PSS")},
+                                       {{QStringLiteral("RSA 1024"), "RSA", {}, 1024},
+                                        {QStringLiteral("RSA 2048"), "RSA", {}, 2048},
+                                        {QStringLiteral("RSA 3072"), "RSA", {}, 3072},
+                                        {QStringLiteral("RSA 4096"), "RSA", {}, 4096},
+                                        {QStringLiteral("RSA-PSS 2048 (PSS only)"), "RSA-PSS", {}, 2048}},
+                                       QStringLiteral("RSA 2048")));
     technologies.append(makeTechnology(
-        QStringLiteral("RSA"), QStringLiteral("RSA"), QStringLiteral("RSA"),
-        {QStringLiteral("RSA"), QStringLiteral("RSA-PSS")},
-        {{QStringLiteral("RSA 1024"), "RSA", {}, 1024},
-         {QStringLiteral("RSA 2048"), "RSA", {}, 2048},
-         {QStringLiteral("RSA 3072"), "RSA", {}, 3072},
-         {QStringLiteral("RSA 4096"), "RSA", {}, 4096},
-         {QStringLiteral("RSA-PSS 2048 (PSS only)"), "RSA-PSS", {}, 2048}},
-        QStringLiteral("RSA 2048")));
-    technologies.append(makeTechnology(
-        QStringLiteral("ECC/ECDSA & ECDH"), QStringLiteral("ECDSA"), QStringLiteral("EC"), {QStringLiteral("EC")},
+        QStringLiteral("ECC/ECDSA & ECDH"), QStringLiteral("ECDSA"), QStringLiteral("EC"),
+        {QStringLiteral("EC")},
         variantsNamed({QStringLiteral("P-256"), QStringLiteral("P-384"), QStringLiteral("P-521"),
                        QStringLiteral("secp256k1"), QStringLiteral("brainpoolP256r1"),
                        QStringLiteral("brainpoolP384r1"), QStringLiteral("brainpoolP512r1")},
                       "EC"),
         QStringLiteral("P-256")));
-    technologies.append(makeTechnology(QStringLiteral("ECC/EdDSA (Ed25519, Ed448)"), QStringLiteral("EdDSA"),
-                                       QStringLiteral("EdDSA"), {QStringLiteral("ED25519"), QStringLiteral("ED448")},
-                                       {{QStringLiteral("Ed25519"), "ED25519", {}, 0},
-                                        {QStringLiteral("Ed448"), "ED448", {}, 0}},
-                                       QStringLiteral("Ed25519")));
-    technologies.append(makeTechnology(QStringLiteral("ECC/X25519 & X448"), QStringLiteral("X25519/X448"),
-                                       QStringLiteral("X25519/X448"), {QStringLiteral("X25519"), QStringLiteral("X448")},
-                                       variantsNamed({QStringLiteral("X25519"), QStringLiteral("X448")}, {}),
-                                       QStringLiteral("X25519")));
-    technologies.append(makeTechnology(QStringLiteral("ECC/SM2"), QStringLiteral("SM2"), QStringLiteral("SM2"),
-                                       {QStringLiteral("SM2")}, variantsNamed({QStringLiteral("SM2")}, {}),
-                                       QStringLiteral("SM2")));
+    technologies.append(makeTechnology(
+        QStringLiteral("ECC/EdDSA (Ed25519, Ed448)"), QStringLiteral("EdDSA"), QStringLiteral("EdDSA"),
+        {QStringLiteral("ED25519"), QStringLiteral("ED448")},
+        {{QStringLiteral("Ed25519"), "ED25519", {}, 0}, {QStringLiteral("Ed448"), "ED448", {}, 0}},
+        QStringLiteral("Ed25519")));
+    technologies.append(makeTechnology(
+        QStringLiteral("ECC/X25519 & X448"), QStringLiteral("X25519/X448"), QStringLiteral("X25519/X448"),
+        {QStringLiteral("X25519"), QStringLiteral("X448")},
+        variantsNamed({QStringLiteral("X25519"), QStringLiteral("X448")}, {}), QStringLiteral("X25519")));
+    technologies.append(makeTechnology(QStringLiteral("ECC/SM2"), QStringLiteral("SM2"),
+                                       QStringLiteral("SM2"), {QStringLiteral("SM2")},
+                                       variantsNamed({QStringLiteral("SM2")}, {}), QStringLiteral("SM2")));
     technologies.append(makeTechnology(
         QStringLiteral("Diffie-Hellman"), QStringLiteral("DH"), QStringLiteral("DH"), {QStringLiteral("DH")},
         variantsNamed({QStringLiteral("ffdhe2048"), QStringLiteral("ffdhe3072"), QStringLiteral("ffdhe4096"),
                        QStringLiteral("modp_2048"), QStringLiteral("modp_3072")},
                       "DH"),
         QStringLiteral("ffdhe2048")));
-    const QStringList mlKem{QStringLiteral("ML-KEM-512"), QStringLiteral("ML-KEM-768"), QStringLiteral("ML-KEM-1024")};
-    technologies.append(makeTechnology(QStringLiteral("Post-Quantum/ML-KEM (Kyber)"), QStringLiteral("ML-KEM"),
-                                       QStringLiteral("ML-KEM"), mlKem, variantsNamed(mlKem, {}),
-                                       QStringLiteral("ML-KEM-768")));
-    const QStringList mlDsa{QStringLiteral("ML-DSA-44"), QStringLiteral("ML-DSA-65"), QStringLiteral("ML-DSA-87")};
-    technologies.append(makeTechnology(QStringLiteral("Post-Quantum/ML-DSA (Dilithium)"), QStringLiteral("ML-DSA"),
-                                       QStringLiteral("ML-DSA"), mlDsa, variantsNamed(mlDsa, {}),
-                                       QStringLiteral("ML-DSA-65")));
+    const QStringList mlKem {QStringLiteral("ML-KEM-512"), QStringLiteral("ML-KEM-768"),
+                             QStringLiteral("ML-KEM-1024")};
+    technologies.append(makeTechnology(QStringLiteral("Post-Quantum/ML-KEM (Kyber)"),
+                                       QStringLiteral("ML-KEM"), QStringLiteral("ML-KEM"), mlKem,
+                                       variantsNamed(mlKem, {}), QStringLiteral("ML-KEM-768")));
+    const QStringList mlDsa {QStringLiteral("ML-DSA-44"), QStringLiteral("ML-DSA-65"),
+                             QStringLiteral("ML-DSA-87")};
+    technologies.append(makeTechnology(QStringLiteral("Post-Quantum/ML-DSA (Dilithium)"),
+                                       QStringLiteral("ML-DSA"), QStringLiteral("ML-DSA"), mlDsa,
+                                       variantsNamed(mlDsa, {}), QStringLiteral("ML-DSA-65")));
     QStringList slhDsa;
     for (const char *family : {"SHA2", "SHAKE"}) {
         for (const char *size : {"128s", "128f", "192s", "192f", "256s", "256f"})
             slhDsa.append(QStringLiteral("SLH-DSA-%1-%2").arg(QLatin1String(family), QLatin1String(size)));
     }
-    technologies.append(makeTechnology(QStringLiteral("Post-Quantum/SLH-DSA (SPHINCS+)"), QStringLiteral("SLH-DSA"),
-                                       QStringLiteral("SLH-DSA"), slhDsa, variantsNamed(slhDsa, {}),
-                                       QStringLiteral("SLH-DSA-SHA2-128f")));
+    technologies.append(makeTechnology(QStringLiteral("Post-Quantum/SLH-DSA (SPHINCS+)"),
+                                       QStringLiteral("SLH-DSA"), QStringLiteral("SLH-DSA"), slhDsa,
+                                       variantsNamed(slhDsa, {}), QStringLiteral("SLH-DSA-SHA2-128f")));
     return technologies;
 }
 
@@ -116,16 +118,19 @@ bool sameGroup(const QByteArray &keyGroup, const QByteArray &wanted)
 void requireVariant(EVP_PKEY *key, const KeyVariant &variant)
 {
     const char *type = EVP_PKEY_get0_type_name(key);
-    const QString actual = QStringLiteral("%1-bit %2").arg(QString::number(EVP_PKEY_get_bits(key)),
-                                                           QString::fromLatin1(type ? type : "?"));
+    const QString actual
+        = QStringLiteral("%1-bit %2")
+              .arg(QString::number(EVP_PKEY_get_bits(key)), QString::fromLatin1(type ? type : "?"));
     bool fits = EVP_PKEY_is_a(key, variant.algorithm.constData()) == 1 && hasPrivateKey(key);
     if (fits && !variant.group.isEmpty())
         fits = sameGroup(keyGroupName(key), variant.group);
     if (fits && variant.bits != 0)
         fits = EVP_PKEY_get_bits(key) == static_cast<int>(variant.bits);
     if (!fits) {
-        throwError(QStringLiteral("The saved key (%1%2) is not a private key of the type “%3”; Regenerate replaces it")
-                       .arg(actual, hasPrivateKey(key) ? QString() : QStringLiteral(", public only"), variant.label));
+        throwError(QStringLiteral(
+                       "The saved key (%1%2) is not a private key of the type “%3”; Regenerate replaces it")
+                       .arg(actual, hasPrivateKey(key) ? QString() : QStringLiteral(", public only"),
+                            variant.label));
     }
 }
 
@@ -167,8 +172,9 @@ void keyPairCodegen(CryptoModel &model, CodeWriter &writer, const Technology &te
         if (variant->bits != 0)
             parameters += QStringLiteral(".size(\"bits\", %1)").arg(variant->bits);
         writer.helpers.insert(QStringLiteral("keygen"));
-        writer.line(fillTemplate(u"auto [%1, %2] = generate_key(\"%3\", %4);",
-                                 {writer.output(0), writer.output(1), QString::fromLatin1(variant->algorithm), parameters}));
+        writer.line(fillTemplate(
+            u"auto [%1, %2] = generate_key(\"%3\", %4);",
+            {writer.output(0), writer.output(1), QString::fromLatin1(variant->algorithm), parameters}));
         return;
     }
     const QString expression = pythonKeyGenExpression(writer, *variant);
@@ -285,15 +291,15 @@ void addKeyPair(graph::ModelRegistry &registry, const Technology &technology)
         labels.append(variant.label);
     spec.setup = [labels, technology](CryptoModel &model) {
         if (labels.size() > 1)
-            model.addComboBox(QStringLiteral("type"), QStringLiteral("Type"), labels, technology.defaultVariant);
+            model.addComboBox(QStringLiteral("type"), QStringLiteral("Type"), labels,
+                              technology.defaultVariant);
         model.addButton(QStringLiteral("Regenerate"), regenerateAction);
     };
     spec.compute = [variants = technology.variants](CryptoModel &model, const CryptoInputs &) {
         return keyPairCompute(model, variants);
     };
-    add(registry, technology.category, spec, [technology](CryptoModel &model, CodeWriter &writer) {
-        keyPairCodegen(model, writer, technology);
-    });
+    add(registry, technology.category, spec,
+        [technology](CryptoModel &model, CodeWriter &writer) { keyPairCodegen(model, writer, technology); });
 }
 
 void registerRsa(graph::ModelRegistry &registry)

@@ -17,9 +17,9 @@ struct CodeWriter;
 // One key parameter set the user can choose.
 struct KeyVariant
 {
-    QString label;        // shown in "Type" and kept as the key pair's stateTag
+    QString label; // shown in "Type" and kept as the key pair's stateTag
     QByteArray algorithm; // OpenSSL key type ("RSA", "EC", "ML-KEM-768")
-    QByteArray group;     // key-generation parameter "group"; empty: not given
+    QByteArray group; // key-generation parameter "group"; empty: not given
     std::size_t bits = 0; // key-generation parameter "bits"; 0: not given
 };
 
@@ -28,9 +28,9 @@ struct KeyVariant
 struct Technology
 {
     QString category;
-    QString scheme;           // prefix of the Sign/Verify and Encrypt/Decrypt type names
-    QString keyName;          // prefix of "<keyName> Key Pair"; named in key type errors
-    QStringList keyTypes;     // accepted on key inputs, in the order tried
+    QString scheme; // prefix of the Sign/Verify and Encrypt/Decrypt type names
+    QString keyName; // prefix of "<keyName> Key Pair"; named in key type errors
+    QStringList keyTypes; // accepted on key inputs, in the order tried
     QList<KeyVariant> variants; // already cut to the available ones
     QString defaultVariant;
 };

@@ -37,9 +37,9 @@ void requireValueSize(qint64 bytes)
     const qint64 limit = valueSizeLimit();
     if (bytes <= limit)
         return;
-    const QString message = QStringLiteral("The result would be %1 bytes; values above %2 bytes are refused "
-                                           "(setting “%3”)")
-                                .arg(QString::number(bytes), QString::number(limit),
-                                     QLatin1String(valueSizeLimitSetting));
+    const QString message
+        = QStringLiteral("The result would be %1 bytes; values above %2 bytes are refused "
+                         "(setting “%3”)")
+              .arg(QString::number(bytes), QString::number(limit), QLatin1String(valueSizeLimitSetting));
     throw std::runtime_error(message.toStdString());
 }

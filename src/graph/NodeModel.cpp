@@ -4,7 +4,7 @@ namespace graph {
 
 QJsonObject NodeModel::save() const
 {
-    return QJsonObject{{QStringLiteral("name"), name()}};
+    return QJsonObject {{QStringLiteral("name"), name()}};
 }
 
 } // namespace graph

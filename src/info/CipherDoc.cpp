@@ -10,12 +10,15 @@ const QHash<QString, QString> &legacyCipherTexts()
 {
     static const QHash<QString, QString> table = {
         {QStringLiteral("BF"),
-         QStringLiteral("Blowfish is a 64-bit block cipher with a variable key length (32 to 448 bits), designed by "
-                        "Bruce Schneier in 1993.")},
+         QStringLiteral(
+             "Blowfish is a 64-bit block cipher with a variable key length (32 to 448 bits), designed by "
+             "Bruce Schneier in 1993.")},
         {QStringLiteral("CAST5"),
          QStringLiteral("CAST-128 is a 64-bit block cipher used in older PGP versions (RFC 2144).")},
-        {QStringLiteral("IDEA"), QStringLiteral("IDEA is a 64-bit block cipher from 1991 used in early PGP.")},
-        {QStringLiteral("SEED"), QStringLiteral("SEED is a South Korean 128-bit block cipher from 1998 (RFC 4269).")},
+        {QStringLiteral("IDEA"),
+         QStringLiteral("IDEA is a 64-bit block cipher from 1991 used in early PGP.")},
+        {QStringLiteral("SEED"),
+         QStringLiteral("SEED is a South Korean 128-bit block cipher from 1998 (RFC 4269).")},
         {QStringLiteral("RC2"),
          QStringLiteral("RC2 is a 1987 64-bit block cipher with weak key schedule, used in old S/MIME.")},
     };
@@ -38,66 +41,78 @@ void familyDoc(ElementDoc &doc, const QString &upper)
 {
     const auto startsWith = [&upper](const char *prefix) { return upper.startsWith(QLatin1String(prefix)); };
     if (startsWith("AES")) {
-        doc.details << QStringLiteral("AES (Rijndael) is a 128-bit block cipher with 128, 192 or 256-bit keys, "
-                                      "selected by NIST in 2001. It is used almost everywhere and accelerated by "
-                                      "CPU instructions (AES-NI, ARMv8).");
+        doc.details << QStringLiteral(
+            "AES (Rijndael) is a 128-bit block cipher with 128, 192 or 256-bit keys, "
+            "selected by NIST in 2001. It is used almost everywhere and accelerated by "
+            "CPU instructions (AES-NI, ARMv8).");
         doc.standards << QStringLiteral("FIPS 197");
-        raiseRating(doc, SecurityRating::Recommended, QStringLiteral("AES is secure; the mode decides how it may be used."));
+        raiseRating(doc, SecurityRating::Recommended,
+                    QStringLiteral("AES is secure; the mode decides how it may be used."));
     } else if (startsWith("CHACHA20")) {
         const bool plain = upper == QLatin1String("CHACHA20");
-        doc.details << QStringLiteral("ChaCha20 is a stream cipher with a 256-bit key, designed by Daniel J. "
-                                      "Bernstein in 2008 and fast in software without special CPU instructions. "
-                                      "Together with Poly1305 it is the AEAD of TLS 1.3, WireGuard and SSH.")
-                    << (plain ? QStringLiteral("Plain ChaCha20 has a 16-byte IV (counter + nonce) and no integrity "
-                                               "protection.")
-                              : QStringLiteral("ChaCha20-Poly1305 uses a 12-byte nonce, which must never repeat "
-                                               "under the same key."));
+        doc.details
+            << QStringLiteral("ChaCha20 is a stream cipher with a 256-bit key, designed by Daniel J. "
+                              "Bernstein in 2008 and fast in software without special CPU instructions. "
+                              "Together with Poly1305 it is the AEAD of TLS 1.3, WireGuard and SSH.")
+            << (plain ? QStringLiteral("Plain ChaCha20 has a 16-byte IV (counter + nonce) and no integrity "
+                                       "protection.")
+                      : QStringLiteral("ChaCha20-Poly1305 uses a 12-byte nonce, which must never repeat "
+                                       "under the same key."));
         doc.standards << QStringLiteral("RFC 8439");
         if (plain)
             raiseRating(doc, SecurityRating::UseWithCare,
                         QStringLiteral("No integrity protection; prefer ChaCha20-Poly1305."));
         else
-            raiseRating(doc, SecurityRating::Recommended, QStringLiteral("Modern AEAD with no known attacks."));
+            raiseRating(doc, SecurityRating::Recommended,
+                        QStringLiteral("Modern AEAD with no known attacks."));
     } else if (startsWith("ARIA")) {
-        doc.details << QStringLiteral("ARIA is the South Korean national 128-bit block cipher, structurally similar "
-                                      "to AES.");
+        doc.details << QStringLiteral(
+            "ARIA is the South Korean national 128-bit block cipher, structurally similar "
+            "to AES.");
         doc.standards << QStringLiteral("RFC 5794") << QStringLiteral("KS X 1213");
         raiseRating(doc, SecurityRating::Recommended, QStringLiteral("No practical attacks known."));
     } else if (startsWith("CAMELLIA")) {
-        doc.details << QStringLiteral("Camellia is a 128-bit block cipher by Mitsubishi and NTT, approved by ISO/IEC "
-                                      "and the EU NESSIE project; comparable in security to AES.");
+        doc.details << QStringLiteral(
+            "Camellia is a 128-bit block cipher by Mitsubishi and NTT, approved by ISO/IEC "
+            "and the EU NESSIE project; comparable in security to AES.");
         doc.standards << QStringLiteral("RFC 3713") << QStringLiteral("ISO/IEC 18033-3");
         raiseRating(doc, SecurityRating::Recommended, QStringLiteral("No practical attacks known."));
     } else if (startsWith("SM4")) {
-        doc.details << QStringLiteral("SM4 is the Chinese national 128-bit block cipher with a 128-bit key (wireless "
-                                      "LAN WAPI, Chinese TLS).");
+        doc.details << QStringLiteral(
+            "SM4 is the Chinese national 128-bit block cipher with a 128-bit key (wireless "
+            "LAN WAPI, Chinese TLS).");
         doc.standards << QStringLiteral("GB/T 32907-2016") << QStringLiteral("ISO/IEC 18033-3");
         raiseRating(doc, SecurityRating::Recommended, QStringLiteral("No practical attacks known."));
     } else if (startsWith("DES-EDE") || startsWith("DES3")) {
-        doc.details << QStringLiteral("Triple DES applies DES three times (encrypt-decrypt-encrypt) with two or "
-                                      "three keys. It has a 64-bit block, so after about 32 GB under one key "
-                                      "blocks collide (Sweet32 attack).");
+        doc.details << QStringLiteral(
+            "Triple DES applies DES three times (encrypt-decrypt-encrypt) with two or "
+            "three keys. It has a 64-bit block, so after about 32 GB under one key "
+            "blocks collide (Sweet32 attack).");
         doc.standards << QStringLiteral("NIST SP 800-67 (withdrawn 2023)");
         raiseRating(doc, SecurityRating::Insecure,
                     QStringLiteral("Deprecated by NIST: 64-bit block (Sweet32) and slow. Use AES."));
     } else if (startsWith("DESX")) {
         // Not plain DES: the whitening keys make brute force impractical, the block stays small.
-        doc.details << QStringLiteral("DESX (1984) XORs a 64-bit key into the data before DES and another one after "
-                                      "it (key whitening), so its 184-bit key resists brute force. It keeps the "
-                                      "64-bit block of DES, so after about 32 GB under one key blocks collide "
-                                      "(Sweet32 attack).");
+        doc.details << QStringLiteral(
+            "DESX (1984) XORs a 64-bit key into the data before DES and another one after "
+            "it (key whitening), so its 184-bit key resists brute force. It keeps the "
+            "64-bit block of DES, so after about 32 GB under one key blocks collide "
+            "(Sweet32 attack).");
         raiseRating(doc, SecurityRating::Insecure,
                     QStringLiteral("64-bit block (Sweet32) and an obsolete design; use AES."));
     } else if (startsWith("DES")) {
-        doc.details << QStringLiteral("DES (1977) has a 56-bit key, which was brute forced in 22 hours in 1999 and "
-                                      "in under a day on cheap hardware today.");
+        doc.details << QStringLiteral(
+            "DES (1977) has a 56-bit key, which was brute forced in 22 hours in 1999 and "
+            "in under a day on cheap hardware today.");
         doc.standards << QStringLiteral("FIPS 46-3 (withdrawn)");
         raiseRating(doc, SecurityRating::Insecure, QStringLiteral("The 56-bit key can be brute forced."));
     } else if (startsWith("RC4")) {
-        doc.details << QStringLiteral("RC4 is a 1987 stream cipher once used in WEP, SSL and TLS. Its keystream is "
-                                      "biased, which allowed practical attacks on WEP and TLS.");
+        doc.details << QStringLiteral(
+            "RC4 is a 1987 stream cipher once used in WEP, SSL and TLS. Its keystream is "
+            "biased, which allowed practical attacks on WEP and TLS.");
         doc.standards << QStringLiteral("RFC 7465 (prohibits RC4 in TLS)");
-        raiseRating(doc, SecurityRating::Insecure, QStringLiteral("Biased keystream; prohibited in TLS since 2015."));
+        raiseRating(doc, SecurityRating::Insecure,
+                    QStringLiteral("Biased keystream; prohibited in TLS since 2015."));
     } else {
         legacyFamilyDoc(doc, upper);
     }
@@ -112,15 +127,16 @@ void cipherDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
     const QString family = name.section(QLatin1Char(' '), 0, -2);
     const QString shown = cipher.isEmpty() ? family : cipher;
     doc.summary = name.endsWith(QLatin1String("Encrypt"))
-                      ? QStringLiteral("Encrypts the plaintext with %1 under a secret key.").arg(shown)
-                      : QStringLiteral("Decrypts the ciphertext with %1; fails if the key, IV, tag or padding is "
-                                       "wrong.")
-                            .arg(shown);
+        ? QStringLiteral("Encrypts the plaintext with %1 under a secret key.").arg(shown)
+        : QStringLiteral("Decrypts the ciphertext with %1; fails if the key, IV, tag or padding is "
+                         "wrong.")
+              .arg(shown);
     familyDoc(doc, upper);
     cipherModeDoc(doc, cipher);
     if (!optionBool(options, QStringLiteral("padding"), true)
         && (upper.contains(QLatin1String("-CBC")) || upper.contains(QLatin1String("-ECB"))))
-        doc.details << QStringLiteral("Padding is off: the data must be an exact multiple of the block size.");
+        doc.details << QStringLiteral(
+            "Padding is off: the data must be an exact multiple of the block size.");
 }
 
 void cipherModeDoc(ElementDoc &doc, const QString &cipher)
@@ -129,74 +145,93 @@ void cipherModeDoc(ElementDoc &doc, const QString &cipher)
     const auto has = [&upper](const char *mode) { return upper.contains(QLatin1String(mode)); };
     const QString nistModes = QStringLiteral("NIST SP 800-38A");
     if (has("-GCM-SIV")) {
-        doc.details << QStringLiteral("GCM-SIV: nonce misuse-resistant AEAD. Reusing a nonce only reveals whether two "
-                                      "messages are identical instead of breaking confidentiality and authenticity "
-                                      "like plain GCM.");
+        doc.details << QStringLiteral(
+            "GCM-SIV: nonce misuse-resistant AEAD. Reusing a nonce only reveals whether two "
+            "messages are identical instead of breaking confidentiality and authenticity "
+            "like plain GCM.");
         doc.standards << QStringLiteral("RFC 8452");
     } else if (has("-GCM")) {
-        doc.details << QStringLiteral("GCM (Galois/Counter Mode) is authenticated encryption: CTR mode encryption "
-                                      "plus a GHASH authenticator producing the tag. Use a 12-byte IV and "
-                                      "authenticate headers via AAD.")
-                    << QStringLiteral("Never reuse an IV with the same key: it reveals the XOR of plaintexts and "
-                                      "lets an attacker forge tags.");
+        doc.details << QStringLiteral(
+            "GCM (Galois/Counter Mode) is authenticated encryption: CTR mode encryption "
+            "plus a GHASH authenticator producing the tag. Use a 12-byte IV and "
+            "authenticate headers via AAD.")
+                    << QStringLiteral(
+                           "Never reuse an IV with the same key: it reveals the XOR of plaintexts and "
+                           "lets an attacker forge tags.");
         doc.standards << QStringLiteral("NIST SP 800-38D");
     } else if (has("-CCM")) {
-        doc.details << QStringLiteral("CCM combines CTR mode encryption with a CBC-MAC authenticator; it is used in "
-                                      "Wi-Fi WPA2, Bluetooth LE and Zigbee and needs the message length in "
-                                      "advance.");
+        doc.details << QStringLiteral(
+            "CCM combines CTR mode encryption with a CBC-MAC authenticator; it is used in "
+            "Wi-Fi WPA2, Bluetooth LE and Zigbee and needs the message length in "
+            "advance.");
         doc.standards << QStringLiteral("NIST SP 800-38C") << QStringLiteral("RFC 3610");
     } else if (has("-OCB")) {
-        doc.details << QStringLiteral("OCB is a fast single-pass authenticated encryption mode (patents expired "
-                                      "2021).");
+        doc.details << QStringLiteral(
+            "OCB is a fast single-pass authenticated encryption mode (patents expired "
+            "2021).");
         doc.standards << QStringLiteral("RFC 7253");
     } else if (has("-SIV")) {
-        doc.details << QStringLiteral("SIV (synthetic IV) derives the IV from the message itself: deterministic, "
-                                      "nonce misuse-resistant authenticated encryption, also used for key "
-                                      "wrapping. The tag doubles as the IV.");
+        doc.details << QStringLiteral(
+            "SIV (synthetic IV) derives the IV from the message itself: deterministic, "
+            "nonce misuse-resistant authenticated encryption, also used for key "
+            "wrapping. The tag doubles as the IV.");
         doc.standards << QStringLiteral("RFC 5297");
     } else if (has("-CBC-CTS")) {
-        doc.details << QStringLiteral("CBC with ciphertext stealing: no padding, the ciphertext has exactly the "
-                                      "plaintext length (used by Kerberos).");
+        doc.details << QStringLiteral(
+            "CBC with ciphertext stealing: no padding, the ciphertext has exactly the "
+            "plaintext length (used by Kerberos).");
         doc.standards << QStringLiteral("NIST SP 800-38A addendum");
     } else if (has("-CBC")) {
-        doc.details << QStringLiteral("CBC XORs every plaintext block with the previous ciphertext block before "
-                                      "encrypting it; the first block is XORed with the IV, which must be "
-                                      "unpredictable (random) for every message.")
-                    << QStringLiteral("Without a MAC (encrypt-then-MAC), CBC lets a receiver that reveals padding "
-                                      "errors become a padding oracle that decrypts the data byte by byte "
-                                      "(POODLE, Lucky 13).");
+        doc.details << QStringLiteral(
+            "CBC XORs every plaintext block with the previous ciphertext block before "
+            "encrypting it; the first block is XORed with the IV, which must be "
+            "unpredictable (random) for every message.")
+                    << QStringLiteral(
+                           "Without a MAC (encrypt-then-MAC), CBC lets a receiver that reveals padding "
+                           "errors become a padding oracle that decrypts the data byte by byte "
+                           "(POODLE, Lucky 13).");
         doc.standards << nistModes;
-        raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("No integrity protection: combine with a MAC or use an AEAD mode such as GCM."));
+        raiseRating(
+            doc, SecurityRating::UseWithCare,
+            QStringLiteral("No integrity protection: combine with a MAC or use an AEAD mode such as GCM."));
     } else if (has("-ECB")) {
-        doc.details << QStringLiteral("ECB encrypts every block independently with the same key, so identical "
-                                      "plaintext blocks give identical ciphertext blocks (the famous \u201cECB "
-                                      "penguin\u201d).");
+        doc.details << QStringLiteral(
+            "ECB encrypts every block independently with the same key, so identical "
+            "plaintext blocks give identical ciphertext blocks (the famous \u201cECB "
+            "penguin\u201d).");
         doc.standards << nistModes;
-        raiseRating(doc, SecurityRating::Insecure,
-                    QStringLiteral("ECB leaks patterns in the data. Only for single-block operations or teaching."));
+        raiseRating(
+            doc, SecurityRating::Insecure,
+            QStringLiteral("ECB leaks patterns in the data. Only for single-block operations or teaching."));
     } else if (has("-CTR")) {
-        doc.details << QStringLiteral("CTR turns the block cipher into a stream cipher: it encrypts IV, IV+1, IV+2 "
-                                      "\u2026 and XORs the result with the plaintext. No padding, parallelisable.")
+        doc.details << QStringLiteral(
+            "CTR turns the block cipher into a stream cipher: it encrypts IV, IV+1, IV+2 "
+            "\u2026 and XORs the result with the plaintext. No padding, parallelisable.")
                     << QStringLiteral("Never reuse an IV with the same key, and add a MAC for integrity.");
         doc.standards << nistModes;
-        raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("No integrity protection: combine with a MAC or use GCM / ChaCha20-Poly1305."));
+        raiseRating(
+            doc, SecurityRating::UseWithCare,
+            QStringLiteral("No integrity protection: combine with a MAC or use GCM / ChaCha20-Poly1305."));
     } else if (has("-XTS")) {
-        doc.details << QStringLiteral("XTS is designed for disk encryption: the IV is the sector number (tweak) and "
-                                      "the key is two keys concatenated. It provides no authentication.");
+        doc.details << QStringLiteral(
+            "XTS is designed for disk encryption: the IV is the sector number (tweak) and "
+            "the key is two keys concatenated. It provides no authentication.");
         doc.standards << QStringLiteral("NIST SP 800-38E") << QStringLiteral("IEEE 1619");
     } else if (has("-CFB") || has("-OFB")) {
-        doc.details << QStringLiteral("%1 is a legacy stream-like mode: the block cipher output is fed back and "
-                                      "XORed with the plaintext. Needs a unique IV and provides no authentication.")
+        doc.details << QStringLiteral(
+                           "%1 is a legacy stream-like mode: the block cipher output is fed back and "
+                           "XORed with the plaintext. Needs a unique IV and provides no authentication.")
                            .arg(has("OFB") ? QStringLiteral("OFB") : QStringLiteral("CFB"));
         doc.standards << nistModes;
-        raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("Legacy mode without integrity protection; prefer GCM or ChaCha20-Poly1305."));
+        raiseRating(
+            doc, SecurityRating::UseWithCare,
+            QStringLiteral("Legacy mode without integrity protection; prefer GCM or ChaCha20-Poly1305."));
     } else if (has("-WRAP")) {
-        doc.details << QStringLiteral("AES Key Wrap encrypts and authenticates cryptographic keys (e.g. in KMS / HSM "
-                                      "key export). Input must be a multiple of 8 bytes unless the -PAD variant is "
-                                      "used.");
-        doc.standards << QStringLiteral("RFC 3394") << QStringLiteral("RFC 5649") << QStringLiteral("NIST SP 800-38F");
+        doc.details << QStringLiteral(
+            "AES Key Wrap encrypts and authenticates cryptographic keys (e.g. in KMS / HSM "
+            "key export). Input must be a multiple of 8 bytes unless the -PAD variant is "
+            "used.");
+        doc.standards << QStringLiteral("RFC 3394") << QStringLiteral("RFC 5649")
+                      << QStringLiteral("NIST SP 800-38F");
     }
 }

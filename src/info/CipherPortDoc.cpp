@@ -10,8 +10,9 @@ namespace {
 QString modeOf(const QString &upper)
 {
     // Longer words first: "GCM-SIV" must not be taken for "GCM", nor "WRAP-PAD" for "WRAP".
-    static const char *const words[] = {"GCM-SIV", "CBC-CTS", "WRAP-PAD", "WRAP", "GCM",  "CCM",  "OCB", "SIV",
-                                        "XTS",     "CBC",     "ECB",      "CTR",  "CFB8", "CFB1", "CFB", "OFB"};
+    static const char *const words[]
+        = {"GCM-SIV", "CBC-CTS", "WRAP-PAD", "WRAP", "GCM",  "CCM",  "OCB", "SIV",
+           "XTS",     "CBC",     "ECB",      "CTR",  "CFB8", "CFB1", "CFB", "OFB"};
     QString mode;
     for (const char *word : words) {
         if (upper.contains(QLatin1Char('-') + QLatin1String(word))) {
@@ -32,11 +33,13 @@ PortDoc plaintextDoc(const CipherInfo &info, bool padding)
     const QString block = QString::number(info.blockSize);
     QString text;
     if (blockMode && !padding)
-        text = QStringLiteral("The data to protect. Padding is off, so its length must be a multiple of %1 bytes")
+        text = QStringLiteral(
+                   "The data to protect. Padding is off, so its length must be a multiple of %1 bytes")
                    .arg(block);
     else if (blockMode)
-        text = QStringLiteral("The data to protect. It can have any length; PKCS#7 padding fills it up to a multiple "
-                              "of %1 bytes, so the ciphertext is slightly longer")
+        text = QStringLiteral(
+                   "The data to protect. It can have any length; PKCS#7 padding fills it up to a multiple "
+                   "of %1 bytes, so the ciphertext is slightly longer")
                    .arg(block);
     else if (info.mode == QLatin1String("WRAP"))
         text = QStringLiteral("The key to wrap; its length must be a multiple of 8 bytes (at least 16)");
@@ -50,19 +53,23 @@ PortDoc keyDoc(const CipherInfo &info, const QString &cipher, bool encrypt)
     const QString bytes = QString::number(info.keyLength);
     QString text;
     if (!encrypt && info.variableKeyLength)
-        text = QStringLiteral("The same secret key that was used to encrypt. %1 usually takes %2 bytes; other lengths "
-                              "are accepted.")
+        text = QStringLiteral(
+                   "The same secret key that was used to encrypt. %1 usually takes %2 bytes; other lengths "
+                   "are accepted.")
                    .arg(cipher, bytes);
     else if (!encrypt)
-        text = QStringLiteral("The same secret key that was used to encrypt. %1 needs exactly %2 bytes.").arg(cipher, bytes);
+        text = QStringLiteral("The same secret key that was used to encrypt. %1 needs exactly %2 bytes.")
+                   .arg(cipher, bytes);
     else
         text = (info.variableKeyLength
-                    ? QStringLiteral("The secret key: whoever knows it can decrypt. %1 usually takes %2 bytes (%3 bits); "
-                                     "other lengths are accepted. Create it with Random Bytes (%2) or derive it with a "
-                                     "KDF such as HKDF or Argon2 \u2014 never use a password or text directly as the key.")
-                    : QStringLiteral("The secret key: whoever knows it can decrypt. %1 needs exactly %2 bytes (%3 bits). "
-                                     "Create it with Random Bytes (%2) or derive it with a KDF such as HKDF or Argon2 "
-                                     "\u2014 never use a password or text directly as the key."))
+                    ? QStringLiteral(
+                        "The secret key: whoever knows it can decrypt. %1 usually takes %2 bytes (%3 bits); "
+                        "other lengths are accepted. Create it with Random Bytes (%2) or derive it with a "
+                        "KDF such as HKDF or Argon2 \u2014 never use a password or text directly as the key.")
+                    : QStringLiteral(
+                        "The secret key: whoever knows it can decrypt. %1 needs exactly %2 bytes (%3 bits). "
+                        "Create it with Random Bytes (%2) or derive it with a KDF such as HKDF or Argon2 "
+                        "\u2014 never use a password or text directly as the key."))
                    .arg(cipher, bytes, QString::number(8 * info.keyLength));
     if (encrypt && info.mode == QLatin1String("XTS"))
         text += QStringLiteral(" XTS uses two keys concatenated, hence the double length.");
@@ -78,8 +85,9 @@ bool acceptsOtherKeyLengths(EVP_CIPHER *cipher, int keyLength)
     if (keyLength < 2)
         return false;
     const CipherCtxPtr context(EVP_CIPHER_CTX_new());
-    const bool accepted = context && EVP_CipherInit_ex2(context.get(), cipher, nullptr, nullptr, 1, nullptr) == 1
-                          && EVP_CIPHER_CTX_set_key_length(context.get(), keyLength - 1) == 1;
+    const bool accepted = context
+        && EVP_CipherInit_ex2(context.get(), cipher, nullptr, nullptr, 1, nullptr) == 1
+        && EVP_CIPHER_CTX_set_key_length(context.get(), keyLength - 1) == 1;
     ERR_clear_error();
     return accepted;
 }
@@ -98,8 +106,8 @@ CipherInfo cipherInfo(const QString &cipher)
     info.blockSize = EVP_CIPHER_get_block_size(fetched.get());
     const unsigned long flags = EVP_CIPHER_get_flags(fetched.get());
     info.aead = (flags & EVP_CIPH_FLAG_AEAD_CIPHER) != 0;
-    info.variableKeyLength =
-        (flags & EVP_CIPH_VARIABLE_LENGTH) != 0 || acceptsOtherKeyLengths(fetched.get(), info.keyLength);
+    info.variableKeyLength
+        = (flags & EVP_CIPH_VARIABLE_LENGTH) != 0 || acceptsOtherKeyLengths(fetched.get(), info.keyLength);
     info.mode = modeOf(cipher.toUpper());
     return info;
 }
@@ -108,10 +116,12 @@ void setKeySize(PortDoc &doc, const CipherInfo &info)
 {
     if (info.variableKeyLength && info.keyLength > 0) {
         doc.bytes = 0;
-        doc.sizeText = QStringLiteral("usually %1 bytes; other lengths are accepted").arg(QString::number(info.keyLength));
+        doc.sizeText = QStringLiteral("usually %1 bytes; other lengths are accepted")
+                           .arg(QString::number(info.keyLength));
     } else {
         doc.bytes = info.keyLength;
-        doc.sizeText = info.keyLength > 0 ? QStringLiteral("%1 bytes").arg(QString::number(info.keyLength)) : QString();
+        doc.sizeText = info.keyLength > 0 ? QStringLiteral("%1 bytes").arg(QString::number(info.keyLength))
+                                          : QString();
     }
 }
 
@@ -123,8 +133,9 @@ PortDoc cipherInputDoc(const QString &portName, bool encrypt, const QJsonObject 
     if (port == QLatin1String("plaintext"))
         return plaintextDoc(info, optionBool(options, QStringLiteral("padding"), true));
     if (port == QLatin1String("ciphertext"))
-        return PortDoc(QStringLiteral("The encrypted data produced by the matching Encrypt element, with the same "
-                                      "cipher and mode."));
+        return PortDoc(
+            QStringLiteral("The encrypted data produced by the matching Encrypt element, with the same "
+                           "cipher and mode."));
     if (port == QLatin1String("key"))
         return keyDoc(info, cipher, encrypt);
     if (port == QLatin1String("iv")) {
@@ -134,21 +145,24 @@ PortDoc cipherInputDoc(const QString &portName, bool encrypt, const QJsonObject 
     }
     if (port == QLatin1String("aad")) {
         if (info.aead)
-            return PortDoc(QStringLiteral("Additional authenticated data (optional): stays readable but tamper-proof, "
-                                          "e.g. packet headers, user IDs, version numbers or a file name. It is not "
-                                          "encrypted but covered by the tag, so decryption fails if it changes and "
-                                          "needs exactly the same AAD."));
-        PortDoc doc(QStringLiteral("Not used: only AEAD modes (GCM, CCM, OCB, SIV, ChaCha20-Poly1305) authenticate "
-                                   "additional data."));
+            return PortDoc(
+                QStringLiteral("Additional authenticated data (optional): stays readable but tamper-proof, "
+                               "e.g. packet headers, user IDs, version numbers or a file name. It is not "
+                               "encrypted but covered by the tag, so decryption fails if it changes and "
+                               "needs exactly the same AAD."));
+        PortDoc doc(
+            QStringLiteral("Not used: only AEAD modes (GCM, CCM, OCB, SIV, ChaCha20-Poly1305) authenticate "
+                           "additional data."));
         doc.unused = true;
         return doc;
     }
     if (port == QLatin1String("tag")) {
         PortDoc doc;
         if (info.aead) {
-            doc.text = QStringLiteral("The authentication tag from encryption. Decryption recomputes it over ciphertext "
-                                      "and AAD and refuses to return any plaintext if they differ \u2014 this is what "
-                                      "detects tampering.");
+            doc.text = QStringLiteral(
+                "The authentication tag from encryption. Decryption recomputes it over ciphertext "
+                "and AAD and refuses to return any plaintext if they differ \u2014 this is what "
+                "detects tampering.");
             doc.required = true;
         } else {
             doc.text = QStringLiteral("Not used: only AEAD modes produce and check an authentication tag.");
@@ -161,61 +175,74 @@ PortDoc cipherInputDoc(const QString &portName, bool encrypt, const QJsonObject 
 
 PortDoc ivPortDoc(bool encrypt, const CipherInfo &info, const QString &cipher)
 {
-    const QString role = encrypt ? QStringLiteral(" Decryption needs the same value, so it is sent along with the "
-                                                  "ciphertext; it does not have to be secret.")
-                                 : QStringLiteral(" Use the exact value that was used for encryption.");
+    const QString role = encrypt
+        ? QStringLiteral(" Decryption needs the same value, so it is sent along with the "
+                         "ciphertext; it does not have to be secret.")
+        : QStringLiteral(" Use the exact value that was used for encryption.");
     const QString &mode = info.mode;
     const auto is = [&mode](const char *word) { return mode == QLatin1String(word); };
     PortDoc doc;
     if (info.ivLength == 0 || is("ECB")) {
         doc.text = info.ivLength == 0
-                       ? QStringLiteral("Not used: %1 does not take an IV.").arg(cipher)
-                       : QStringLiteral("Not used: ECB has no IV, which is exactly why identical blocks give identical "
-                                        "ciphertext.");
+            ? QStringLiteral("Not used: %1 does not take an IV.").arg(cipher)
+            : QStringLiteral("Not used: ECB has no IV, which is exactly why identical blocks give identical "
+                             "ciphertext.");
         doc.unused = true;
     } else if (is("CBC") || is("CBC-CTS")) {
-        doc = PortDoc(QStringLiteral("Initialization vector: XORed into the first block so that encrypting the same "
-                                     "message twice gives different ciphertexts. For CBC it must be unpredictable "
-                                     "\u2014 use fresh Random Bytes for every message.")
-                          + role,
-                      info.ivLength);
+        doc = PortDoc(
+            QStringLiteral("Initialization vector: XORed into the first block so that encrypting the same "
+                           "message twice gives different ciphertexts. For CBC it must be unpredictable "
+                           "\u2014 use fresh Random Bytes for every message.")
+                + role,
+            info.ivLength);
     } else if (is("CTR")) {
-        doc = PortDoc(QStringLiteral("Initial counter block: the keystream is AES(IV), AES(IV+1), \u2026 If a counter "
-                                     "value is ever reused with the same key, XORing two ciphertexts reveals the XOR "
-                                     "of the plaintexts.")
-                          + role,
-                      info.ivLength);
+        doc = PortDoc(
+            QStringLiteral("Initial counter block: the keystream is AES(IV), AES(IV+1), \u2026 If a counter "
+                           "value is ever reused with the same key, XORing two ciphertexts reveals the XOR "
+                           "of the plaintexts.")
+                + role,
+            info.ivLength);
     } else if (is("GCM") || is("GCM-SIV") || is("POLY1305")) {
-        doc = PortDoc(QStringLiteral("Nonce (\u201cnumber used once\u201d): it must never repeat with the same key. With "
-                                     "GCM a repeated nonce reveals the XOR of the plaintexts and lets an attacker forge "
-                                     "tags. 12 bytes is the standard size; use a counter or random bytes.")
-                          + role,
-                      0, QStringLiteral("12 bytes recommended"));
+        doc = PortDoc(
+            QStringLiteral(
+                "Nonce (\u201cnumber used once\u201d): it must never repeat with the same key. With "
+                "GCM a repeated nonce reveals the XOR of the plaintexts and lets an attacker forge "
+                "tags. 12 bytes is the standard size; use a counter or random bytes.")
+                + role,
+            0, QStringLiteral("12 bytes recommended"));
     } else if (is("CCM")) {
-        doc = PortDoc(QStringLiteral("Nonce, 7\u201313 bytes, unique per message under the same key. A shorter nonce "
-                                     "allows longer messages.")
-                          + role,
-                      0, QStringLiteral("7\u201313 bytes (12 default)"));
+        doc = PortDoc(
+            QStringLiteral("Nonce, 7\u201313 bytes, unique per message under the same key. A shorter nonce "
+                           "allows longer messages.")
+                + role,
+            0, QStringLiteral("7\u201313 bytes (12 default)"));
     } else if (is("OCB")) {
-        doc = PortDoc(QStringLiteral("Nonce, 1\u201315 bytes (12 typical), unique per message under the same key.") + role,
-                      0, QStringLiteral("12 bytes typical"));
+        doc = PortDoc(
+            QStringLiteral("Nonce, 1\u201315 bytes (12 typical), unique per message under the same key.")
+                + role,
+            0, QStringLiteral("12 bytes typical"));
     } else if (is("XTS")) {
-        doc = PortDoc(QStringLiteral("Tweak: normally the disk sector number, so the same data in different sectors "
-                                     "encrypts differently."),
-                      info.ivLength);
+        doc = PortDoc(
+            QStringLiteral("Tweak: normally the disk sector number, so the same data in different sectors "
+                           "encrypts differently."),
+            info.ivLength);
     } else if (is("STREAM")) {
-        doc = PortDoc(QStringLiteral("16 bytes: a 4-byte block counter followed by a 12-byte nonce. The nonce must never "
-                                     "repeat with the same key.")
-                          + role,
-                      info.ivLength);
+        doc = PortDoc(
+            QStringLiteral(
+                "16 bytes: a 4-byte block counter followed by a 12-byte nonce. The nonce must never "
+                "repeat with the same key.")
+                + role,
+            info.ivLength);
     } else if (mode.startsWith(QLatin1String("WRAP"))) {
-        doc = PortDoc(QStringLiteral("Optional: the integrity check value. Leave unconnected to use the standard "
-                                     "default."));
+        doc = PortDoc(
+            QStringLiteral("Optional: the integrity check value. Leave unconnected to use the standard "
+                           "default."));
     } else {
-        doc = PortDoc(QStringLiteral("Initialization vector: makes encryptions of the same message differ; use a fresh "
-                                     "unique value for every message.")
-                          + role,
-                      info.ivLength);
+        doc = PortDoc(
+            QStringLiteral("Initialization vector: makes encryptions of the same message differ; use a fresh "
+                           "unique value for every message.")
+                + role,
+            info.ivLength);
     }
     return doc;
 }

@@ -8,13 +8,13 @@
 // What OpenSSL reports of one cipher, and the mode word of its name.
 struct CipherInfo
 {
-    int keyLength = 0;  // bytes; 0 when the cipher is unknown
-    int ivLength = 0;   // bytes; 0 when it takes none
-    int blockSize = 0;  // bytes; 1 for stream-like modes
+    int keyLength = 0; // bytes; 0 when the cipher is unknown
+    int ivLength = 0; // bytes; 0 when it takes none
+    int blockSize = 0; // bytes; 1 for stream-like modes
     bool aead = false;
     // The key length is only the usual one: OpenSSL takes other lengths too (BF, CAST5, RC2, RC4).
     bool variableKeyLength = false;
-    QString mode;       // "CBC", "GCM-SIV", "STREAM", "POLY1305", ...; empty when none applies
+    QString mode; // "CBC", "GCM-SIV", "STREAM", "POLY1305", ...; empty when none applies
 };
 
 // Fetches the cipher by name from the default library context and leaves OpenSSL's error

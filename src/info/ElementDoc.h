@@ -10,11 +10,11 @@ enum class SecurityRating : int { None = 0, Recommended = 1, UseWithCare = 2, In
 // The documentation of one element type with its current options.
 struct ElementDoc
 {
-    QString summary;         // one sentence
-    QStringList details;     // paragraphs in display order; writers only append
+    QString summary; // one sentence
+    QStringList details; // paragraphs in display order; writers only append
     SecurityRating rating = SecurityRating::None;
-    QString ratingNote;      // one sentence; empty while the rating is None
-    QStringList standards;   // in the order added; one entry may join several with " · "
+    QString ratingNote; // one sentence; empty while the rating is None
+    QStringList standards; // in the order added; one entry may join several with " · "
 };
 
 // The only way a rating changes: a level at least as bad as the current one replaces it

@@ -59,9 +59,10 @@ InfoPanel::InfoPanel(graph::GraphScene *graphScene, QWidget *parent)
 {
     setObjectName(QStringLiteral("InfoPanel"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(panelStyleSheet()
-                  + QStringLiteral("\n#InfoPanel { background: #323232; }\n#infoBrowser { background: #323232; color: "
-                                   "#d8d8d8; border: none; padding: 10px 12px; }\n"));
+    setStyleSheet(
+        panelStyleSheet()
+        + QStringLiteral("\n#InfoPanel { background: #323232; }\n#infoBrowser { background: #323232; color: "
+                         "#d8d8d8; border: none; padding: 10px 12px; }\n"));
 
     browser->setObjectName(QStringLiteral("infoBrowser"));
     browser->setOpenExternalLinks(true);
@@ -149,9 +150,10 @@ void InfoPanel::refresh()
     } else if (!shownModelName.isEmpty()) {
         html = typeHtml(shownModelName, QJsonObject());
     } else if (const int count = selectedElementCount(); count < 2) {
-        html = QStringLiteral("<h3>NOTHING SELECTED</h3><p class='muted'>Click an element in the model, or in the "
-                              "Elements list, to see what it does, how it works, how secure it is and its current "
-                              "values.</p>");
+        html = QStringLiteral(
+            "<h3>NOTHING SELECTED</h3><p class='muted'>Click an element in the model, or in the "
+            "Elements list, to see what it does, how it works, how secure it is and its current "
+            "values.</p>");
     } else {
         html = QStringLiteral("<p class='muted'>%1 elements selected. Select a single element to see its "
                               "description.</p>")
@@ -230,7 +232,7 @@ QString InfoPanel::inputCardHtml(graph::NodeItem *node, int index, const PortDoc
         const graph::NodeModel &source = *wire->from()->model();
         const graph::PortValue value = source.output(wire->outIndex());
         valueBlock = previewHtml(value, QStringLiteral("no value"))
-                     + QStringLiteral("<br><span class='muted'>from %1</span>").arg(source.caption().toHtmlEscaped());
+            + QStringLiteral("<br><span class='muted'>from %1</span>").arg(source.caption().toHtmlEscaped());
         if (value && doc.unused)
             warning = QStringLiteral("Connected, but ignored with the current settings.");
         else if (value && doc.bytes > 0 && value->size() != doc.bytes)
@@ -245,7 +247,8 @@ QString InfoPanel::inputCardHtml(graph::NodeItem *node, int index, const PortDoc
 
 QString InfoPanel::typeHtml(const QString &modelName, const QJsonObject &options)
 {
-    const QString key = modelName + QChar(0) + QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact));
+    const QString key
+        = modelName + QChar(0) + QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact));
     if (const auto cached = typePages.constFind(key); cached != typePages.cend())
         return *cached;
     const QString html = buildTypeHtml(modelName, options);
@@ -280,7 +283,8 @@ QString InfoPanel::buildTypeHtml(const QString &modelName, const QJsonObject &gi
         for (int i = 0; i < inputs; ++i) {
             const QString label = portLabelOf(*model, graph::PortType::In, i);
             const PortDoc portDoc = inputPortDoc(modelName, categoryPath, options, label);
-            html += portCardHtml(label, statusWord(portDoc, model->isInputOptional(i)), portDoc, QString(), QString());
+            html += portCardHtml(label, statusWord(portDoc, model->isInputOptional(i)), portDoc, QString(),
+                                 QString());
         }
     }
     const int outputs = static_cast<int>(model->portCount(graph::PortType::Out));
@@ -288,11 +292,12 @@ QString InfoPanel::buildTypeHtml(const QString &modelName, const QJsonObject &gi
         html += QStringLiteral("<h3>OUTPUTS</h3>");
         for (int i = 0; i < outputs; ++i) {
             const QString label = portLabelOf(*model, graph::PortType::Out, i);
-            html += portCardHtml(label, QString(), outputPortDoc(modelName, categoryPath, options, label), QString(),
-                                 QString());
+            html += portCardHtml(label, QString(), outputPortDoc(modelName, categoryPath, options, label),
+                                 QString(), QString());
         }
     }
     return html + detailsHtml(doc)
-           + QStringLiteral("<p class='muted' style='margin-top:14px;'>Drag it onto the model or double-click it in "
-                            "the list to add it.</p>");
+        + QStringLiteral(
+               "<p class='muted' style='margin-top:14px;'>Drag it onto the model or double-click it in "
+               "the list to add it.</p>");
 }

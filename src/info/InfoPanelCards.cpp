@@ -21,11 +21,12 @@ struct RatingStyle
 
 const RatingStyle *ratingStyle(SecurityRating rating)
 {
-    static const RatingStyle recommended{QStringLiteral("\u2705"), QStringLiteral("Recommended"),
-                                         QStringLiteral("#3fb950")};
-    static const RatingStyle useWithCare{QStringLiteral("\u26a0\ufe0f"), QStringLiteral("Use with care"),
-                                         QStringLiteral("#d29922")};
-    static const RatingStyle insecure{QStringLiteral("\u26d4"), QStringLiteral("Insecure"), QStringLiteral("#f85149")};
+    static const RatingStyle recommended {QStringLiteral("\u2705"), QStringLiteral("Recommended"),
+                                          QStringLiteral("#3fb950")};
+    static const RatingStyle useWithCare {QStringLiteral("\u26a0\ufe0f"), QStringLiteral("Use with care"),
+                                          QStringLiteral("#d29922")};
+    static const RatingStyle insecure {QStringLiteral("\u26d4"), QStringLiteral("Insecure"),
+                                       QStringLiteral("#f85149")};
     switch (rating) {
     case SecurityRating::Recommended:
         return &recommended;
@@ -72,7 +73,8 @@ qsizetype wholeSequencePrefix(QByteArrayView bytes, qsizetype limit)
     if (bytes.size() <= limit)
         return bytes.size();
     qsizetype end = limit;
-    for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80; ++back)
+    for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80;
+         ++back)
         --end;
     return end;
 }
@@ -80,7 +82,8 @@ qsizetype wholeSequencePrefix(QByteArrayView bytes, qsizetype limit)
 // Format characters that reorder the text around them, so what shows is not what is there.
 bool isBidiControl(char32_t c)
 {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2066 && c <= 0x2069);
 }
 
 } // namespace
@@ -109,10 +112,11 @@ QString InfoPanel::headerHtml(const QString &caption, const QString &categoryPat
     const CategoryStyle style = categoryStyle(categoryPath.section(QLatin1Char('/'), 0, 0));
     QString path = categoryPath;
     path.replace(QLatin1Char('/'), QStringLiteral(" \u203a "));
-    return QStringLiteral("<table cellspacing='0' cellpadding='0'><tr><td style='padding-right:10px;'><table "
-                          "cellspacing='0' cellpadding='5' style='background-color:%1;'><tr><td style='color:white; "
-                          "font-weight:700; font-size:10px;'>%2</td></tr></table></td><td><h1>%3</h1><span "
-                          "class='path'>%4</span></td></tr></table>")
+    return QStringLiteral(
+               "<table cellspacing='0' cellpadding='0'><tr><td style='padding-right:10px;'><table "
+               "cellspacing='0' cellpadding='5' style='background-color:%1;'><tr><td style='color:white; "
+               "font-weight:700; font-size:10px;'>%2</td></tr></table></td><td><h1>%3</h1><span "
+               "class='path'>%4</span></td></tr></table>")
         .arg(style.color.name(), style.badge.toHtmlEscaped(), caption.toHtmlEscaped(), path.toHtmlEscaped());
 }
 
@@ -126,9 +130,10 @@ QString InfoPanel::ratingHtml(const ElementDoc &doc)
     const RatingStyle *style = ratingStyle(doc.rating);
     if (!style)
         return QString();
-    return QStringLiteral("<table width='100%' cellspacing='0' cellpadding='8' style='background-color:#2a2a2a; "
-                          "margin-top:8px;'><tr><td width='4' style='background-color:%1; padding:0;'></td><td "
-                          "width='6' style='padding:0;'></td><td><b style='color:%1'>%2 %3</b><br>%4</td></tr></table>")
+    return QStringLiteral(
+               "<table width='100%' cellspacing='0' cellpadding='8' style='background-color:#2a2a2a; "
+               "margin-top:8px;'><tr><td width='4' style='background-color:%1; padding:0;'></td><td "
+               "width='6' style='padding:0;'></td><td><b style='color:%1'>%2 %3</b><br>%4</td></tr></table>")
         .arg(style->color, style->icon, style->label, doc.ratingNote.toHtmlEscaped());
 }
 
@@ -152,16 +157,20 @@ QString InfoPanel::portCardHtml(const QString &label, const QString &status, con
     QString meta = status;
     if (!doc.sizeText.isEmpty() && !doc.unused)
         meta += (meta.isEmpty() ? QString() : QStringLiteral(" \u00b7 ")) + doc.sizeText;
-    QString html = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='7' style='background-color:#2b2b2b; "
-                                  "margin-bottom:6px;'><tr><td>")
-                   + QStringLiteral("<b class='port'>%1</b>").arg(label.toHtmlEscaped());
+    QString html = QStringLiteral(
+                       "<table width='100%' cellspacing='0' cellpadding='7' style='background-color:#2b2b2b; "
+                       "margin-bottom:6px;'><tr><td>")
+        + QStringLiteral("<b class='port'>%1</b>").arg(label.toHtmlEscaped());
     if (!meta.isEmpty())
-        html += QStringLiteral(" &nbsp;<span class='muted' style='font-size:11px;'>%1</span>").arg(meta.toHtmlEscaped());
+        html += QStringLiteral(" &nbsp;<span class='muted' style='font-size:11px;'>%1</span>")
+                    .arg(meta.toHtmlEscaped());
     if (!doc.text.isEmpty())
         html += QStringLiteral("<br><span style='color:%1;'>%2</span>")
-                    .arg(doc.unused ? QStringLiteral("#8c8c8c") : QStringLiteral("#c8c8c8"), doc.text.toHtmlEscaped());
+                    .arg(doc.unused ? QStringLiteral("#8c8c8c") : QStringLiteral("#c8c8c8"),
+                         doc.text.toHtmlEscaped());
     if (!warning.isEmpty())
-        html += QStringLiteral("<br><span style='color:#d29922;'>\u26a0 %1</span>").arg(warning.toHtmlEscaped());
+        html += QStringLiteral("<br><span style='color:#d29922;'>\u26a0 %1</span>")
+                    .arg(warning.toHtmlEscaped());
     if (!valueBlock.isEmpty())
         html += QStringLiteral("<br>") + valueBlock;
     return html + QStringLiteral("</td></tr></table>");
@@ -175,7 +184,7 @@ QString InfoPanel::valueHtml(const QByteArray &value, bool asText)
     if (asText) {
         const qsizetype end = wholeSequencePrefix(value, previewBytes);
         shown = QStringLiteral("\u201c") + QString::fromUtf8(value.constData(), end).toHtmlEscaped()
-                + (end < value.size() ? QStringLiteral("\u2026\u201d") : QStringLiteral("\u201d"));
+            + (end < value.size() ? QStringLiteral("\u2026\u201d") : QStringLiteral("\u201d"));
     } else {
         shown = QString::fromLatin1(value.left(hexPreviewBytes).toHex().toUpper());
         // Break opportunities every 16 digits, counted from the end; the highest first, so

@@ -43,30 +43,37 @@ const QHash<QString, QString> &outputTextByElement()
     static const QHash<QString, QString> table = {
         {QStringLiteral("HexSource"), QStringLiteral("The bytes written in hexadecimal.")},
         {QStringLiteral("Base64 Encode"),
-         QStringLiteral("Base64 text: 4 printable characters per 3 bytes, safe for JSON, URLs (with care) and "
-                        "e-mail.")},
+         QStringLiteral(
+             "Base64 text: 4 printable characters per 3 bytes, safe for JSON, URLs (with care) and "
+             "e-mail.")},
         {QStringLiteral("Base64 Decode"), QStringLiteral("The original bytes.")},
-        {QStringLiteral("Hex Encode"), QStringLiteral("Hexadecimal text (lowercase), two characters per byte.")},
+        {QStringLiteral("Hex Encode"),
+         QStringLiteral("Hexadecimal text (lowercase), two characters per byte.")},
         {QStringLiteral("Hex Decode"), QStringLiteral("The original bytes.")},
         {QStringLiteral("Concatenate"),
-         QStringLiteral("A followed by B. The receiver must know where A ends to split it again (fixed lengths or a "
-                        "length prefix).")},
+         QStringLiteral(
+             "A followed by B. The receiver must know where A ends to split it again (fixed lengths or a "
+             "length prefix).")},
         {QStringLiteral("XOR"), QStringLiteral("A \u2295 B. XORing the result with B again gives back A.")},
         {QStringLiteral("Slice"), QStringLiteral("The selected part of the input.")},
         {QStringLiteral("Key to PEM"),
          QStringLiteral("The key as PEM text, the format of .pem / .key files and most tools (openssl, "
                         "ssh-keygen).")},
-        {QStringLiteral("Key Details"), QStringLiteral("Human readable key information; connect it to Text Result.")},
+        {QStringLiteral("Key Details"),
+         QStringLiteral("Human readable key information; connect it to Text Result.")},
         {QStringLiteral("Key to Raw"),
-         QStringLiteral("The bare key bytes, without algorithm identifier or structure: to use them again the key "
-                        "type (and curve) must be known. Raw to Key turns them back into a standard key.")},
+         QStringLiteral(
+             "The bare key bytes, without algorithm identifier or structure: to use them again the key "
+             "type (and curve) must be known. Raw to Key turns them back into a standard key.")},
         {QStringLiteral("Encode Key"), QStringLiteral("The key in the selected structure and encoding.")},
         {QStringLiteral("PKCS #12 Export"),
-         QStringLiteral("The .p12 bundle. Its bytes change on every run, because a fresh random salt and IV are used, "
-                        "while its contents stay the same.")},
+         QStringLiteral(
+             "The .p12 bundle. Its bytes change on every run, because a fresh random salt and IV are used, "
+             "while its contents stay the same.")},
         // The bundle's other output is the private key, which an earlier rule explains.
         {QStringLiteral("PKCS #12 Import"),
-         QStringLiteral("The certificate stored in the bundle (X.509 DER); empty when the bundle holds none.")},
+         QStringLiteral(
+             "The certificate stored in the bundle (X.509 DER); empty when the bundle holds none.")},
     };
     return table;
 }
@@ -75,17 +82,20 @@ const QHash<QString, QString> &formatSentences()
 {
     static const QHash<QString, QString> table = {
         {QStringLiteral("raw bytes"),
-         QStringLiteral(" Format: raw bytes \u2014 just the key material, no structure or metadata (algorithm, "
-                        "length) around it; use it directly as a symmetric key or KDF input.")},
+         QStringLiteral(
+             " Format: raw bytes \u2014 just the key material, no structure or metadata (algorithm, "
+             "length) around it; use it directly as a symmetric key or KDF input.")},
         {QStringLiteral("PKCS#8 DER"),
-         QStringLiteral(" Format: PKCS #8 PrivateKeyInfo in DER (RFC 5958): an ASN.1 structure holding the algorithm "
-                        "identifier and parameters (curve, key size) together with the private key \u2014 the "
-                        "standard OpenSSL, Java and most libraries read and write. Key to Raw extracts the bare key "
-                        "bytes.")},
+         QStringLiteral(
+             " Format: PKCS #8 PrivateKeyInfo in DER (RFC 5958): an ASN.1 structure holding the algorithm "
+             "identifier and parameters (curve, key size) together with the private key \u2014 the "
+             "standard OpenSSL, Java and most libraries read and write. Key to Raw extracts the bare key "
+             "bytes.")},
         {QStringLiteral("SPKI DER"),
-         QStringLiteral(" Format: SubjectPublicKeyInfo in DER (RFC 5280): an ASN.1 structure with the algorithm "
-                        "identifier and the public key, the same encoding certificates use for the public key. Key "
-                        "to Raw extracts the bare key bytes (e.g. the EC point).")},
+         QStringLiteral(
+             " Format: SubjectPublicKeyInfo in DER (RFC 5280): an ASN.1 structure with the algorithm "
+             "identifier and the public key, the same encoding certificates use for the public key. Key "
+             "to Raw extracts the bare key bytes (e.g. the EC point).")},
         {QStringLiteral("PEM"),
          QStringLiteral(" Format: PEM (RFC 7468) \u2014 the DER structure in Base64 between "
                         "\u201c-----BEGIN \u2026-----\u201d lines.")},
@@ -100,99 +110,121 @@ PortDoc rawKeyDoc(const QJsonObject &options)
     if (const auto ec = ecRawKeySizes().constFind(type); ec != ecRawKeySizes().cend()) {
         const int n = *ec;
         if (isPublic)
-            return PortDoc(QStringLiteral("The public point: 04\u2016X\u2016Y (uncompressed), 02/03\u2016X (compressed) "
-                                          "or X\u2016Y. X alone is not enough to rebuild the point."),
-                           0,
-                           QStringLiteral("%1, %2 or %3 bytes")
-                               .arg(QString::number(2 * n + 1), QString::number(n + 1), QString::number(2 * n)));
-        return PortDoc(QStringLiteral("The raw private scalar d (big-endian), a number between 1 and the curve order "
-                                      "\u2212 1."),
-                       n);
+            return PortDoc(
+                QStringLiteral("The public point: 04\u2016X\u2016Y (uncompressed), 02/03\u2016X (compressed) "
+                               "or X\u2016Y. X alone is not enough to rebuild the point."),
+                0,
+                QStringLiteral("%1, %2 or %3 bytes")
+                    .arg(QString::number(2 * n + 1), QString::number(n + 1), QString::number(2 * n)));
+        return PortDoc(
+            QStringLiteral("The raw private scalar d (big-endian), a number between 1 and the curve order "
+                           "\u2212 1."),
+            n);
     }
     if (const auto ed = edRawKeySizes().constFind(type); ed != edRawKeySizes().cend()) {
         if (isPublic)
             return PortDoc(QStringLiteral("The raw public key bytes."), ed->publicSize);
-        return PortDoc(QStringLiteral("The raw private key (as in RFC 8032 / RFC 7748); the public key is derived from "
-                                      "it."),
-                       ed->privateSize);
+        return PortDoc(
+            QStringLiteral("The raw private key (as in RFC 8032 / RFC 7748); the public key is derived from "
+                           "it."),
+            ed->privateSize);
     }
-    return PortDoc(isPublic ? QStringLiteral("The raw public (encapsulation / verification) key of %1.").arg(type)
-                            : QStringLiteral("The raw private key encoding of %1 (FIPS 203 / 204 format).").arg(type));
+    return PortDoc(
+        isPublic ? QStringLiteral("The raw public (encapsulation / verification) key of %1.").arg(type)
+                 : QStringLiteral("The raw private key encoding of %1 (FIPS 203 / 204 format).").arg(type));
 }
 
 std::optional<PortDoc> macInputDoc(const QString &name, const QJsonObject &options, const QString &port)
 {
     if (port == QLatin1String("key")) {
         if (name == QLatin1String("HMAC"))
-            return PortDoc(QStringLiteral("Secret key shared by sender and verifier. Any length works; use at least as "
-                                          "many random bytes as the digest size (32 for SHA2-256)."),
-                           0, QStringLiteral("\u2265 32 random bytes recommended"));
+            return PortDoc(
+                QStringLiteral("Secret key shared by sender and verifier. Any length works; use at least as "
+                               "many random bytes as the digest size (32 for SHA2-256)."),
+                0, QStringLiteral("\u2265 32 random bytes recommended"));
         if (name == QLatin1String("CMAC") || name == QLatin1String("GMAC")) {
             const QString cipher = optionString(options, QStringLiteral("cipher"));
             const CipherInfo info = cipherInfo(cipher);
-            PortDoc doc(info.variableKeyLength
-                            ? QStringLiteral("Secret block cipher key shared by sender and verifier; %1 usually takes %2 "
-                                             "bytes; other lengths are accepted.")
-                                  .arg(cipher, QString::number(info.keyLength))
-                            : QStringLiteral("Secret block cipher key shared by sender and verifier; %1 needs exactly "
-                                             "%2 bytes.")
-                                  .arg(cipher, QString::number(info.keyLength)));
+            PortDoc doc(
+                info.variableKeyLength
+                    ? QStringLiteral(
+                          "Secret block cipher key shared by sender and verifier; %1 usually takes %2 "
+                          "bytes; other lengths are accepted.")
+                          .arg(cipher, QString::number(info.keyLength))
+                    : QStringLiteral(
+                          "Secret block cipher key shared by sender and verifier; %1 needs exactly "
+                          "%2 bytes.")
+                          .arg(cipher, QString::number(info.keyLength)));
             setKeySize(doc, info);
             return doc;
         }
         if (name == QLatin1String("POLY1305"))
-            return PortDoc(QStringLiteral("A one-time 32-byte key (r \u2016 s): it must never authenticate two "
-                                          "messages."),
-                           32);
+            return PortDoc(
+                QStringLiteral("A one-time 32-byte key (r \u2016 s): it must never authenticate two "
+                               "messages."),
+                32);
         if (name == QLatin1String("SIPHASH"))
-            return PortDoc(QStringLiteral("A secret 16-byte key, chosen randomly when the program starts."), 16);
-        return PortDoc(QStringLiteral("Secret key shared by sender and verifier; use random bytes (32 or more)."));
+            return PortDoc(QStringLiteral("A secret 16-byte key, chosen randomly when the program starts."),
+                           16);
+        return PortDoc(
+            QStringLiteral("Secret key shared by sender and verifier; use random bytes (32 or more)."));
     }
     if (port == QLatin1String("data"))
-        return PortDoc(QStringLiteral("The message to authenticate. The receiver recomputes the MAC over what it "
-                                      "received and compares."));
+        return PortDoc(
+            QStringLiteral("The message to authenticate. The receiver recomputes the MAC over what it "
+                           "received and compares."));
     if (port == QLatin1String("iv"))
-        return PortDoc(QStringLiteral("The GMAC nonce: unique for every message under one key, otherwise an attacker "
-                                      "can obtain the authentication key."),
-                       0, QStringLiteral("12 bytes recommended"));
+        return PortDoc(
+            QStringLiteral("The GMAC nonce: unique for every message under one key, otherwise an attacker "
+                           "can obtain the authentication key."),
+            0, QStringLiteral("12 bytes recommended"));
     if (port == QLatin1String("customization"))
-        return PortDoc(QStringLiteral("Optional customization string for domain separation (KMAC): different strings "
-                                      "give unrelated MACs under the same key."));
+        return PortDoc(
+            QStringLiteral("Optional customization string for domain separation (KMAC): different strings "
+                           "give unrelated MACs under the same key."));
     return std::nullopt;
 }
 
 std::optional<PortDoc> kdfInputDoc(const QString &name, const QString &port)
 {
     if (port == QLatin1String("password"))
-        return PortDoc(QStringLiteral("The low-entropy secret a person types; the KDF makes every guess expensive."));
+        return PortDoc(
+            QStringLiteral("The low-entropy secret a person types; the KDF makes every guess expensive."));
     if (port == QLatin1String("salt")) {
         if (name == QLatin1String("HKDF"))
-            return PortDoc(QStringLiteral("Optional, non-secret salt for the extract step; a string of zeros is used "
-                                          "when it is absent."));
-        return PortDoc(QStringLiteral("A random salt, unique per password and stored beside the result; it defeats "
-                                      "precomputed tables. Use Random Bytes (16)."),
-                       0,
-                       name == QLatin1String("Argon2") ? QStringLiteral("\u2265 8 bytes, 16 recommended")
-                                                       : QStringLiteral("\u2265 16 bytes recommended"));
+            return PortDoc(
+                QStringLiteral("Optional, non-secret salt for the extract step; a string of zeros is used "
+                               "when it is absent."));
+        return PortDoc(
+            QStringLiteral("A random salt, unique per password and stored beside the result; it defeats "
+                           "precomputed tables. Use Random Bytes (16)."),
+            0,
+            name == QLatin1String("Argon2") ? QStringLiteral("\u2265 8 bytes, 16 recommended")
+                                            : QStringLiteral("\u2265 16 bytes recommended"));
     }
     if (port == QLatin1String("input key"))
-        return PortDoc(QStringLiteral("High-entropy input keying material, such as a shared secret or a random master "
-                                      "key \u2014 not a password."));
+        return PortDoc(
+            QStringLiteral("High-entropy input keying material, such as a shared secret or a random master "
+                           "key \u2014 not a password."));
     if (port == QLatin1String("info"))
-        return PortDoc(QStringLiteral("Optional context label that binds the derived key to its purpose, e.g. "
-                                      "\u201cencryption key v1\u201d."));
+        return PortDoc(
+            QStringLiteral("Optional context label that binds the derived key to its purpose, e.g. "
+                           "\u201cencryption key v1\u201d."));
     if (port == QLatin1String("secret"))
-        return PortDoc(QStringLiteral("Optional pepper: a server-side secret that is not stored with the hashes."));
+        return PortDoc(
+            QStringLiteral("Optional pepper: a server-side secret that is not stored with the hashes."));
     if (port == QLatin1String("associated data"))
-        return PortDoc(QStringLiteral("Optional extra context mixed into the result, e.g. a user ID or application "
-                                      "name."));
+        return PortDoc(
+            QStringLiteral("Optional extra context mixed into the result, e.g. a user ID or application "
+                           "name."));
     return std::nullopt;
 }
 
 PortDoc logicInputDoc(const QString &port)
 {
     if (port == QLatin1String("condition"))
-        return PortDoc(QStringLiteral("True if it contains any non-zero byte, false if it is empty or all zero."));
+        return PortDoc(
+            QStringLiteral("True if it contains any non-zero byte, false if it is empty or all zero."));
     if (port == QLatin1String("then"))
         return PortDoc(QStringLiteral("Value passed on when the condition is true."));
     if (port == QLatin1String("else"))
@@ -204,10 +236,11 @@ PortDoc logicInputDoc(const QString &port)
 PortDoc encodingInputDoc(const QString &name, const QString &port)
 {
     if (name == QLatin1String("XOR"))
-        return PortDoc(port == QLatin1String("a")
-                           ? QStringLiteral("First byte string.")
-                           : QStringLiteral("Second byte string (key stream or one-time pad); the same length as A "
-                                            "unless \u201cRepeat shorter input\u201d is on."));
+        return PortDoc(
+            port == QLatin1String("a")
+                ? QStringLiteral("First byte string.")
+                : QStringLiteral("Second byte string (key stream or one-time pad); the same length as A "
+                                 "unless \u201cRepeat shorter input\u201d is on."));
     if (name == QLatin1String("Concatenate"))
         return PortDoc(port == QLatin1String("a") ? QStringLiteral("Bytes that come first.")
                                                   : QStringLiteral("Bytes appended after A."));
@@ -225,8 +258,9 @@ PortDoc keyInputDoc(const QString &name, const QString &port)
         if (name.endsWith(QLatin1String("Sign")))
             return PortDoc(QStringLiteral("The signer's own private key; never share it."));
         if (name.contains(QLatin1String("Agreement")) || name == QLatin1String("ECDH"))
-            return PortDoc(QStringLiteral("Your own private key: combined with the peer's public key it gives the same "
-                                          "shared secret as the peer computes."));
+            return PortDoc(
+                QStringLiteral("Your own private key: combined with the peer's public key it gives the same "
+                               "shared secret as the peer computes."));
         return PortDoc(QStringLiteral("The recipient's private key, which alone opens what was encrypted or "
                                       "encapsulated to it."));
     }
@@ -239,20 +273,23 @@ PortDoc keyInputDoc(const QString &name, const QString &port)
         return PortDoc(QStringLiteral("The other party's public key; authenticate it (with a signature or a "
                                       "certificate) against a man in the middle."));
     if (port == QLatin1String("message"))
-        return PortDoc(name.endsWith(QLatin1String("Verify"))
-                           ? QStringLiteral("The exact message that was signed.")
-                           : QStringLiteral("The message to sign, any length; it is hashed with the selected digest "
-                                            "first."));
+        return PortDoc(
+            name.endsWith(QLatin1String("Verify"))
+                ? QStringLiteral("The exact message that was signed.")
+                : QStringLiteral("The message to sign, any length; it is hashed with the selected digest "
+                                 "first."));
     if (port == QLatin1String("signature"))
         return PortDoc(QStringLiteral("The signature produced by the Sign element for this message."));
     if (port == QLatin1String("plaintext"))
-        return PortDoc(QStringLiteral("Short data only: at most roughly the key size minus the padding (about 190 "
-                                      "bytes for RSA-2048 with OAEP-SHA256). In practice a random symmetric key."));
+        return PortDoc(
+            QStringLiteral("Short data only: at most roughly the key size minus the padding (about 190 "
+                           "bytes for RSA-2048 with OAEP-SHA256). In practice a random symmetric key."));
     if (port == QLatin1String("ciphertext"))
-        return PortDoc(name.endsWith(QLatin1String("Decapsulate"))
-                           ? QStringLiteral("The encapsulation (ciphertext) produced by Encapsulate with the matching "
-                                            "public key.")
-                           : QStringLiteral("The ciphertext produced by the matching Encrypt element."));
+        return PortDoc(
+            name.endsWith(QLatin1String("Decapsulate"))
+                ? QStringLiteral("The encapsulation (ciphertext) produced by Encapsulate with the matching "
+                                 "public key.")
+                : QStringLiteral("The ciphertext produced by the matching Encrypt element."));
     return PortDoc();
 }
 
@@ -261,10 +298,10 @@ PortDoc keyInputDoc(const QString &name, const QString &port)
 PortDoc::PortDoc(const QString &explanation, int exactBytes, const QString &sizeNote)
     : text(explanation)
     , bytes(exactBytes)
-    , sizeText(exactBytes > 0 && sizeNote.isEmpty() ? QStringLiteral("%1 bytes").arg(QString::number(exactBytes))
-                                                    : sizeNote)
-{
-}
+    , sizeText(exactBytes > 0 && sizeNote.isEmpty()
+                   ? QStringLiteral("%1 bytes").arg(QString::number(exactBytes))
+                   : sizeNote)
+{ }
 
 PortDoc inputPortDoc(const QString &name, const QString &categoryPath, const QJsonObject &options,
                      const QString &portName)
@@ -274,8 +311,9 @@ PortDoc inputPortDoc(const QString &name, const QString &categoryPath, const QJs
     if (top == QLatin1String("Display"))
         return PortDoc(QStringLiteral("The value to show; connect any output."));
     if (top == QLatin1String("Hash"))
-        return PortDoc(QStringLiteral("The message to hash, any length. Changing one bit changes about half of the "
-                                      "digest bits, so the digest acts as a fingerprint of the data."));
+        return PortDoc(
+            QStringLiteral("The message to hash, any length. Changing one bit changes about half of the "
+                           "digest bits, so the digest acts as a fingerprint of the data."));
     if (top == QLatin1String("Symmetric Ciphers"))
         return cipherInputDoc(portName, name.endsWith(QLatin1String("Encrypt")), options);
     // The MAC and KDF rules decide only for the ports they know.
@@ -292,17 +330,18 @@ PortDoc inputPortDoc(const QString &name, const QString &categoryPath, const QJs
     if (top == QLatin1String("Encoding"))
         return encodingInputDoc(name, port);
     if (name == QLatin1String("PKCS #12 Export"))
-        return PortDoc(port == QLatin1String("certificate")
-                           ? QStringLiteral("Optional X.509 certificate (DER) for the key, packed into the bundle "
-                                            "with it.")
-                           : QStringLiteral("The private key to pack."));
+        return PortDoc(port == QLatin1String("certificate") ? QStringLiteral(
+                           "Optional X.509 certificate (DER) for the key, packed into the bundle "
+                           "with it.")
+                                                            : QStringLiteral("The private key to pack."));
     if (name == QLatin1String("PKCS #12 Import"))
         return PortDoc(QStringLiteral("The bytes of a .p12 / .pfx file."));
     if (name == QLatin1String("Raw to Key"))
         return rawKeyDoc(options);
     if (top == QLatin1String("Key Tools"))
-        return PortDoc(QStringLiteral("A private or public key in DER (as produced by the KeyGen elements) or PEM "
-                                      "form."));
+        return PortDoc(
+            QStringLiteral("A private or public key in DER (as produced by the KeyGen elements) or PEM "
+                           "form."));
     return keyInputDoc(name, port);
 }
 
@@ -313,23 +352,27 @@ PortDoc outputPortText(const QString &name, const QString &categoryPath, const Q
     const QString port = portName.toLower();
     const auto is = [&port](const char *key) { return port == QLatin1String(key); };
     if (is("ciphertext") && top == QLatin1String("Symmetric Ciphers"))
-        return PortDoc(QStringLiteral("The encrypted data. Store or send it together with the IV/nonce (and tag for "
-                                      "AEAD)."));
+        return PortDoc(
+            QStringLiteral("The encrypted data. Store or send it together with the IV/nonce (and tag for "
+                           "AEAD)."));
     if (is("tag"))
-        return PortDoc(cipherInfo(optionString(options, QStringLiteral("cipher"))).aead
-                           ? QStringLiteral("Authentication tag: send it with the ciphertext; the receiver needs it to "
-                                            "check that nothing was modified.")
-                           : QStringLiteral("Empty: only AEAD modes produce a tag."));
+        return PortDoc(
+            cipherInfo(optionString(options, QStringLiteral("cipher"))).aead
+                ? QStringLiteral("Authentication tag: send it with the ciphertext; the receiver needs it to "
+                                 "check that nothing was modified.")
+                : QStringLiteral("Empty: only AEAD modes produce a tag."));
     if (is("plaintext"))
         return PortDoc(QStringLiteral("The recovered original data."));
     if (is("digest"))
         return PortDoc(QStringLiteral("The fixed-size fingerprint of the input."));
     if (is("mac"))
-        return PortDoc(QStringLiteral("The authentication code. Send it with the data; the receiver recomputes and "
-                                      "compares it in constant time."));
+        return PortDoc(
+            QStringLiteral("The authentication code. Send it with the data; the receiver recomputes and "
+                           "compares it in constant time."));
     if (is("key"))
-        return PortDoc(top == QLatin1String("KDF") ? QStringLiteral("The derived key, ready to use as a cipher or MAC key.")
-                                                   : QStringLiteral("The key."));
+        return PortDoc(top == QLatin1String("KDF")
+                           ? QStringLiteral("The derived key, ready to use as a cipher or MAC key.")
+                           : QStringLiteral("The key."));
     if (is("private key"))
         return PortDoc(QStringLiteral("The private key. Keep it secret."));
     if (is("public key"))
@@ -337,22 +380,27 @@ PortDoc outputPortText(const QString &name, const QString &categoryPath, const Q
     if (is("signature"))
         return PortDoc(QStringLiteral("The signature. Send it together with the message."));
     if (port.startsWith(QLatin1String("result (01")))
-        return PortDoc(QStringLiteral("01 if the condition holds, 00 otherwise. Connect it to If Else to choose between "
-                                      "two values."));
+        return PortDoc(
+            QStringLiteral("01 if the condition holds, 00 otherwise. Connect it to If Else to choose between "
+                           "two values."));
     if (name == QLatin1String("If Else"))
         return PortDoc(QStringLiteral("Then if the condition is true, otherwise Else."));
     if (port.startsWith(QLatin1String("valid")))
-        return PortDoc(QStringLiteral("01 if the signature is valid for this message and key, 00 otherwise."));
+        return PortDoc(
+            QStringLiteral("01 if the signature is valid for this message and key, 00 otherwise."));
     if (is("shared secret"))
-        return PortDoc(QStringLiteral("The shared secret. Do not use it directly as a key \u2014 derive keys from it "
-                                      "with HKDF."));
+        return PortDoc(
+            QStringLiteral("The shared secret. Do not use it directly as a key \u2014 derive keys from it "
+                           "with HKDF."));
     if (is("ciphertext")) {
         // Public-key encryption is not encapsulation: its output is the message itself, encrypted.
         if (name.endsWith(QLatin1String("Encrypt")))
-            return PortDoc(QStringLiteral("The encrypted data; only the holder of the matching private key can decrypt "
-                                          "it."));
-        return PortDoc(QStringLiteral("The encapsulated key: send it to the private key holder, who recovers the same "
-                                      "shared secret."));
+            return PortDoc(
+                QStringLiteral("The encrypted data; only the holder of the matching private key can decrypt "
+                               "it."));
+        return PortDoc(
+            QStringLiteral("The encapsulated key: send it to the private key holder, who recovers the same "
+                           "shared secret."));
     }
     if (is("random"))
         return PortDoc(QStringLiteral("Fresh cryptographically secure random bytes."));
@@ -365,7 +413,8 @@ QString outputKeyFormat(const QString &name, const QString &categoryPath, const 
 {
     const QString port = portName.toLower();
     if (name.endsWith(QLatin1String("Key Pair")) || name == QLatin1String("Raw to Key"))
-        return port == QLatin1String("private key") ? QStringLiteral("PKCS#8 DER") : QStringLiteral("SPKI DER");
+        return port == QLatin1String("private key") ? QStringLiteral("PKCS#8 DER")
+                                                    : QStringLiteral("SPKI DER");
     if (name == QLatin1String("Public Key"))
         return QStringLiteral("SPKI DER");
     if (name == QLatin1String("Key to PEM"))

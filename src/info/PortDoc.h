@@ -10,10 +10,10 @@ struct PortDoc
     // A size note left empty becomes "%1 bytes" when the byte count is positive.
     PortDoc(const QString &text, int bytes = 0, const QString &sizeText = QString());
 
-    QString text;      // empty when nothing is known about the port
-    int bytes = 0;     // the exact length needed; 0 for none
-    QString sizeText;  // short size or format note
-    bool unused = false;   // ignored with the current options; the text then begins "Not used:"
+    QString text; // empty when nothing is known about the port
+    int bytes = 0; // the exact length needed; 0 for none
+    QString sizeText; // short size or format note
+    bool unused = false; // ignored with the current options; the text then begins "Not used:"
     bool required = false; // needed although declared optional
 };
 

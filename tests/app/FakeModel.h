@@ -13,7 +13,7 @@ public:
     FakeModel(QString typeName, QString caption)
         : m_type(std::move(typeName))
         , m_caption(std::move(caption))
-    {}
+    { }
 
     QString name() const override { return m_type; }
     QString caption() const override { return m_caption; }
@@ -21,13 +21,13 @@ public:
     unsigned portCount(graph::PortType) const override { return 0; }
     QString portLabel(graph::PortType, int) const override { return {}; }
     bool isInputOptional(int) const override { return false; }
-    void setInput(int, const graph::PortValue &) override {}
+    void setInput(int, const graph::PortValue &) override { }
     graph::PortValue output(int) const override { return std::nullopt; }
     QWidget *detailsWidget() override { return nullptr; }
     int status() const override { return Ok; }
     QString statusMessage() const override { return {}; }
     QString description() const override { return {}; }
-    void restore(const QJsonObject &) override {}
+    void restore(const QJsonObject &) override { }
 
     static void add(graph::ModelRegistry &registry, const QString &path, const QString &name,
                     const QString &caption = QString())

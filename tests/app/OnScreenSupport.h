@@ -20,10 +20,11 @@ inline int pixelsNear(const QImage &image, const QColor &color, int tolerance = 
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
-            count += std::abs(qRed(p) - color.red()) <= tolerance && std::abs(qGreen(p) - color.green()) <= tolerance
-                             && std::abs(qBlue(p) - color.blue()) <= tolerance
-                         ? 1
-                         : 0;
+            count += std::abs(qRed(p) - color.red()) <= tolerance
+                    && std::abs(qGreen(p) - color.green()) <= tolerance
+                    && std::abs(qBlue(p) - color.blue()) <= tolerance
+                ? 1
+                : 0;
         }
     }
     return count;
@@ -54,8 +55,7 @@ inline QImage photographWidget(QWidget *window, QWidget *widget, const QString &
 }
 
 // Runs the test with its settings in a new, empty home; Test has a `settingsHome` member.
-template<class Test>
-int runOnScreenTest(int argc, char *argv[])
+template<class Test> int runOnScreenTest(int argc, char *argv[])
 {
     QTemporaryDir home;
     if (!home.isValid())

@@ -125,9 +125,10 @@ void TestAbout::aboutDialog()
 
     QLabel *built = labelWith(&dialog, "Built with");
     QVERIFY(built);
-    QCOMPARE(built->text(), QStringLiteral("Built with Qt %1 (LGPL-3.0) and OpenSSL %2 (Apache-2.0).")
-                                .arg(QString::fromLatin1(qVersion()),
-                                     QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION_STRING))));
+    QCOMPARE(built->text(),
+             QStringLiteral("Built with Qt %1 (LGPL-3.0) and OpenSSL %2 (Apache-2.0).")
+                 .arg(QString::fromLatin1(qVersion()),
+                      QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION_STRING))));
     QCOMPARE(built->objectName(), QString("secondary"));
     QVERIFY(built->wordWrap());
 

@@ -39,7 +39,7 @@ QStringList outcomes(graph::GraphScene *scene)
     for (graph::NodeItem *node : scene->nodes()) {
         const graph::NodeModel *model = node->model();
         lines << model->name() + QStringLiteral(": ")
-                     + (model->status() == graph::NodeModel::Ok ? QStringLiteral("Ok") : model->statusMessage());
+                + (model->status() == graph::NodeModel::Ok ? QStringLiteral("Ok") : model->statusMessage());
     }
     return lines;
 }
@@ -47,7 +47,7 @@ QStringList outcomes(graph::GraphScene *scene)
 // The peak resident size of this process in bytes.
 qint64 peakMemory()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return qint64(usage.ru_maxrss) * 1024;
 }
@@ -79,12 +79,12 @@ void TestHostileProjects::initTestCase()
     registerCryptoNodes(*catalogue);
     // The palette builds one model of every type: only the types of the fixtures.
     registry = std::make_shared<graph::ModelRegistry>();
-    for (const QString name :
-         {"Random Bytes", "If Else", "HEX Result", "EC Key Pair", "RSA Key Pair", "Text Source", "PBKDF2", "scrypt",
-          "Argon2", "HexSource", "Raw to Key", "Key Details", "PKCS #12 Import", "Private Key", "RSA Sign",
-          "Concatenate"}) {
+    for (const QString name : {"Random Bytes", "If Else", "HEX Result", "EC Key Pair", "RSA Key Pair",
+                               "Text Source", "PBKDF2", "scrypt", "Argon2", "HexSource", "Raw to Key",
+                               "Key Details", "PKCS #12 Import", "Private Key", "RSA Sign", "Concatenate"}) {
         QVERIFY2(catalogue->contains(name), qPrintable(name));
-        registry->registerModel(catalogue->category(name), [catalogue, name] { return catalogue->create(name); });
+        registry->registerModel(catalogue->category(name),
+                                [catalogue, name] { return catalogue->create(name); });
     }
 }
 
@@ -93,76 +93,90 @@ void TestHostileProjects::open_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QStringList>("expected"); // one line per element: "type: " and the start of its message
 
-    const QString unreadable = QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is until you "
-                                              "edit this element");
+    const QString unreadable
+        = QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is until you "
+                         "edit this element");
     QTest::newRow("stray character in Random Bytes state")
-        << "f1-random-bytes-bad-state.json" << QStringList{"Random Bytes: " + unreadable};
+        << "f1-random-bytes-bad-state.json" << QStringList {"Random Bytes: " + unreadable};
     QTest::newRow("stray character among three states")
         << "fuzzproject-f1-original.json"
-        << QStringList{"If Else: Missing input: Then", "Random Bytes: Ok", "Random Bytes: " + unreadable,
-                       "Random Bytes: Ok", "HEX Result: Missing input: Data"};
+        << QStringList {"If Else: Missing input: Then", "Random Bytes: Ok", "Random Bytes: " + unreadable,
+                        "Random Bytes: Ok", "HEX Result: Missing input: Data"};
     QTest::newRow("stray character in a saved P-256 key")
-        << "f1-ec-keypair-bad-state.json" << QStringList{"EC Key Pair: " + unreadable};
+        << "f1-ec-keypair-bad-state.json" << QStringList {"EC Key Pair: " + unreadable};
     QTest::newRow("Ed25519 key saved as RSA 2048")
         << "keypair-state-ed25519-in-rsa.json"
-        << QStringList{"RSA Key Pair: The saved key (256-bit ED25519) is not a private key of the type “RSA 2048”; "
-                       "Regenerate replaces it"};
+        << QStringList {
+               "RSA Key Pair: The saved key (256-bit ED25519) is not a private key of the type “RSA 2048”; "
+               "Regenerate replaces it"};
     QTest::newRow("RSA 1024 key saved as RSA 4096")
         << "keypair-state-rsa1024-as-4096.json"
-        << QStringList{"RSA Key Pair: The saved key (1024-bit RSA) is not a private key of the type “RSA 4096”; "
-                       "Regenerate replaces it"};
+        << QStringList {
+               "RSA Key Pair: The saved key (1024-bit RSA) is not a private key of the type “RSA 4096”; "
+               "Regenerate replaces it"};
     QTest::newRow("public key saved as an EC key pair")
         << "keypair-state-public-only.json"
-        << QStringList{"EC Key Pair: The saved key (256-bit EC, public only) is not a private key of the type "
-                       "“P-256”; Regenerate replaces it"};
+        << QStringList {
+               "EC Key Pair: The saved key (256-bit EC, public only) is not a private key of the type "
+               "“P-256”; Regenerate replaces it"};
     QTest::newRow("DSA key with a 16384-bit p saved as an EC key pair")
         << "keypair-state-dsa-p16384.json"
-        << QStringList{"EC Key Pair: The DSA prime p has 16384 bits; more than 10000 bits are refused"};
+        << QStringList {"EC Key Pair: The DSA prime p has 16384 bits; more than 10000 bits are refused"};
     QTest::newRow("PKCS #12 bags nested nine deep")
         << "project-p12-nested9-2e31iter.json"
-        << QStringList{"HexSource: Ok", "PKCS #12 Import: The PKCS #12 file asks for 2147483647 key-derivation "
-                                        "iterations; more than 1000000 are refused"};
+        << QStringList {"HexSource: Ok",
+                        "PKCS #12 Import: The PKCS #12 file asks for 2147483647 key-derivation "
+                        "iterations; more than 1000000 are refused"};
     QTest::newRow("PKCS #12 key under scrypt")
         << "project-p12-scrypt-N65536-r2-p65000.json"
-        << QStringList{"HexSource: Ok", "PKCS #12 Import: The PKCS #12 file asks for scrypt with N × r × p = "
-                                        "8519680000; more than 1000000 are refused"};
+        << QStringList {"HexSource: Ok",
+                        "PKCS #12 Import: The PKCS #12 file asks for scrypt with N × r × p = "
+                        "8519680000; more than 1000000 are refused"};
     QTest::newRow("PKCS #12 with twenty safes at the iteration limit")
         << "project-p12-20safes-1e6.json"
-        << QStringList{"HexSource: Ok", "PKCS #12 Import: The PKCS #12 file asks for at least 5000000 key-derivation "
-                                        "iterations in all; more than 4000000 are refused"};
+        << QStringList {"HexSource: Ok",
+                        "PKCS #12 Import: The PKCS #12 file asks for at least 5000000 key-derivation "
+                        "iterations in all; more than 4000000 are refused"};
     QTest::newRow("16384-bit RSA JWK with unrelated factors")
         << "rsa-jwk-n16384-sign.json"
-        << QStringList{"Private Key: The RSA ", "Text Source: Ok", "RSA Sign: Missing input: Private key"};
+        << QStringList {"Private Key: The RSA ", "Text Source: Ok", "RSA Sign: Missing input: Private key"};
     QTest::newRow("PBKDF2 at the largest options")
         << "pbkdf2-max.json"
-        << QStringList{"Text Source: Ok", "PBKDF2: PBKDF2 work of 100000000 iterations × 128 output blocks = "
-                                          "12800000000 is above the limit of 4000000"};
+        << QStringList {"Text Source: Ok",
+                        "PBKDF2: PBKDF2 work of 100000000 iterations × 128 output blocks = "
+                        "12800000000 is above the limit of 4000000"};
     QTest::newRow("scrypt at the largest options")
         << "scrypt-22-2-64.json"
-        << QStringList{"Text Source: Ok", "scrypt: scrypt work N × r × p = 536870912 is above the limit of 4194304"};
+        << QStringList {"Text Source: Ok",
+                        "scrypt: scrypt work N × r × p = 536870912 is above the limit of 4194304"};
     QTest::newRow("Argon2 at the largest options")
         << "argon2-max.json"
-        << QStringList{"Text Source: Ok", "Argon2: Argon2 work of 4194304 KiB × 1000 iterations = 4194304000 is "
-                                          "above the limit of 2097152"};
+        << QStringList {"Text Source: Ok",
+                        "Argon2: Argon2 work of 4194304 KiB × 1000 iterations = 4194304000 is "
+                        "above the limit of 2097152"};
     QTest::newRow("raw key whose bytes hold a PEM marker")
-        << "raw-key-containing-BEGIN.json" << QStringList{"HexSource: Ok", "Raw to Key: Ok", "Key Details: Ok"};
+        << "raw-key-containing-BEGIN.json"
+        << QStringList {"HexSource: Ok", "Raw to Key: Ok", "Key Details: Ok"};
 
     // "Hello" doubled 32 times, and 64 KiB doubled 16 times: the first value above 1 MiB is
     // refused, and everything after it waits for its input.
     const auto doubling = [](const QString &source, qint64 size, int steps) {
-        const QString refused = QStringLiteral("Concatenate: The result would be %1 bytes; values above 1048576 "
-                                               "bytes are refused (setting “elements/maxValueBytes”)");
-        QStringList lines{source + QStringLiteral(": Ok")};
+        const QString refused
+            = QStringLiteral("Concatenate: The result would be %1 bytes; values above 1048576 "
+                             "bytes are refused (setting “elements/maxValueBytes”)");
+        QStringList lines {source + QStringLiteral(": Ok")};
         for (int step = 1; step <= steps; ++step) {
             size *= 2;
-            lines << (size <= (1 << 20) ? QStringLiteral("Concatenate: Ok")
-                      : size / 2 <= (1 << 20) ? refused.arg(size)
-                                              : QStringLiteral("Concatenate: Missing input: A"));
+            lines << (size <= (1 << 20)           ? QStringLiteral("Concatenate: Ok")
+                          : size / 2 <= (1 << 20) ? refused.arg(size)
+                                                  : QStringLiteral("Concatenate: Missing input: A"));
         }
         return lines;
     };
-    QTest::newRow("Concatenate doubling 32 times") << "concat-doubling-32.json" << doubling("Text Source", 5, 32);
-    QTest::newRow("random bytes doubled 16 times") << "random-concat-16.json" << doubling("Random Bytes", 65536, 16);
+    QTest::newRow("Concatenate doubling 32 times")
+        << "concat-doubling-32.json" << doubling("Text Source", 5, 32);
+    QTest::newRow("random bytes doubled 16 times")
+        << "random-concat-16.json" << doubling("Random Bytes", 65536, 16);
 }
 
 void TestHostileProjects::open()
@@ -171,8 +185,9 @@ void TestHostileProjects::open()
     QFETCH(QStringList, expected);
 
     QStringList warnings;
-    QStringList openAnswers{QStringLiteral(TEMBRIX_HOSTILE_DIR "/") + fixture};
-    QStringList saveAnswers{work.filePath(QStringLiteral("first.flow")), work.filePath(QStringLiteral("second.flow"))};
+    QStringList openAnswers {QStringLiteral(TEMBRIX_HOSTILE_DIR "/") + fixture};
+    QStringList saveAnswers {work.filePath(QStringLiteral("first.flow")),
+                             work.filePath(QStringLiteral("second.flow"))};
     MainWindow window(registry);
     window.setDialogs({
         [&](QWidget *, const QString &, const QString &, const QString &) {
@@ -181,10 +196,11 @@ void TestHostileProjects::open()
         [&](QWidget *, const QString &, const QString &, const QString &) {
             return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
         },
-        [](QWidget *, const QString &, const QString &, QMessageBox::StandardButtons, QMessageBox::StandardButton) {
-            return QMessageBox::Discard;
+        [](QWidget *, const QString &, const QString &, QMessageBox::StandardButtons,
+           QMessageBox::StandardButton) { return QMessageBox::Discard; },
+        [&](QWidget *, const QString &title, const QString &text) {
+            warnings << title + QLatin1Char('|') + text;
         },
-        [&](QWidget *, const QString &title, const QString &text) { warnings << title + QLatin1Char('|') + text; },
     });
 
     QElapsedTimer timer;

@@ -226,15 +226,16 @@ void TestMainWindow::startUp()
     QVERIFY(!window->elementsDock()->isCollapsed());
     QVERIFY(!window->infoDock()->isCollapsed());
     // The catalogue is registered before the scene: every type is in the palette.
-    QCOMPARE(window->nodePalette()->treeWidget()->topLevelItemCount(),
-             window->graphScene()->registry()->categories().isEmpty() ? 0 : [&] {
-                 QSet<QString> tops;
-                 for (const QString &c : window->graphScene()->registry()->categories())
-                     tops.insert(c.section('/', 0, 0));
-                 return int(tops.size());
-             }());
+    QCOMPARE(
+        window->nodePalette()->treeWidget()->topLevelItemCount(),
+        window->graphScene()->registry()->categories().isEmpty() ? 0 : [&] {
+            QSet<QString> tops;
+            for (const QString &c : window->graphScene()->registry()->categories())
+                tops.insert(c.section('/', 0, 0));
+            return int(tops.size());
+        }());
     // Only the main tab is written at start-up; the docks write nothing until they change.
-    QCOMPARE(QSettings().allKeys(), QStringList{"mainTabs/page"});
+    QCOMPARE(QSettings().allKeys(), QStringList {"mainTabs/page"});
     QCOMPARE(QSettings().value("mainTabs/page").toInt(), 0);
     QVERIFY(!window->undoHistory()->canUndo());
 }
@@ -267,7 +268,7 @@ void TestMainWindow::mainTabSetting()
 void TestMainWindow::tabsThroughViewMenu()
 {
     auto window = makeWindow();
-    const QStringList tabs{"Model", "Diagram", "Code"};
+    const QStringList tabs {"Model", "Diagram", "Code"};
     for (int i : {1, 2, 0}) {
         QAction *entry = findAction(window.get(), "View", tabs.at(i));
         QVERIFY(entry);
@@ -330,27 +331,44 @@ void TestMainWindow::menus_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QList<QKeySequence>>("keys");
     using K = QList<QKeySequence>;
-    const auto ctrl = [](int key) { return K{QKeySequence(Qt::CTRL | Qt::Key(key))}; };
-    QTest::newRow("Load") << "Project" << QStringLiteral("Load\u2026") << QKeySequence::keyBindings(QKeySequence::Open);
-    QTest::newRow("Save") << "Project" << "Save" << QKeySequence::keyBindings(QKeySequence::Save);
+    const auto ctrl = [](int key) { return K {QKeySequence(Qt::CTRL | Qt::Key(key))}; };
+    QTest::newRow("Load") << "Project" << QStringLiteral("Load\u2026")
+                          << QKeySequence::keyBindings(QKeySequence::Open);
+    QTest::newRow("Save") << "Project"
+                          << "Save" << QKeySequence::keyBindings(QKeySequence::Save);
     QTest::newRow("Save As") << "Project" << QStringLiteral("Save As\u2026")
                              << QKeySequence::keyBindings(QKeySequence::SaveAs);
-    QTest::newRow("Undo") << "Edit" << "Undo" << QKeySequence::keyBindings(QKeySequence::Undo);
-    QTest::newRow("Delete Selected") << "Edit" << "Delete Selected" << K{};
-    QTest::newRow("Select All") << "Edit" << "Select All" << K{};
-    QTest::newRow("Elements Panel") << "View" << "Elements Panel" << ctrl(Qt::Key_1);
-    QTest::newRow("Info Panel") << "View" << "Info Panel" << ctrl(Qt::Key_5);
-    QTest::newRow("Model") << "View" << "Model" << ctrl(Qt::Key_2);
-    QTest::newRow("Diagram") << "View" << "Diagram" << ctrl(Qt::Key_3);
-    QTest::newRow("Code") << "View" << "Code" << ctrl(Qt::Key_4);
-    QTest::newRow("Hide details") << "View" << "Hide Element Details" << ctrl(Qt::Key_BracketLeft);
-    QTest::newRow("Show details") << "View" << "Show Element Details" << ctrl(Qt::Key_BracketRight);
-    QTest::newRow("All panels") << "View" << "Collapse / Expand All Panels" << ctrl(Qt::Key_Backslash);
-    QTest::newRow("Zoom In") << "View" << "Zoom In" << QKeySequence::keyBindings(QKeySequence::ZoomIn);
-    QTest::newRow("Zoom Out") << "View" << "Zoom Out" << QKeySequence::keyBindings(QKeySequence::ZoomOut);
-    QTest::newRow("Actual Size") << "View" << "Actual Size" << ctrl(Qt::Key_0);
-    QTest::newRow("About") << "Help" << "About Tembrix" << K{};
-    QTest::newRow("Licenses") << "Help" << QStringLiteral("Third-Party Licenses\u2026") << K{};
+    QTest::newRow("Undo") << "Edit"
+                          << "Undo" << QKeySequence::keyBindings(QKeySequence::Undo);
+    QTest::newRow("Delete Selected") << "Edit"
+                                     << "Delete Selected" << K {};
+    QTest::newRow("Select All") << "Edit"
+                                << "Select All" << K {};
+    QTest::newRow("Elements Panel") << "View"
+                                    << "Elements Panel" << ctrl(Qt::Key_1);
+    QTest::newRow("Info Panel") << "View"
+                                << "Info Panel" << ctrl(Qt::Key_5);
+    QTest::newRow("Model") << "View"
+                           << "Model" << ctrl(Qt::Key_2);
+    QTest::newRow("Diagram") << "View"
+                             << "Diagram" << ctrl(Qt::Key_3);
+    QTest::newRow("Code") << "View"
+                          << "Code" << ctrl(Qt::Key_4);
+    QTest::newRow("Hide details") << "View"
+                                  << "Hide Element Details" << ctrl(Qt::Key_BracketLeft);
+    QTest::newRow("Show details") << "View"
+                                  << "Show Element Details" << ctrl(Qt::Key_BracketRight);
+    QTest::newRow("All panels") << "View"
+                                << "Collapse / Expand All Panels" << ctrl(Qt::Key_Backslash);
+    QTest::newRow("Zoom In") << "View"
+                             << "Zoom In" << QKeySequence::keyBindings(QKeySequence::ZoomIn);
+    QTest::newRow("Zoom Out") << "View"
+                              << "Zoom Out" << QKeySequence::keyBindings(QKeySequence::ZoomOut);
+    QTest::newRow("Actual Size") << "View"
+                                 << "Actual Size" << ctrl(Qt::Key_0);
+    QTest::newRow("About") << "Help"
+                           << "About Tembrix" << K {};
+    QTest::newRow("Licenses") << "Help" << QStringLiteral("Third-Party Licenses\u2026") << K {};
 }
 
 void TestMainWindow::menus()
@@ -362,7 +380,7 @@ void TestMainWindow::menus()
     QStringList bar;
     for (QAction *action : window->menuBar()->actions())
         bar << action->text();
-    QCOMPARE(bar, (QStringList{"Project", "Edit", "View", "Help"}));
+    QCOMPARE(bar, (QStringList {"Project", "Edit", "View", "Help"}));
 
     QAction *action = findAction(window.get(), menu, entry);
     QVERIFY(action);
@@ -374,12 +392,13 @@ void TestMainWindow::menus()
 void TestMainWindow::redoShortcutsListedOnce()
 {
     auto window = makeWindow();
-    QCOMPARE(entryTexts(window.get(), "Edit"), (QStringList{"Undo", "Redo", "-", "Delete Selected", "Select All"}));
+    QCOMPARE(entryTexts(window.get(), "Edit"),
+             (QStringList {"Undo", "Redo", "-", "Delete Selected", "Select All"}));
     QCOMPARE(entryTexts(window.get(), "View"),
-             (QStringList{"Elements Panel", "Info Panel", "-", "Model", "Diagram", "Code", "-", "Hide Element Details",
-                          "Show Element Details", "-", "Collapse / Expand All Panels", "-", "Zoom In", "Zoom Out",
-                          "Actual Size"}));
-    QList<QKeySequence> expected{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+             (QStringList {"Elements Panel", "Info Panel", "-", "Model", "Diagram", "Code", "-",
+                           "Hide Element Details", "Show Element Details", "-",
+                           "Collapse / Expand All Panels", "-", "Zoom In", "Zoom Out", "Actual Size"}));
+    QList<QKeySequence> expected {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
     for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Redo)) {
         if (!expected.contains(key))
             expected << key;
@@ -436,14 +455,16 @@ void TestMainWindow::zoomControl()
 
     // The tips name the shortcuts as this platform writes them.
     auto native = [](const QKeySequence &key) { return key.toString(QKeySequence::NativeText); };
-    QCOMPARE(out->toolTip(), QStringLiteral("Zoom out (%1)").arg(native(QKeySequence(QKeySequence::ZoomOut))));
+    QCOMPARE(out->toolTip(),
+             QStringLiteral("Zoom out (%1)").arg(native(QKeySequence(QKeySequence::ZoomOut))));
     QCOMPARE(in->toolTip(), QStringLiteral("Zoom in (%1)").arg(native(QKeySequence(QKeySequence::ZoomIn))));
     QCOMPARE(window->zoomLevel()->toolTip(),
              QStringLiteral("Reset to 100% (%1)").arg(native(QKeySequence(Qt::CTRL | Qt::Key_0))));
     for (QAbstractButton *button : {static_cast<QAbstractButton *>(out), static_cast<QAbstractButton *>(in),
                                     static_cast<QAbstractButton *>(window->zoomLevel())}) {
         QCOMPARE(button->focusPolicy(), Qt::NoFocus);
-        QVERIFY(!button->toolTip().contains(QChar(0x2318)) || QSysInfo::productType() == QLatin1String("macos"));
+        QVERIFY(!button->toolTip().contains(QChar(0x2318))
+                || QSysInfo::productType() == QLatin1String("macos"));
     }
 
     window->show();
@@ -517,9 +538,11 @@ void TestMainWindow::unsavedChanges_data()
     for (const QString answer : {"Save", "Discard", "Cancel", "Save fails"}) {
         QTest::addRow("clean, %s", qPrintable(answer)) << "clean" << answer << false << true << false;
         QTest::addRow("modified, %s", qPrintable(answer))
-            << "modified" << answer << true << (answer == "Save" || answer == "Discard") << (answer == "Save");
+            << "modified" << answer << true << (answer == "Save" || answer == "Discard")
+            << (answer == "Save");
         QTest::addRow("untitled, %s", qPrintable(answer))
-            << "untitled" << answer << true << (answer == "Save" || answer == "Discard") << (answer == "Save");
+            << "untitled" << answer << true << (answer == "Save" || answer == "Discard")
+            << (answer == "Save");
     }
 }
 
@@ -553,16 +576,17 @@ void TestMainWindow::unsavedChanges()
     } else if (state == "untitled") {
         script.saveAnswers << fresh;
     }
-    script.answers << (answer == "Discard"  ? QMessageBox::Discard
-                       : answer == "Cancel" ? QMessageBox::Cancel
-                                            : QMessageBox::Save);
+    script.answers << (answer == "Discard"      ? QMessageBox::Discard
+                           : answer == "Cancel" ? QMessageBox::Cancel
+                                                : QMessageBox::Save);
     script.questions.clear();
     script.saveProposals.clear();
 
     QCOMPARE(window->close(), closed);
     QCOMPARE(!script.questions.isEmpty(), asked);
     if (asked) {
-        const QString name = state == "untitled" ? QStringLiteral("this project") : QStringLiteral("project.flow");
+        const QString name
+            = state == "untitled" ? QStringLiteral("this project") : QStringLiteral("project.flow");
         QCOMPARE(script.questions.first(),
                  QStringLiteral("Unsaved changes|Do you want to save the changes to %1?").arg(name));
     }
@@ -592,14 +616,16 @@ void TestMainWindow::saveAsProposal()
     auto window = makeWindow();
     QVERIFY(!window->saveProjectAs());
     QCOMPARE(script.saveProposals,
-             QStringList{QStringLiteral("Save Project As|%1/Untitled.flow|Tembrix Projects (*.flow)").arg(QDir::homePath())});
+             QStringList {QStringLiteral("Save Project As|%1/Untitled.flow|Tembrix Projects (*.flow)")
+                              .arg(QDir::homePath())});
     script.saveAnswers << path("one.flow");
     QVERIFY(window->saveProjectAs());
     QCOMPARE(window->windowTitle(), QStringLiteral("one.flow[*] \u2014 Tembrix"));
     QCOMPARE(window->windowFilePath(), path("one.flow"));
     // The next Save As proposes the current file; Save writes there without asking.
     QVERIFY(!window->saveProjectAs());
-    QCOMPARE(script.saveProposals.last(), QStringLiteral("Save Project As|%1|Tembrix Projects (*.flow)").arg(path("one.flow")));
+    QCOMPARE(script.saveProposals.last(),
+             QStringLiteral("Save Project As|%1|Tembrix Projects (*.flow)").arg(path("one.flow")));
     const qsizetype proposals = script.saveProposals.size();
     window->graphScene()->addNode("Text Source", QPointF(0, 0));
     QVERIFY(window->saveProject());
@@ -616,14 +642,20 @@ void TestMainWindow::saveAsExtension_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("asked");
-    QTest::newRow("extension added") << "plain" << "" << 0 << "plain.flow" << false;
-    QTest::newRow("other case kept") << "Mixed.Flow" << "" << 0 << "Mixed.Flow" << false;
-    QTest::newRow("upper case kept") << "LOUD.FLOW" << "" << 0 << "LOUD.FLOW" << false;
-    QTest::newRow("appended name exists, keep it") << "taken" << "taken.flow" << int(QMessageBox::No) << "" << true;
+    QTest::newRow("extension added") << "plain"
+                                     << "" << 0 << "plain.flow" << false;
+    QTest::newRow("other case kept") << "Mixed.Flow"
+                                     << "" << 0 << "Mixed.Flow" << false;
+    QTest::newRow("upper case kept") << "LOUD.FLOW"
+                                     << "" << 0 << "LOUD.FLOW" << false;
+    QTest::newRow("appended name exists, keep it") << "taken"
+                                                   << "taken.flow" << int(QMessageBox::No) << "" << true;
     QTest::newRow("appended name exists, replace")
-        << "taken" << "taken.flow" << int(QMessageBox::Yes) << "taken.flow" << true;
+        << "taken"
+        << "taken.flow" << int(QMessageBox::Yes) << "taken.flow" << true;
     // The dialog itself asked about a name typed whole.
-    QTest::newRow("typed name exists") << "taken.flow" << "taken.flow" << 0 << "taken.flow" << false;
+    QTest::newRow("typed name exists") << "taken.flow"
+                                       << "taken.flow" << 0 << "taken.flow" << false;
 }
 
 void TestMainWindow::saveAsExtension()
@@ -646,8 +678,9 @@ void TestMainWindow::saveAsExtension()
     QCOMPARE(window->saveProjectAs(), !written.isEmpty());
     QCOMPARE(script.questions.size(), asked ? 1 : 0);
     if (asked)
-        QCOMPARE(script.questions.first(),
-                 QStringLiteral("Save Project As|%1 already exists. Do you want to replace it?").arg(existing));
+        QCOMPARE(
+            script.questions.first(),
+            QStringLiteral("Save Project As|%1 already exists. Do you want to replace it?").arg(existing));
     if (written.isEmpty()) {
         QCOMPARE(readAll(path(existing)), old);
         QVERIFY(window->currentProjectPath().isEmpty());
@@ -655,7 +688,8 @@ void TestMainWindow::saveAsExtension()
         QCOMPARE(readAll(path(written)), window->graphScene()->save());
         QCOMPARE(window->currentProjectPath(), path(written));
     }
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).size(), written.isEmpty() || written == existing ? 1 : (existing.isEmpty() ? 1 : 2));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).size(),
+             written.isEmpty() || written == existing ? 1 : (existing.isEmpty() ? 1 : 2));
 }
 
 void TestMainWindow::failedWriteKeepsFormerFile()
@@ -672,7 +706,9 @@ void TestMainWindow::failedWriteKeepsFormerFile()
     QVERIFY(window->graphScene()->save().size() > former.size() + 100);
 
     // A disk that fills up part way: the file size limit stops the write half done.
-    struct rlimit saved {};
+    struct rlimit saved
+    {
+    };
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
@@ -683,9 +719,9 @@ void TestMainWindow::failedWriteKeepsFormerFile()
     std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(!result);
-    QCOMPARE(script.warnings, QStringList{"Save Project|Cannot write kept.flow"});
+    QCOMPARE(script.warnings, QStringList {"Save Project|Cannot write kept.flow"});
     QCOMPARE(readAll(path("kept.flow")), former);
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.flow"});
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList {"kept.flow"});
     window->updateWindowTitle();
     QVERIFY(window->isWindowModified());
     QCOMPARE(window->currentProjectPath(), path("kept.flow"));
@@ -700,9 +736,8 @@ void TestMainWindow::newFileIsPrivate()
     auto window = makeWindow();
     script.saveAnswers << path("private.flow");
     QVERIFY(window->saveProjectAs());
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     const QFileDevice::Permissions perms = QFile::permissions(path("private.flow"));
     QVERIFY(perms & QFileDevice::ReadOwner);
     QVERIFY(perms & QFileDevice::WriteOwner);
@@ -710,8 +745,8 @@ void TestMainWindow::newFileIsPrivate()
 
     // A file the user already has keeps the permissions they gave it.
     QVERIFY(writeFile(path("shared.flow"), "x"));
-    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions shared
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QVERIFY(QFile::setPermissions(path("shared.flow"), shared));
     script.saveAnswers << path("shared.flow");
     QVERIFY(window->saveProjectAs());
@@ -725,28 +760,38 @@ void TestMainWindow::badFiles_data()
     QTest::addColumn<QStringList>("textParts");
     QTest::addColumn<bool>("replaced");
 
-    QTest::newRow("missing") << "missing" << "Open Project" << QStringList{"Cannot read bad.flow"} << false;
-    QTest::newRow("a directory") << "directory" << "Open Project" << QStringList{"Cannot read bad.flow"} << false;
-    QTest::newRow("empty") << "empty" << "Open Project"
-                           << QStringList{"bad.flow could not be opened:\n\n", "The file is not a valid project"}
+    QTest::newRow("missing") << "missing"
+                             << "Open Project" << QStringList {"Cannot read bad.flow"} << false;
+    QTest::newRow("a directory") << "directory"
+                                 << "Open Project" << QStringList {"Cannot read bad.flow"} << false;
+    QTest::newRow("empty") << "empty"
+                           << "Open Project"
+                           << QStringList {"bad.flow could not be opened:\n\n",
+                                           "The file is not a valid project"}
                            << false;
-    QTest::newRow("not JSON") << "text" << "Open Project"
-                              << QStringList{"bad.flow could not be opened:\n\n", "The file is not a valid project"}
+    QTest::newRow("not JSON") << "text"
+                              << "Open Project"
+                              << QStringList {"bad.flow could not be opened:\n\n",
+                                              "The file is not a valid project"}
                               << false;
-    QTest::newRow("JSON but no project") << "array" << "Open Project"
-                                         << QStringList{"bad.flow could not be opened:", "not a valid project"}
-                                         << false;
+    QTest::newRow("JSON but no project")
+        << "array"
+        << "Open Project" << QStringList {"bad.flow could not be opened:", "not a valid project"} << false;
     // Neither may hold the window: a FIFO waits for a writer, a device may never end.
-    QTest::newRow("a FIFO") << "fifo" << "Open Project"
-                            << QStringList{"Cannot read bad.flow: it is not a regular file"} << false;
-    QTest::newRow("a device") << "device" << "Open Project"
-                              << QStringList{"Cannot read bad.flow: it is not a regular file"} << false;
-    QTest::newRow("too large") << "huge" << "Open Project"
-                               << QStringList{"Cannot read bad.flow: it is larger than 256 MB"} << false;
-    QTest::newRow("unknown element type")
-        << "unknown" << "Project partly loaded"
-        << QStringList{"Some parts of bad.flow could not be loaded:\n\n", QStringLiteral("\u201cNo Such Element\u201d")}
-        << true;
+    QTest::newRow("a FIFO") << "fifo"
+                            << "Open Project"
+                            << QStringList {"Cannot read bad.flow: it is not a regular file"} << false;
+    QTest::newRow("a device") << "device"
+                              << "Open Project"
+                              << QStringList {"Cannot read bad.flow: it is not a regular file"} << false;
+    QTest::newRow("too large") << "huge"
+                               << "Open Project"
+                               << QStringList {"Cannot read bad.flow: it is larger than 256 MB"} << false;
+    QTest::newRow("unknown element type") << "unknown"
+                                          << "Project partly loaded"
+                                          << QStringList {"Some parts of bad.flow could not be loaded:\n\n",
+                                                          QStringLiteral("\u201cNo Such Element\u201d")}
+                                          << true;
 }
 
 void TestMainWindow::badFiles()
@@ -783,8 +828,9 @@ void TestMainWindow::badFiles()
         QVERIFY(file.resize(qint64(256) * 1024 * 1024 + 1)); // sparse: costs no disk
     } else if (kind == "unknown") {
         QByteArray project = model;
-        QVERIFY(writeFile(bad, project.replace("\"name\": \"Text Source\"", "\"name\": \"No Such Element\"")
-                                   .replace("\"name\":\"Text Source\"", "\"name\":\"No Such Element\"")));
+        QVERIFY(writeFile(bad,
+                          project.replace("\"name\": \"Text Source\"", "\"name\": \"No Such Element\"")
+                              .replace("\"name\":\"Text Source\"", "\"name\":\"No Such Element\"")));
         QVERIFY(readAll(bad) != model);
     }
     script.openAnswers << bad;
@@ -910,7 +956,8 @@ void TestMainWindow::paletteDoubleClick()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTreeWidget *tree = window->nodePalette()->treeWidget();
-    const QList<QTreeWidgetItem *> rows = tree->findItems("Text Source", Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem *> rows
+        = tree->findItems("Text Source", Qt::MatchExactly | Qt::MatchRecursive);
     QCOMPARE(rows.size(), 1);
     // Expanded at once, not animated: the row is where it will stay.
     tree->setAnimated(false);
@@ -933,7 +980,11 @@ void TestMainWindow::paletteDoubleClick()
     QVERIFY(node->isSelected());
     const QPointF centre = window->graphView()->mapToScene(window->graphView()->viewport()->rect().center());
     QVERIFY2(QLineF(node->pos(), centre).length() < 200,
-             qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(node->pos().x()).arg(node->pos().y()).arg(centre.x()).arg(centre.y())));
+             qPrintable(QStringLiteral("%1,%2 vs %3,%4")
+                            .arg(node->pos().x())
+                            .arg(node->pos().y())
+                            .arg(centre.x())
+                            .arg(centre.y())));
 }
 
 void TestMainWindow::paletteDrop()

@@ -29,8 +29,8 @@ namespace {
 
 bool near(QRgb a, const QColor &b, int tolerance = 12)
 {
-    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
-           std::abs(qBlue(a) - b.blue()) <= tolerance;
+    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance
+        && std::abs(qBlue(a) - b.blue()) <= tolerance;
 }
 
 QString describe(QRgb c)
@@ -44,7 +44,8 @@ int canvasPoints(const QImage &shot, const QRect &canvas)
 {
     int coloured = 0;
     for (int k = 1; k < 10; ++k) {
-        const QPoint p(canvas.left() + canvas.width() * k / 10 + 3, canvas.top() + canvas.height() * k / 10 + 3);
+        const QPoint p(canvas.left() + canvas.width() * k / 10 + 3,
+                       canvas.top() + canvas.height() * k / 10 + 3);
         coloured += near(shot.pixel(p), QColor(0x35, 0x35, 0x35), 6) ? 1 : 0;
     }
     return coloured;
@@ -113,12 +114,10 @@ void TestOnScreen::windowAsSeen()
     QVERIFY(screenRect.contains(frame.center()));
     QVERIFY(frame.width() >= 1200);
 
-    auto onScreen = [&](QWidget *widget) {
-        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    };
+    auto onScreen = [&](QWidget *widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
 
     // The three tabs, Model marked; the marked tab is painted in the panel colour.
-    const QStringList tabTexts{"Model", "Diagram", "Code"};
+    const QStringList tabTexts {"Model", "Diagram", "Code"};
     for (int i = 0; i < 3; ++i) {
         QAbstractButton *tab = window->tabGroup()->button(i);
         QVERIFY(tab && tab->isVisible());
@@ -168,8 +167,8 @@ void TestOnScreen::windowAsSeen()
         const QPoint badge = tree->viewport()->mapToGlobal(QPoint(rect.left() + 14, rect.center().y() - 6));
         const QColor expected = categoryStyle(row->text(0)).color;
         QVERIFY2(near(shot.pixel(badge), expected),
-                 qPrintable(QStringLiteral("%1: %2, not %3").arg(row->text(0), describe(shot.pixel(badge)),
-                                                                 expected.name())));
+                 qPrintable(QStringLiteral("%1: %2, not %3")
+                                .arg(row->text(0), describe(shot.pixel(badge)), expected.name())));
         ++checked;
     }
     QVERIFY(checked >= 5);

@@ -26,7 +26,8 @@ std::shared_ptr<graph::ModelRegistry> sampleRegistry()
     FakeModel::add(*registry, QStringLiteral("Hash"), QStringLiteral("MD5"));
     FakeModel::add(*registry, QStringLiteral("Alpha"), QStringLiteral("Alpha Thing"));
     FakeModel::add(*registry, QStringLiteral("Sources"), QStringLiteral("Text Source"));
-    FakeModel::add(*registry, QStringLiteral("Sources"), QStringLiteral("HexSource"), QStringLiteral("Hex Source"));
+    FakeModel::add(*registry, QStringLiteral("Sources"), QStringLiteral("HexSource"),
+                   QStringLiteral("Hex Source"));
     FakeModel::add(*registry, QStringLiteral("RSA"), QStringLiteral("RSA Sign"));
     FakeModel::add(*registry, QStringLiteral("RSA"), QStringLiteral("RSA Key Pair"));
     FakeModel::add(*registry, QStringLiteral("RSA"), QStringLiteral("rsa decrypt"));
@@ -102,7 +103,7 @@ void TestPalette::categoriesInTableOrder()
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         tops << tree->topLevelItem(i)->text(0);
     // Table order first, whatever the alphabet says; unknown ones after, case-sensitively.
-    QCOMPARE(tops, (QStringList{"Sources", "Display", "Hash", "RSA", "Key Tools", "Alpha", "Zeta"}));
+    QCOMPARE(tops, (QStringList {"Sources", "Display", "Hash", "RSA", "Key Tools", "Alpha", "Zeta"}));
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         QVERIFY2(!tree->topLevelItem(i)->isExpanded(), "the tree starts collapsed");
 }
@@ -113,18 +114,18 @@ void TestPalette::elementOrderAndCounts()
     QTreeWidget *tree = palette.treeWidget();
 
     QTreeWidgetItem *rsa = findRow(tree, "RSA");
-    QCOMPARE(childTexts(rsa), (QStringList{"RSA Key Pair", "rsa decrypt", "RSA Encrypt", "RSA Sign"}));
+    QCOMPARE(childTexts(rsa), (QStringList {"RSA Key Pair", "rsa decrypt", "RSA Encrypt", "RSA Sign"}));
     QCOMPARE(rsa->data(0, PaletteRole::Count).toString(), QString("4"));
 
     QTreeWidgetItem *hash = findRow(tree, "Hash");
-    QCOMPARE(childTexts(hash), (QStringList{"MD5", "SHA-2", "SHA-3"}));
+    QCOMPARE(childTexts(hash), (QStringList {"MD5", "SHA-2", "SHA-3"}));
     QCOMPARE(hash->data(0, PaletteRole::Count).toString(), QString("4"));
     QTreeWidgetItem *sha2 = findRow(tree, "SHA-2");
     QCOMPARE(sha2->data(0, PaletteRole::Count).toString(), QString("2"));
     QCOMPARE(sha2->data(0, PaletteRole::Kind).toInt(), 1);
     QCOMPARE(findRow(tree, "SHA-3")->data(0, PaletteRole::Count).toString(), QString("1"));
 
-    QCOMPARE(childTexts(findRow(tree, "Sources")), (QStringList{"Hex Source", "Text Source"}));
+    QCOMPARE(childTexts(findRow(tree, "Sources")), (QStringList {"Hex Source", "Text Source"}));
 }
 
 void TestPalette::rowData()
@@ -177,21 +178,22 @@ void TestPalette::filter_data()
     QTest::addColumn<QStringList>("visible");
     QTest::addColumn<bool>("expanded");
 
-    const QStringList all{"Sources", "Hex Source", "Text Source", "Display", "HEX Result", "Hash", "MD5",
-                          "SHA-2", "SHA2-256", "SHA2-512", "SHA-3", "SHA3-256", "RSA", "RSA Key Pair",
-                          "rsa decrypt", "RSA Encrypt", "RSA Sign", "Key Tools", "Public Key", "Alpha",
-                          "Alpha Thing", "Zeta", "Zeta Thing"};
+    const QStringList all {"Sources",     "Hex Source", "Text Source", "Display",      "HEX Result",
+                           "Hash",        "MD5",        "SHA-2",       "SHA2-256",     "SHA2-512",
+                           "SHA-3",       "SHA3-256",   "RSA",         "RSA Key Pair", "rsa decrypt",
+                           "RSA Encrypt", "RSA Sign",   "Key Tools",   "Public Key",   "Alpha",
+                           "Alpha Thing", "Zeta",       "Zeta Thing"};
     QTest::newRow("empty shows all, collapsed") << "" << all << false;
-    QTest::newRow("a category in any case") << "hASh"
-                                            << QStringList{"Hash", "MD5", "SHA-2", "SHA2-256", "SHA2-512",
-                                                           "SHA-3", "SHA3-256"}
-                                            << true;
-    QTest::newRow("one caption keeps its parents") << "sha3-2" << QStringList{"Hash", "SHA-3", "SHA3-256"} << true;
+    QTest::newRow("a category in any case")
+        << "hASh" << QStringList {"Hash", "MD5", "SHA-2", "SHA2-256", "SHA2-512", "SHA-3", "SHA3-256"}
+        << true;
+    QTest::newRow("one caption keeps its parents")
+        << "sha3-2" << QStringList {"Hash", "SHA-3", "SHA3-256"} << true;
     QTest::newRow("a sub-category shows its elements")
-        << "SHA-2" << QStringList{"Hash", "SHA-2", "SHA2-256", "SHA2-512"} << true;
+        << "SHA-2" << QStringList {"Hash", "SHA-2", "SHA2-256", "SHA2-512"} << true;
     QTest::newRow("words across categories")
-        << "key" << QStringList{"RSA", "RSA Key Pair", "Key Tools", "Public Key"} << true;
-    QTest::newRow("nothing matches") << "no such element" << QStringList{} << true;
+        << "key" << QStringList {"RSA", "RSA Key Pair", "Key Tools", "Public Key"} << true;
+    QTest::newRow("nothing matches") << "no such element" << QStringList {} << true;
 }
 
 void TestPalette::filter()
@@ -262,7 +264,7 @@ void TestPalette::dragPayload()
     NodePalette palette(registry);
     QTreeWidget *tree = palette.treeWidget();
     QCOMPARE(tree->dragDropMode(), QAbstractItemView::DragOnly);
-    QCOMPARE(tree->model()->mimeTypes(), QStringList{nodeMimeType});
+    QCOMPARE(tree->model()->mimeTypes(), QStringList {nodeMimeType});
     QCOMPARE(nodeMimeType, QString("application/x-tembrix-node"));
 
     // mimeData is protected in QTreeWidget; reach it through the model, as a view's drag does.
@@ -274,7 +276,7 @@ void TestPalette::dragPayload()
     QTreeWidgetItem *unicode = findRow(tree, QStringLiteral("Gr\u00fc\u00dfe \u2192 Bytes"));
     std::unique_ptr<QMimeData> data = payload(unicode);
     QVERIFY(data);
-    QCOMPARE(data->formats(), QStringList{nodeMimeType});
+    QCOMPARE(data->formats(), QStringList {nodeMimeType});
     QCOMPARE(data->data(nodeMimeType), QStringLiteral("Gr\u00fc\u00dfe \u2192 Bytes").toUtf8());
 
     // A category row is not draggable and has no payload.
@@ -298,14 +300,17 @@ void TestPalette::rowPainting()
 
     // Row heights are fixed by kind, whatever the font.
     QCOMPARE(delegate->sizeHint(option, indexOf(tree->model(), tree, findRow(tree, "Hash"))), QSize(200, 32));
-    QCOMPARE(delegate->sizeHint(option, indexOf(tree->model(), tree, findRow(tree, "SHA-2"))), QSize(200, 26));
+    QCOMPARE(delegate->sizeHint(option, indexOf(tree->model(), tree, findRow(tree, "SHA-2"))),
+             QSize(200, 26));
     QCOMPARE(delegate->sizeHint(option, indexOf(tree->model(), tree, findRow(tree, "MD5"))), QSize(200, 25));
 
     const QImage image = tree->viewport()->grab().toImage();
     const qreal ratio = image.devicePixelRatio();
-    auto pixelAt = [&](const QPoint &p) { return QColor(image.pixel(qRound(p.x() * ratio), qRound(p.y() * ratio))); };
+    auto pixelAt
+        = [&](const QPoint &p) { return QColor(image.pixel(qRound(p.x() * ratio), qRound(p.y() * ratio))); };
     auto close = [](const QColor &a, const QColor &b) {
-        return qAbs(a.red() - b.red()) < 10 && qAbs(a.green() - b.green()) < 10 && qAbs(a.blue() - b.blue()) < 10;
+        return qAbs(a.red() - b.red()) < 10 && qAbs(a.green() - b.green()) < 10
+            && qAbs(a.blue() - b.blue()) < 10;
     };
     const QColor purple("#ab47bc");
 

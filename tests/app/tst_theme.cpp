@@ -37,23 +37,57 @@ void TestTheme::categories_data()
     QTest::addColumn<QString>("color");
     QTest::addColumn<QString>("badge");
 
-    QTest::newRow("Sources") << "Sources" << "#4caf50" << "IN";
-    QTest::newRow("Display") << "Display" << "#26a69a" << "OUT";
-    QTest::newRow("Encoding") << "Encoding" << "#78909c" << "64";
-    QTest::newRow("Logic") << "Logic" << "#fdd835" << "IF";
-    QTest::newRow("Hash") << "Hash" << "#ab47bc" << "#";
-    QTest::newRow("Symmetric Ciphers") << "Symmetric Ciphers" << "#428bf5" << "AES";
-    QTest::newRow("MAC") << "MAC" << "#5c6bc0" << "MAC";
-    QTest::newRow("KDF") << "KDF" << "#ff9800" << "KDF";
-    QTest::newRow("RSA") << "RSA" << "#e53935" << "RSA";
-    QTest::newRow("ECC") << "ECC" << "#00acc1" << "EC";
-    QTest::newRow("Diffie-Hellman") << "Diffie-Hellman" << "#9e9d24" << "DH";
-    QTest::newRow("Post-Quantum") << "Post-Quantum" << "#d81b60" << "PQ";
-    QTest::newRow("Key Tools") << "Key Tools" << "#8d6e63" << "KEY";
-    QTest::newRow("whole path is unknown") << "Symmetric Ciphers/AES" << "#757575" << "SY";
-    QTest::newRow("case-sensitive") << "hash" << "#757575" << "HA";
-    QTest::newRow("one character") << "x" << "#757575" << "X";
-    QTest::newRow("empty") << "" << "#757575" << "";
+    QTest::newRow("Sources") << "Sources"
+                             << "#4caf50"
+                             << "IN";
+    QTest::newRow("Display") << "Display"
+                             << "#26a69a"
+                             << "OUT";
+    QTest::newRow("Encoding") << "Encoding"
+                              << "#78909c"
+                              << "64";
+    QTest::newRow("Logic") << "Logic"
+                           << "#fdd835"
+                           << "IF";
+    QTest::newRow("Hash") << "Hash"
+                          << "#ab47bc"
+                          << "#";
+    QTest::newRow("Symmetric Ciphers") << "Symmetric Ciphers"
+                                       << "#428bf5"
+                                       << "AES";
+    QTest::newRow("MAC") << "MAC"
+                         << "#5c6bc0"
+                         << "MAC";
+    QTest::newRow("KDF") << "KDF"
+                         << "#ff9800"
+                         << "KDF";
+    QTest::newRow("RSA") << "RSA"
+                         << "#e53935"
+                         << "RSA";
+    QTest::newRow("ECC") << "ECC"
+                         << "#00acc1"
+                         << "EC";
+    QTest::newRow("Diffie-Hellman") << "Diffie-Hellman"
+                                    << "#9e9d24"
+                                    << "DH";
+    QTest::newRow("Post-Quantum") << "Post-Quantum"
+                                  << "#d81b60"
+                                  << "PQ";
+    QTest::newRow("Key Tools") << "Key Tools"
+                               << "#8d6e63"
+                               << "KEY";
+    QTest::newRow("whole path is unknown") << "Symmetric Ciphers/AES"
+                                           << "#757575"
+                                           << "SY";
+    QTest::newRow("case-sensitive") << "hash"
+                                    << "#757575"
+                                    << "HA";
+    QTest::newRow("one character") << "x"
+                                   << "#757575"
+                                   << "X";
+    QTest::newRow("empty") << ""
+                           << "#757575"
+                           << "";
 }
 
 void TestTheme::categories()
@@ -86,7 +120,8 @@ void TestTheme::styleSheet()
     QVERIFY(sheet.startsWith(QStringLiteral("\n#NodePalette, #CodePanel {\n  background: #323232;\n}\n")));
     QVERIFY(sheet.contains(QStringLiteral("QPushButton[panelTab=\"true\"]:checked {\n  background: #323232;\n"
                                           "  color: #e6e6e6;\n}\n")));
-    QVERIFY(sheet.endsWith(QStringLiteral("QScrollBar::add-page, QScrollBar::sub-page {\n  background: none;\n}\n")));
+    QVERIFY(sheet.endsWith(
+        QStringLiteral("QScrollBar::add-page, QScrollBar::sub-page {\n  background: none;\n}\n")));
 }
 
 namespace {
@@ -154,7 +189,8 @@ struct Panel
     QRect area(QWidget *widget, int inset) const
     {
         const QRect rect(widget->mapTo(&panel, QPoint(0, 0)), widget->size());
-        return QRect(rect.topLeft() * 3, rect.size() * 3).adjusted(inset * 3, inset * 3, -inset * 3, -inset * 3);
+        return QRect(rect.topLeft() * 3, rect.size() * 3)
+            .adjusted(inset * 3, inset * 3, -inset * 3, -inset * 3);
     }
 };
 
@@ -201,9 +237,12 @@ void TestTheme::styleSheetLooks_data()
     QTest::addColumn<QString>("background");
     QTest::addColumn<QString>("ink"); // empty: no text to look at
 
-    QTest::newRow("panel") << Pick([](Panel &p) -> QWidget * { return &p.panel; }) << 0 << "#323232" << "";
-    QTest::newRow("title bar") << Pick([](Panel &p) { return p.bar; }) << 0 << "#262626" << "";
-    QTest::newRow("tab") << Pick([](Panel &p) -> QWidget * { return p.tab; }) << 2 << "#262626" << "#8c8c8c";
+    QTest::newRow("panel") << Pick([](Panel &p) -> QWidget * { return &p.panel; }) << 0 << "#323232"
+                           << "";
+    QTest::newRow("title bar") << Pick([](Panel &p) { return p.bar; }) << 0 << "#262626"
+                               << "";
+    QTest::newRow("tab") << Pick([](Panel &p) -> QWidget * { return p.tab; }) << 2 << "#262626"
+                         << "#8c8c8c";
     QTest::newRow("checked tab") << Pick([](Panel &p) -> QWidget * { return p.checkedTab; }) << 2 << "#323232"
                                  << "#e6e6e6";
     QTest::newRow("toolbar button") << Pick([](Panel &p) -> QWidget * { return p.button; }) << 2 << "#3a3a3a"
@@ -214,7 +253,8 @@ void TestTheme::styleSheetLooks_data()
                              << "#a8a8a8";
     QTest::newRow("checked segment") << Pick([](Panel &p) -> QWidget * { return p.right; }) << 2 << "#2680eb"
                                      << "#ffffff";
-    QTest::newRow("hint") << Pick([](Panel &p) -> QWidget * { return p.hint; }) << 2 << "#323232" << "#7c7c7c";
+    QTest::newRow("hint") << Pick([](Panel &p) -> QWidget * { return p.hint; }) << 2 << "#323232"
+                          << "#7c7c7c";
     // A transparent track; the handle is the ink.
     QTest::newRow("scroll bar") << Pick([](Panel &p) -> QWidget * { return p.scroll; }) << 0 << "#323232"
                                 << "#555555";
@@ -267,7 +307,8 @@ void TestTheme::tabAndButton()
     QVERIFY(!plain->isCheckable());
     QCOMPARE(plain->toolTip(), QString());
     QCOMPARE(plain->focusPolicy(), QPushButton().focusPolicy());
-    std::unique_ptr<QPushButton> tipped(makePanelButton(QStringLiteral("Save"), QStringLiteral("Save the code")));
+    std::unique_ptr<QPushButton> tipped(
+        makePanelButton(QStringLiteral("Save"), QStringLiteral("Save the code")));
     QCOMPARE(tipped->toolTip(), QStringLiteral("Save the code"));
 }
 

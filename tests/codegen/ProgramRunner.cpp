@@ -13,7 +13,7 @@
 QString ProgramRun::describe() const
 {
     QString what = !failure.isEmpty() ? failure
-                   : crashed          ? QStringLiteral("crashed")
+        : crashed                     ? QStringLiteral("crashed")
                                       : QStringLiteral("exit code %1").arg(exitCode);
     const QStringList lines = QString::fromUtf8(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!lines.isEmpty())
@@ -44,11 +44,12 @@ QList<ProgramRun> runJobs(const QList<ProgramJob> &jobs, int parallel, int timeo
             processes[i] = std::make_unique<QProcess>();
             QProcess *process = processes[i].get();
             process->setProcessEnvironment(jobs[i].environment);
-            QObject::connect(process, &QProcess::finished, &loop, [&, i](int code, QProcess::ExitStatus status) {
-                results[i].exitCode = code;
-                results[i].crashed = status == QProcess::CrashExit && results[i].failure.isEmpty();
-                done(i);
-            });
+            QObject::connect(
+                process, &QProcess::finished, &loop, [&, i](int code, QProcess::ExitStatus status) {
+                    results[i].exitCode = code;
+                    results[i].crashed = status == QProcess::CrashExit && results[i].failure.isEmpty();
+                    done(i);
+                });
             QObject::connect(process, &QProcess::errorOccurred, &loop, [&, i](QProcess::ProcessError error) {
                 if (error != QProcess::FailedToStart)
                     return; // the finished signal follows
@@ -81,9 +82,12 @@ ProgramJob compileJob(const QString &source, const QString &binary)
 {
     ProgramJob job;
     job.program = QStringLiteral("c++");
-    job.arguments = {QStringLiteral("-std=c++17"),        QStringLiteral("-Wall"),
-                     QStringLiteral("-Wextra"),           QStringLiteral("-Werror"),
-                     QStringLiteral("-fsanitize=address,undefined"), QStringLiteral("-fno-sanitize-recover=undefined"),
+    job.arguments = {QStringLiteral("-std=c++17"),
+                     QStringLiteral("-Wall"),
+                     QStringLiteral("-Wextra"),
+                     QStringLiteral("-Werror"),
+                     QStringLiteral("-fsanitize=address,undefined"),
+                     QStringLiteral("-fno-sanitize-recover=undefined"),
                      QStringLiteral("-fno-omit-frame-pointer")};
     // The OpenSSL this build found, when it is not the compiler's own.
     const QString include = QStringLiteral(TEMBRIX_OPENSSL_INCLUDE_DIR);
@@ -119,8 +123,11 @@ QString pythonInterpreter(QString *problem)
     if (python.isEmpty())
         python = QStringLiteral("python3");
     QProcess probe;
-    probe.start(python, {QStringLiteral("-c"), QStringLiteral("import cryptography; print(cryptography.__version__)")});
-    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+    probe.start(
+        python,
+        {QStringLiteral("-c"), QStringLiteral("import cryptography; print(cryptography.__version__)")});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit
+        || probe.exitCode() != 0) {
         *problem = QStringLiteral("%1 cannot import the 'cryptography' package").arg(python);
         return {};
     }
@@ -144,10 +151,10 @@ ProgramJob pythonJob(const QString &python, const QString &script)
 
 bool programRepeatsMessage(const QString &message)
 {
-    for (const char *start : {"Key must be", "This cipher needs", "IV must be", "AEAD decryption needs",
-                              "Tag must be at least", "AAD is only supported", "Input is not valid Base64",
-                              "Not a hex digit", "Odd number of hex digits", "Inputs have different lengths",
-                              "Offset is past the end"}) {
+    for (const char *start :
+         {"Key must be", "This cipher needs", "IV must be", "AEAD decryption needs", "Tag must be at least",
+          "AAD is only supported", "Input is not valid Base64", "Not a hex digit", "Odd number of hex digits",
+          "Inputs have different lengths", "Offset is past the end"}) {
         if (message.startsWith(QLatin1String(start)))
             return true;
     }

@@ -18,27 +18,30 @@ namespace {
 // A small catalogue whose hooks show what the generator hands them.
 void registerTestElements(graph::ModelRegistry &registry)
 {
-    const auto element = [&registry](const QString &name, const QStringList &inputs, const QStringList &outputs,
-                                     std::function<void(CryptoModel &, CodeWriter &)> hook) {
-        CryptoNodeSpec spec;
-        spec.name = name;
-        spec.inputs = inputs;
-        spec.outputs = outputs;
-        spec.compute = [outputs](CryptoModel &, const CryptoInputs &) {
-            return QList<QByteArray>(outputs.size(), QByteArray("x"));
-        };
-        add(registry, QStringLiteral("Test"), spec, std::move(hook));
-    };
+    const auto element
+        = [&registry](const QString &name, const QStringList &inputs, const QStringList &outputs,
+                      std::function<void(CryptoModel &, CodeWriter &)> hook) {
+              CryptoNodeSpec spec;
+              spec.name = name;
+              spec.inputs = inputs;
+              spec.outputs = outputs;
+              spec.compute = [outputs](CryptoModel &, const CryptoInputs &) {
+                  return QList<QByteArray>(outputs.size(), QByteArray("x"));
+              };
+              add(registry, QStringLiteral("Test"), spec, std::move(hook));
+          };
     // Each output defined from the inputs, so that the lines show the wiring.
     const auto define = [](CryptoModel &, CodeWriter &writer) {
         for (int i = 0; i < writer.outputs.size(); ++i)
-            writeBytesAssignment(writer, QStringLiteral("f(%1)").arg(writer.inputs.join(QStringLiteral(", "))), i);
+            writeBytesAssignment(writer,
+                                 QStringLiteral("f(%1)").arg(writer.inputs.join(QStringLiteral(", "))), i);
         if (writer.outputs.isEmpty())
             writer.line(QStringLiteral("use(%1);").arg(writer.inputs.join(QStringLiteral(", "))));
     };
     element(QStringLiteral("SHA2-256"), {QStringLiteral("Data")}, {QStringLiteral("Digest")}, define);
     element(QStringLiteral("Source"), {}, {QStringLiteral("Bytes")}, define);
-    element(QStringLiteral("RSA Key Pair"), {}, {QStringLiteral("Private key"), QStringLiteral("Public key")}, define);
+    element(QStringLiteral("RSA Key Pair"), {}, {QStringLiteral("Private key"), QStringLiteral("Public key")},
+            define);
     element(QStringLiteral("Sink"), {QStringLiteral("A"), QStringLiteral("B?")}, {}, define);
     element(QStringLiteral("Pass"), {QStringLiteral("In")}, {QStringLiteral("Out")}, define);
     element(QStringLiteral("XOR"), {}, {QStringLiteral("A xor B")}, define);
@@ -117,14 +120,21 @@ void TestCodeGenerator::sanitize_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("identifier");
-    QTest::newRow("digest") << "SHA2-256" << "sha2_256";
-    QTest::newRow("words") << "Random Bytes" << "random_bytes";
-    QTest::newRow("leading digit") << "3DES" << "n_3des";
-    QTest::newRow("brackets and blanks") << "  (Tag)  " << "tag";
-    QTest::newRow("punctuation only") << "#!?" << "value";
-    QTest::newRow("empty") << "" << "value";
+    QTest::newRow("digest") << "SHA2-256"
+                            << "sha2_256";
+    QTest::newRow("words") << "Random Bytes"
+                           << "random_bytes";
+    QTest::newRow("leading digit") << "3DES"
+                                   << "n_3des";
+    QTest::newRow("brackets and blanks") << "  (Tag)  "
+                                         << "tag";
+    QTest::newRow("punctuation only") << "#!?"
+                                      << "value";
+    QTest::newRow("empty") << ""
+                           << "value";
     QTest::newRow("accents count as outside") << QStringLiteral("Éclair Ü") << "clair";
-    QTest::newRow("runs collapse") << "A -- B" << "a_b";
+    QTest::newRow("runs collapse") << "A -- B"
+                                   << "a_b";
 }
 
 void TestCodeGenerator::sanitize()
@@ -139,9 +149,10 @@ void TestCodeGenerator::reservedNamesAreIdentifiers()
     // A reserved name that no caption can produce would protect nothing.
     for (const QString &name : reservedNames())
         QCOMPARE(sanitizeIdentifier(name), name);
-    for (const char *name : {"class", "template", "nullptr", "xor", "not", "lambda", "mlkem", "mldsa", "sympadding",
-                             "any", "load_legacy_provider", "rsasve_encapsulate", "rsasve_decapsulate", "cryptography",
-                             "errno", "owned", "data_of", "slice", "hmac"})
+    for (const char *name :
+         {"class", "template", "nullptr", "xor", "not", "lambda", "mlkem", "mldsa", "sympadding", "any",
+          "load_legacy_provider", "rsasve_encapsulate", "rsasve_decapsulate", "cryptography", "errno",
+          "owned", "data_of", "slice", "hmac"})
         QVERIFY2(reservedNames().contains(QLatin1String(name)), name);
 }
 
@@ -198,7 +209,7 @@ void TestCodeGenerator::emptyModel()
     QFETCH(QString, line);
     GraphScene scene(registry);
     const QString program = generateCode(scene, CodeLanguage(language));
-    QCOMPARE(body(program, CodeLanguage(language)), QStringList{line});
+    QCOMPARE(body(program, CodeLanguage(language)), QStringList {line});
     QVERIFY(program.endsWith(QLatin1String("\n")) && !program.endsWith(QLatin1String("\n\n")));
     QCOMPARE(program.count(QStringLiteral("The graph, node by node")), 1);
     if (language == Python) {
@@ -225,8 +236,9 @@ void TestCodeGenerator::names()
     for (const ElementCode &element : program.elements)
         names << element.outputs;
     // A reserved caption takes its suffix at once.
-    QCOMPARE(names, (QStringList{"sha2_256", "sha2_256_2", "sha2_256_3", "rsa_key_pair_private_key",
-                                 "rsa_key_pair_public_key", "xor_2", "source", "source_2"}));
+    QCOMPARE(names,
+             (QStringList {"sha2_256", "sha2_256_2", "sha2_256_3", "rsa_key_pair_private_key",
+                           "rsa_key_pair_public_key", "xor_2", "source", "source_2"}));
     QCOMPARE(program.elements.first().item, first);
 }
 
@@ -242,7 +254,7 @@ void TestCodeGenerator::tagNamesStayFree()
     QStringList names;
     for (const ElementCode &element : generateProgram(scene, Cpp).elements)
         names << element.outputs;
-    QCOMPARE(names, (QStringList{"source", "source_tag_2", "source_tag_3", "source_2"}));
+    QCOMPARE(names, (QStringList {"source", "source_tag_2", "source_tag_3", "source_2"}));
 }
 
 void TestCodeGenerator::orderFollowsWiresThenPage()
@@ -258,10 +270,10 @@ void TestCodeGenerator::orderFollowsWiresThenPage()
     for (const ElementCode &element : program.elements)
         order << element.item;
     // Pass waits for its source, which sits below everything else.
-    QCOMPARE(order, (QList<NodeItem *>{left, right, below, pass}));
-    QCOMPARE(program.elements.last().inputs, QStringList{"source_3"});
+    QCOMPARE(order, (QList<NodeItem *> {left, right, below, pass}));
+    QCOMPARE(program.elements.last().inputs, QStringList {"source_3"});
     // "pass" is a Python keyword.
-    QCOMPARE(program.elements.last().lines, (QStringList{"// Pass", "bytes pass_2 = f(source_3);", ""}));
+    QCOMPARE(program.elements.last().lines, (QStringList {"// Pass", "bytes pass_2 = f(source_3);", ""}));
 }
 
 void TestCodeGenerator::skippedElements()
@@ -278,14 +290,14 @@ void TestCodeGenerator::skippedElements()
         const GeneratedProgram program = generateProgram(scene, language);
         const QString prefix = language == Cpp ? QStringLiteral("// ") : QStringLiteral("# ");
         QCOMPARE(program.elements.at(0).lines,
-                 (QStringList{prefix + R"(Pass: skipped, input "In" is not connected)", ""}));
+                 (QStringList {prefix + R"(Pass: skipped, input "In" is not connected)", ""}));
         QCOMPARE(program.elements.at(1).lines,
-                 (QStringList{prefix + R"(Sink: skipped, the element feeding input "A" has no code)", ""}));
+                 (QStringList {prefix + R"(Sink: skipped, the element feeding input "A" has no code)", ""}));
         QVERIFY(!program.elements.at(0).emitted && !program.elements.at(1).emitted);
         // Fed only through an optional input, the element is written with that input empty.
         QCOMPARE(program.elements.at(3).item, optional);
         QVERIFY(program.elements.at(3).emitted);
-        QCOMPARE(program.elements.at(3).inputs, (QStringList{"source", ""}));
+        QCOMPARE(program.elements.at(3).inputs, (QStringList {"source", ""}));
     }
 }
 
@@ -297,10 +309,11 @@ void TestCodeGenerator::elementWithoutCode()
     QVERIFY(scene.connectPorts(silent, 0, pass, 0));
     const GeneratedProgram program = generateProgram(scene, Cpp);
     // Nothing defines "silent", so nothing may read it.
-    QCOMPARE(program.elements.at(0).lines, (QStringList{"// Silent", "// Silent: no code for its current settings", ""}));
+    QCOMPARE(program.elements.at(0).lines,
+             (QStringList {"// Silent", "// Silent: no code for its current settings", ""}));
     QVERIFY(!program.elements.at(0).emitted);
     QCOMPARE(program.elements.at(1).lines,
-             (QStringList{R"(// Pass: skipped, the element feeding input "In" has no code)", ""}));
+             (QStringList {R"(// Pass: skipped, the element feeding input "In" has no code)", ""}));
     QVERIFY(!program.text.contains(QStringLiteral("f(silent)")));
 }
 
@@ -336,12 +349,13 @@ void TestCodeGenerator::helperClosure_data()
 {
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QStringList>("closed");
-    QTest::newRow("mac") << QStringList{"mac"} << QStringList{"mac", "params"};
-    QTest::newRow("raw_key") << QStringList{"raw_key"} << QStringList{"keygen", "keys", "params", "raw_key"};
-    QTest::newRow("jwk") << QStringList{"jwk"} << QStringList{"base64", "jwk", "key_raw", "keys"};
-    QTest::newRow("pkcs12 loads the legacy provider") << QStringList{"pkcs12"}
-                                                      << QStringList{"keys", "legacy", "pkcs12"};
-    QTest::newRow("unknown key stays") << QStringList{"nothing"} << QStringList{"nothing"};
+    QTest::newRow("mac") << QStringList {"mac"} << QStringList {"mac", "params"};
+    QTest::newRow("raw_key") << QStringList {"raw_key"}
+                             << QStringList {"keygen", "keys", "params", "raw_key"};
+    QTest::newRow("jwk") << QStringList {"jwk"} << QStringList {"base64", "jwk", "key_raw", "keys"};
+    QTest::newRow("pkcs12 loads the legacy provider")
+        << QStringList {"pkcs12"} << QStringList {"keys", "legacy", "pkcs12"};
+    QTest::newRow("unknown key stays") << QStringList {"nothing"} << QStringList {"nothing"};
 }
 
 void TestCodeGenerator::helperClosure()
@@ -355,7 +369,8 @@ void TestCodeGenerator::helperClosure()
     QStringList seen;
     for (const CodeHelper &helper : codeHelpers()) {
         for (const QString &dependency : helper.dependsOn)
-            QVERIFY2(seen.contains(dependency), qPrintable(helper.name + QStringLiteral(" before ") + dependency));
+            QVERIFY2(seen.contains(dependency),
+                     qPrintable(helper.name + QStringLiteral(" before ") + dependency));
         seen << helper.name;
     }
 }
@@ -367,13 +382,18 @@ void TestCodeGenerator::cppIncludes()
     const QString program = generateCode(scene, Cpp);
     const QStringList lines = program.split(QLatin1Char('\n'));
     const qsizetype first = lines.indexOf(QStringLiteral("#include <map>"));
-    QCOMPARE(lines.mid(first, 4), (QStringList{"#include <map>", "#include <openssl/bn.h>", "#include <openssl/core_names.h>",
-                                               "#include <openssl/decoder.h>"}));
-    QVERIFY(lines.indexOf(QStringLiteral("#include <string>")) < lines.lastIndexOf(QStringLiteral("#include <string>")));
+    QCOMPARE(lines.mid(first, 4),
+             (QStringList {"#include <map>", "#include <openssl/bn.h>", "#include <openssl/core_names.h>",
+                           "#include <openssl/decoder.h>"}));
+    QVERIFY(lines.indexOf(QStringLiteral("#include <string>"))
+            < lines.lastIndexOf(QStringLiteral("#include <string>")));
     // Helper texts in table order, never in the order of first use.
-    QVERIFY(program.indexOf(QStringLiteral("struct Params")) < program.indexOf(QStringLiteral("static bytes mac(")));
-    QVERIFY(program.indexOf(QStringLiteral("static bytes mac(")) < program.indexOf(QStringLiteral("load_key(")));
-    QVERIFY(program.contains(QStringLiteral("    try {\n        // Digest\n        bytes digest_2 = g();\n    } catch")));
+    QVERIFY(program.indexOf(QStringLiteral("struct Params"))
+            < program.indexOf(QStringLiteral("static bytes mac(")));
+    QVERIFY(program.indexOf(QStringLiteral("static bytes mac("))
+            < program.indexOf(QStringLiteral("load_key(")));
+    QVERIFY(program.contains(
+        QStringLiteral("    try {\n        // Digest\n        bytes digest_2 = g();\n    } catch")));
 }
 
 void TestCodeGenerator::pythonImportsAndVersionCheck()
@@ -383,16 +403,17 @@ void TestCodeGenerator::pythonImportsAndVersionCheck()
     const QString program = generateCode(scene, Python);
     const QString head = program.section(QStringLiteral("\n\n\ndef "), 0, 0);
     // The package's modules come after the check of its version.
-    QCOMPARE(head.split(QLatin1Char('\n')),
-             (QStringList{"#!/usr/bin/env python3", "\"\"\"Generated by Tembrix. Requires: pip install cryptography\"\"\"",
-                          "", "import base64", "import cryptography", "import json", "import os", "",
-                          "# ML-KEM and ML-DSA came with version 48 of the 'cryptography' package.",
-                          "if int(cryptography.__version__.split(\".\")[0]) < 48:",
-                          "    raise SystemExit(\"This program needs version 48 or newer of the 'cryptography' package, "
-                          "found \" + cryptography.__version__ + \": pip install --upgrade cryptography\")",
-                          "", "from cryptography import x509",
-                          "from cryptography.hazmat.primitives import serialization",
-                          "from cryptography.hazmat.primitives.asymmetric import ec, ed25519, ed448, rsa, x25519, x448"}));
+    QCOMPARE(
+        head.split(QLatin1Char('\n')),
+        (QStringList {
+            "#!/usr/bin/env python3", "\"\"\"Generated by Tembrix. Requires: pip install cryptography\"\"\"",
+            "", "import base64", "import cryptography", "import json", "import os", "",
+            "# ML-KEM and ML-DSA came with version 48 of the 'cryptography' package.",
+            "if int(cryptography.__version__.split(\".\")[0]) < 48:",
+            "    raise SystemExit(\"This program needs version 48 or newer of the 'cryptography' package, "
+            "found \" + cryptography.__version__ + \": pip install --upgrade cryptography\")",
+            "", "from cryptography import x509", "from cryptography.hazmat.primitives import serialization",
+            "from cryptography.hazmat.primitives.asymmetric import ec, ed25519, ed448, rsa, x25519, x448"}));
     // "mac" and "params" have no Python text and add nothing.
     QVERIFY(!program.contains(QStringLiteral("Params")));
     QVERIFY(program.contains(QStringLiteral("def key_to_jwk(")));

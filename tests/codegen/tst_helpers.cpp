@@ -28,7 +28,7 @@ namespace {
 struct Case
 {
     QString name;
-    QString cpp;    // C++ expression of bytes
+    QString cpp; // C++ expression of bytes
     QString python; // Python expression of bytes; empty: no Python helper
     QString expected;
     QString pythonExpected = {}; // where Python differs by design; "?" and the message: unsupported
@@ -67,8 +67,8 @@ QList<Case> cipherCases()
     const QByteArray iv16 = QByteArray::fromHex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");
     const QByteArray iv12 = iv16.left(12);
     const QByteArray data = "Seventeen bytes!!";
-    const auto encrypt = [&](const char *cipher, QByteArray key, QByteArray iv, QByteArray aad = {}, int tagLength = 16,
-                             bool padding = true) {
+    const auto encrypt = [&](const char *cipher, QByteArray key, QByteArray iv, QByteArray aad = {},
+                             int tagLength = 16, bool padding = true) {
         CipherRequest request;
         request.cipher = QString::fromLatin1(cipher);
         request.data = data;
@@ -87,7 +87,7 @@ QList<Case> cipherCases()
     };
     const auto sealedBy = [](const CipherRequest &request) { return runCipherRequest(request); };
 
-    QList<CipherCase> cases{
+    QList<CipherCase> cases {
         {"CBC", encrypt("AES-128-CBC", key16, iv16)},
         {"CBC short IV read past its end before", encrypt("AES-128-CBC", key16, iv12)},
         {"CBC long IV", encrypt("AES-128-CBC", key16, iv16 + "x")},
@@ -133,16 +133,17 @@ QList<Case> cipherCases()
     for (const CipherCase &c : cases) {
         const CipherRequest &r = c.request;
         const bool aead = r.cipher.contains(QLatin1String("GCM")) || r.cipher.contains(QLatin1String("CCM"))
-                          || r.cipher.contains(QLatin1String("OCB")) || r.cipher.contains(QLatin1String("SIV"))
-                          || r.cipher.contains(QLatin1String("Poly1305"));
+            || r.cipher.contains(QLatin1String("OCB")) || r.cipher.contains(QLatin1String("SIV"))
+            || r.cipher.contains(QLatin1String("Poly1305"));
         const QString tag = r.encrypt ? QStringLiteral("bytes tag(%1);").arg(aead ? r.tagLength : 0)
                                       : QStringLiteral("bytes tag = %1;").arg(hexLiteral(r.tag));
         // A block with a statement first; encrypting, the bytes are the output followed by the tag.
-        const QString call = QStringLiteral("[&] { %1 bytes out = cipher(\"%2\", %3, %4, %5, %6, %7, tag%8); "
-                                            "if (%3) out.insert(out.end(), tag.begin(), tag.end()); return out; }()")
-                                 .arg(tag, r.cipher, r.encrypt ? QStringLiteral("true") : QStringLiteral("false"),
-                                      hexLiteral(r.data), hexLiteral(r.key), hexLiteral(r.iv), hexLiteral(r.aad),
-                                      r.padding ? QString() : QStringLiteral(", false"));
+        const QString call
+            = QStringLiteral("[&] { %1 bytes out = cipher(\"%2\", %3, %4, %5, %6, %7, tag%8); "
+                             "if (%3) out.insert(out.end(), tag.begin(), tag.end()); return out; }()")
+                  .arg(tag, r.cipher, r.encrypt ? QStringLiteral("true") : QStringLiteral("false"),
+                       hexLiteral(r.data), hexLiteral(r.key), hexLiteral(r.iv), hexLiteral(r.aad),
+                       r.padding ? QString() : QStringLiteral(", false"));
         QString expected;
         try {
             const CipherOutcome out = runCipherRequest(r);
@@ -185,11 +186,11 @@ private:
     QMap<QString, QString> pythonResults;
 };
 
-Case TestHelpers::elementCase(const QString &type, const QJsonObject &options, const QList<QByteArray> &inputs,
-                              QStringView cpp, QStringView python)
+Case TestHelpers::elementCase(const QString &type, const QJsonObject &options,
+                              const QList<QByteArray> &inputs, QStringView cpp, QStringView python)
 {
     const std::unique_ptr<NodeModel> model = registry.create(type);
-    model->restore(QJsonObject{{"name", type}, {"options", options}});
+    model->restore(QJsonObject {{"name", type}, {"options", options}});
     for (int i = 0; i < inputs.size(); ++i)
         model->setInput(i, inputs.at(i));
     QString name = type;
@@ -202,10 +203,10 @@ Case TestHelpers::elementCase(const QString &type, const QJsonObject &options, c
     }
     for (auto it = options.constBegin(); it != options.constEnd(); ++it)
         name += QStringLiteral(" %1=%2").arg(it.key(), it.value().toVariant().toString());
-    const QString expected = model->status() == NodeModel::Ok ? outcome(*model->output(0))
-                                                              : failure(model->statusMessage());
-    return {name, fillTemplate(cpp, cppArguments), python.isEmpty() ? QString() : fillTemplate(python, pythonArguments),
-            expected};
+    const QString expected
+        = model->status() == NodeModel::Ok ? outcome(*model->output(0)) : failure(model->statusMessage());
+    return {name, fillTemplate(cpp, cppArguments),
+            python.isEmpty() ? QString() : fillTemplate(python, pythonArguments), expected};
 }
 
 void TestHelpers::initTestCase()
@@ -216,31 +217,37 @@ void TestHelpers::initTestCase()
 
     cases = cipherCases();
     const QJsonObject none;
-    for (const char *text : {"Zm9vYmFy", "Zm9v\r\nYmFy\r\n", "\tZm 9v\tYg==  ", "", " \r\n\t", "Zm8", "+/8=", "QR==",
-                             "Z", "Zm9vY", "Zm9v\r\nY", "-_8=", "Zm9v!", "Zg==Zg==", "Zg=", "Zg===", "====", "Zm9v\v"})
+    for (const char *text :
+         {"Zm9vYmFy", "Zm9v\r\nYmFy\r\n", "\tZm 9v\tYg==  ", "", " \r\n\t", "Zm8", "+/8=", "QR==", "Z",
+          "Zm9vY", "Zm9v\r\nY", "-_8=", "Zm9v!", "Zg==Zg==", "Zg=", "Zg===", "====", "Zm9v\v"})
         cases << elementCase(QStringLiteral("Base64 Decode"), none, {QByteArray(text)}, u"base64_decode(%1)",
                              u"base64_decode(%1)");
-    for (const QByteArray &text : {QByteArray("0x1234"), QByteArray("abc"), QByteArray("zz"), QByteArray("ab cd"),
-                                   QByteArray("AB\ncd"), QByteArray(""), QByteArray("+12"), QByteArray("a\tb\vc\fd\r"),
-                                   QByteArray("ab\0cd", 5), QByteArray("\xc3\xa9")})
-        cases << elementCase(QStringLiteral("Hex Decode"), none, {text}, u"from_hex(text(%1))", u"from_hex(%1)");
-    const QJsonObject repeat{{"repeat", true}};
+    for (const QByteArray &text :
+         {QByteArray("0x1234"), QByteArray("abc"), QByteArray("zz"), QByteArray("ab cd"),
+          QByteArray("AB\ncd"), QByteArray(""), QByteArray("+12"), QByteArray("a\tb\vc\fd\r"),
+          QByteArray("ab\0cd", 5), QByteArray("\xc3\xa9")})
+        cases << elementCase(QStringLiteral("Hex Decode"), none, {text}, u"from_hex(text(%1))",
+                             u"from_hex(%1)");
+    const QJsonObject repeat {{"repeat", true}};
     for (const QJsonObject &options : {none, repeat}) {
         cases << elementCase(QStringLiteral("XOR"), options, {QByteArray("abc"), QByteArray("\x01\x02\x03")},
                              options.isEmpty() ? u"xor_bytes(%1, %2)" : u"xor_bytes(%1, %2, true)",
                              options.isEmpty() ? u"xor_bytes(%1, %2)" : u"xor_bytes(%1, %2, repeat=True)");
-        cases << elementCase(QStringLiteral("XOR"), options, {QByteArray("abc"), QByteArray("\x01\x02\x03\x04\x05")},
+        cases << elementCase(QStringLiteral("XOR"), options,
+                             {QByteArray("abc"), QByteArray("\x01\x02\x03\x04\x05")},
                              options.isEmpty() ? u"xor_bytes(%1, %2)" : u"xor_bytes(%1, %2, true)",
                              options.isEmpty() ? u"xor_bytes(%1, %2)" : u"xor_bytes(%1, %2, repeat=True)");
         cases << elementCase(QStringLiteral("XOR"), options, {QByteArray("abc"), QByteArray()},
                              options.isEmpty() ? u"xor_bytes(%1, %2)" : u"xor_bytes(%1, %2, true)",
                              options.isEmpty() ? u"xor_bytes(%1, %2)" : u"xor_bytes(%1, %2, repeat=True)");
     }
-    for (const auto &[offset, length] : {std::pair{0, -1}, {2, -1}, {5, -1}, {6, -1}, {1, 2}, {4, 9}, {3, 0}}) {
-        const QJsonObject options{{"offset", offset}, {"length", length}};
-        const QString call = length < 0 ? QStringLiteral("slice(%1, %2)").arg(QStringLiteral("%1"), QString::number(offset))
-                                        : QStringLiteral("slice(%1, %2, %3)")
-                                              .arg(QStringLiteral("%1"), QString::number(offset), QString::number(length));
+    for (const auto &[offset, length] :
+         {std::pair {0, -1}, {2, -1}, {5, -1}, {6, -1}, {1, 2}, {4, 9}, {3, 0}}) {
+        const QJsonObject options {{"offset", offset}, {"length", length}};
+        const QString call = length < 0
+            ? QStringLiteral("slice(%1, %2)").arg(QStringLiteral("%1"), QString::number(offset))
+            : QStringLiteral("slice(%1, %2, %3)")
+                  .arg(QStringLiteral("%1"), QString::number(offset), QString::number(length));
         cases << elementCase(QStringLiteral("Slice"), options, {QByteArray("hello")}, call, call);
     }
 
@@ -249,65 +256,72 @@ void TestHelpers::initTestCase()
     const QByteArray ecPublic = exportPublicKey(parseKey(ecKey).get(), false);
     const QByteArray rsaKey = generateKeyPair({QStringLiteral("RSA 2048"), "RSA", {}, 2048});
     const QByteArray rsaPublic = exportPublicKey(parseKey(rsaKey).get(), false);
-    cases << Case{QStringLiteral("pkey_encrypt refuses an EC key"),
-                  QStringLiteral("pkey_encrypt(%1, str(\"x\"))").arg(hexLiteral(ecPublic)), QString(), QStringLiteral("!")};
+    cases << Case {QStringLiteral("pkey_encrypt refuses an EC key"),
+                   QStringLiteral("pkey_encrypt(%1, str(\"x\"))").arg(hexLiteral(ecPublic)), QString(),
+                   QStringLiteral("!")};
     for (const char *padding : {"RSA_PKCS1_OAEP_PADDING, \"SHA2-512\"", "RSA_PKCS1_PADDING"}) {
-        cases << Case{QStringLiteral("RSA round trip with ") + QLatin1String(padding),
-                      QStringLiteral("pkey_decrypt(%1, pkey_encrypt(%2, str(\"x\"), %3), %3)")
-                          .arg(hexLiteral(rsaKey), hexLiteral(rsaPublic), QLatin1String(padding)),
-                      QString(), QStringLiteral("78")};
+        cases << Case {QStringLiteral("RSA round trip with ") + QLatin1String(padding),
+                       QStringLiteral("pkey_decrypt(%1, pkey_encrypt(%2, str(\"x\"), %3), %3)")
+                           .arg(hexLiteral(rsaKey), hexLiteral(rsaPublic), QLatin1String(padding)),
+                       QString(), QStringLiteral("78")};
     }
-    cases << Case{QStringLiteral("a wrong signature is false, not an error"),
-                  QStringLiteral("bytes{verify(%1, str(\"m\"), str(\"bad\"), \"SHA2-256\") ? (unsigned char)1 : "
-                                 "(unsigned char)0}")
-                      .arg(hexLiteral(ecPublic)),
-                  QString(), QStringLiteral("00")};
-    cases << Case{QStringLiteral("ECDSA round trip"),
-                  QStringLiteral("bytes{verify(%1, str(\"m\"), sign(%2, str(\"m\"), \"SHA2-256\"), \"SHA2-256\") ? "
-                                 "(unsigned char)1 : (unsigned char)0}")
-                      .arg(hexLiteral(ecPublic), hexLiteral(ecKey)),
-                  QString(), QStringLiteral("01")};
+    cases << Case {
+        QStringLiteral("a wrong signature is false, not an error"),
+        QStringLiteral("bytes{verify(%1, str(\"m\"), str(\"bad\"), \"SHA2-256\") ? (unsigned char)1 : "
+                       "(unsigned char)0}")
+            .arg(hexLiteral(ecPublic)),
+        QString(), QStringLiteral("00")};
+    cases << Case {
+        QStringLiteral("ECDSA round trip"),
+        QStringLiteral("bytes{verify(%1, str(\"m\"), sign(%2, str(\"m\"), \"SHA2-256\"), \"SHA2-256\") ? "
+                       "(unsigned char)1 : (unsigned char)0}")
+            .arg(hexLiteral(ecPublic), hexLiteral(ecKey)),
+        QString(), QStringLiteral("01")};
     // On secp224k1 the order is one bit longer than the field: the scalar takes 29 bytes, X and Y 28.
     const QByteArray k1Key = generateKeyPair({QStringLiteral("secp224k1"), "EC", "secp224k1", 0});
     const PkeyPtr k1 = parseKey(k1Key);
-    cases << Case{QStringLiteral("key_to_raw sizes a scalar by the order"),
-                  QStringLiteral("key_to_raw(%1, true)").arg(hexLiteral(k1Key)), QString(),
-                  outcome(rawKeyBytes(k1.get(), true))};
+    cases << Case {QStringLiteral("key_to_raw sizes a scalar by the order"),
+                   QStringLiteral("key_to_raw(%1, true)").arg(hexLiteral(k1Key)), QString(),
+                   outcome(rawKeyBytes(k1.get(), true))};
     for (const int format : {0, 1, 2, 3}) {
-        cases << Case{QStringLiteral("key_to_raw sizes a point by the field, form %1").arg(format),
-                      QStringLiteral("key_to_raw(%1, false, %2)").arg(hexLiteral(k1Key), QString::number(format)), QString(),
-                      outcome(rawKeyBytes(k1.get(), false, PointFormat(format)))};
+        cases << Case {
+            QStringLiteral("key_to_raw sizes a point by the field, form %1").arg(format),
+            QStringLiteral("key_to_raw(%1, false, %2)").arg(hexLiteral(k1Key), QString::number(format)),
+            QString(), outcome(rawKeyBytes(k1.get(), false, PointFormat(format)))};
     }
     // OpenSSL's raw ML-KEM and ML-DSA private keys are the expanded keys, which the package
     // cannot compute from a seed: Python takes them from the PKCS #8 key, or is unsupported.
     for (const char *type : {"ML-KEM-768", "ML-DSA-65"}) {
         const QByteArray key = generateKeyPair({QLatin1String(type), type, {}, 0});
-        cases << Case{QStringLiteral("key_to_raw of an OpenSSL %1 key").arg(QLatin1String(type)),
-                      QStringLiteral("key_to_raw(%1, true)").arg(hexLiteral(key)),
-                      QStringLiteral("key_to_raw(%1, True)").arg(pythonBytes(key)),
-                      outcome(rawKeyBytes(parseKey(key).get(), true))};
+        cases << Case {QStringLiteral("key_to_raw of an OpenSSL %1 key").arg(QLatin1String(type)),
+                       QStringLiteral("key_to_raw(%1, true)").arg(hexLiteral(key)),
+                       QStringLiteral("key_to_raw(%1, True)").arg(pythonBytes(key)),
+                       outcome(rawKeyBytes(parseKey(key).get(), true))};
     }
-    const QByteArray seedOnly = QByteArray::fromHex("3054020100300b06096086480165030404020442804000")
-                                + QByteArray(63, '\x5a');
-    cases << Case{QStringLiteral("key_to_raw of a seed-only ML-KEM key"),
-                  QStringLiteral("key_to_raw(%1, true)").arg(hexLiteral(seedOnly)),
-                  QStringLiteral("key_to_raw(%1, True)").arg(pythonBytes(seedOnly)),
-                  outcome(rawKeyBytes(parseKey(seedOnly).get(), true)),
-                  QStringLiteral("? The expanded private key of a seed-only ML-KEM or ML-DSA key is not available in "
-                                 "the 'cryptography' package, switch the code view to C++")};
-    cases << Case{QStringLiteral("load_key refuses what is not a key"),
-                  QStringLiteral("public_key_of(str(\"not a key\"))"), QString(), QStringLiteral("!")};
+    const QByteArray seedOnly
+        = QByteArray::fromHex("3054020100300b06096086480165030404020442804000") + QByteArray(63, '\x5a');
+    cases << Case {
+        QStringLiteral("key_to_raw of a seed-only ML-KEM key"),
+        QStringLiteral("key_to_raw(%1, true)").arg(hexLiteral(seedOnly)),
+        QStringLiteral("key_to_raw(%1, True)").arg(pythonBytes(seedOnly)),
+        outcome(rawKeyBytes(parseKey(seedOnly).get(), true)),
+        QStringLiteral("? The expanded private key of a seed-only ML-KEM or ML-DSA key is not available in "
+                       "the 'cryptography' package, switch the code view to C++")};
+    cases << Case {QStringLiteral("load_key refuses what is not a key"),
+                   QStringLiteral("public_key_of(str(\"not a key\"))"), QString(), QStringLiteral("!")};
 
-    QStringList statements{QStringLiteral("load_legacy_provider();")};
+    QStringList statements {QStringLiteral("load_legacy_provider();")};
     QStringList script;
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const Case &c = cases.at(i);
-        statements << QStringLiteral("try { const bytes value = %2; std::cout << \"%1 \" << to_hex(value) << std::endl; "
-                                     "} catch (const std::exception &e) { std::cout << \"%1 ! \" << e.what() << "
-                                     "std::endl; }")
+        statements << QStringLiteral(
+                          "try { const bytes value = %2; std::cout << \"%1 \" << to_hex(value) << std::endl; "
+                          "} catch (const std::exception &e) { std::cout << \"%1 ! \" << e.what() << "
+                          "std::endl; }")
                           .arg(QString::number(i), c.cpp);
         if (!c.python.isEmpty()) {
-            script << QStringLiteral("try:") << QStringLiteral("    print(\"%1\", %2.hex().upper())").arg(i).arg(c.python)
+            script << QStringLiteral("try:")
+                   << QStringLiteral("    print(\"%1\", %2.hex().upper())").arg(i).arg(c.python)
                    << QStringLiteral("except ValueError as error:")
                    << QStringLiteral("    print(\"%1 !\", error)").arg(i)
                    << QStringLiteral("except NotImplementedError as error:")
@@ -338,11 +352,13 @@ void TestHelpers::initTestCase()
     write(QStringLiteral("helpers.py"), assembleProgram(Python, script, pythonTexts, {}, imports));
 
     const QString binary = directory.filePath(QStringLiteral("helpers"));
-    const ProgramRun built = runJobs({compileJob(directory.filePath(QStringLiteral("helpers.cpp")), binary)}, 1, 300000)
-                                 .constFirst();
-    QVERIFY2(built.succeeded() && built.err.isEmpty(), qPrintable(QStringLiteral("every helper at once: ") + built.describe()));
+    const ProgramRun built
+        = runJobs({compileJob(directory.filePath(QStringLiteral("helpers.cpp")), binary)}, 1, 300000)
+              .constFirst();
+    QVERIFY2(built.succeeded() && built.err.isEmpty(),
+             qPrintable(QStringLiteral("every helper at once: ") + built.describe()));
 
-    QList<ProgramJob> jobs{binaryJob(binary)};
+    QList<ProgramJob> jobs {binaryJob(binary)};
     const QString python = pythonInterpreter(&pythonProblem);
     if (!python.isEmpty())
         jobs << pythonJob(python, directory.filePath(QStringLiteral("helpers.py")));
@@ -419,17 +435,19 @@ void TestHelpers::pythonStopsOnAnOldPackage()
     package.close();
     QFile script(directory.filePath(QStringLiteral("old.py")));
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(assembleProgram(Python, {QStringLiteral("print(\"ran\")")}, {}, {},
-                                 {QStringLiteral("from cryptography.hazmat.primitives.asymmetric import mlkem")})
-                     .toUtf8());
+    script.write(
+        assembleProgram(Python, {QStringLiteral("print(\"ran\")")}, {}, {},
+                        {QStringLiteral("from cryptography.hazmat.primitives.asymmetric import mlkem")})
+            .toUtf8());
     script.close();
     ProgramJob job = pythonJob(python, script.fileName());
     job.environment.insert(QStringLiteral("PYTHONPATH"), directory.filePath(QStringLiteral("old")));
     const ProgramRun run = runJobs({job}, 1, 60000).constFirst();
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());
-    QCOMPARE(run.err, QByteArray("This program needs version 48 or newer of the 'cryptography' package, found 47.0.1: "
-                                 "pip install --upgrade cryptography\n"));
+    QCOMPARE(run.err,
+             QByteArray("This program needs version 48 or newer of the 'cryptography' package, found 47.0.1: "
+                        "pip install --upgrade cryptography\n"));
 }
 
 QTEST_MAIN(TestHelpers)

@@ -33,9 +33,10 @@ struct Expectation
     QString unsupported;
     QList<QByteArray> lines;
     QStringList variables; // one per line
-    QStringList notes;     // the note of each line's display, "" when it has none
+    QStringList notes; // the note of each line's display, "" when it has none
     QStringList unsupportedFound; // every unsupported statement of the program
-    QStringList mismatches;       // elements the program writes although the app has no value, or skips although it has
+    QStringList
+        mismatches; // elements the program writes although the app has no value, or skips although it has
 };
 
 struct LanguageCase
@@ -95,9 +96,10 @@ std::optional<QByteArray> shownBy(const GraphScene &scene, graph::NodeItem *disp
 
 void setHex(graph::NodeItem *source, const QByteArray &bytes)
 {
-    source->model()->restore(QJsonObject{{"name", QStringLiteral("HexSource")},
-                                         {"options", QJsonObject{{"hexdata", QString::fromLatin1(bytes.toHex())}}},
-                                         {"description", source->model()->description()}});
+    source->model()->restore(
+        QJsonObject {{"name", QStringLiteral("HexSource")},
+                     {"options", QJsonObject {{"hexdata", QString::fromLatin1(bytes.toHex())}}},
+                     {"description", source->model()->description()}});
 }
 
 const char *const languageKeys[] = {"cpp", "python"};
@@ -106,13 +108,15 @@ QString unescape(const QString &literal)
 {
     QString text;
     for (qsizetype i = 0; i < literal.size(); ++i)
-        text += literal.at(i) == QLatin1Char('\\') && i + 1 < literal.size() ? literal.at(++i) : literal.at(i);
+        text
+            += literal.at(i) == QLatin1Char('\\') && i + 1 < literal.size() ? literal.at(++i) : literal.at(i);
     return text;
 }
 
 QStringList unsupportedIn(const QStringList &lines)
 {
-    static const QRegularExpression call(QStringLiteral("(?:^|= )unsupported\\(\"((?:[^\"\\\\]|\\\\.)*)\"\\)"));
+    static const QRegularExpression call(
+        QStringLiteral("(?:^|= )unsupported\\(\"((?:[^\"\\\\]|\\\\.)*)\"\\)"));
     QStringList found;
     for (const QString &line : lines) {
         if (const auto match = call.match(line); match.hasMatch())
@@ -137,9 +141,11 @@ Expectation expect(const GraphScene &scene, const GeneratedProgram &program, Cod
         }
         if ((model->status() == NodeModel::Ok) != element.emitted) {
             expected.mismatches << QStringLiteral("%1 is %2 in the app but %3 in the program")
-                                       .arg(model->caption(), model->status() == NodeModel::Ok ? QStringLiteral("Ok")
-                                                                                             : model->statusMessage(),
-                                            element.emitted ? QStringLiteral("written") : QStringLiteral("skipped"));
+                                       .arg(model->caption(),
+                                            model->status() == NodeModel::Ok ? QStringLiteral("Ok")
+                                                                             : model->statusMessage(),
+                                            element.emitted ? QStringLiteral("written")
+                                                            : QStringLiteral("skipped"));
         }
         if (!element.emitted)
             continue;
@@ -193,7 +199,8 @@ private:
     void prepare(const QString &path);
     void rows();
     void check(CodeLanguage language);
-    void handBack(const Fixture &fixture, const QHash<QString, QByteArray> &printed, const Expectation &expected);
+    void handBack(const Fixture &fixture, const QHash<QString, QByteArray> &printed,
+                  const Expectation &expected);
 
     std::shared_ptr<graph::ModelRegistry> registry = std::make_shared<graph::ModelRegistry>();
     QTemporaryDir directory;
@@ -222,25 +229,31 @@ void TestPrograms::prepare(const QString &path)
         const QJsonObject from = entry.toObject();
         graph::NodeItem *source = noted(scene, from.value(QStringLiteral("output")).toString());
         graph::NodeItem *into = noted(scene, from.value(QStringLiteral("into")).toString());
-        const auto value = source ? source->model()->output(from.value(QStringLiteral("port")).toInt()) : std::nullopt;
+        const auto value
+            = source ? source->model()->output(from.value(QStringLiteral("port")).toInt()) : std::nullopt;
         if (!into || !value)
-            fixture.problems << QStringLiteral("fromApp %1 has no value or no target").arg(QJsonDocument(from).toJson());
+            fixture.problems
+                << QStringLiteral("fromApp %1 has no value or no target").arg(QJsonDocument(from).toJson());
         else
             setHex(into, *value);
     }
     for (const QJsonValue &entry : about.value(QStringLiteral("toApp")).toArray()) {
         const QJsonObject to = entry.toObject();
         const auto text = [&to](const char *key) { return to.value(QLatin1String(key)).toString(); };
-        fixture.toApp << Handover{text("printed"), text("into"), text("check"), text("expect"), text("expectPrinted")};
+        fixture.toApp << Handover {text("printed"), text("into"), text("check"), text("expect"),
+                                   text("expectPrinted")};
     }
     for (const CodeLanguage language : {Cpp, Python}) {
         const QString key = QLatin1String(languageKeys[language]);
-        fixture.declared[language] = sortedStrings(about.value(QStringLiteral("unsupported")).toObject().value(key));
-        fixture.uncompared[language] = sortedStrings(about.value(QStringLiteral("uncompared")).toObject().value(key));
+        fixture.declared[language]
+            = sortedStrings(about.value(QStringLiteral("unsupported")).toObject().value(key));
+        fixture.uncompared[language]
+            = sortedStrings(about.value(QStringLiteral("uncompared")).toObject().value(key));
         const GeneratedProgram program = generateProgram(scene, language);
         LanguageCase &target = fixture.languages[language];
         target.expected = expect(scene, program, language);
-        target.file = directory.filePath(fixture.name + (language == Cpp ? QStringLiteral(".cpp") : QStringLiteral(".py")));
+        target.file = directory.filePath(
+            fixture.name + (language == Cpp ? QStringLiteral(".cpp") : QStringLiteral(".py")));
         QFile out(target.file);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(program.text.toUtf8());
@@ -305,7 +318,8 @@ void TestPrograms::check(CodeLanguage language)
     const Fixture &fixture = fixtures.at(index);
     const LanguageCase &target = fixture.languages[language];
     const Expectation &expected = target.expected;
-    const QString where = fixture.name + QStringLiteral(" (") + fixture.purpose + QStringLiteral(") in ") + target.file;
+    const QString where
+        = fixture.name + QStringLiteral(" (") + fixture.purpose + QStringLiteral(") in ") + target.file;
     QVERIFY2(fixture.problems.isEmpty(), qPrintable(fixture.problems.join(QStringLiteral("; "))));
     QVERIFY2(expected.mismatches.isEmpty(), qPrintable(expected.mismatches.join(QStringLiteral("; "))));
 
@@ -314,14 +328,16 @@ void TestPrograms::check(CodeLanguage language)
     found.sort();
     QVERIFY2(found == fixture.declared[language],
              qPrintable(QStringLiteral("unsupported statements %1, the fixture declares %2")
-                            .arg(found.join(QStringLiteral(", ")), fixture.declared[language].join(QStringLiteral(", ")))));
+                            .arg(found.join(QStringLiteral(", ")),
+                                 fixture.declared[language].join(QStringLiteral(", ")))));
 
     if (language == Cpp)
         QVERIFY2(target.build.succeeded() && target.build.err.isEmpty(),
                  qPrintable(QStringLiteral("does not build: ") + target.build.describe()));
 
     const ProgramRun &run = target.run;
-    QVERIFY2(run.failure.isEmpty() && !run.crashed, qPrintable(where + QStringLiteral(": ") + run.describe()));
+    QVERIFY2(run.failure.isEmpty() && !run.crashed,
+             qPrintable(where + QStringLiteral(": ") + run.describe()));
     QList<QByteArray> lines = run.out.split('\n');
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
@@ -334,20 +350,22 @@ void TestPrograms::check(CodeLanguage language)
         break;
     case Expectation::Stop::Fails:
         // A program that succeeds where the app fails is a fault.
-        QVERIFY2(run.exitCode == 1, qPrintable(where + QStringLiteral(" should fail at ") + expected.where
-                                               + QStringLiteral(": ") + run.describe()));
+        QVERIFY2(run.exitCode == 1,
+                 qPrintable(where + QStringLiteral(" should fail at ") + expected.where + QStringLiteral(": ")
+                            + run.describe()));
         if (language == Cpp)
-            QVERIFY2(stderrText.startsWith(QLatin1String("Error: ")) || stderrText.contains(QLatin1String("\nError: ")),
+            QVERIFY2(stderrText.startsWith(QLatin1String("Error: "))
+                         || stderrText.contains(QLatin1String("\nError: ")),
                      qPrintable(stderrText));
         else
             QVERIFY2(stderrText.contains(QLatin1String("Traceback")), qPrintable(stderrText));
         break;
     case Expectation::Stop::Unsupported: {
         const QString message = language == Cpp
-                                    ? QStringLiteral("Error: %1 has no generated C++ code yet").arg(expected.unsupported)
-                                    : QStringLiteral("NotImplementedError: %1 is not available in the 'cryptography' "
-                                                     "package, switch the code view to C++")
-                                          .arg(expected.unsupported);
+            ? QStringLiteral("Error: %1 has no generated C++ code yet").arg(expected.unsupported)
+            : QStringLiteral("NotImplementedError: %1 is not available in the 'cryptography' "
+                             "package, switch the code view to C++")
+                  .arg(expected.unsupported);
         QVERIFY2(run.exitCode == 1 && !errors.isEmpty() && errors.constLast() == message,
                  qPrintable(where + QStringLiteral(" should stop with \"") + message + QStringLiteral("\": ")
                             + run.describe()));
@@ -387,18 +405,25 @@ void TestPrograms::handBack(const Fixture &fixture, const QHash<QString, QByteAr
         graph::NodeItem *into = noted(scene, handover.into);
         graph::NodeItem *check = noted(scene, handover.check);
         QVERIFY2(into && check, qPrintable(what + QStringLiteral(": no such elements")));
-        const QString before = into->model()->save().value(QStringLiteral("options")).toObject().value(
-            QStringLiteral("hexdata")).toString();
+        const QString before = into->model()
+                                   ->save()
+                                   .value(QStringLiteral("options"))
+                                   .toObject()
+                                   .value(QStringLiteral("hexdata"))
+                                   .toString();
         setHex(into, printed.value(handover.printed));
         const std::optional<QByteArray> shown = shownBy(scene, check);
         const QString status = shown ? QString() : QStringLiteral(" (no value)");
         setHex(into, QByteArray::fromHex(before.toLatin1()));
-        const QByteArray wanted = handover.expectPrinted.isEmpty() ? QByteArray::fromHex(handover.expect.toLatin1())
-                                                                   : printed.value(handover.expectPrinted);
+        const QByteArray wanted = handover.expectPrinted.isEmpty()
+            ? QByteArray::fromHex(handover.expect.toLatin1())
+            : printed.value(handover.expectPrinted);
         QVERIFY2(!wanted.isEmpty(), qPrintable(what + QStringLiteral(": nothing to compare with")));
-        QVERIFY2(shown == wanted, qPrintable(what + QStringLiteral(": the app shows %1, expected %2%3")
-                                                          .arg(QString::fromLatin1(shown.value_or(QByteArray()).toHex()),
-                                                               QString::fromLatin1(wanted.toHex()), status)));
+        QVERIFY2(shown == wanted,
+                 qPrintable(what
+                            + QStringLiteral(": the app shows %1, expected %2%3")
+                                  .arg(QString::fromLatin1(shown.value_or(QByteArray()).toHex()),
+                                       QString::fromLatin1(wanted.toHex()), status)));
     }
 }
 

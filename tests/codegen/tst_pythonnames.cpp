@@ -5,10 +5,11 @@
 
 namespace {
 const QString hashesImport = QStringLiteral("from cryptography.hazmat.primitives import hashes");
-const QString standardImport = QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes");
-const QString decrepitImports[] = {
-    QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, modes"),
-    QStringLiteral("from cryptography.hazmat.decrepit.ciphers import algorithms as decrepit")};
+const QString standardImport
+    = QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes");
+const QString decrepitImports[]
+    = {QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, modes"),
+       QStringLiteral("from cryptography.hazmat.decrepit.ciphers import algorithms as decrepit")};
 } // namespace
 
 class TestPythonNames : public QObject
@@ -31,29 +32,75 @@ void TestPythonNames::hash_data()
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("hashlib");
 
-    QTest::newRow("SHA1") << "SHA1" << "hashes.SHA1()" << "sha1";
-    QTest::newRow("SHA2-224") << "SHA2-224" << "hashes.SHA224()" << "sha224";
-    QTest::newRow("SHA2-256") << "SHA2-256" << "hashes.SHA256()" << "sha256";
-    QTest::newRow("SHA2-384") << "SHA2-384" << "hashes.SHA384()" << "sha384";
-    QTest::newRow("SHA2-512") << "SHA2-512" << "hashes.SHA512()" << "sha512";
-    QTest::newRow("SHA2-512/224") << "SHA2-512/224" << "hashes.SHA512_224()" << "sha512_224";
-    QTest::newRow("SHA2-512/256") << "SHA2-512/256" << "hashes.SHA512_256()" << "sha512_256";
-    QTest::newRow("SHA3-224") << "SHA3-224" << "hashes.SHA3_224()" << "sha3_224";
-    QTest::newRow("SHA3-256") << "SHA3-256" << "hashes.SHA3_256()" << "sha3_256";
-    QTest::newRow("SHA3-384") << "SHA3-384" << "hashes.SHA3_384()" << "sha3_384";
-    QTest::newRow("SHA3-512") << "SHA3-512" << "hashes.SHA3_512()" << "sha3_512";
-    QTest::newRow("BLAKE2B-512") << "BLAKE2B-512" << "hashes.BLAKE2b(64)" << "blake2b";
-    QTest::newRow("BLAKE2S-256") << "BLAKE2S-256" << "hashes.BLAKE2s(32)" << "blake2s";
-    QTest::newRow("MD5") << "MD5" << "hashes.MD5()" << "md5";
-    QTest::newRow("SM3") << "SM3" << "hashes.SM3()" << "sm3";
-    QTest::newRow("SHAKE-128") << "SHAKE-128" << "" << "shake_128";
-    QTest::newRow("SHAKE-256") << "SHAKE-256" << "" << "shake_256";
-    QTest::newRow("MD4") << "MD4" << "" << "md4";
-    QTest::newRow("RIPEMD-160") << "RIPEMD-160" << "" << "ripemd160";
-    QTest::newRow("WHIRLPOOL") << "WHIRLPOOL" << "" << "whirlpool";
-    QTest::newRow("lower case is another name") << "sha2-256" << "" << "sha2-256";
-    QTest::newRow("unknown") << "KECCAK-256" << "" << "KECCAK-256";
-    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("SHA1") << "SHA1"
+                          << "hashes.SHA1()"
+                          << "sha1";
+    QTest::newRow("SHA2-224") << "SHA2-224"
+                              << "hashes.SHA224()"
+                              << "sha224";
+    QTest::newRow("SHA2-256") << "SHA2-256"
+                              << "hashes.SHA256()"
+                              << "sha256";
+    QTest::newRow("SHA2-384") << "SHA2-384"
+                              << "hashes.SHA384()"
+                              << "sha384";
+    QTest::newRow("SHA2-512") << "SHA2-512"
+                              << "hashes.SHA512()"
+                              << "sha512";
+    QTest::newRow("SHA2-512/224") << "SHA2-512/224"
+                                  << "hashes.SHA512_224()"
+                                  << "sha512_224";
+    QTest::newRow("SHA2-512/256") << "SHA2-512/256"
+                                  << "hashes.SHA512_256()"
+                                  << "sha512_256";
+    QTest::newRow("SHA3-224") << "SHA3-224"
+                              << "hashes.SHA3_224()"
+                              << "sha3_224";
+    QTest::newRow("SHA3-256") << "SHA3-256"
+                              << "hashes.SHA3_256()"
+                              << "sha3_256";
+    QTest::newRow("SHA3-384") << "SHA3-384"
+                              << "hashes.SHA3_384()"
+                              << "sha3_384";
+    QTest::newRow("SHA3-512") << "SHA3-512"
+                              << "hashes.SHA3_512()"
+                              << "sha3_512";
+    QTest::newRow("BLAKE2B-512") << "BLAKE2B-512"
+                                 << "hashes.BLAKE2b(64)"
+                                 << "blake2b";
+    QTest::newRow("BLAKE2S-256") << "BLAKE2S-256"
+                                 << "hashes.BLAKE2s(32)"
+                                 << "blake2s";
+    QTest::newRow("MD5") << "MD5"
+                         << "hashes.MD5()"
+                         << "md5";
+    QTest::newRow("SM3") << "SM3"
+                         << "hashes.SM3()"
+                         << "sm3";
+    QTest::newRow("SHAKE-128") << "SHAKE-128"
+                               << ""
+                               << "shake_128";
+    QTest::newRow("SHAKE-256") << "SHAKE-256"
+                               << ""
+                               << "shake_256";
+    QTest::newRow("MD4") << "MD4"
+                         << ""
+                         << "md4";
+    QTest::newRow("RIPEMD-160") << "RIPEMD-160"
+                                << ""
+                                << "ripemd160";
+    QTest::newRow("WHIRLPOOL") << "WHIRLPOOL"
+                               << ""
+                               << "whirlpool";
+    QTest::newRow("lower case is another name") << "sha2-256"
+                                                << ""
+                                                << "sha2-256";
+    QTest::newRow("unknown") << "KECCAK-256"
+                             << ""
+                             << "KECCAK-256";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
 }
 
 void TestPythonNames::hash()
@@ -65,7 +112,7 @@ void TestPythonNames::hash()
     CodeWriter writer;
     writer.language = Python;
     QCOMPARE(pythonHash(writer, name), expression);
-    QCOMPARE(writer.imports, expression.isEmpty() ? QSet<QString>() : QSet<QString>{hashesImport});
+    QCOMPARE(writer.imports, expression.isEmpty() ? QSet<QString>() : QSet<QString> {hashesImport});
     QCOMPARE(hashlibName(name), hashlib);
 }
 
@@ -138,7 +185,7 @@ void TestPythonNames::cipher()
 void TestPythonNames::cipherMissLeavesRecord()
 {
     CodeWriter writer;
-    PythonCipher result{QStringLiteral("kept"), 7, QStringLiteral("X")};
+    PythonCipher result {QStringLiteral("kept"), 7, QStringLiteral("X")};
     QVERIFY(!pythonCipherAlgorithm(writer, QStringLiteral("ARIA-256-GCM"), result));
     QCOMPARE(result.algorithm, QStringLiteral("kept"));
     QCOMPARE(result.blockBits, 7);
@@ -153,14 +200,21 @@ void TestPythonNames::curve_data()
 {
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("curveClass");
-    QTest::newRow("P-256") << "P-256" << "SECP256R1";
-    QTest::newRow("P-521") << "P-521" << "SECP521R1";
-    QTest::newRow("secp256k1") << "secp256k1" << "SECP256K1";
-    QTest::newRow("brainpoolP384r1") << "brainpoolP384r1" << "BrainpoolP384R1";
+    QTest::newRow("P-256") << "P-256"
+                           << "SECP256R1";
+    QTest::newRow("P-521") << "P-521"
+                           << "SECP521R1";
+    QTest::newRow("secp256k1") << "secp256k1"
+                               << "SECP256K1";
+    QTest::newRow("brainpoolP384r1") << "brainpoolP384r1"
+                                     << "BrainpoolP384R1";
     // OpenSSL's other names of the same curve are not the keys of the table.
-    QTest::newRow("prime256v1") << "prime256v1" << "";
-    QTest::newRow("secp224k1") << "secp224k1" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("prime256v1") << "prime256v1"
+                                << "";
+    QTest::newRow("secp224k1") << "secp224k1"
+                               << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestPythonNames::curve()

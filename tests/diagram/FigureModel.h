@@ -21,8 +21,7 @@ public:
         , m_inputCaptions(std::move(inputs))
         , m_outputCaptions(std::move(outputs))
         , m_inputs(m_inputCaptions.size())
-    {
-    }
+    { }
 
     QString name() const override { return m_type; }
     QString caption() const override { return m_type; }
@@ -92,7 +91,8 @@ public:
     static void add(graph::ModelRegistry &registry, const QString &category, const QString &type,
                     const QStringList &inputs, const QStringList &outputs)
     {
-        registry.registerModel(category, [=] { return std::make_unique<FigureModel>(type, inputs, outputs); });
+        registry.registerModel(category,
+                               [=] { return std::make_unique<FigureModel>(type, inputs, outputs); });
     }
 
 private:
@@ -107,8 +107,9 @@ private:
                     any = true;
                 }
             }
-            m_value = any ? graph::PortValue(joined + m_options.value(QStringLiteral("suffix")).toString().toUtf8())
-                          : graph::PortValue();
+            m_value = any
+                ? graph::PortValue(joined + m_options.value(QStringLiteral("suffix")).toString().toUtf8())
+                : graph::PortValue();
         }
         for (int i = 0; i < m_outputCaptions.size(); ++i)
             Q_EMIT outputChanged(i);

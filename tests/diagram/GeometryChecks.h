@@ -27,7 +27,7 @@ inline DiagramNode box(double width, double height, QList<int> sides = {}, int o
 
 inline DiagramEdge edge(int from, int fromPort, int to, int toPort)
 {
-    return DiagramEdge{from, fromPort, to, toPort};
+    return DiagramEdge {from, fromPort, to, toPort};
 }
 
 // A layered acyclic graph of n boxes in the manner of a crypto model: every input fed from
@@ -43,11 +43,14 @@ inline Diagram randomDiagram(quint32 seed, int n)
             const int inputs = 1 + random.bounded(3);
             for (int k = 0; k < inputs; ++k) {
                 const int r = random.bounded(10);
-                sides.append(r < 6 ? int(PortSide::Left) : r < 8 ? int(PortSide::Top) : int(PortSide::Bottom));
+                sides.append(r < 6       ? int(PortSide::Left)
+                                 : r < 8 ? int(PortSide::Top)
+                                         : int(PortSide::Bottom));
             }
         }
         const int outputs = 1 + (random.bounded(5) == 0 ? 1 : 0);
-        d.nodes.append(box(60 + 20 * random.bounded(4), 40 + 20 * random.bounded(2), sides, outputs, 10.0 * i));
+        d.nodes.append(
+            box(60 + 20 * random.bounded(4), 40 + 20 * random.bounded(2), sides, outputs, 10.0 * i));
     }
     for (int i = 0; i < n; ++i) {
         for (qsizetype port = 0; port < d.nodes.at(i).inputSides.size(); ++port) {
@@ -71,7 +74,7 @@ struct Piece
 {
     QPair<int, int> net;
     bool horizontal;
-    double at;   // the fixed coordinate
+    double at; // the fixed coordinate
     double from; // the range along the piece
     double to;
 };
@@ -85,9 +88,11 @@ inline QList<Piece> pieces(const Diagram &d)
             const QPointF a = line.at(i - 1);
             const QPointF b = line.at(i);
             if (std::abs(a.y() - b.y()) <= 0.01)
-                out.append({netOf(d.edges.at(e)), true, a.y(), std::min(a.x(), b.x()), std::max(a.x(), b.x())});
+                out.append(
+                    {netOf(d.edges.at(e)), true, a.y(), std::min(a.x(), b.x()), std::max(a.x(), b.x())});
             else
-                out.append({netOf(d.edges.at(e)), false, a.x(), std::min(a.y(), b.y()), std::max(a.y(), b.y())});
+                out.append(
+                    {netOf(d.edges.at(e)), false, a.x(), std::min(a.y(), b.y()), std::max(a.y(), b.y())});
         }
     }
     return out;
@@ -129,8 +134,8 @@ inline QString firstFault(const Diagram &d, bool checkOverlaps = true)
                 continue;
             if (std::min(p.to, q.to) - std::max(p.from, q.from) > 0.01)
                 return QStringLiteral("nets of %1.%2 and %3.%4 share a stretch at %5")
-                    .arg(QString::number(p.net.first), QString::number(p.net.second), QString::number(q.net.first),
-                         QString::number(q.net.second), QString::number(p.at));
+                    .arg(QString::number(p.net.first), QString::number(p.net.second),
+                         QString::number(q.net.first), QString::number(q.net.second), QString::number(p.at));
         }
     }
     return QString();

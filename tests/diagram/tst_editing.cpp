@@ -92,7 +92,7 @@ void TestEditing::movesAddUp()
     const QString key = d.nodes.at(1).uuid.toString(QUuid::WithBraces);
     d.moveNode(1, QPointF(5, 0));
     d.moveNode(1, QPointF(0, 7));
-    QCOMPARE(d.offsets.value(key), QJsonValue(QJsonArray{5, 7}));
+    QCOMPARE(d.offsets.value(key), QJsonValue(QJsonArray {5, 7}));
     // The wire follows at once.
     QCOMPARE(d.routes.first().last(), d.inputAnchor(d.nodes.at(1), 0));
     d.moveNode(7, QPointF(5, 5));
@@ -111,7 +111,7 @@ void TestEditing::dragsStayOnThePaper()
     QVERIFY(applied.x() < 1e6 && applied.y() > -1e6);
 
     Diagram w = pair();
-    w.beginWireDrag(WireHit{0, 0, false});
+    w.beginWireDrag(WireHit {0, 0, false});
     w.dragWireSegment(QPointF(0, 1e6));
     for (const QPointF &p : w.dragPoints)
         QVERIFY(p.y() <= w.size.height());
@@ -127,7 +127,7 @@ void TestEditing::lastSegmentKeepsAStub()
     const QList<QPointF> line = d.routes.first();
     QVERIFY(line.size() >= 4);
     const int last = int(line.size()) - 2;
-    d.beginWireDrag(WireHit{0, last, false});
+    d.beginWireDrag(WireHit {0, last, false});
     QCOMPARE(d.dragEdge, 0);
     // The dragged piece ends 12 before the input; that stub stays on the input.
     const QPointF end = line.last();
@@ -147,7 +147,7 @@ void TestEditing::lastSegmentKeepsAStub()
     // A straight wire gets both stubs, and its middle moves.
     Diagram straight = pair();
     QCOMPARE(straight.routes.first().size(), 2);
-    straight.beginWireDrag(WireHit{0, 0, false});
+    straight.beginWireDrag(WireHit {0, 0, false});
     QCOMPARE(straight.dragPoints.size(), 6);
     QCOMPARE(straight.dragSegment, 2);
 }
@@ -157,20 +157,23 @@ void TestEditing::bendsAreStoredToATenth()
     Diagram d = pair();
     const QPointF s = d.routes.first().first();
     const QPointF e = d.routes.first().last();
-    d.storeWirePoints(0, {s, s + QPointF(10.26, 0), s + QPointF(10.26, -3.04), QPointF(e.x(), s.y() - 3.04), e});
+    d.storeWirePoints(0,
+                      {s, s + QPointF(10.26, 0), s + QPointF(10.26, -3.04), QPointF(e.x(), s.y() - 3.04), e});
     const QString key = d.wireKey(d.edges.first());
-    QCOMPARE(d.wires.value(key).toArray().at(0), QJsonValue(QJsonArray{10.3, 0}));
-    QCOMPARE(d.wires.value(key).toArray().at(1), QJsonValue(QJsonArray{10.3, -3}));
+    QCOMPARE(d.wires.value(key).toArray().at(0), QJsonValue(QJsonArray {10.3, 0}));
+    QCOMPARE(d.wires.value(key).toArray().at(1), QJsonValue(QJsonArray {10.3, -3}));
     // Kept unrounded in memory.
     QCOMPARE(d.wirePoints.first().at(1), QPointF(10.26, -3.04));
-    QCOMPARE(key, QStringLiteral("%1:0>%2:0").arg(d.nodes.at(0).uuid.toString(QUuid::WithBraces),
-                                                   d.nodes.at(1).uuid.toString(QUuid::WithBraces)));
+    QCOMPARE(key,
+             QStringLiteral("%1:0>%2:0")
+                 .arg(d.nodes.at(0).uuid.toString(QUuid::WithBraces),
+                      d.nodes.at(1).uuid.toString(QUuid::WithBraces)));
 }
 
 void TestEditing::straightAgainRemovesTheEntry()
 {
     Diagram d = pair();
-    d.beginWireDrag(WireHit{0, 0, false});
+    d.beginWireDrag(WireHit {0, 0, false});
     d.dragWireSegment(QPointF(0, 30));
     QVERIFY(!d.wires.isEmpty());
     d.dragWireSegment(QPointF(0, -30));
@@ -185,7 +188,7 @@ void TestEditing::clickStoresNothing()
     Diagram d = pair();
     d.moveNode(1, QPointF(0, 60));
     const QList<QPointF> before = d.routes.first();
-    d.beginWireDrag(WireHit{0, 1, true});
+    d.beginWireDrag(WireHit {0, 1, true});
     d.endWireDrag();
     QVERIFY(d.wires.isEmpty());
     QVERIFY(d.wirePoints.value(0).isEmpty());
@@ -196,7 +199,7 @@ void TestEditing::clickStoresNothing()
 void TestEditing::stalePointsFallBackToTheAutomaticRoute()
 {
     Diagram d = pair();
-    d.beginWireDrag(WireHit{0, 0, false});
+    d.beginWireDrag(WireHit {0, 0, false});
     d.dragWireSegment(QPointF(0, 30));
     d.endWireDrag();
     const QJsonObject stored = d.wires;
@@ -215,8 +218,12 @@ void TestEditing::paintingDrawsTheKeptRoutes()
     const QPointF e = d.routes.first().last();
     // A route kept from the last edit is what gets drawn: here one far below the boxes.
     const double low = d.size.height() - 10;
-    d.routes[0] = {s, QPointF(s.x() + 20, s.y()), QPointF(s.x() + 20, low), QPointF(e.x() - 20, low),
-                   QPointF(e.x() - 20, e.y()), e};
+    d.routes[0] = {s,
+                   QPointF(s.x() + 20, s.y()),
+                   QPointF(s.x() + 20, low),
+                   QPointF(e.x() - 20, low),
+                   QPointF(e.x() - 20, e.y()),
+                   e};
     const QImage image = painted(d);
     QVERIFY(inkIn(image, QRect(int((s.x() + e.x()) / 2) - 3, int(low) - 3, 6, 6)) > 0);
     QCOMPARE(image.pixelColor(1, 1), diagramPaperColor);
@@ -238,8 +245,8 @@ void TestEditing::portLabels()
         const QPointF a = d.outputAnchor(d.nodes.at(node), 0);
         return QRect(int(a.x()) + 5, int(a.y()) - 16, 10, 10);
     };
-    QVERIFY(inkIn(image, labelArea(0)) > 0);  // c, once for both wires
-    QCOMPARE(inkIn(image, labelArea(1)), 0);  // into a display: no label
+    QVERIFY(inkIn(image, labelArea(0)) > 0); // c, once for both wires
+    QCOMPARE(inkIn(image, labelArea(1)), 0); // into a display: no label
     // An arrowhead at every input.
     for (const DiagramEdge &e : d.edges) {
         const QPointF tip = d.inputAnchor(d.nodes.at(e.toNode), e.toPort);

@@ -82,11 +82,10 @@ void TestLayout::layers_data()
     QTest::addColumn<int>("nodes");
     QTest::addColumn<Links>("links");
     QTest::addColumn<QList<int>>("layers");
-    QTest::newRow("chain") << 3 << Links{{0, 1}, {1, 2}} << QList<int>{0, 1, 2};
-    QTest::newRow("fed by A and C") << 4 << Links{{0, 1}, {1, 2}, {0, 3}, {2, 3}}
-                                    << QList<int>{0, 1, 2, 3};
-    QTest::newRow("cycle fed from S") << 3 << Links{{0, 1}, {2, 1}, {1, 2}} << QList<int>{0, 2, 1};
-    QTest::newRow("unconnected") << 2 << Links{} << QList<int>{0, 0};
+    QTest::newRow("chain") << 3 << Links {{0, 1}, {1, 2}} << QList<int> {0, 1, 2};
+    QTest::newRow("fed by A and C") << 4 << Links {{0, 1}, {1, 2}, {0, 3}, {2, 3}} << QList<int> {0, 1, 2, 3};
+    QTest::newRow("cycle fed from S") << 3 << Links {{0, 1}, {2, 1}, {1, 2}} << QList<int> {0, 2, 1};
+    QTest::newRow("unconnected") << 2 << Links {} << QList<int> {0, 0};
 }
 
 void TestLayout::layers()
@@ -109,16 +108,16 @@ void TestLayout::layers()
 void TestLayout::toleranceSortIsTheRunProcedure()
 {
     // Keys within 0.5 are ordered by their canvas order: x-y and y-z tie, x-z does not.
-    const Keyed x{'x', 0.0, 5}, y{'y', 0.4, 3}, z{'z', 0.8, 1};
-    QList<Keyed> small{x, y, z};
+    const Keyed x {'x', 0.0, 5}, y {'y', 0.4, 3}, z {'z', 0.8, 1};
+    QList<Keyed> small {x, y, z};
     toleranceSort(small, goesBefore);
     QCOMPARE(names(small), QStringLiteral("zyx"));
-    QList<Keyed> close{{'a', 1.0, 2}, {'b', 1.4, 1}};
+    QList<Keyed> close {{'a', 1.0, 2}, {'b', 1.4, 1}};
     toleranceSort(close, goesBefore);
     QCOMPARE(names(close), QStringLiteral("ba"));
 
     // 33 entries: two halves sorted on their own and then merged, which puts x first.
-    QList<Keyed> long33{x};
+    QList<Keyed> long33 {x};
     for (int i = 0; i < 16; ++i)
         long33.append({char('A' + i), 100.0 + i, 100.0 + i});
     long33.append(y);
@@ -145,10 +144,10 @@ void TestLayout::stackingGaps_data()
     QTest::addColumn<QList<int>>("lowerSides");
     QTest::addColumn<QString>("note");
     QTest::addColumn<double>("gap");
-    QTest::newRow("plain") << QList<int>{} << "" << 30.0;
-    QTest::newRow("top input below") << QList<int>{T} << "" << 48.0;
-    QTest::newRow("two top inputs below") << QList<int>{T, T} << "" << 54.0;
-    QTest::newRow("note above") << QList<int>{} << "a note" << 30.0;
+    QTest::newRow("plain") << QList<int> {} << "" << 30.0;
+    QTest::newRow("top input below") << QList<int> {T} << "" << 48.0;
+    QTest::newRow("two top inputs below") << QList<int> {T, T} << "" << 54.0;
+    QTest::newRow("note above") << QList<int> {} << "a note" << 30.0;
 }
 
 void TestLayout::stackingGaps()
@@ -166,7 +165,8 @@ void TestLayout::stackingGaps()
     const QRectF lower = d.nodes.at(1).rect;
     const double above = note.isEmpty() ? upper.bottom() : d.noteRect(d.nodes.at(0)).bottom();
     // Whole units: a note's fractional height is rounded up.
-    QVERIFY2(lower.top() - above >= gap && lower.top() - above < gap + 1, qPrintable(QString::number(lower.top() - above)));
+    QVERIFY2(lower.top() - above >= gap && lower.top() - above < gap + 1,
+             qPrintable(QString::number(lower.top() - above)));
 }
 
 void TestLayout::sizes()
@@ -198,9 +198,9 @@ void TestLayout::outputAnchors_data()
 {
     QTest::addColumn<int>("outputs");
     QTest::addColumn<QList<double>>("heights");
-    QTest::newRow("one") << 1 << QList<double>{36};
-    QTest::newRow("none has the middle") << 0 << QList<double>{36};
-    QTest::newRow("three") << 3 << QList<double>{18, 36, 54};
+    QTest::newRow("one") << 1 << QList<double> {36};
+    QTest::newRow("none has the middle") << 0 << QList<double> {36};
+    QTest::newRow("three") << 3 << QList<double> {18, 36, 54};
 }
 
 void TestLayout::outputAnchors()
@@ -221,11 +221,12 @@ void TestLayout::inputSlots_data()
     QTest::addColumn<QList<int>>("sides");
     QTest::addColumn<QList<double>>("sourceY"); // negative: unfed
     QTest::addColumn<Slots>("slots");
-    QTest::newRow("left A5 U B1") << QList<int>{L, L, L} << QList<double>{5, -1, 1} << Slots{1, 2, 0};
-    QTest::newRow("left U A5 B1") << QList<int>{L, L, L} << QList<double>{-1, 5, 1} << Slots{0, 2, 1};
-    QTest::newRow("top from 100 and 300") << QList<int>{T, T} << QList<double>{100, 300} << Slots{1, 0};
-    QTest::newRow("bottom from 300 and 100") << QList<int>{B, B} << QList<double>{300, 100} << Slots{1, 0};
-    QTest::newRow("sides apart") << QList<int>{L, T, L, B} << QList<double>{9, 1, 2, 3} << Slots{1, 0, 0, 0};
+    QTest::newRow("left A5 U B1") << QList<int> {L, L, L} << QList<double> {5, -1, 1} << Slots {1, 2, 0};
+    QTest::newRow("left U A5 B1") << QList<int> {L, L, L} << QList<double> {-1, 5, 1} << Slots {0, 2, 1};
+    QTest::newRow("top from 100 and 300") << QList<int> {T, T} << QList<double> {100, 300} << Slots {1, 0};
+    QTest::newRow("bottom from 300 and 100") << QList<int> {B, B} << QList<double> {300, 100} << Slots {1, 0};
+    QTest::newRow("sides apart") << QList<int> {L, T, L, B} << QList<double> {9, 1, 2, 3}
+                                 << Slots {1, 0, 0, 0};
 }
 
 void TestLayout::inputSlots()
@@ -252,13 +253,13 @@ void TestLayout::exclusiveOrTakesTheLowerSourceFromTheLeft()
     xorNode.symbol = QStringLiteral("\u2295");
     DiagramNode node = xorNode;
     assignInputSlots(node, {50.0, 80.0}, Diagram::PortOrder::BySource);
-    QCOMPARE(node.inputSides, (QList<int>{T, L}));
+    QCOMPARE(node.inputSides, (QList<int> {T, L}));
     node = xorNode;
     assignInputSlots(node, {80.0, 50.0}, Diagram::PortOrder::BySource);
-    QCOMPARE(node.inputSides, (QList<int>{L, T}));
+    QCOMPARE(node.inputSides, (QList<int> {L, T}));
     node = xorNode;
     assignInputSlots(node, {50.0, std::nullopt}, Diagram::PortOrder::BySource);
-    QCOMPARE(node.inputSides, (QList<int>{L, T}));
+    QCOMPARE(node.inputSides, (QList<int> {L, T}));
 }
 
 void TestLayout::marginsIncludeNotesAndWires()
@@ -285,8 +286,9 @@ void TestLayout::marginsIncludeNotesAndWires()
     // A wire bent above everything moves the drawing down instead of leaving the paper.
     const QPointF start = d.routes.first().first();
     const QPointF end = d.routes.first().last();
-    d.storeWirePoints(0, {start, start + QPointF(20, 0), QPointF(start.x() + 20, 10), QPointF(end.x() - 20, 10),
-                          QPointF(end.x() - 20, end.y()), end});
+    d.storeWirePoints(0,
+                      {start, start + QPointF(20, 0), QPointF(start.x() + 20, 10), QPointF(end.x() - 20, 10),
+                       QPointF(end.x() - 20, end.y()), end});
     d.fitToMargins();
     double highest = 1e9;
     for (const QPointF &p : d.routes.first())
@@ -298,7 +300,8 @@ void TestLayout::marginsIncludeNotesAndWires()
 void TestLayout::notesStayInTheirColumn()
 {
     Diagram d;
-    d.nodes = {box(60, 40, {}, 1, 0), box(50, 40, {L}, 1, 0), box(60, 40, {L}, 1, 0), box(60, 40, {L, B}, 1, 60)};
+    d.nodes
+        = {box(60, 40, {}, 1, 0), box(50, 40, {L}, 1, 0), box(60, 40, {L}, 1, 0), box(60, 40, {L, B}, 1, 60)};
     d.edges = {edge(0, 0, 1, 0), edge(1, 0, 2, 0), edge(0, 0, 3, 0)};
     d.nodes[1].note = QStringLiteral("A note much wider than its narrow box, in a few words more");
     d.nodes[3].note = QStringLiteral("Beside the bottom input, this note reaches out to the right");
@@ -308,7 +311,8 @@ void TestLayout::notesStayInTheirColumn()
         if (note.isNull())
             continue;
         for (qsizetype j = 0; j < d.nodes.size(); ++j)
-            QVERIFY2(j == i || !note.intersects(d.nodes.at(j).rect), qPrintable(QStringLiteral("%1 on %2").arg(i).arg(j)));
+            QVERIFY2(j == i || !note.intersects(d.nodes.at(j).rect),
+                     qPrintable(QStringLiteral("%1 on %2").arg(i).arg(j)));
         const int layer = d.nodes.at(i).layer;
         const double columnEnd = layer + 1 < d.layerX.size() ? d.layerX.at(layer + 1) : 1e9;
         QVERIFY(note.right() < columnEnd);
@@ -391,7 +395,9 @@ void TestLayout::movedBoxesAreNeverCrossed()
             const DiagramEdge &edge = d.edges.at(e);
             const DiagramNode &target = d.nodes.at(edge.toNode);
             const PortSide side = target.sideOf(edge.toPort);
-            const QPointF inward = side == PortSide::Top ? QPointF(0, 3) : side == PortSide::Bottom ? QPointF(0, -3) : QPointF(3, 0);
+            const QPointF inward = side == PortSide::Top ? QPointF(0, 3)
+                : side == PortSide::Bottom               ? QPointF(0, -3)
+                                                         : QPointF(3, 0);
             // Just outside each port: a box lying there cannot be avoided.
             const QPointF nearStart = line.first() + QPointF(3, 0);
             const QPointF nearEnd = line.last() - inward;
@@ -445,7 +451,7 @@ void TestLayout::cornerIntoTopInput()
     const QPointF s = key.first();
     const QPointF e = key.last();
     QVERIFY(s.y() <= e.y() - 10);
-    QCOMPARE(key, (QList<QPointF>{s, QPointF(e.x(), s.y()), e}));
+    QCOMPARE(key, (QList<QPointF> {s, QPointF(e.x(), s.y()), e}));
     // The data wire is straight.
     QCOMPARE(d.routes.at(1).size(), 2);
 }
@@ -453,8 +459,8 @@ void TestLayout::cornerIntoTopInput()
 void TestLayout::simplify()
 {
     QCOMPARE(simplifyPolyline({{0, 0}, {0.2, 0}, {10, 0}, {20, 0}, {20, 5}}),
-             (QList<QPointF>{{0, 0}, {20, 0}, {20, 5}}));
-    QCOMPARE(simplifyPolyline({{0, 0}, {0.1, 0.1}}), (QList<QPointF>{{0, 0}, {0.1, 0.1}}));
+             (QList<QPointF> {{0, 0}, {20, 0}, {20, 5}}));
+    QCOMPARE(simplifyPolyline({{0, 0}, {0.1, 0.1}}), (QList<QPointF> {{0, 0}, {0.1, 0.1}}));
     QCOMPARE(simplifyPolyline({}), QList<QPointF>());
     // The corner is cut by a curve: shorter than the polyline, by less than a square corner.
     const QPainterPath rounded = roundedPath({{0, 0}, {20, 0}, {20, 20}}, 6);

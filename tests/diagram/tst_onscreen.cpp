@@ -82,7 +82,7 @@ graph::NodeItem *TestDiagramOnScreen::add(const QString &type, const QPointF &at
 {
     graph::NodeItem *item = window->graphScene()->addNode(type, at);
     if (item && !options.isEmpty())
-        item->model()->restore(QJsonObject{{"name", type}, {"options", options}});
+        item->model()->restore(QJsonObject {{"name", type}, {"options", options}});
     return item;
 }
 
@@ -116,9 +116,12 @@ void TestDiagramOnScreen::encryptThenMac()
     const Diagram &d = panel->currentDiagram();
     QStringList labels;
     for (const DiagramNode &node : d.nodes)
-        labels << (node.kind == DiagramNode::Source || node.kind == DiagramNode::Display ? node.valueLabel : node.symbol);
-    QVERIFY2(labels.contains(QStringLiteral("k\u2081 \u2190$ {0,1}\u00B9\u00B2\u2078")), qPrintable(labels.join(" | ")));
-    QVERIFY2(labels.contains(QStringLiteral("k\u2082 \u2190$ {0,1}\u00B2\u2075\u2076")), qPrintable(labels.join(" | ")));
+        labels << (node.kind == DiagramNode::Source || node.kind == DiagramNode::Display ? node.valueLabel
+                                                                                         : node.symbol);
+    QVERIFY2(labels.contains(QStringLiteral("k\u2081 \u2190$ {0,1}\u00B9\u00B2\u2078")),
+             qPrintable(labels.join(" | ")));
+    QVERIFY2(labels.contains(QStringLiteral("k\u2082 \u2190$ {0,1}\u00B2\u2075\u2076")),
+             qPrintable(labels.join(" | ")));
     QVERIFY(labels.contains(QStringLiteral("iv \u2190$ {0,1}\u00B9\u00B2\u2078")));
     QVERIFY(labels.contains(QStringLiteral("m = \u201CAttack at dawn\u201D")));
     QVERIFY(labels.contains(QStringLiteral("E")));
@@ -141,7 +144,8 @@ void TestDiagramOnScreen::encryptThenMac()
     QVERIFY2(inks.ink > all / 200, qPrintable(QString::number(inks.ink)));
     // Every box lies inside the canvas, on the screen.
     for (const DiagramNode &node : d.nodes) {
-        const QRectF onCanvas(node.rect.topLeft() * canvas->scale + QPointF(12, 12), node.rect.size() * canvas->scale);
+        const QRectF onCanvas(node.rect.topLeft() * canvas->scale + QPointF(12, 12),
+                              node.rect.size() * canvas->scale);
         QVERIFY(QRectF(canvas->rect()).contains(onCanvas));
     }
 }

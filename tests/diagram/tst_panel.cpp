@@ -45,7 +45,7 @@ const QString wiresKey = QStringLiteral("diagramWires");
 // A scene with a source, a hash, a MAC keyed by the source and a display, shown in a panel.
 struct Fixture
 {
-    GraphScene scene{figureRegistry()};
+    GraphScene scene {figureRegistry()};
     std::unique_ptr<DiagramPanel> panel;
     NodeItem *source = nullptr;
     NodeItem *hash = nullptr;
@@ -69,7 +69,8 @@ struct Fixture
         panel = std::make_unique<DiagramPanel>(&scene);
         panel->resize(900, 600);
         panel->show();
-        panel->askFileName = [this](QWidget *, const QString &, const QString &, const QString &) { return answer; };
+        panel->askFileName
+            = [this](QWidget *, const QString &, const QString &, const QString &) { return answer; };
     }
 
     DiagramCanvas *canvas() const { return panel->drawingCanvas(); }
@@ -83,14 +84,18 @@ struct Fixture
         }
         return -1;
     }
-    QPointF centreOf(NodeItem *item) const { return toCanvas(diagram().nodes.at(nodeIndex(item)).rect.center()); }
+    QPointF centreOf(NodeItem *item) const
+    {
+        return toCanvas(diagram().nodes.at(nodeIndex(item)).rect.center());
+    }
     // The middle of the longest segment of an edge's wire, and whether it is vertical.
     QPointF wirePoint(int edge, bool *vertical = nullptr) const
     {
         const QList<QPointF> &line = diagram().routes.at(edge);
         qsizetype best = 0;
         for (qsizetype i = 1; i + 1 < line.size(); ++i) {
-            if (QLineF(line.at(i), line.at(i + 1)).length() > QLineF(line.at(best), line.at(best + 1)).length())
+            if (QLineF(line.at(i), line.at(i + 1)).length()
+                > QLineF(line.at(best), line.at(best + 1)).length())
                 best = i;
         }
         if (vertical)
@@ -103,9 +108,18 @@ struct Fixture
         QMouseEvent event(type, at, canvas()->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(canvas(), &event);
     }
-    void press(const QPointF &at, Qt::MouseButton button = Qt::LeftButton) { send(QEvent::MouseButtonPress, at, button, button); }
-    void moveHeld(const QPointF &at, Qt::MouseButtons held = Qt::LeftButton) { send(QEvent::MouseMove, at, Qt::NoButton, held); }
-    void release(const QPointF &at, Qt::MouseButton button = Qt::LeftButton) { send(QEvent::MouseButtonRelease, at, button, Qt::NoButton); }
+    void press(const QPointF &at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        send(QEvent::MouseButtonPress, at, button, button);
+    }
+    void moveHeld(const QPointF &at, Qt::MouseButtons held = Qt::LeftButton)
+    {
+        send(QEvent::MouseMove, at, Qt::NoButton, held);
+    }
+    void release(const QPointF &at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        send(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+    }
 
     QString answer;
 };
@@ -234,7 +248,8 @@ void TestPanel::moveBoxAndReset()
     QVERIFY(f.scene.sceneData().isEmpty()); // stored at the release only
     f.release(at + QPointF(30, 40));
     QVERIFY(!f.canvas()->isDragging());
-    const QJsonArray stored = f.scene.sceneData().value(offsetsKey).toObject().value(f.hash->id().toString()).toArray();
+    const QJsonArray stored
+        = f.scene.sceneData().value(offsetsKey).toObject().value(f.hash->id().toString()).toArray();
     QCOMPARE(stored.size(), 2);
     QVERIFY(std::abs(stored.at(0).toDouble() - 30 / f.canvas()->scale) < 0.01);
     QVERIFY(std::abs(stored.at(1).toDouble() - 40 / f.canvas()->scale) < 0.01);
@@ -269,7 +284,8 @@ void TestPanel::dragSegment()
     const QPointF shift = f.diagram().nodes.at(0).rect.topLeft() - origin; // new margins, if any
     const QList<QPointF> &line = f.diagram().routes.at(edge);
     for (qsizetype i = 1; i < line.size(); ++i)
-        found = found || QRectF(line.at(i - 1), line.at(i)).normalized().adjusted(-1, -1, 1, 1).contains(moved + shift);
+        found = found
+            || QRectF(line.at(i - 1), line.at(i)).normalized().adjusted(-1, -1, 1, 1).contains(moved + shift);
     QVERIFY(found);
 }
 
@@ -348,13 +364,13 @@ void TestPanel::dragStoresOnlyItsOwnChange()
     f.press(at);
     f.moveHeld(at + QPointF(0, 30));
     // Meanwhile the project changes (an undo, an opened file): the drag goes on undisturbed.
-    f.scene.setSceneData(offsetsKey, QJsonObject{{other, QJsonArray{7, 8}}});
+    f.scene.setSceneData(offsetsKey, QJsonObject {{other, QJsonArray {7, 8}}});
     f.panel->refresh();
     QVERIFY(f.canvas()->isDragging());
     f.moveHeld(at + QPointF(0, 60));
     f.release(at + QPointF(0, 60));
     const QJsonObject stored = f.scene.sceneData().value(offsetsKey).toObject();
-    QCOMPARE(stored.value(other), QJsonValue(QJsonArray{7, 8}));
+    QCOMPARE(stored.value(other), QJsonValue(QJsonArray {7, 8}));
     QVERIFY(stored.contains(f.hash->id().toString()));
     QCOMPARE(stored.size(), 2);
 
@@ -447,14 +463,16 @@ void TestPanel::exportSvg()
     const QList<double> a = inkPattern(png, 8);
     const QList<double> b = inkPattern(rendered, 8);
     for (qsizetype i = 0; i < a.size(); ++i)
-        QVERIFY2(std::abs(a.at(i) - b.at(i)) < 0.04, qPrintable(QStringLiteral("cell %1: %2 %3").arg(i).arg(a.at(i)).arg(b.at(i))));
+        QVERIFY2(std::abs(a.at(i) - b.at(i)) < 0.04,
+                 qPrintable(QStringLiteral("cell %1: %2 %3").arg(i).arg(a.at(i)).arg(b.at(i))));
 }
 
 void TestPanel::exportFailures()
 {
     Fixture f;
     for (const bool svg : {false, true}) {
-        f.answer = f.dir.filePath(QStringLiteral("missing/folder/figure") + (svg ? QStringLiteral(".svg") : QStringLiteral(".png")));
+        f.answer = f.dir.filePath(QStringLiteral("missing/folder/figure")
+                                  + (svg ? QStringLiteral(".svg") : QStringLiteral(".png")));
         f.panel->exportDiagram(svg);
         QCOMPARE(f.panel->hintLabel()->text(), QStringLiteral("Cannot write %1").arg(f.answer));
     }
@@ -464,7 +482,8 @@ void TestPanel::exportFailures()
     // A cancelled dialog ends the action silently.
     f.answer.clear();
     f.panel->exportDiagram(false);
-    QCOMPARE(f.panel->hintLabel()->text(), QStringLiteral("Cannot write %1").arg(f.dir.filePath(QStringLiteral("figure.unknownformat"))));
+    QCOMPARE(f.panel->hintLabel()->text(),
+             QStringLiteral("Cannot write %1").arg(f.dir.filePath(QStringLiteral("figure.unknownformat"))));
 }
 
 void TestPanel::largeDiagramsAreScaledDown()
@@ -473,7 +492,8 @@ void TestPanel::largeDiagramsAreScaledDown()
     f.panel->maxImagePixels = 200000;
     f.answer = f.dir.filePath(QStringLiteral("large.png"));
     f.panel->exportDiagram(false);
-    QVERIFY2(f.panel->hintLabel()->text().startsWith(QStringLiteral("Exported to %1 at a reduced scale of ").arg(f.answer)),
+    QVERIFY2(f.panel->hintLabel()->text().startsWith(
+                 QStringLiteral("Exported to %1 at a reduced scale of ").arg(f.answer)),
              qPrintable(f.panel->hintLabel()->text()));
     const QImage image(f.answer);
     QVERIFY(!image.isNull());
@@ -481,7 +501,8 @@ void TestPanel::largeDiagramsAreScaledDown()
     QVERIFY(opaqueEverywhere(image));
     f.panel->maxImageSide = 100;
     f.panel->copyImage();
-    QVERIFY(f.panel->hintLabel()->text().startsWith(QStringLiteral("Diagram copied to clipboard at a reduced scale of ")));
+    QVERIFY(f.panel->hintLabel()->text().startsWith(
+        QStringLiteral("Diagram copied to clipboard at a reduced scale of ")));
     QVERIFY(QGuiApplication::clipboard()->image().width() <= 101);
 
     // No image at all: said so, never "copied" or "exported".

@@ -42,7 +42,7 @@ FigureModel *figure(NodeItem *item)
 
 struct Fixture
 {
-    GraphScene scene{figureRegistry()};
+    GraphScene scene {figureRegistry()};
 
     NodeItem *add(const QString &type, double y = 0, double x = 0)
     {
@@ -56,7 +56,10 @@ struct Fixture
         figure(item)->setValue(value);
         return item;
     }
-    void wire(NodeItem *from, int out, NodeItem *to, int in) { QVERIFY(scene.connectPorts(from, out, to, in)); }
+    void wire(NodeItem *from, int out, NodeItem *to, int in)
+    {
+        QVERIFY(scene.connectPorts(from, out, to, in));
+    }
     Diagram diagram() const { return Diagram::fromScene(scene); }
 };
 
@@ -71,7 +74,7 @@ int nodeOf(const Diagram &d, NodeItem *item)
 
 QJsonArray pair(double x, double y)
 {
-    return QJsonArray{x, y};
+    return QJsonArray {x, y};
 }
 
 // Boxes and wires relative to the first box: a rebuilt diagram may sit at other margins.
@@ -211,13 +214,13 @@ void TestScene::sourceNames_data()
 {
     QTest::addColumn<QStringList>("targets"); // "type:port"
     QTest::addColumn<QString>("name");
-    QTest::newRow("key only") << QStringList{"AES Encrypt:1"} << "k";
-    QTest::newRow("key and a display") << QStringList{"AES Encrypt:1", "HEX Result:0"} << "k";
-    QTest::newRow("key and iv keep their own name") << QStringList{"AES Encrypt:1", "AES Encrypt:2"} << "r";
-    QTest::newRow("two keys") << QStringList{"AES Encrypt:1", "HMAC:0"} << "k";
-    QTest::newRow("an input without a symbol") << QStringList{"Join:0"} << "r";
-    QTest::newRow("only a display") << QStringList{"HEX Result:0"} << "r";
-    QTest::newRow("message") << QStringList{"SHA2-256:0"} << "m";
+    QTest::newRow("key only") << QStringList {"AES Encrypt:1"} << "k";
+    QTest::newRow("key and a display") << QStringList {"AES Encrypt:1", "HEX Result:0"} << "k";
+    QTest::newRow("key and iv keep their own name") << QStringList {"AES Encrypt:1", "AES Encrypt:2"} << "r";
+    QTest::newRow("two keys") << QStringList {"AES Encrypt:1", "HMAC:0"} << "k";
+    QTest::newRow("an input without a symbol") << QStringList {"Join:0"} << "r";
+    QTest::newRow("only a display") << QStringList {"HEX Result:0"} << "r";
+    QTest::newRow("message") << QStringList {"SHA2-256:0"} << "m";
 }
 
 void TestScene::sourceNames()
@@ -247,11 +250,11 @@ void TestScene::repeatedNames()
         f.wire(m, 0, hash, 0);
     const Diagram d = f.diagram();
     // One layer: numbered from the top of the model canvas, then in the order added.
-    QCOMPARE(d.nodes.at(nodeOf(d, upper)).outputNames, QStringList{"h\u2081"});
-    QCOMPARE(d.nodes.at(nodeOf(d, lower)).outputNames, QStringList{"h\u2082"});
-    QCOMPARE(d.nodes.at(nodeOf(d, first)).outputNames, QStringList{"h\u2083"});
-    QCOMPARE(d.nodes.at(nodeOf(d, second)).outputNames, QStringList{"h\u2084"});
-    QCOMPARE(d.nodes.at(nodeOf(d, m)).outputNames, QStringList{"m"});
+    QCOMPARE(d.nodes.at(nodeOf(d, upper)).outputNames, QStringList {"h\u2081"});
+    QCOMPARE(d.nodes.at(nodeOf(d, lower)).outputNames, QStringList {"h\u2082"});
+    QCOMPARE(d.nodes.at(nodeOf(d, first)).outputNames, QStringList {"h\u2083"});
+    QCOMPARE(d.nodes.at(nodeOf(d, second)).outputNames, QStringList {"h\u2084"});
+    QCOMPARE(d.nodes.at(nodeOf(d, m)).outputNames, QStringList {"m"});
     // Nodes keep the scene's order, whatever their height on the canvas.
     QCOMPARE(nodeOf(d, m), 0);
     QCOMPARE(nodeOf(d, lower), 1);
@@ -265,19 +268,23 @@ void TestScene::valueLabels_data()
     QTest::addColumn<QString>("displayType");
     QTest::addColumn<QString>("sourceLabel");
     QTest::addColumn<QString>("displayLabel");
-    QTest::newRow("text, elided") << "Text Source" << QByteArray("abcdefghijklmnopqrstuvwxyz0123") << "Text Result"
+    QTest::newRow("text, elided") << "Text Source" << QByteArray("abcdefghijklmnopqrstuvwxyz0123")
+                                  << "Text Result"
                                   << "m = \u201Cabcdefghijklmnopq\u2026\u201D"
                                   << "m = \u201Cabcdefghijklmnopqrs\u2026\u201D";
     QTest::newRow("text display on one line") << "Text Source" << QByteArray("a\n  b\tc ") << "Text Result"
                                               << "m = \u201Ca   b c \u201D"
                                               << "m = \u201Ca b c\u201D";
     QTest::newRow("hex") << "HexSource" << QByteArray::fromHex("00ff10aabbccddeeff") << "HEX Result"
-                         << "x = 0x00FF10AABBC\u2026" << "x = 00FF10AABBCCDDEE\u2026";
+                         << "x = 0x00FF10AABBC\u2026"
+                         << "x = 00FF10AABBCCDDEE\u2026";
     QTest::newRow("random bytes") << "Random Bytes" << QByteArray(32, 'r') << "HEX Result"
-                                  << "r \u2190$ {0,1}\u00B2\u2075\u2076" << "r = 7272727272727272\u2026";
-    QTest::newRow("surrogate pair at the cut") << "Text Source" << QStringLiteral("abcdefghijklmnop\U0001F600z").toUtf8()
-                                               << "HEX Result" << "m = \u201Cabcdefghijklmnop\u2026\u201D"
-                                               << "m = 6162636465666768\u2026";
+                                  << "r \u2190$ {0,1}\u00B2\u2075\u2076"
+                                  << "r = 7272727272727272\u2026";
+    QTest::newRow("surrogate pair at the cut")
+        << "Text Source" << QStringLiteral("abcdefghijklmnop\U0001F600z").toUtf8() << "HEX Result"
+        << "m = \u201Cabcdefghijklmnop\u2026\u201D"
+        << "m = 6162636465666768\u2026";
 }
 
 void TestScene::valueLabels()
@@ -301,7 +308,7 @@ void TestScene::displayShowsItsOwnInput()
     Fixture f;
     NodeItem *source = f.source("Text Source", "raw");
     NodeItem *pass = f.add("Pass", 0, 100);
-    figure(pass)->setOptions(QJsonObject{{"suffix", "+encoded"}});
+    figure(pass)->setOptions(QJsonObject {{"suffix", "+encoded"}});
     NodeItem *display = f.add("Text Result", 0, 200);
     f.wire(source, 0, pass, 0);
     f.wire(pass, 0, display, 0);
@@ -326,7 +333,8 @@ void TestScene::controlCharactersNeverReachTheSvg()
     for (const DiagramNode &node : d.nodes) {
         for (const QString &text : {node.valueLabel, node.note, node.symbol, node.detail}) {
             for (const QChar c : text)
-                QVERIFY2(c.unicode() >= 0x20 || c == QLatin1Char('\n') || c == QLatin1Char('\t'), qPrintable(text));
+                QVERIFY2(c.unicode() >= 0x20 || c == QLatin1Char('\n') || c == QLatin1Char('\t'),
+                         qPrintable(text));
         }
     }
 }
@@ -346,7 +354,8 @@ void TestScene::sameSceneSameGeometry()
     f.wire(k, 0, mac, 0);
     f.wire(enc, 0, mac, 1);
     f.wire(mac, 0, out, 0);
-    figure(enc)->setNote(QStringLiteral("A note long enough to be wider than its box and wrap onto a second line"));
+    figure(enc)->setNote(
+        QStringLiteral("A note long enough to be wider than its box and wrap onto a second line"));
     const Diagram a = f.diagram();
     const Diagram b = f.diagram();
     QCOMPARE(a.nodes.size(), b.nodes.size());
@@ -374,20 +383,27 @@ void TestScene::storedValues_data()
     QJsonArray maxWire;
     for (int i = 0; i < 64; ++i)
         maxWire.append(pair(30, 0));
-    QTest::newRow("usable") << QJsonValue(pair(12.5, -4)) << QJsonValue(QJsonArray{pair(30, 0), pair(30, 40)})
-                            << QPointF(12.5, -4) << true << true << 0;
-    QTest::newRow("overflowing number") << QJsonValue(pair(1e300, 0)) << QJsonValue() << QPointF() << false << false << 1;
-    QTest::newRow("beyond 100000") << QJsonValue(pair(0, -100001)) << QJsonValue() << QPointF() << false << false << 1;
-    QTest::newRow("at 100000") << QJsonValue(pair(100000, 0)) << QJsonValue() << QPointF(100000, 0) << true << false << 0;
-    QTest::newRow("three numbers") << QJsonValue(QJsonArray{1, 2, 3}) << QJsonValue() << QPointF() << false << false << 0;
-    QTest::newRow("not an array") << QJsonValue(QStringLiteral("12,4")) << QJsonValue() << QPointF() << false << false << 0;
-    QTest::newRow("text reads as 0") << QJsonValue(QJsonArray{"a", 7}) << QJsonValue() << QPointF(0, 7) << true << false
-                                     << 0;
+    QTest::newRow("usable") << QJsonValue(pair(12.5, -4))
+                            << QJsonValue(QJsonArray {pair(30, 0), pair(30, 40)}) << QPointF(12.5, -4) << true
+                            << true << 0;
+    QTest::newRow("overflowing number")
+        << QJsonValue(pair(1e300, 0)) << QJsonValue() << QPointF() << false << false << 1;
+    QTest::newRow("beyond 100000") << QJsonValue(pair(0, -100001)) << QJsonValue() << QPointF() << false
+                                   << false << 1;
+    QTest::newRow("at 100000") << QJsonValue(pair(100000, 0)) << QJsonValue() << QPointF(100000, 0) << true
+                               << false << 0;
+    QTest::newRow("three numbers") << QJsonValue(QJsonArray {1, 2, 3}) << QJsonValue() << QPointF() << false
+                                   << false << 0;
+    QTest::newRow("not an array") << QJsonValue(QStringLiteral("12,4")) << QJsonValue() << QPointF() << false
+                                  << false << 0;
+    QTest::newRow("text reads as 0") << QJsonValue(QJsonArray {"a", 7}) << QJsonValue() << QPointF(0, 7)
+                                     << true << false << 0;
     QTest::newRow("65 bends") << QJsonValue() << QJsonValue(longWire) << QPointF() << false << false << 1;
     QTest::newRow("64 bends") << QJsonValue() << QJsonValue(maxWire) << QPointF() << false << true << 0;
-    QTest::newRow("empty wire") << QJsonValue() << QJsonValue(QJsonArray()) << QPointF() << false << false << 0;
-    QTest::newRow("far bend") << QJsonValue() << QJsonValue(QJsonArray{pair(30, 0), pair(30, 1e6)}) << QPointF() << false
-                              << false << 1;
+    QTest::newRow("empty wire") << QJsonValue() << QJsonValue(QJsonArray()) << QPointF() << false << false
+                                << 0;
+    QTest::newRow("far bend") << QJsonValue() << QJsonValue(QJsonArray {pair(30, 0), pair(30, 1e6)})
+                              << QPointF() << false << false << 1;
 }
 
 void TestScene::storedValues()
@@ -403,16 +419,16 @@ void TestScene::storedValues()
     const QString key = b->id().toString(QUuid::WithBraces);
     const QString wireKey = plain.wireKey(plain.edges.first());
     if (!offset.isUndefined())
-        f.scene.setSceneData(QStringLiteral("diagramOffsets"), QJsonObject{{key, offset}});
+        f.scene.setSceneData(QStringLiteral("diagramOffsets"), QJsonObject {{key, offset}});
     if (!wire.isUndefined())
-        f.scene.setSceneData(QStringLiteral("diagramWires"), QJsonObject{{wireKey, wire}});
+        f.scene.setSceneData(QStringLiteral("diagramWires"), QJsonObject {{wireKey, wire}});
     const Diagram d = f.diagram();
     QTEST(d.offsets.contains(key), "offsetKept");
     QTEST(d.wires.contains(wireKey), "wireKept");
     QTEST(int(d.problems.size()), "problems");
     // The moved box keeps its place relative to the unmoved one.
     const QPointF relative = (d.nodes.at(1).rect.topLeft() - d.nodes.at(0).rect.topLeft())
-                             - (plain.nodes.at(1).rect.topLeft() - plain.nodes.at(0).rect.topLeft());
+        - (plain.nodes.at(1).rect.topLeft() - plain.nodes.at(0).rect.topLeft());
     QCOMPARE(relative, moved);
     QVERIFY(d.size.width() < 2e5 + 1000 && d.size.height() < 2e5 + 1000);
     QCOMPARE(d.wirePoints.size(), d.edges.size());
@@ -427,7 +443,8 @@ void TestScene::hiddenElementsKeepTheirLayout()
     f.wire(a, 0, b, 0);
     const QString key = b->id().toString(QUuid::WithBraces);
     const QString goneKey = gone->id().toString(QUuid::WithBraces);
-    f.scene.setSceneData(QStringLiteral("diagramOffsets"), QJsonObject{{key, pair(0, 40)}, {goneKey, pair(5, 5)}});
+    f.scene.setSceneData(QStringLiteral("diagramOffsets"),
+                         QJsonObject {{key, pair(0, 40)}, {goneKey, pair(5, 5)}});
     f.scene.removeNode(gone);
     const QPointF shown = f.diagram().nodes.at(1).rect.topLeft();
     b->setHiddenInDiagram(true);
@@ -446,7 +463,8 @@ void TestScene::duplicateIdsTakeTheEntryOnce()
     NodeItem *second = f.scene.addNode(QStringLiteral("SHA2-256"), QPointF(0, 300), id);
     QVERIFY(first && second);
     const Diagram plain = f.diagram();
-    f.scene.setSceneData(QStringLiteral("diagramOffsets"), QJsonObject{{id.toString(QUuid::WithBraces), pair(300, 0)}});
+    f.scene.setSceneData(QStringLiteral("diagramOffsets"),
+                         QJsonObject {{id.toString(QUuid::WithBraces), pair(300, 0)}});
     const Diagram d = f.diagram();
     QCOMPARE(d.nodes.size(), 2);
     QCOMPARE(d.nodes.at(0).rect.left() - d.nodes.at(1).rect.left(),
@@ -462,7 +480,7 @@ void TestScene::layoutSurvivesSaveLoadAndUndo()
     UndoHistory history(&f.scene);
     Diagram d = f.diagram();
     d.moveNode(1, QPointF(30, 60));
-    d.beginWireDrag(WireHit{0, int(d.routes.first().size()) - 2, false});
+    d.beginWireDrag(WireHit {0, int(d.routes.first().size()) - 2, false});
     d.dragWireSegment(QPointF(0, 20));
     d.endWireDrag();
     QVERIFY(!d.wires.isEmpty());

@@ -49,7 +49,8 @@ inline std::unique_ptr<CryptoModel> element(const graph::ModelRegistry &registry
     created.release();
     std::unique_ptr<CryptoModel> result(model);
     if (!options.isEmpty())
-        result->restore(QJsonObject{{QStringLiteral("name"), type}, {QStringLiteral("options"), json(options)}});
+        result->restore(
+            QJsonObject {{QStringLiteral("name"), type}, {QStringLiteral("options"), json(options)}});
     return result;
 }
 

@@ -67,7 +67,9 @@ inline bool sameKey(EVP_PKEY *a, EVP_PKEY *b)
 class OpensslCli
 {
 public:
-    OpensslCli() : program(QStandardPaths::findExecutable(QStringLiteral("openssl"))) {}
+    OpensslCli()
+        : program(QStandardPaths::findExecutable(QStringLiteral("openssl")))
+    { }
 
     bool available() const { return !program.isEmpty() && dir.isValid(); }
 

@@ -93,9 +93,12 @@ void TestAgreement::elements_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("category");
-    QTest::newRow("ECDH") << "ECDH" << "ECC/ECDSA & ECDH";
-    QTest::newRow("X25519/X448") << "X25519/X448 Key Agreement" << "ECC/X25519 & X448";
-    QTest::newRow("DH") << "DH Key Agreement" << "Diffie-Hellman";
+    QTest::newRow("ECDH") << "ECDH"
+                          << "ECC/ECDSA & ECDH";
+    QTest::newRow("X25519/X448") << "X25519/X448 Key Agreement"
+                                 << "ECC/X25519 & X448";
+    QTest::newRow("DH") << "DH Key Agreement"
+                        << "Diffie-Hellman";
 }
 
 void TestAgreement::elements()
@@ -120,16 +123,18 @@ void TestAgreement::bothSidesAgree_data()
     QTest::addColumn<QString>("keyName");
     QTest::addColumn<QString>("variant");
     QTest::addColumn<int>("length");
-    const QList<QPair<QString, QString>> kinds{{"ECDH", "EC"}, {"X25519/X448 Key Agreement", "X25519/X448"},
-                                               {"DH Key Agreement", "DH"}};
-    const QHash<QString, int> lengths{{"P-256", 32},     {"P-384", 48},          {"P-521", 66},
-                                      {"secp256k1", 32}, {"brainpoolP256r1", 32}, {"brainpoolP384r1", 48},
-                                      {"brainpoolP512r1", 64}, {"X25519", 32},   {"X448", 56},
-                                      {"ffdhe2048", 256}, {"ffdhe3072", 384},    {"ffdhe4096", 512},
-                                      {"modp_2048", 256}, {"modp_3072", 384}};
+    const QList<QPair<QString, QString>> kinds {
+        {"ECDH", "EC"}, {"X25519/X448 Key Agreement", "X25519/X448"}, {"DH Key Agreement", "DH"}};
+    const QHash<QString, int> lengths {
+        {"P-256", 32},           {"P-384", 48},           {"P-521", 66},
+        {"secp256k1", 32},       {"brainpoolP256r1", 32}, {"brainpoolP384r1", 48},
+        {"brainpoolP512r1", 64}, {"X25519", 32},          {"X448", 56},
+        {"ffdhe2048", 256},      {"ffdhe3072", 384},      {"ffdhe4096", 512},
+        {"modp_2048", 256},      {"modp_3072", 384}};
     for (const auto &[type, keyName] : kinds) {
         for (const KeyVariant &variant : findTechnology(keyName)->variants)
-            QTest::newRow(qPrintable(variant.label)) << type << keyName << variant.label << lengths.value(variant.label);
+            QTest::newRow(qPrintable(variant.label))
+                << type << keyName << variant.label << lengths.value(variant.label);
     }
 }
 
@@ -163,21 +168,24 @@ void TestAgreement::bothSidesAgree()
 // RFC 7748 section 6.1.
 void TestAgreement::x25519KnownAnswer()
 {
-    const PkeyPtr alice = keyFromRaw(QStringLiteral("X25519"), QString(),
-                                     QByteArray::fromHex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"),
-                                     true);
-    const PkeyPtr bob = keyFromRaw(QStringLiteral("X25519"), QString(),
-                                   QByteArray::fromHex("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb"),
-                                   true);
+    const PkeyPtr alice = keyFromRaw(
+        QStringLiteral("X25519"), QString(),
+        QByteArray::fromHex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"), true);
+    const PkeyPtr bob = keyFromRaw(
+        QStringLiteral("X25519"), QString(),
+        QByteArray::fromHex("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb"), true);
     QCOMPARE(rawKeyBytes(alice.get(), false).toHex(),
              QByteArray("8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a"));
     QCOMPARE(rawKeyBytes(bob.get(), false).toHex(),
              QByteArray("de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f"));
-    const QByteArray expected = QByteArray::fromHex("4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742");
-    QCOMPARE(agree(QStringLiteral("X25519/X448 Key Agreement"), privateDer(alice.get()), publicDer(bob.get())),
-             expected);
-    QCOMPARE(agree(QStringLiteral("X25519/X448 Key Agreement"), privateDer(bob.get()), publicDer(alice.get())),
-             expected);
+    const QByteArray expected
+        = QByteArray::fromHex("4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742");
+    QCOMPARE(
+        agree(QStringLiteral("X25519/X448 Key Agreement"), privateDer(alice.get()), publicDer(bob.get())),
+        expected);
+    QCOMPARE(
+        agree(QStringLiteral("X25519/X448 Key Agreement"), privateDer(bob.get()), publicDer(alice.get())),
+        expected);
 }
 
 // RFC 5903 section 8.1 (256-bit random ECP group).
@@ -195,30 +203,35 @@ void TestAgreement::p256KnownAnswer()
     QCOMPARE(rawKeyBytes(responder.get(), false, PointFormat::XY).toHex().toUpper(),
              QByteArray("D12DFB5289C8D4F81208B70270398C342296970A0BCCB74C736FC7554494BF63"
                         "56FBF3CA366CC23E8157854C13C58D6AAC23F046ADA30F8353E74F33039872AB"));
-    const QByteArray expected =
-        QByteArray::fromHex("D6840F6B42F6EDAFD13116E0E12565202FEF8E9ECE7DCE03812464D04B9442DE");
-    QCOMPARE(agree(QStringLiteral("ECDH"), privateDer(initiator.get()), publicDer(responder.get())), expected);
-    QCOMPARE(agree(QStringLiteral("ECDH"), privateDer(responder.get()), publicDer(initiator.get())), expected);
+    const QByteArray expected
+        = QByteArray::fromHex("D6840F6B42F6EDAFD13116E0E12565202FEF8E9ECE7DCE03812464D04B9442DE");
+    QCOMPARE(agree(QStringLiteral("ECDH"), privateDer(initiator.get()), publicDer(responder.get())),
+             expected);
+    QCOMPARE(agree(QStringLiteral("ECDH"), privateDer(responder.get()), publicDer(initiator.get())),
+             expected);
 }
 
 // About one secret in 256 begins with a zero byte; it keeps the prime's length on both sides.
 void TestAgreement::dhSecretKeepsPrimeLength()
 {
-    const KeyVariant group{QStringLiteral("ffdhe2048"), "DH", "ffdhe2048", 0};
+    const KeyVariant group {QStringLiteral("ffdhe2048"), "DH", "ffdhe2048", 0};
     const PkeyPtr alice = parseKey(generateKeyPair(group));
     for (int attempt = 0; attempt < 4000; ++attempt) {
         const PkeyPtr bob = parseKey(generateKeyPair(group));
-        const QByteArray one = agree(QStringLiteral("DH Key Agreement"), privateDer(alice.get()), publicDer(bob.get()));
+        const QByteArray one
+            = agree(QStringLiteral("DH Key Agreement"), privateDer(alice.get()), publicDer(bob.get()));
         QCOMPARE(one.size(), 256);
         if (one.at(0) != '\0')
             continue;
-        const QByteArray two = agree(QStringLiteral("DH Key Agreement"), privateDer(bob.get()), publicDer(alice.get()));
+        const QByteArray two
+            = agree(QStringLiteral("DH Key Agreement"), privateDer(bob.get()), publicDer(alice.get()));
         QCOMPARE(two, one);
         if (cli.available()) {
             // The command line pads as well when asked to, and agrees byte for byte.
             cli.write("mine.pem", exportPrivateKey(alice.get(), true));
             cli.write("peer.pem", exportPublicKey(bob.get(), true));
-            QCOMPARE(cli.run({"pkeyutl", "-derive", "-inkey", "mine.pem", "-peerkey", "peer.pem", "-pkeyopt", "pad:1"}),
+            QCOMPARE(cli.run({"pkeyutl", "-derive", "-inkey", "mine.pem", "-peerkey", "peer.pem", "-pkeyopt",
+                              "pad:1"}),
                      one);
         }
         return;
@@ -247,9 +260,10 @@ void TestAgreement::opensslDerivesTheSameSecret()
     const PkeyPtr peer = generate(algorithm, group);
     cli.write("mine.pem", exportPrivateKey(mine.get(), true));
     cli.write("peer.pem", exportPublicKey(peer.get(), true));
-    QStringList arguments{"pkeyutl", "-derive", "-inkey", "mine.pem", "-peerkey", "peer.pem"};
+    QStringList arguments {"pkeyutl", "-derive", "-inkey", "mine.pem", "-peerkey", "peer.pem"};
     if (algorithm == "DH")
-        arguments << "-pkeyopt" << "pad:1";
+        arguments << "-pkeyopt"
+                  << "pad:1";
     QCOMPARE(agree(type, privateDer(mine.get()), publicDer(peer.get())), cli.run(arguments));
 }
 
@@ -268,14 +282,14 @@ void TestAgreement::errors_data()
     const QByteArray dh3072 = publicDer(generate("DH", "ffdhe3072").get());
     QTest::newRow("RSA as mine") << "ECDH" << rsa << p384 << QStringLiteral("Expected a EC key, got RSA");
     QTest::newRow("RSA as peer") << "ECDH" << p256 << rsa << QStringLiteral("Expected a EC key, got RSA");
-    QTest::newRow("first input checked first") << "ECDH" << x25519 << rsa
-                                                << QStringLiteral("Expected a EC key, got X25519");
+    QTest::newRow("first input checked first")
+        << "ECDH" << x25519 << rsa << QStringLiteral("Expected a EC key, got X25519");
     QTest::newRow("EC on X25519") << "X25519/X448 Key Agreement" << p256 << x448
                                   << QStringLiteral("Expected a X25519/X448 key, got EC");
     QTest::newRow("X25519 against X448") << "X25519/X448 Key Agreement" << x25519 << x448
                                          << QStringLiteral("Peer key does not match (same curve / group?)");
-    QTest::newRow("P-256 against P-384") << "ECDH" << p256 << p384
-                                         << QStringLiteral("Peer key does not match (same curve / group?)");
+    QTest::newRow("P-256 against P-384")
+        << "ECDH" << p256 << p384 << QStringLiteral("Peer key does not match (same curve / group?)");
     QTest::newRow("two DH groups") << "DH Key Agreement" << dh2048 << dh3072
                                    << QStringLiteral("Peer key does not match (same curve / group?)");
     // OpenSSL answers the length for a public key and refuses at the derivation itself.
@@ -319,20 +333,20 @@ void TestAgreement::code_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("helpers");
     QTest::addColumn<QStringList>("imports");
-    QTest::newRow("ECDH C++") << "ECDH" << int(Cpp) << "bytes secret = derive(mine, peer);" << QStringList{"derive"}
-                              << QStringList{};
-    QTest::newRow("ECDH Python") << "ECDH" << int(Python)
-                                 << "secret = load_private_key(mine).exchange(ec.ECDH(), load_public_key(peer))"
-                                 << QStringList{"keys"}
-                                 << QStringList{"from cryptography.hazmat.primitives.asymmetric import ec"};
+    QTest::newRow("ECDH C++") << "ECDH" << int(Cpp) << "bytes secret = derive(mine, peer);"
+                              << QStringList {"derive"} << QStringList {};
+    QTest::newRow("ECDH Python")
+        << "ECDH" << int(Python)
+        << "secret = load_private_key(mine).exchange(ec.ECDH(), load_public_key(peer))"
+        << QStringList {"keys"} << QStringList {"from cryptography.hazmat.primitives.asymmetric import ec"};
     QTest::newRow("X25519 Python") << "X25519/X448 Key Agreement" << int(Python)
                                    << "secret = load_private_key(mine).exchange(load_public_key(peer))"
-                                   << QStringList{"keys"} << QStringList{};
+                                   << QStringList {"keys"} << QStringList {};
     QTest::newRow("DH C++") << "DH Key Agreement" << int(Cpp) << "bytes secret = derive(mine, peer);"
-                            << QStringList{"derive"} << QStringList{};
+                            << QStringList {"derive"} << QStringList {};
     QTest::newRow("DH Python") << "DH Key Agreement" << int(Python)
                                << "secret = load_private_key(mine).exchange(load_public_key(peer))"
-                               << QStringList{"keys"} << QStringList{};
+                               << QStringList {"keys"} << QStringList {};
 }
 
 void TestAgreement::code()
@@ -348,7 +362,7 @@ void TestAgreement::code()
     writer.inputs = {QStringLiteral("mine"), QStringLiteral("peer")};
     writer.outputs = {QStringLiteral("secret")};
     made.model->spec.codegen(*made.model, writer);
-    QCOMPARE(writer.lines, QStringList{line});
+    QCOMPARE(writer.lines, QStringList {line});
     QCOMPARE(writer.helpers, QSet<QString>(helpers.cbegin(), helpers.cend()));
     QCOMPARE(writer.imports, QSet<QString>(imports.cbegin(), imports.cend()));
 }

@@ -15,11 +15,11 @@ CryptoNodeSpec constantSpec(const QString &name, const QByteArray &value)
     spec.name = name;
     spec.outputs = {QStringLiteral("Out")};
     spec.setup = [](CryptoModel &model) { model.addLineEdit(QStringLiteral("text"), QString(), QString()); };
-    spec.compute = [value](CryptoModel &, const CryptoInputs &) { return QList<QByteArray>{value}; };
+    spec.compute = [value](CryptoModel &, const CryptoInputs &) { return QList<QByteArray> {value}; };
     return spec;
 }
 
-void noCode(CryptoModel &, CodeWriter &) {}
+void noCode(CryptoModel &, CodeWriter &) { }
 
 } // namespace
 
@@ -67,7 +67,7 @@ void TestCatalogue::firstRegistrationWins()
     graph::ModelRegistry registry;
     add(registry, QStringLiteral("Logic"), constantSpec(QStringLiteral("Twice"), "first"), noCode);
     add(registry, QStringLiteral("MAC"), constantSpec(QStringLiteral("Twice"), "second"), noCode);
-    QCOMPARE(registry.names(), QStringList{QStringLiteral("Twice")});
+    QCOMPARE(registry.names(), QStringList {QStringLiteral("Twice")});
     QCOMPARE(registry.category(QStringLiteral("Twice")), QStringLiteral("Logic"));
     QCOMPARE(registry.create(QStringLiteral("Twice"))->output(0), graph::PortValue(QByteArray("first")));
 }
@@ -84,7 +84,7 @@ void TestCatalogue::codeHookIsStored()
     QVERIFY(crypto && crypto->spec.codegen);
     CodeWriter writer;
     crypto->spec.codegen(*crypto, writer);
-    QCOMPARE(writer.lines, QStringList{QStringLiteral("from add")});
+    QCOMPARE(writer.lines, QStringList {QStringLiteral("from add")});
 }
 
 void TestCatalogue::modelsShareNothing()
@@ -109,7 +109,8 @@ void TestCatalogue::throwErrorCarriesUtf8()
         throwError(QStringLiteral("Inputs have different lengths (3 and 4 bytes) – “é”"));
         QFAIL("throwError returned");
     } catch (const std::runtime_error &error) {
-        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Inputs have different lengths (3 and 4 bytes) – “é”"));
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 QStringLiteral("Inputs have different lengths (3 and 4 bytes) – “é”"));
     }
 }
 

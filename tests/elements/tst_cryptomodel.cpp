@@ -1,26 +1,26 @@
 #include "CryptoModel.h"
-#include "ValueSizeLimit.h"
 #include "FittingComboBox.h"
+#include "ValueSizeLimit.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGraphicsProxyWidget>
-#include <QAbstractItemView>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <openssl/err.h>
@@ -131,11 +131,13 @@ void TestCryptoModel::newElementStatus_data()
     QTest::addColumn<int>("computeCalls");
 
     QTest::newRow("no inputs") << QStringList() << int(NodeModel::Ok) << QString() << 1;
-    QTest::newRow("first required of two") << QStringList{"A", "B"} << int(NodeModel::MissingInput)
-                                           << QStringLiteral("Missing input: A") << 0;
+    QTest::newRow("first required of two")
+        << QStringList {"A", "B"} << int(NodeModel::MissingInput) << QStringLiteral("Missing input: A") << 0;
     QTest::newRow("optional first, caption without ?")
-        << QStringList{"Key?", "Data"} << int(NodeModel::MissingInput) << QStringLiteral("Missing input: Data") << 0;
-    QTest::newRow("only optional inputs") << QStringList{"IV?", "AAD?"} << int(NodeModel::Ok) << QString() << 1;
+        << QStringList {"Key?", "Data"} << int(NodeModel::MissingInput)
+        << QStringLiteral("Missing input: Data") << 0;
+    QTest::newRow("only optional inputs")
+        << QStringList {"IV?", "AAD?"} << int(NodeModel::Ok) << QString() << 1;
 }
 
 void TestCryptoModel::newElementStatus()
@@ -167,10 +169,10 @@ void TestCryptoModel::inputPresence()
     // An empty array is a value; no value is not.
     model.setInput(0, QByteArray());
     QCOMPARE(model.status(), int(NodeModel::Ok));
-    QCOMPARE(recorder->last.present, (QList<bool>{true, false}));
+    QCOMPARE(recorder->last.present, (QList<bool> {true, false}));
 
     model.setInput(1, QByteArray("\x01\x02", 2));
-    QCOMPARE(recorder->last.present, (QList<bool>{true, true}));
+    QCOMPARE(recorder->last.present, (QList<bool> {true, true}));
     QCOMPARE(recorder->last.values.at(1), QByteArray("\x01\x02", 2));
 
     const int calls = recorder->calls;
@@ -249,9 +251,10 @@ void TestCryptoModel::resultCount_data()
     QTest::addColumn<QList<QByteArray>>("results");
     QTest::addColumn<QList<bool>>("hasValue");
 
-    QTest::newRow("more results than outputs") << QList<QByteArray>{"a", "b", "c"} << QList<bool>{true, true};
-    QTest::newRow("fewer results") << QList<QByteArray>{"a"} << QList<bool>{true, false};
-    QTest::newRow("none") << QList<QByteArray>{} << QList<bool>{false, false};
+    QTest::newRow("more results than outputs")
+        << QList<QByteArray> {"a", "b", "c"} << QList<bool> {true, true};
+    QTest::newRow("fewer results") << QList<QByteArray> {"a"} << QList<bool> {true, false};
+    QTest::newRow("none") << QList<QByteArray> {} << QList<bool> {false, false};
 }
 
 void TestCryptoModel::resultCount()
@@ -294,12 +297,12 @@ void TestCryptoModel::everySetInputEvaluatesAndAnnounces()
     model.setInput(0, QByteArray("same"));
     model.setInput(0, QByteArray("same"));
     QCOMPARE(recorder->calls, 2);
-    QCOMPARE(order, (QStringList{"0", "1", "appearance", "0", "1", "appearance"}));
+    QCOMPARE(order, (QStringList {"0", "1", "appearance", "0", "1", "appearance"}));
 
     // Missing inputs announce too.
     order.clear();
     model.setInput(0, std::nullopt);
-    QCOMPARE(order, (QStringList{"0", "1", "appearance"}));
+    QCOMPARE(order, (QStringList {"0", "1", "appearance"}));
 }
 
 void TestCryptoModel::portLabels_data()
@@ -368,7 +371,8 @@ void TestCryptoModel::noteField()
     auto *note = model.detailsWidget()->findChild<QLineEdit *>(QStringLiteral("elementDescription"));
     QVERIFY(note);
     QCOMPARE(note->placeholderText(), QStringLiteral("Description"));
-    QCOMPARE(note->toolTip(), QStringLiteral("Your note about this element, written under it in the diagram"));
+    QCOMPARE(note->toolTip(),
+             QStringLiteral("Your note about this element, written under it in the diagram"));
     QVERIFY(note->isClearButtonEnabled());
     QVERIFY(note->minimumWidth() >= 140 && note->maximumWidth() <= 320);
 
@@ -390,7 +394,8 @@ void TestCryptoModel::restoreOptions_data()
     QTest::newRow("every kind applied")
         << QByteArray(R"({"name": "Probe", "options": {"cipher": "AES-256-CBC", "key": "k", "length": 32,
                       "padding": false, "text": "Hi", "unknown": 5}})")
-        << QByteArray(R"({"cipher": "AES-256-CBC", "key": "k", "length": 32, "padding": false, "text": "Hi"})")
+        << QByteArray(
+               R"({"cipher": "AES-256-CBC", "key": "k", "length": 32, "padding": false, "text": "Hi"})")
         << QStringList() << 32;
     QTest::newRow("older file: options at the top level")
         << QByteArray(R"({"name": "Probe", "length": 20, "text": "old"})")
@@ -398,33 +403,39 @@ void TestCryptoModel::restoreOptions_data()
         << QStringList() << 20;
     QTest::newRow("options member wins over the top level")
         << QByteArray(R"({"name": "Probe", "length": 20, "options": {"length": 30}})")
-        << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": 30, "padding": true, "text": "Hello"})")
+        << QByteArray(
+               R"({"cipher": "AES-128-CBC", "key": "", "length": 30, "padding": true, "text": "Hello"})")
         << QStringList() << 30;
     QTest::newRow("options not an object")
         << QByteArray(R"({"name": "Probe", "options": [1, 2]})")
-        << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": 16, "padding": true, "text": "Hello"})")
+        << QByteArray(
+               R"({"cipher": "AES-128-CBC", "key": "", "length": 16, "padding": true, "text": "Hello"})")
         << QStringList() << 16;
     // The widgets show the nearest they can; the saved values are kept and written back.
     QTest::newRow("algorithm this build lacks")
         << QByteArray(R"({"name": "Probe", "options": {"cipher": "AES-512-XYZ"}})")
-        << QByteArray(R"({"cipher": "AES-512-XYZ", "key": "", "length": 16, "padding": true, "text": "Hello"})")
-        << QStringList{"cipher"} << 16;
+        << QByteArray(
+               R"({"cipher": "AES-512-XYZ", "key": "", "length": 16, "padding": true, "text": "Hello"})")
+        << QStringList {"cipher"} << 16;
     QTest::newRow("spin box given a string")
         << QByteArray(R"({"name": "Probe", "options": {"length": "20"}})")
-        << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": "20", "padding": true, "text": "Hello"})")
-        << QStringList{"length"} << 1;
+        << QByteArray(
+               R"({"cipher": "AES-128-CBC", "key": "", "length": "20", "padding": true, "text": "Hello"})")
+        << QStringList {"length"} << 1;
     QTest::newRow("spin box out of range")
         << QByteArray(R"({"name": "Probe", "options": {"length": 1000}})")
-        << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": 1000, "padding": true, "text": "Hello"})")
-        << QStringList{"length"} << 64;
+        << QByteArray(
+               R"({"cipher": "AES-128-CBC", "key": "", "length": 1000, "padding": true, "text": "Hello"})")
+        << QStringList {"length"} << 64;
     QTest::newRow("spin box fraction")
         << QByteArray(R"({"name": "Probe", "options": {"length": 2.5}})")
-        << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": 2.5, "padding": true, "text": "Hello"})")
-        << QStringList{"length"} << 1;
+        << QByteArray(
+               R"({"cipher": "AES-128-CBC", "key": "", "length": 2.5, "padding": true, "text": "Hello"})")
+        << QStringList {"length"} << 1;
     QTest::newRow("check box given a number")
         << QByteArray(R"({"name": "Probe", "options": {"padding": 1, "text": 7}})")
         << QByteArray(R"({"cipher": "AES-128-CBC", "key": "", "length": 16, "padding": 1, "text": 7})")
-        << QStringList{"padding", "text"} << 16;
+        << QStringList {"padding", "text"} << 16;
 }
 
 void TestCryptoModel::restoreOptions()
@@ -464,7 +475,7 @@ void TestCryptoModel::restoreEvaluatesOnce()
                    .arg(model.optionText(QStringLiteral("cipher")), model.optionText(QStringLiteral("text")),
                         QString::number(model.optionInt(QStringLiteral("length"))),
                         QString::fromLatin1(model.state.toHex()), model.stateTag);
-        return QList<QByteArray>{};
+        return QList<QByteArray> {};
     };
     CryptoModel model(spec);
     QCOMPARE(recorder->calls, 1);
@@ -506,8 +517,8 @@ void TestCryptoModel::unavailableOptionKeepsState()
     spec.name = QStringLiteral("Pair");
     spec.outputs = {QStringLiteral("Key")};
     spec.setup = [](CryptoModel &model) {
-        model.addComboBox(QStringLiteral("type"), QStringLiteral("Type"), {QStringLiteral("A"), QStringLiteral("B")},
-                          QStringLiteral("A"));
+        model.addComboBox(QStringLiteral("type"), QStringLiteral("Type"),
+                          {QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("A"));
         model.addButton(QStringLiteral("Regenerate"), [](CryptoModel &m) { m.state.clear(); });
     };
     spec.compute = [generated](CryptoModel &model, const CryptoInputs &) {
@@ -515,12 +526,13 @@ void TestCryptoModel::unavailableOptionKeepsState()
             model.state = QByteArray(4, char(++*generated));
             model.stateTag = model.optionText(QStringLiteral("type"));
         }
-        return QList<QByteArray>{model.state};
+        return QList<QByteArray> {model.state};
     };
     CryptoModel model(spec);
     QCOMPARE(*generated, 1);
 
-    const QJsonObject saved = json(R"({"name": "Pair", "options": {"type": "C"}, "state": "c0ffee", "stateTag": "C"})");
+    const QJsonObject saved
+        = json(R"({"name": "Pair", "options": {"type": "C"}, "state": "c0ffee", "stateTag": "C"})");
     model.restore(saved);
     QCOMPARE(*generated, 1);
     QCOMPARE(model.status(), int(NodeModel::Error));
@@ -539,8 +551,9 @@ void TestCryptoModel::unavailableOptionKeepsState()
     QCOMPARE(model.status(), int(NodeModel::Ok));
     QCOMPARE(*generated, 2);
     QCOMPARE(model.stateTag, QStringLiteral("B"));
-    QCOMPARE(model.save().value(QStringLiteral("options")).toObject().value(QStringLiteral("type")).toString(),
-             QStringLiteral("B"));
+    QCOMPARE(
+        model.save().value(QStringLiteral("options")).toObject().value(QStringLiteral("type")).toString(),
+        QStringLiteral("B"));
 }
 
 void TestCryptoModel::unreadableState_data()
@@ -550,12 +563,14 @@ void TestCryptoModel::unreadableState_data()
     QTest::addColumn<bool>("reported");
 
     QTest::newRow("absent") << QByteArray(R"({"name": "Probe"})") << QByteArray() << false;
-    QTest::newRow("upper and lower case") << QByteArray(R"({"name": "Probe", "state": "0aFF"})")
-                                          << QByteArray::fromHex("0aff") << false;
+    QTest::newRow("upper and lower case")
+        << QByteArray(R"({"name": "Probe", "state": "0aFF"})") << QByteArray::fromHex("0aff") << false;
     QTest::newRow("odd digits") << QByteArray(R"({"name": "Probe", "state": "abc"})") << QByteArray() << true;
     QTest::newRow("not hex") << QByteArray(R"({"name": "Probe", "state": "00zz11"})") << QByteArray() << true;
-    QTest::newRow("separators") << QByteArray(R"({"name": "Probe", "state": "00 11"})") << QByteArray() << true;
-    QTest::newRow("non-ASCII digit") << QByteArray(R"({"name": "Probe", "state": "0١"})") << QByteArray() << true;
+    QTest::newRow("separators") << QByteArray(R"({"name": "Probe", "state": "00 11"})") << QByteArray()
+                                << true;
+    QTest::newRow("non-ASCII digit") << QByteArray(R"({"name": "Probe", "state": "0١"})") << QByteArray()
+                                     << true;
     QTest::newRow("a number") << QByteArray(R"({"name": "Probe", "state": 1234})") << QByteArray() << true;
 }
 
@@ -574,8 +589,9 @@ void TestCryptoModel::unreadableState()
     QCOMPARE(model.status(), reported ? int(NodeModel::Error) : int(NodeModel::Ok));
     if (!reported)
         return;
-    QCOMPARE(model.statusMessage(), QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is "
-                                                   "until you edit this element"));
+    QCOMPARE(model.statusMessage(),
+             QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is "
+                            "until you edit this element"));
     QCOMPARE(recorder->calls, 1);
     // Written back exactly as it was read, so that opening and saving loses nothing.
     const QJsonValue savedState = QJsonDocument::fromJson(saved).object().value(QStringLiteral("state"));
@@ -593,13 +609,13 @@ void TestCryptoModel::resultsAboveTheSizeLimit_data()
 {
     QTest::addColumn<QList<QByteArray>>("results");
     QTest::addColumn<QString>("message");
-    QTest::newRow("at the limit") << QList<QByteArray>{QByteArray(16, 'x'), QByteArray(16, 'y')} << "";
-    QTest::newRow("first output above it")
-        << QList<QByteArray>{QByteArray(17, 'x'), QByteArray()}
-        << "The result would be 17 bytes; values above 16 bytes are refused (setting “elements/maxValueBytes”)";
-    QTest::newRow("second output above it")
-        << QList<QByteArray>{QByteArray(), QByteArray(40, 'y')}
-        << "The result would be 40 bytes; values above 16 bytes are refused (setting “elements/maxValueBytes”)";
+    QTest::newRow("at the limit") << QList<QByteArray> {QByteArray(16, 'x'), QByteArray(16, 'y')} << "";
+    QTest::newRow("first output above it") << QList<QByteArray> {QByteArray(17, 'x'), QByteArray()}
+                                           << "The result would be 17 bytes; values above 16 bytes are "
+                                              "refused (setting “elements/maxValueBytes”)";
+    QTest::newRow("second output above it") << QList<QByteArray> {QByteArray(), QByteArray(40, 'y')}
+                                            << "The result would be 40 bytes; values above 16 bytes are "
+                                               "refused (setting “elements/maxValueBytes”)";
 }
 
 // No element hands on a value above the limit; all its outputs go without value.
@@ -626,13 +642,14 @@ void TestCryptoModel::lineEditsKeepLongTexts()
     const QString longText(100000, QLatin1Char('x'));
 
     QJsonObject saved = json(R"({"name": "Probe"})");
-    saved.insert(QStringLiteral("options"), QJsonObject{{QStringLiteral("text"), longText}});
+    saved.insert(QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), longText}});
     saved.insert(QStringLiteral("description"), longText);
     model.restore(saved);
     QCOMPARE(model.optionText(QStringLiteral("text")).size(), longText.size());
     QCOMPARE(model.description().size(), longText.size());
-    QCOMPARE(model.save().value(QStringLiteral("options")).toObject().value(QStringLiteral("text")).toString(),
-             longText);
+    QCOMPARE(
+        model.save().value(QStringLiteral("options")).toObject().value(QStringLiteral("text")).toString(),
+        longText);
     CryptoModel reopened(optionsSpec(recorder));
     reopened.restore(model.save());
     QCOMPARE(reopened.optionText(QStringLiteral("text")), longText);
@@ -663,7 +680,7 @@ void TestCryptoModel::editorGuarded()
     };
     spec.compute = [](CryptoModel &model, const CryptoInputs &in) {
         model.setDisplayText(QString::fromLatin1(in.values.at(0)));
-        return QList<QByteArray>{in.values.at(0)};
+        return QList<QByteArray> {in.values.at(0)};
     };
     auto model = std::make_unique<CryptoModel>(spec);
     // Whoever owned the editor has destroyed it; the model lives on.
@@ -675,8 +692,9 @@ void TestCryptoModel::editorGuarded()
     QCOMPARE(model->description(), QString());
     QCOMPARE(model->optionText(QStringLiteral("text")), QString());
     QCOMPARE(model->optionInt(QStringLiteral("length")), 0);
-    QCOMPARE(model->save().value(QStringLiteral("options")).toObject().value(QStringLiteral("cipher")).toString(),
-             QString());
+    QCOMPARE(
+        model->save().value(QStringLiteral("options")).toObject().value(QStringLiteral("cipher")).toString(),
+        QString());
     model->restore(json(R"({"name": "Probe", "options": {"text": "t"}, "description": "d"})"));
     QCOMPARE(model->status(), int(NodeModel::Ok));
     model.reset();
@@ -839,7 +857,8 @@ void TestCryptoModel::setupChangesDoNotEvaluate()
     spec.setup = [](CryptoModel &model) {
         QComboBox *box = model.addComboBox(QStringLiteral("digest"), QStringLiteral("Digest"), {}, QString());
         box->addItems({QStringLiteral("SHA2-256"), QStringLiteral("SHA3-256")});
-        model.addSpinBox(QStringLiteral("size"), QString(), 0, 64, 0)->setSpecialValueText(QStringLiteral("default"));
+        model.addSpinBox(QStringLiteral("size"), QString(), 0, 64, 0)
+            ->setSpecialValueText(QStringLiteral("default"));
         model.addSpinBox(QStringLiteral("n"), QString(), 0, 64, 0)->setValue(8);
     };
     CryptoModel model(spec);

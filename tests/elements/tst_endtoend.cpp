@@ -115,7 +115,7 @@ void TestEndToEnd::unavailableOptionSurvivesOpenAndSave()
     QJsonArray nodes = root.value(QStringLiteral("nodes")).toArray();
     QJsonObject node = nodes.at(0).toObject();
     QJsonObject model = node.value(QStringLiteral("model")).toObject();
-    model.insert(QStringLiteral("options"), QJsonObject{{QStringLiteral("length"), 70000}});
+    model.insert(QStringLiteral("options"), QJsonObject {{QStringLiteral("length"), 70000}});
     model.insert(QStringLiteral("state"), QStringLiteral("00112233"));
     node.insert(QStringLiteral("model"), model);
     nodes.replace(0, node);

@@ -76,8 +76,8 @@ void TestHashes::elementShape()
 
     const auto model = element(registry, type);
     QCOMPARE(model->caption(), type);
-    QCOMPARE(portLabels(*model, PortType::In), QStringList{"Data"});
-    QCOMPARE(portLabels(*model, PortType::Out), QStringList{"Digest"});
+    QCOMPARE(portLabels(*model, PortType::In), QStringList {"Data"});
+    QCOMPARE(portLabels(*model, PortType::Out), QStringList {"Digest"});
     QVERIFY(!model->isInputOptional(0));
     QVERIFY(!model->spec.summary);
     const QJsonObject options = model->save().value(QStringLiteral("options")).toObject();
@@ -98,21 +98,36 @@ void TestHashes::family_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("family");
 
-    QTest::newRow("SHA1") << "SHA1" << "SHA-1 & SHA-2";
-    QTest::newRow("SHA2-512/256") << "SHA2-512/256" << "SHA-1 & SHA-2";
-    QTest::newRow("SHA2-256/192") << "SHA2-256/192" << "SHA-1 & SHA-2";
-    QTest::newRow("SHA3-256") << "SHA3-256" << "SHA-3 & Keccak";
-    QTest::newRow("SHAKE-128") << "SHAKE-128" << "SHA-3 & Keccak";
-    QTest::newRow("KECCAK-224") << "KECCAK-224" << "SHA-3 & Keccak";
-    QTest::newRow("BLAKE2S-256") << "BLAKE2S-256" << "BLAKE2";
-    QTest::newRow("SM3") << "SM3" << "SM3";
-    QTest::newRow("SM3 prefix only") << "SM3X" << "Legacy";
-    QTest::newRow("RIPEMD-160") << "RIPEMD-160" << "Legacy";
-    QTest::newRow("MD5-SHA1") << "MD5-SHA1" << "Legacy";
-    QTest::newRow("lower-case sha") << "sha256" << "Legacy";
-    QTest::newRow("mixed-case Keccak") << "Keccak-256" << "Legacy";
-    QTest::newRow("lower-case blake") << "blake2b-512" << "Legacy";
-    QTest::newRow("empty") << "" << "Legacy";
+    QTest::newRow("SHA1") << "SHA1"
+                          << "SHA-1 & SHA-2";
+    QTest::newRow("SHA2-512/256") << "SHA2-512/256"
+                                  << "SHA-1 & SHA-2";
+    QTest::newRow("SHA2-256/192") << "SHA2-256/192"
+                                  << "SHA-1 & SHA-2";
+    QTest::newRow("SHA3-256") << "SHA3-256"
+                              << "SHA-3 & Keccak";
+    QTest::newRow("SHAKE-128") << "SHAKE-128"
+                               << "SHA-3 & Keccak";
+    QTest::newRow("KECCAK-224") << "KECCAK-224"
+                                << "SHA-3 & Keccak";
+    QTest::newRow("BLAKE2S-256") << "BLAKE2S-256"
+                                 << "BLAKE2";
+    QTest::newRow("SM3") << "SM3"
+                         << "SM3";
+    QTest::newRow("SM3 prefix only") << "SM3X"
+                                     << "Legacy";
+    QTest::newRow("RIPEMD-160") << "RIPEMD-160"
+                                << "Legacy";
+    QTest::newRow("MD5-SHA1") << "MD5-SHA1"
+                              << "Legacy";
+    QTest::newRow("lower-case sha") << "sha256"
+                                    << "Legacy";
+    QTest::newRow("mixed-case Keccak") << "Keccak-256"
+                                       << "Legacy";
+    QTest::newRow("lower-case blake") << "blake2b-512"
+                                      << "Legacy";
+    QTest::newRow("empty") << ""
+                           << "Legacy";
 }
 
 void TestHashes::family()
@@ -147,9 +162,11 @@ void TestHashes::vectors_data()
          "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7",
          "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"},
         {"SHA2-512",
-         "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643c"
+         "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454"
+         "d4423643c"
          "e80e2a9ac94fa54ca49f",
-         "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd4741"
+         "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b"
+         "931bd4741"
          "7a81a538327af927da3e"},
         {"SHA2-512/224", "4634270f707b6a54daae7530460842e20e37ed265ceee9a43e8924aa",
          "6ed0dd02806fa89e25de060c19d3ac86cabb87d6a0ddd05c333b84f4"},
@@ -163,19 +180,23 @@ void TestHashes::vectors_data()
          "ec01498288516fc926459f58e2c6ad8df9b473cb0fc08c2596da7cf0e49be4b298d88cea927ac7f539f1edf228376d25",
          "0c63a75b845e4f7d01107d852e4c2485c51a50aaaa94fc61995e71bbee983a2ac3713831264adb47fb6bd1e058d5f004"},
         {"SHA3-512",
-         "b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e10e116e9192af3c91a7ec57647e3934057340b4cf408"
+         "b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e10e116e9192af3c91a7ec57647e39340573"
+         "40b4cf408"
          "d5a56592f8274eec53f0",
-         "a69f73cca23a9ac5c8b567dc185a756e97c982164fe25859e0d1dcc1475c80a615b2123af1f5f94c11e3e9402c3ac558f500199d95b6"
+         "a69f73cca23a9ac5c8b567dc185a756e97c982164fe25859e0d1dcc1475c80a615b2123af1f5f94c11e3e9402c3ac558f50"
+         "0199d95b6"
          "d3e301758586281dcd26"},
         // RFC 7693 (BLAKE2), RFC 1321 (MD5), RFC 1320 (MD4), the RIPEMD-160 and SM3 reference examples.
         {"BLAKE2B-512",
-         "ba80a53f981c4d0d6a2797b69f12f6e94c212f14685ac4b74b12bb6fdbffa2d17d87c5392aab792dc252d5de4533cc9518d38aa8dbf1"
+         "ba80a53f981c4d0d6a2797b69f12f6e94c212f14685ac4b74b12bb6fdbffa2d17d87c5392aab792dc252d5de4533cc9518d"
+         "38aa8dbf1"
          "925ab92386edd4009923",
          nullptr},
         {"BLAKE2S-256", "508c5e8c327c14e2e1a72ba34eeb452f37458b209ed63a294d999b4c86675982", nullptr},
         {"MD5", "900150983cd24fb0d6963f7d28e17f72", "d41d8cd98f00b204e9800998ecf8427e"},
         {"MD4", "a448017aaf21d8525fc10ae87aa6729d", "31d6cfe0d16ae931b73c59d7e0c089c0"},
-        {"RIPEMD-160", "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc", "9c1185a5c5e9fc54612808977ee8f548b2258d31"},
+        {"RIPEMD-160", "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc",
+         "9c1185a5c5e9fc54612808977ee8f548b2258d31"},
         {"SM3", "66c7f0f462eeedd9d1f2d46bdc10e4e24167c4875cf2f7a2297da02b8f4ba8e0", nullptr},
         {"KECCAK-256", "4e03657aea45a94fc7d47ba826c8d667c0d1e6e33a64a036ec44f58fa12d6c45",
          "c5d2460186f7233c927e7db2dcc703c0e500b653ca82273b7bfad8045d85a470"},
@@ -202,10 +223,12 @@ void TestHashes::vectors_data()
         {"SHAKE-128", "abc", 32, "5881092dd818bf5cf8a3ddb793fbcba74097d5c526a6d35f97b83351940f2cc8"},
         {"SHAKE-128", "", 16, "7f9c2ba4e88f827d616045507605853e"},
         {"SHAKE-256", "", 64,
-         "46b9dd2b0ba88d13233b3feb743eeb243fcd52ea62b81b82b50c27646ed5762fd75dc4ddd8c0f200cb05019d67b592f6fc821c49479ab4"
+         "46b9dd2b0ba88d13233b3feb743eeb243fcd52ea62b81b82b50c27646ed5762fd75dc4ddd8c0f200cb05019d67b592f6fc8"
+         "21c49479ab4"
          "8640292eacb3b7c4be"},
         {"SHAKE-256", "abc", 64,
-         "483366601360a8771c6863080cc4114d8db44530f8f1e1ee4f94ea37e78b5739d5a15bef186a5386c75744c0527e1faa9f8726e462a12a"
+         "483366601360a8771c6863080cc4114d8db44530f8f1e1ee4f94ea37e78b5739d5a15bef186a5386c75744c0527e1faa9f8"
+         "726e462a12a"
          "4feb06bd8801e751e4"},
         {"SHAKE-256", "abc", 32, "483366601360a8771c6863080cc4114d8db44530f8f1e1ee4f94ea37e78b5739"},
     };
@@ -224,8 +247,9 @@ void TestHashes::vectors()
     QFETCH(int, length);
     QFETCH(QByteArray, expected);
 
-    const auto model = element(registry, type, length ? QByteArray("{\"length\": ") + QByteArray::number(length) + "}"
-                                                      : QByteArray());
+    const auto model
+        = element(registry, type,
+                  length ? QByteArray("{\"length\": ") + QByteArray::number(length) + "}" : QByteArray());
     feed(*model, {input});
     QCOMPARE(model->statusMessage(), QString());
     QCOMPARE(model->status(), int(NodeModel::Ok));
@@ -286,25 +310,26 @@ void TestHashes::code_data()
     QTest::addColumn<QStringList>("imports");
 
     QTest::newRow("SHA2-256 C++") << "SHA2-256" << QByteArray() << int(Cpp)
-                                  << QStringList{"bytes h = digest(\"SHA2-256\", msg);"} << QStringList{"digest"}
-                                  << QStringList();
+                                  << QStringList {"bytes h = digest(\"SHA2-256\", msg);"}
+                                  << QStringList {"digest"} << QStringList();
     QTest::newRow("SHA2-256 Python") << "SHA2-256" << QByteArray() << int(Python)
-                                     << QStringList{"h = hashlib.new(\"sha256\", msg).digest()"} << QStringList()
-                                     << QStringList{"import hashlib"};
+                                     << QStringList {"h = hashlib.new(\"sha256\", msg).digest()"}
+                                     << QStringList() << QStringList {"import hashlib"};
     QTest::newRow("SHAKE-256 C++") << "SHAKE-256" << QByteArray(R"({"length": 64})") << int(Cpp)
-                                   << QStringList{"bytes h = digest(\"SHAKE-256\", msg, 64);"}
-                                   << QStringList{"digest"} << QStringList();
+                                   << QStringList {"bytes h = digest(\"SHAKE-256\", msg, 64);"}
+                                   << QStringList {"digest"} << QStringList();
     QTest::newRow("SHAKE-256 Python") << "SHAKE-256" << QByteArray(R"({"length": 64})") << int(Python)
-                                      << QStringList{"h = hashlib.new(\"shake_256\", msg).digest(64)"}
-                                      << QStringList() << QStringList{"import hashlib"};
-    QTest::newRow("unmapped name kept in Python") << "SHA2-256/192" << QByteArray() << int(Python)
-                                               << QStringList{"h = hashlib.new(\"SHA2-256/192\", msg).digest()"}
-                                               << QStringList() << QStringList{"import hashlib"};
+                                      << QStringList {"h = hashlib.new(\"shake_256\", msg).digest(64)"}
+                                      << QStringList() << QStringList {"import hashlib"};
+    QTest::newRow("unmapped name kept in Python")
+        << "SHA2-256/192" << QByteArray() << int(Python)
+        << QStringList {"h = hashlib.new(\"SHA2-256/192\", msg).digest()"} << QStringList()
+        << QStringList {"import hashlib"};
     if (registry.contains(QStringLiteral("MD4"))) {
         QTest::newRow("MD4 C++ loads legacy")
             << "MD4" << QByteArray() << int(Cpp)
-            << QStringList{"load_legacy_provider();", "bytes h = digest(\"MD4\", msg);"}
-            << QStringList{"digest", "legacy"} << QStringList();
+            << QStringList {"load_legacy_provider();", "bytes h = digest(\"MD4\", msg);"}
+            << QStringList {"digest", "legacy"} << QStringList();
     }
 }
 

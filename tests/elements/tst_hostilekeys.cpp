@@ -101,19 +101,29 @@ void TestHostileKeys::refusedByElements_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("DSA key with a 16384-bit p")
-        << "dsa-p16384.p8.der" << "Key Details" << "The DSA prime p has 16384 bits; more than 10000 bits are refused";
+        << "dsa-p16384.p8.der"
+        << "Key Details"
+        << "The DSA prime p has 16384 bits; more than 10000 bits are refused";
     QTest::newRow("EC key whose public point is not d·G")
-        << "ec-mismatched-public.p8.der" << "Public Key" << "The key is not valid: its parts do not belong together";
-    const QString nested = QStringLiteral("The PKCS #12 file asks for 2147483647 key-derivation iterations; more than "
-                                          "1000000 are refused");
-    QTest::newRow("PKCS #12 bags nested 8 deep") << "p12-nested8-2e31iter.der" << "PKCS #12 Import" << nested;
-    QTest::newRow("PKCS #12 bags nested 9 deep") << "p12-nested9-2e31iter.der" << "PKCS #12 Import" << nested;
+        << "ec-mismatched-public.p8.der"
+        << "Public Key"
+        << "The key is not valid: its parts do not belong together";
+    const QString nested
+        = QStringLiteral("The PKCS #12 file asks for 2147483647 key-derivation iterations; more than "
+                         "1000000 are refused");
+    QTest::newRow("PKCS #12 bags nested 8 deep") << "p12-nested8-2e31iter.der"
+                                                 << "PKCS #12 Import" << nested;
+    QTest::newRow("PKCS #12 bags nested 9 deep") << "p12-nested9-2e31iter.der"
+                                                 << "PKCS #12 Import" << nested;
     QTest::newRow("PKCS #12 key under scrypt")
-        << "p12-scrypt-N65536-r2-p65000.der" << "PKCS #12 Import"
+        << "p12-scrypt-N65536-r2-p65000.der"
+        << "PKCS #12 Import"
         << "The PKCS #12 file asks for scrypt with N × r × p = 8519680000; more than 1000000 are refused";
     QTest::newRow("PKCS #12 with twenty expensive safes")
-        << "p12-20safes-1e6.der" << "PKCS #12 Import"
-        << "The PKCS #12 file asks for at least 5000000 key-derivation iterations in all; more than 4000000 are "
+        << "p12-20safes-1e6.der"
+        << "PKCS #12 Import"
+        << "The PKCS #12 file asks for at least 5000000 key-derivation iterations in all; more than 4000000 "
+           "are "
            "refused";
 }
 
@@ -126,7 +136,8 @@ void TestHostileKeys::refusedByElements()
     const Element element = make(type);
     element.model->setInput(0, fixture(file));
     QCOMPARE(element.model->status(), int(graph::NodeModel::Error));
-    QVERIFY2(sameMessage(element.model->statusMessage(), message), qPrintable(element.model->statusMessage()));
+    QVERIFY2(sameMessage(element.model->statusMessage(), message),
+             qPrintable(element.model->statusMessage()));
     QVERIFY(errorQueueEmpty());
 }
 
@@ -213,11 +224,13 @@ void TestHostileKeys::pemBlockWithoutEndHidesNothing()
 void TestHostileKeys::pkcs1PublicKeyIsRsa()
 {
     const PkeyPtr key = generate("RSA", {}, 2048);
-    const QByteArray pkcs1 = encodeKey(key.get(), false, QStringLiteral("DER"), QStringLiteral("type-specific"));
+    const QByteArray pkcs1
+        = encodeKey(key.get(), false, QStringLiteral("DER"), QStringLiteral("type-specific"));
     for (int i = 0; i < 3; ++i) {
         const Element publicKey = make(QStringLiteral("Public Key"));
         publicKey.model->setInput(0, pkcs1);
-        QVERIFY2(publicKey.model->status() == graph::NodeModel::Ok, qPrintable(publicKey.model->statusMessage()));
+        QVERIFY2(publicKey.model->status() == graph::NodeModel::Ok,
+                 qPrintable(publicKey.model->statusMessage()));
         QCOMPARE(publicKey.out(), exportPublicKey(key.get(), false));
     }
 }
@@ -234,9 +247,8 @@ void TestHostileKeys::importedKeysAreChecked_data()
         << QString::fromUtf8(QJsonDocument(jwk).toJson()) << "The RSA public exponent e is not valid";
     jwk = QJsonDocument::fromJson(keyToJwk(rsa.get(), true)).object();
     jwk.insert(QStringLiteral("q"), jwk.value(QStringLiteral("p")));
-    QTest::newRow("RSA JWK whose q is p")
-        << QString::fromUtf8(QJsonDocument(jwk).toJson())
-        << "The RSA modulus n is not the product of the key's factors";
+    QTest::newRow("RSA JWK whose q is p") << QString::fromUtf8(QJsonDocument(jwk).toJson())
+                                          << "The RSA modulus n is not the product of the key's factors";
     QTest::newRow("RSA JWK of 16400 bits")
         << QString::fromUtf8(keyToJwk(rsaPublicOfBits(16400).get(), false))
         << "The RSA modulus has 16400 bits; more than 16384 bits are refused";
@@ -254,7 +266,8 @@ void TestHostileKeys::importedKeysAreChecked()
     const Element element = make(QStringLiteral("Private Key"));
     element.model->detailsWidget()->findChild<QPlainTextEdit *>()->setPlainText(text);
     QCOMPARE(element.model->status(), int(graph::NodeModel::Error));
-    QVERIFY2(sameMessage(element.model->statusMessage(), message), qPrintable(element.model->statusMessage()));
+    QVERIFY2(sameMessage(element.model->statusMessage(), message),
+             qPrintable(element.model->statusMessage()));
     QVERIFY(errorQueueEmpty());
 }
 

@@ -76,17 +76,18 @@ void TestKdfs::elementTypes_data()
     QTest::addColumn<QByteArray>("options");
     QTest::addColumn<QString>("missing");
 
-    QTest::newRow("PBKDF2") << "PBKDF2" << QByteArray("PBKDF2") << QStringList{"Password", "Salt"}
+    QTest::newRow("PBKDF2") << "PBKDF2" << QByteArray("PBKDF2") << QStringList {"Password", "Salt"}
                             << QByteArray(R"({"digest": "SHA2-256", "iter": 10000, "length": 32})")
                             << "Missing input: Password";
-    QTest::newRow("HKDF") << "HKDF" << QByteArray("HKDF") << QStringList{"Input key", "Salt", "Info"}
-                          << QByteArray(R"({"digest": "SHA2-256", "mode": "EXTRACT_AND_EXPAND", "length": 32})")
+    QTest::newRow("HKDF") << "HKDF" << QByteArray("HKDF") << QStringList {"Input key", "Salt", "Info"}
+                          << QByteArray(
+                                 R"({"digest": "SHA2-256", "mode": "EXTRACT_AND_EXPAND", "length": 32})")
                           << "Missing input: Input key";
-    QTest::newRow("scrypt") << "scrypt" << QByteArray("SCRYPT") << QStringList{"Password", "Salt"}
+    QTest::newRow("scrypt") << "scrypt" << QByteArray("SCRYPT") << QStringList {"Password", "Salt"}
                             << QByteArray(R"({"log2n": 14, "r": 8, "p": 1, "length": 32})")
                             << "Missing input: Password";
     QTest::newRow("Argon2") << "Argon2" << QByteArray("ARGON2ID")
-                            << QStringList{"Password", "Salt", "Secret", "Associated data"}
+                            << QStringList {"Password", "Salt", "Secret", "Associated data"}
                             << QByteArray(R"({"variant": "ARGON2ID", "iter": 2, "memory": 19456, "lanes": 1,)"
                                           R"( "length": 32})")
                             << "Missing input: Password";
@@ -107,7 +108,7 @@ void TestKdfs::elementTypes()
     const auto model = element(registry, type);
     QCOMPARE(model->caption(), type);
     QCOMPARE(portLabels(*model, PortType::In), inputs);
-    QCOMPARE(portLabels(*model, PortType::Out), QStringList{"Key"});
+    QCOMPARE(portLabels(*model, PortType::Out), QStringList {"Key"});
     for (int i = 0; i < inputs.size(); ++i)
         QCOMPARE(model->isInputOptional(i), model->spec.inputs.at(i).endsWith(QLatin1Char('?')));
     QCOMPARE(model->save().value(QStringLiteral("options")).toObject(), json(options));
@@ -147,34 +148,37 @@ void TestKdfs::vectors_data()
     // RFC 6070 (PBKDF2 with HMAC-SHA1) and RFC 7914 section 11 (with HMAC-SHA256).
     const auto pbkdf2 = [](const char *digest, int iterations, int length) {
         return QByteArray(R"({"digest": ")") + digest + R"(", "iter": )" + QByteArray::number(iterations)
-               + R"(, "length": )" + QByteArray::number(length) + "}";
+            + R"(, "length": )" + QByteArray::number(length) + "}";
     };
     const QByteArray password("password");
     const QByteArray salt("salt");
-    QTest::newRow("PBKDF2 RFC 6070 c=1") << "PBKDF2" << pbkdf2("SHA1", 1, 20) << QList<Feed>{password, salt}
+    QTest::newRow("PBKDF2 RFC 6070 c=1") << "PBKDF2" << pbkdf2("SHA1", 1, 20) << QList<Feed> {password, salt}
                                          << QByteArray("0c60c80f961f0e71f3a9b524af6012062fe037a6");
-    QTest::newRow("PBKDF2 RFC 6070 c=2") << "PBKDF2" << pbkdf2("SHA1", 2, 20) << QList<Feed>{password, salt}
+    QTest::newRow("PBKDF2 RFC 6070 c=2") << "PBKDF2" << pbkdf2("SHA1", 2, 20) << QList<Feed> {password, salt}
                                          << QByteArray("ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957");
-    QTest::newRow("PBKDF2 RFC 6070 c=4096") << "PBKDF2" << pbkdf2("SHA1", 4096, 20) << QList<Feed>{password, salt}
-                                            << QByteArray("4b007901b765489abead49d926f721d065a429c1");
-    QTest::newRow("PBKDF2 RFC 6070 long")
-        << "PBKDF2" << pbkdf2("SHA1", 4096, 25)
-        << QList<Feed>{QByteArray("passwordPASSWORDpassword"), QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt")}
-        << QByteArray("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038");
+    QTest::newRow("PBKDF2 RFC 6070 c=4096")
+        << "PBKDF2" << pbkdf2("SHA1", 4096, 20) << QList<Feed> {password, salt}
+        << QByteArray("4b007901b765489abead49d926f721d065a429c1");
+    QTest::newRow("PBKDF2 RFC 6070 long") << "PBKDF2" << pbkdf2("SHA1", 4096, 25)
+                                          << QList<Feed> {QByteArray("passwordPASSWORDpassword"),
+                                                          QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt")}
+                                          << QByteArray("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038");
     QTest::newRow("PBKDF2 RFC 6070 zero bytes")
         << "PBKDF2" << pbkdf2("SHA1", 4096, 16)
-        << QList<Feed>{QByteArray("pass\0word", 9), QByteArray("sa\0lt", 5)}
+        << QList<Feed> {QByteArray("pass\0word", 9), QByteArray("sa\0lt", 5)}
         << QByteArray("56fa6aa75548099dcc37d7f03425e0c3");
     QTest::newRow("PBKDF2 RFC 7914 c=1")
-        << "PBKDF2" << pbkdf2("SHA2-256", 1, 64) << QList<Feed>{QByteArray("passwd"), salt}
-        << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef31"
+        << "PBKDF2" << pbkdf2("SHA2-256", 1, 64) << QList<Feed> {QByteArray("passwd"), salt}
+        << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664"
+                      "b39d77ef31"
                       "7c71b845b1e30bd509112041d3a19783");
-    QTest::newRow("PBKDF2 RFC 7914 c=80000")
-        << "PBKDF2" << pbkdf2("SHA2-256", 80000, 64) << QList<Feed>{QByteArray("Password"), QByteArray("NaCl")}
-        << QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56a1d425a1225833549adb841b51c9b317"
-                      "6a272bdebba1d078478f62b397f33c8d");
-    QTest::newRow("PBKDF2 one iteration, one byte") << "PBKDF2" << pbkdf2("SHA1", 1, 1)
-                                                    << QList<Feed>{password, salt} << QByteArray("0c");
+    QTest::newRow("PBKDF2 RFC 7914 c=80000") << "PBKDF2" << pbkdf2("SHA2-256", 80000, 64)
+                                             << QList<Feed> {QByteArray("Password"), QByteArray("NaCl")}
+                                             << QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414a"
+                                                           "eff08876b34ab56a1d425a1225833549adb841b51c9b317"
+                                                           "6a272bdebba1d078478f62b397f33c8d");
+    QTest::newRow("PBKDF2 one iteration, one byte")
+        << "PBKDF2" << pbkdf2("SHA1", 1, 1) << QList<Feed> {password, salt} << QByteArray("0c");
 
     // RFC 5869 test cases 1 to 4 and 7, in each of the three modes.
     const struct
@@ -193,7 +197,8 @@ void TestKdfs::vectors_data()
          "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"},
         {"case 2", "SHA2-256", counting(0, 80), counting(0x60, 80), counting(0xb0, 80), 82,
          "06a6b88c5853361a06104c9ceb35b45cef760014904671014a193f40c15fc244",
-         "b11e398dc80327a1c8e7f78c596a49344f012eda2d4efad8a050cc4c19afa97c59045a99cac7827271cb41c65e590e09da3275600c2f"
+         "b11e398dc80327a1c8e7f78c596a49344f012eda2d4efad8a050cc4c19afa97c59045a99cac7827271cb41c65e590e09da3"
+         "275600c2f"
          "09b8367793a9aca3db71cc30c58179ec3e87c14c01d5c1f3434f1d87"},
         {"case 3", "SHA2-256", QByteArray(22, '\x0b'), QByteArray(), QByteArray(), 42,
          "19ef24a32c717b167f33a91d6f648bdf96596776afdb6377ac434c1c293ccb04",
@@ -201,20 +206,22 @@ void TestKdfs::vectors_data()
         {"case 4", "SHA1", QByteArray(11, '\x0b'), counting(0, 13), counting(0xf0, 10), 42,
          "9b6c18c432a7bf8f0e71c8eb88f4b30baa2ba243",
          "085a01ea1b10f36933068b56efa5ad81a4f14b822f5b091568a9cdd4f155fda2c22e422478d305f3f896"},
-        {"case 7", "SHA1", QByteArray(22, '\x0c'), Feed(), QByteArray(), 42, "2adccada18779e7c2077ad2eb19d3f3e731385dd",
+        {"case 7", "SHA1", QByteArray(22, '\x0c'), Feed(), QByteArray(), 42,
+         "2adccada18779e7c2077ad2eb19d3f3e731385dd",
          "2c91117204d745f3500d636a62f64f0ab3bae548aa53d423b0d1f27ebba6f5e5673a081d70cce7acfc48"},
     };
     for (const auto &row : hkdf) {
         const QByteArray common = QByteArray(R"({"digest": ")") + row.digest + R"(", "length": )"
-                                  + QByteArray::number(row.length) + R"(, "mode": ")";
+            + QByteArray::number(row.length) + R"(, "mode": ")";
         QTest::addRow("HKDF RFC 5869 %s extract and expand", row.name)
-            << "HKDF" << common + "EXTRACT_AND_EXPAND\"}" << QList<Feed>{row.ikm, row.salt, row.info}
+            << "HKDF" << common + "EXTRACT_AND_EXPAND\"}" << QList<Feed> {row.ikm, row.salt, row.info}
             << QByteArray(row.okm);
         // The length option is ignored: the pseudorandom key has the digest's size.
         QTest::addRow("HKDF RFC 5869 %s extract only", row.name)
-            << "HKDF" << common + "EXTRACT_ONLY\"}" << QList<Feed>{row.ikm, row.salt, row.info} << QByteArray(row.prk);
+            << "HKDF" << common + "EXTRACT_ONLY\"}" << QList<Feed> {row.ikm, row.salt, row.info}
+            << QByteArray(row.prk);
         QTest::addRow("HKDF RFC 5869 %s expand only", row.name)
-            << "HKDF" << common + "EXPAND_ONLY\"}" << QList<Feed>{unhex(row.prk), Feed(), row.info}
+            << "HKDF" << common + "EXPAND_ONLY\"}" << QList<Feed> {unhex(row.prk), Feed(), row.info}
             << QByteArray(row.okm);
     }
 
@@ -222,24 +229,27 @@ void TestKdfs::vectors_data()
     if (registry.contains(QStringLiteral("scrypt"))) {
         QTest::newRow("scrypt RFC 7914 vector 1")
             << "scrypt" << QByteArray(R"({"log2n": 4, "r": 1, "p": 1, "length": 64})")
-            << QList<Feed>{QByteArray(""), QByteArray("")}
-            << QByteArray("77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442fcd0069ded0948f8326a753a0fc81f"
+            << QList<Feed> {QByteArray(""), QByteArray("")}
+            << QByteArray("77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442fcd0069ded0948f832"
+                          "6a753a0fc81f"
                           "17e8d3e0fb2e0d3628cf35e20c38d18906");
         QTest::newRow("scrypt RFC 7914 vector 2")
             << "scrypt" << QByteArray(R"({"log2n": 10, "r": 8, "p": 16, "length": 64})")
-            << QList<Feed>{QByteArray("password"), QByteArray("NaCl")}
-            << QByteArray("fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b3731622eaf30d92e22a3886ff109279d9830"
+            << QList<Feed> {QByteArray("password"), QByteArray("NaCl")}
+            << QByteArray("fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b3731622eaf30d92e22a3886f"
+                          "f109279d9830"
                           "dac727afb94a83ee6d8360cbdfa2cc0640");
         QTest::newRow("scrypt RFC 7914 vector 3")
             << "scrypt" << QByteArray(R"({"log2n": 14, "r": 8, "p": 1, "length": 64})")
-            << QList<Feed>{QByteArray("pleaseletmein"), QByteArray("SodiumChloride")}
-            << QByteArray("7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2d5432955613f0fcf62d49705242a9a"
+            << QList<Feed> {QByteArray("pleaseletmein"), QByteArray("SodiumChloride")}
+            << QByteArray("7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2d5432955613f0fcf62"
+                          "d49705242a9a"
                           "f9e61e85dc0d651e40dfcf017b45575887");
     }
 
     // RFC 9106 section 5: t=3, m=32 KiB, p=4, with secret and associated data.
-    const QList<Feed> argonInputs{QByteArray(32, '\x01'), QByteArray(16, '\x02'), QByteArray(8, '\x03'),
-                                  QByteArray(12, '\x04')};
+    const QList<Feed> argonInputs {QByteArray(32, '\x01'), QByteArray(16, '\x02'), QByteArray(8, '\x03'),
+                                   QByteArray(12, '\x04')};
     const struct
     {
         const char *variant;
@@ -252,11 +262,10 @@ void TestKdfs::vectors_data()
     for (const auto &row : argon) {
         if (!kdfAvailable(row.variant))
             continue;
-        QTest::addRow("Argon2 RFC 9106 %s", row.variant)
-            << "Argon2"
-            << QByteArray(R"({"variant": ")") + row.variant
-                   + R"(", "iter": 3, "memory": 32, "lanes": 4, "length": 32})"
-            << argonInputs << QByteArray(row.tag);
+        QTest::addRow("Argon2 RFC 9106 %s", row.variant) << "Argon2"
+                                                         << QByteArray(R"({"variant": ")") + row.variant
+                + R"(", "iter": 3, "memory": 32, "lanes": 4, "length": 32})"
+                                                         << argonInputs << QByteArray(row.tag);
     }
 }
 
@@ -317,12 +326,12 @@ void TestKdfs::errors_data()
     QTest::addColumn<QList<Feed>>("inputs");
     QTest::addColumn<QString>("message");
 
-    const QList<Feed> passwordSalt{QByteArray("password"), QByteArray("salt")};
+    const QList<Feed> passwordSalt {QByteArray("password"), QByteArray("salt")};
     QTest::newRow("HKDF expand beyond 255 blocks")
         << "HKDF" << QByteArray(R"({"digest": "SHA1", "mode": "EXPAND_ONLY", "length": 5101})")
-        << QList<Feed>{QByteArray(20, 'k')} << "HKDF derivation failed";
+        << QList<Feed> {QByteArray(20, 'k')} << "HKDF derivation failed";
     QTest::newRow("HKDF with an extendable-output digest")
-        << "HKDF" << QByteArray(R"({"digest": "SHAKE-256"})") << QList<Feed>{QByteArray(20, 'k')}
+        << "HKDF" << QByteArray(R"({"digest": "SHAKE-256"})") << QList<Feed> {QByteArray(20, 'k')}
         << "HKDF derivation failed";
     // Above OpenSSL's memory limit, and so above the work limit, which is checked first.
     QTest::newRow("scrypt above the memory limit")
@@ -341,15 +350,16 @@ void TestKdfs::errors_data()
         << "PBKDF2" << QByteArray(R"({"digest": "SHA1", "iter": 2000001, "length": 21})") << passwordSalt
         << "PBKDF2 work of 2000001 iterations × 2 output blocks = 4000002 is above the limit of 4000000";
     QTest::newRow("Argon2 just above the work limit")
-        << "Argon2" << QByteArray(R"({"memory": 1048577, "iter": 2})") << QList<Feed>{QByteArray("password"), QByteArray("saltsalt")}
+        << "Argon2" << QByteArray(R"({"memory": 1048577, "iter": 2})")
+        << QList<Feed> {QByteArray("password"), QByteArray("saltsalt")}
         << "Argon2 work of 1048577 KiB × 2 iterations = 2097154 is above the limit of 2097152";
     QTest::newRow("Argon2 salt shorter than 8 bytes")
-        << "Argon2" << QByteArray(R"({"memory": 64})") << QList<Feed>{QByteArray("password"), QByteArray("salt")}
-        << "ARGON2ID derivation failed";
-    QTest::newRow("Argon2 missing salt") << "Argon2" << QByteArray() << QList<Feed>{QByteArray("password"), Feed()}
-                                         << "Missing input: Salt";
-    QTest::newRow("PBKDF2 missing password") << "PBKDF2" << QByteArray() << QList<Feed>{Feed(), QByteArray("salt")}
-                                             << "Missing input: Password";
+        << "Argon2" << QByteArray(R"({"memory": 64})")
+        << QList<Feed> {QByteArray("password"), QByteArray("salt")} << "ARGON2ID derivation failed";
+    QTest::newRow("Argon2 missing salt")
+        << "Argon2" << QByteArray() << QList<Feed> {QByteArray("password"), Feed()} << "Missing input: Salt";
+    QTest::newRow("PBKDF2 missing password")
+        << "PBKDF2" << QByteArray() << QList<Feed> {Feed(), QByteArray("salt")} << "Missing input: Password";
 }
 
 void TestKdfs::errors()
@@ -374,7 +384,8 @@ void TestKdfs::workAtTheLimit_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QByteArray>("options");
-    QTest::newRow("PBKDF2") << "PBKDF2" << QByteArray(R"({"digest": "SHA2-256", "iter": 31250, "length": 4096})");
+    QTest::newRow("PBKDF2") << "PBKDF2"
+                            << QByteArray(R"({"digest": "SHA2-256", "iter": 31250, "length": 4096})");
     QTest::newRow("scrypt") << "scrypt" << QByteArray(R"({"log2n": 12, "r": 16, "p": 64})");
     QTest::newRow("Argon2") << "Argon2" << QByteArray(R"({"memory": 8192, "iter": 256})");
 }
@@ -395,9 +406,9 @@ void TestKdfs::limitInToolTips_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<QString>("limit");
-    QTest::newRow("PBKDF2") << "PBKDF2" << QStringList{"Iterations", "Output bytes"} << "4000000";
-    QTest::newRow("scrypt") << "scrypt" << QStringList{"log2(N)", "r", "p"} << "4194304";
-    QTest::newRow("Argon2") << "Argon2" << QStringList{"Iterations", "Memory KiB"} << "2097152";
+    QTest::newRow("PBKDF2") << "PBKDF2" << QStringList {"Iterations", "Output bytes"} << "4000000";
+    QTest::newRow("scrypt") << "scrypt" << QStringList {"log2(N)", "r", "p"} << "4194304";
+    QTest::newRow("Argon2") << "Argon2" << QStringList {"Iterations", "Memory KiB"} << "2097152";
 }
 
 void TestKdfs::limitInToolTips()
@@ -422,16 +433,34 @@ void TestKdfs::costSettingsApplyWhenEditingEnds_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("deferred");
 
-    QTest::newRow("PBKDF2 iterations") << "PBKDF2" << "Iterations" << "iter" << true;
-    QTest::newRow("PBKDF2 output bytes") << "PBKDF2" << "Output bytes" << "length" << true;
-    QTest::newRow("scrypt log2(N)") << "scrypt" << "log2(N)" << "log2n" << true;
-    QTest::newRow("scrypt r") << "scrypt" << "r" << "r" << true;
-    QTest::newRow("scrypt p") << "scrypt" << "p" << "p" << true;
-    QTest::newRow("Argon2 iterations") << "Argon2" << "Iterations" << "iter" << true;
-    QTest::newRow("Argon2 memory") << "Argon2" << "Memory KiB" << "memory" << true;
-    QTest::newRow("Argon2 lanes") << "Argon2" << "Lanes" << "lanes" << true;
+    QTest::newRow("PBKDF2 iterations") << "PBKDF2"
+                                       << "Iterations"
+                                       << "iter" << true;
+    QTest::newRow("PBKDF2 output bytes") << "PBKDF2"
+                                         << "Output bytes"
+                                         << "length" << true;
+    QTest::newRow("scrypt log2(N)") << "scrypt"
+                                    << "log2(N)"
+                                    << "log2n" << true;
+    QTest::newRow("scrypt r") << "scrypt"
+                              << "r"
+                              << "r" << true;
+    QTest::newRow("scrypt p") << "scrypt"
+                              << "p"
+                              << "p" << true;
+    QTest::newRow("Argon2 iterations") << "Argon2"
+                                       << "Iterations"
+                                       << "iter" << true;
+    QTest::newRow("Argon2 memory") << "Argon2"
+                                   << "Memory KiB"
+                                   << "memory" << true;
+    QTest::newRow("Argon2 lanes") << "Argon2"
+                                  << "Lanes"
+                                  << "lanes" << true;
     // A cheap setting follows every keystroke.
-    QTest::newRow("HKDF output bytes") << "HKDF" << "Output bytes" << "length" << false;
+    QTest::newRow("HKDF output bytes") << "HKDF"
+                                       << "Output bytes"
+                                       << "length" << false;
 }
 
 void TestKdfs::costSettingsApplyWhenEditingEnds()
@@ -481,87 +510,96 @@ void TestKdfs::code_data()
     const int cpp = Cpp;
     const int python = Python;
     const QStringList none;
-    QTest::newRow("PBKDF2 C++")
-        << "PBKDF2" << QByteArray() << cpp << QStringList{"pw", "s"}
-        << QStringList{"bytes k = kdf(\"PBKDF2\", 32, Params().octets(\"pass\", pw).octets(\"salt\", s).utf8(\"digest\", "
-                       "\"SHA2-256\").u64(\"iter\", 10000).i32(\"pkcs5\", 1));"}
-        << QStringList{"kdf"} << none;
+    QTest::newRow("PBKDF2 C++") << "PBKDF2" << QByteArray() << cpp << QStringList {"pw", "s"}
+                                << QStringList {"bytes k = kdf(\"PBKDF2\", 32, Params().octets(\"pass\", "
+                                                "pw).octets(\"salt\", s).utf8(\"digest\", "
+                                                "\"SHA2-256\").u64(\"iter\", 10000).i32(\"pkcs5\", 1));"}
+                                << QStringList {"kdf"} << none;
     if (digestNames().contains(QStringLiteral("MD4"))) {
         QTest::newRow("PBKDF2 C++ legacy digest")
-            << "PBKDF2" << QByteArray(R"({"digest": "MD4", "iter": 5, "length": 16})") << cpp << QStringList{"pw", "s"}
-            << QStringList{"load_legacy_provider();",
-                           "bytes k = kdf(\"PBKDF2\", 16, Params().octets(\"pass\", pw).octets(\"salt\", s).utf8("
-                           "\"digest\", \"MD4\").u64(\"iter\", 5).i32(\"pkcs5\", 1));"}
-            << QStringList{"kdf", "legacy"} << none;
+            << "PBKDF2" << QByteArray(R"({"digest": "MD4", "iter": 5, "length": 16})") << cpp
+            << QStringList {"pw", "s"}
+            << QStringList {"load_legacy_provider();",
+                            "bytes k = kdf(\"PBKDF2\", 16, Params().octets(\"pass\", pw).octets(\"salt\", "
+                            "s).utf8("
+                            "\"digest\", \"MD4\").u64(\"iter\", 5).i32(\"pkcs5\", 1));"}
+            << QStringList {"kdf", "legacy"} << none;
     }
-    QTest::newRow("PBKDF2 Python")
-        << "PBKDF2" << QByteArray() << python << QStringList{"pw", "s"}
-        << QStringList{"k = PBKDF2HMAC(algorithm=hashes.SHA256(), length=32, salt=s, iterations=10000).derive(pw)"}
-        << none
-        << QStringList{"from cryptography.hazmat.primitives import hashes",
-                       "from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC"};
+    QTest::newRow("PBKDF2 Python") << "PBKDF2" << QByteArray() << python << QStringList {"pw", "s"}
+                                   << QStringList {"k = PBKDF2HMAC(algorithm=hashes.SHA256(), length=32, "
+                                                   "salt=s, iterations=10000).derive(pw)"}
+                                   << none
+                                   << QStringList {
+                                          "from cryptography.hazmat.primitives import hashes",
+                                          "from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC"};
     QTest::newRow("PBKDF2 Python unknown hash")
-        << "PBKDF2" << QByteArray(R"({"digest": "KECCAK-256"})") << python << QStringList{"pw", "s"}
-        << QStringList{"k = unsupported(\"PBKDF2 with KECCAK-256\")"} << QStringList{"unsupported"} << none;
+        << "PBKDF2" << QByteArray(R"({"digest": "KECCAK-256"})") << python << QStringList {"pw", "s"}
+        << QStringList {"k = unsupported(\"PBKDF2 with KECCAK-256\")"} << QStringList {"unsupported"} << none;
     QTest::newRow("HKDF C++ salt and info")
-        << "HKDF" << QByteArray() << cpp << QStringList{"ikm", "s", "i"}
-        << QStringList{"bytes k = kdf(\"HKDF\", 32, Params().octets(\"key\", ikm).utf8(\"digest\", \"SHA2-256\").utf8("
-                       "\"mode\", \"EXTRACT_AND_EXPAND\").octets(\"salt\", s).octets(\"info\", i));"}
-        << QStringList{"kdf"} << none;
+        << "HKDF" << QByteArray() << cpp << QStringList {"ikm", "s", "i"}
+        << QStringList {"bytes k = kdf(\"HKDF\", 32, Params().octets(\"key\", ikm).utf8(\"digest\", "
+                        "\"SHA2-256\").utf8("
+                        "\"mode\", \"EXTRACT_AND_EXPAND\").octets(\"salt\", s).octets(\"info\", i));"}
+        << QStringList {"kdf"} << none;
     QTest::newRow("HKDF C++ extract only uses the digest size")
         << "HKDF" << QByteArray(R"({"digest": "SHA2-512", "mode": "EXTRACT_ONLY", "length": 10})") << cpp
-        << QStringList{"ikm", "", ""}
-        << QStringList{"bytes k = kdf(\"HKDF\", 64, Params().octets(\"key\", ikm).utf8(\"digest\", \"SHA2-512\").utf8("
-                       "\"mode\", \"EXTRACT_ONLY\"));"}
-        << QStringList{"kdf"} << none;
+        << QStringList {"ikm", "", ""}
+        << QStringList {"bytes k = kdf(\"HKDF\", 64, Params().octets(\"key\", ikm).utf8(\"digest\", "
+                        "\"SHA2-512\").utf8("
+                        "\"mode\", \"EXTRACT_ONLY\"));"}
+        << QStringList {"kdf"} << none;
     QTest::newRow("HKDF Python extract only without salt")
-        << "HKDF" << QByteArray(R"({"mode": "EXTRACT_ONLY"})") << python << QStringList{"ikm", "", "i"}
-        << QStringList{"# HKDF-Extract is HMAC(salt, key); a missing salt is all zeros",
-                       "k = hmac.new(bytes(32), ikm, \"sha256\").digest()"}
-        << none << QStringList{"import hmac"};
+        << "HKDF" << QByteArray(R"({"mode": "EXTRACT_ONLY"})") << python << QStringList {"ikm", "", "i"}
+        << QStringList {"# HKDF-Extract is HMAC(salt, key); a missing salt is all zeros",
+                        "k = hmac.new(bytes(32), ikm, \"sha256\").digest()"}
+        << none << QStringList {"import hmac"};
     if (digestNames().contains(QStringLiteral("MD4")))
         QTest::newRow("HKDF Python extract only over a legacy digest")
             << "HKDF" << QByteArray(R"({"digest": "MD4", "mode": "EXTRACT_ONLY"})") << python
-            << QStringList{"ikm", "", ""} << QStringList{"k = unsupported(\"HKDF with MD4\")"}
-            << QStringList{"unsupported"} << none;
+            << QStringList {"ikm", "", ""} << QStringList {"k = unsupported(\"HKDF with MD4\")"}
+            << QStringList {"unsupported"} << none;
     QTest::newRow("HKDF Python expand only")
-        << "HKDF" << QByteArray(R"({"mode": "EXPAND_ONLY", "length": 50})") << python << QStringList{"prk", "s", ""}
-        << QStringList{"k = HKDFExpand(algorithm=hashes.SHA256(), length=50, info=None).derive(prk)"} << none
-        << QStringList{"from cryptography.hazmat.primitives import hashes",
-                       "from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand"};
+        << "HKDF" << QByteArray(R"({"mode": "EXPAND_ONLY", "length": 50})") << python
+        << QStringList {"prk", "s", ""}
+        << QStringList {"k = HKDFExpand(algorithm=hashes.SHA256(), length=50, info=None).derive(prk)"} << none
+        << QStringList {"from cryptography.hazmat.primitives import hashes",
+                        "from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand"};
     QTest::newRow("HKDF Python extract and expand")
-        << "HKDF" << QByteArray() << python << QStringList{"ikm", "s", ""}
-        << QStringList{"k = HKDF(algorithm=hashes.SHA256(), length=32, salt=s, info=None).derive(ikm)"} << none
-        << QStringList{"from cryptography.hazmat.primitives import hashes",
-                       "from cryptography.hazmat.primitives.kdf.hkdf import HKDF"};
+        << "HKDF" << QByteArray() << python << QStringList {"ikm", "s", ""}
+        << QStringList {"k = HKDF(algorithm=hashes.SHA256(), length=32, salt=s, info=None).derive(ikm)"}
+        << none
+        << QStringList {"from cryptography.hazmat.primitives import hashes",
+                        "from cryptography.hazmat.primitives.kdf.hkdf import HKDF"};
     QTest::newRow("HKDF Python unknown hash")
-        << "HKDF" << QByteArray(R"({"digest": "SHA2-256/192"})") << python << QStringList{"ikm", "", ""}
-        << QStringList{"k = unsupported(\"HKDF with SHA2-256/192\")"} << QStringList{"unsupported"} << none;
-    QTest::newRow("scrypt C++")
-        << "scrypt" << QByteArray() << cpp << QStringList{"pw", "s"}
-        << QStringList{"bytes k = kdf(\"SCRYPT\", 32, Params().octets(\"pass\", pw).octets(\"salt\", s).u64(\"n\", "
-                       "16384).u32(\"r\", 8).u32(\"p\", 1));"}
-        << QStringList{"kdf"} << none;
+        << "HKDF" << QByteArray(R"({"digest": "SHA2-256/192"})") << python << QStringList {"ikm", "", ""}
+        << QStringList {"k = unsupported(\"HKDF with SHA2-256/192\")"} << QStringList {"unsupported"} << none;
+    QTest::newRow("scrypt C++") << "scrypt" << QByteArray() << cpp << QStringList {"pw", "s"}
+                                << QStringList {"bytes k = kdf(\"SCRYPT\", 32, Params().octets(\"pass\", "
+                                                "pw).octets(\"salt\", s).u64(\"n\", "
+                                                "16384).u32(\"r\", 8).u32(\"p\", 1));"}
+                                << QStringList {"kdf"} << none;
     QTest::newRow("scrypt Python log2(N) 22")
-        << "scrypt" << QByteArray(R"({"log2n": 22})") << python << QStringList{"pw", "s"}
-        << QStringList{"k = Scrypt(salt=s, length=32, n=4194304, r=8, p=1).derive(pw)"} << none
-        << QStringList{"from cryptography.hazmat.primitives.kdf.scrypt import Scrypt"};
+        << "scrypt" << QByteArray(R"({"log2n": 22})") << python << QStringList {"pw", "s"}
+        << QStringList {"k = Scrypt(salt=s, length=32, n=4194304, r=8, p=1).derive(pw)"} << none
+        << QStringList {"from cryptography.hazmat.primitives.kdf.scrypt import Scrypt"};
     QTest::newRow("Argon2 C++ secret and data")
-        << "Argon2" << QByteArray() << cpp << QStringList{"pw", "s", "x", "ad"}
-        << QStringList{"bytes k = kdf(\"ARGON2ID\", 32, Params().octets(\"pass\", pw).octets(\"salt\", s).u32(\"iter\", "
-                       "2).u32(\"memcost\", 19456).u32(\"lanes\", 1).u32(\"threads\", 1).octets(\"secret\", x).octets("
-                       "\"ad\", ad));"}
-        << QStringList{"kdf"} << none;
+        << "Argon2" << QByteArray() << cpp << QStringList {"pw", "s", "x", "ad"}
+        << QStringList {"bytes k = kdf(\"ARGON2ID\", 32, Params().octets(\"pass\", pw).octets(\"salt\", "
+                        "s).u32(\"iter\", "
+                        "2).u32(\"memcost\", 19456).u32(\"lanes\", 1).u32(\"threads\", 1).octets(\"secret\", "
+                        "x).octets("
+                        "\"ad\", ad));"}
+        << QStringList {"kdf"} << none;
     QTest::newRow("Argon2 Python")
-        << "Argon2" << QByteArray() << python << QStringList{"pw", "s", "", "ad"}
-        << QStringList{"k = Argon2id(salt=s, length=32, iterations=2, lanes=1, memory_cost=19456, ad=ad, "
-                       "secret=None).derive(pw)"}
-        << none << QStringList{"from cryptography.hazmat.primitives.kdf.argon2 import Argon2id"};
+        << "Argon2" << QByteArray() << python << QStringList {"pw", "s", "", "ad"}
+        << QStringList {"k = Argon2id(salt=s, length=32, iterations=2, lanes=1, memory_cost=19456, ad=ad, "
+                        "secret=None).derive(pw)"}
+        << none << QStringList {"from cryptography.hazmat.primitives.kdf.argon2 import Argon2id"};
     if (kdfAvailable("ARGON2I")) {
-        QTest::newRow("Argon2i Python") << "Argon2" << QByteArray(R"({"variant": "ARGON2I"})") << python
-                                        << QStringList{"pw", "s", "", ""}
-                                        << QStringList{"k = unsupported(\"ARGON2I\")"} << QStringList{"unsupported"}
-                                        << none;
+        QTest::newRow("Argon2i Python")
+            << "Argon2" << QByteArray(R"({"variant": "ARGON2I"})") << python
+            << QStringList {"pw", "s", "", ""} << QStringList {"k = unsupported(\"ARGON2I\")"}
+            << QStringList {"unsupported"} << none;
     }
 }
 

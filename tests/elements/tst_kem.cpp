@@ -1,10 +1,10 @@
 #include "CryptoNodes.h"
+#include "ElementTestSupport.h"
 #include "KeyCodecs.h"
 #include "KeyTestSupport.h"
 #include "OpenSslHelpers.h"
 #include "PublicKey.h"
 #include "codegen/CodeWriter.h"
-#include "ElementTestSupport.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -93,7 +93,7 @@ void TestKem::initTestCase()
 
 void TestKem::registration()
 {
-    const QList<std::pair<QString, QString>> expected{
+    const QList<std::pair<QString, QString>> expected {
         {QStringLiteral("RSA KEM"), QStringLiteral("RSA")},
         {QStringLiteral("EC DHKEM"), QStringLiteral("ECC/ECDSA & ECDH")},
         {QStringLiteral("X25519/X448 DHKEM"), QStringLiteral("ECC/X25519 & X448")},
@@ -125,16 +125,24 @@ void TestKem::roundTrip_data()
     QTest::addColumn<int>("secretLength");
     QTest::addColumn<bool>("pemKeys");
 
-    QTest::newRow("RSA 2048") << "RSA KEM" << QByteArray("RSA") << QByteArray() << 2048 << 256 << 256 << false;
-    QTest::newRow("RSA 3072 PEM") << "RSA KEM" << QByteArray("RSA") << QByteArray() << 3072 << 384 << 384 << true;
+    QTest::newRow("RSA 2048") << "RSA KEM" << QByteArray("RSA") << QByteArray() << 2048 << 256 << 256
+                              << false;
+    QTest::newRow("RSA 3072 PEM") << "RSA KEM" << QByteArray("RSA") << QByteArray() << 3072 << 384 << 384
+                                  << true;
     QTest::newRow("P-256") << "EC DHKEM" << QByteArray("EC") << QByteArray("P-256") << 0 << 65 << 32 << false;
     QTest::newRow("P-384") << "EC DHKEM" << QByteArray("EC") << QByteArray("P-384") << 0 << 97 << 48 << false;
-    QTest::newRow("P-521 PEM") << "EC DHKEM" << QByteArray("EC") << QByteArray("P-521") << 0 << 133 << 64 << true;
-    QTest::newRow("X25519") << "X25519/X448 DHKEM" << QByteArray("X25519") << QByteArray() << 0 << 32 << 32 << false;
-    QTest::newRow("X448") << "X25519/X448 DHKEM" << QByteArray("X448") << QByteArray() << 0 << 56 << 64 << false;
-    QTest::newRow("ML-KEM-512") << "ML-KEM" << QByteArray("ML-KEM-512") << QByteArray() << 0 << 768 << 32 << false;
-    QTest::newRow("ML-KEM-768") << "ML-KEM" << QByteArray("ML-KEM-768") << QByteArray() << 0 << 1088 << 32 << true;
-    QTest::newRow("ML-KEM-1024") << "ML-KEM" << QByteArray("ML-KEM-1024") << QByteArray() << 0 << 1568 << 32 << false;
+    QTest::newRow("P-521 PEM") << "EC DHKEM" << QByteArray("EC") << QByteArray("P-521") << 0 << 133 << 64
+                               << true;
+    QTest::newRow("X25519") << "X25519/X448 DHKEM" << QByteArray("X25519") << QByteArray() << 0 << 32 << 32
+                            << false;
+    QTest::newRow("X448") << "X25519/X448 DHKEM" << QByteArray("X448") << QByteArray() << 0 << 56 << 64
+                          << false;
+    QTest::newRow("ML-KEM-512") << "ML-KEM" << QByteArray("ML-KEM-512") << QByteArray() << 0 << 768 << 32
+                                << false;
+    QTest::newRow("ML-KEM-768") << "ML-KEM" << QByteArray("ML-KEM-768") << QByteArray() << 0 << 1088 << 32
+                                << true;
+    QTest::newRow("ML-KEM-1024") << "ML-KEM" << QByteArray("ML-KEM-1024") << QByteArray() << 0 << 1568 << 32
+                                 << false;
 }
 
 void TestKem::roundTrip()
@@ -239,26 +247,28 @@ void TestKem::errors_data()
     QTest::addColumn<QString>("message");
 
     const QByteArray none;
-    QTest::newRow("EC key on ML-KEM") << "ML-KEM Encapsulate" << QByteArray("EC") << QByteArray("P-256") << 0 << false
-                                      << none << "Expected a ML-KEM key, got EC";
-    QTest::newRow("X25519 key on EC DHKEM") << "EC DHKEM Decapsulate" << QByteArray("X25519") << none << 0 << true
-                                            << QByteArray(32, 'a') << "Expected a EC key, got X25519";
-    QTest::newRow("ML-KEM key on RSA KEM") << "RSA KEM Encapsulate" << QByteArray("ML-KEM-512") << none << 0 << false
-                                           << none << "Expected a RSA key, got ML-KEM-512";
+    QTest::newRow("EC key on ML-KEM") << "ML-KEM Encapsulate" << QByteArray("EC") << QByteArray("P-256") << 0
+                                      << false << none << "Expected a ML-KEM key, got EC";
+    QTest::newRow("X25519 key on EC DHKEM") << "EC DHKEM Decapsulate" << QByteArray("X25519") << none << 0
+                                            << true << QByteArray(32, 'a') << "Expected a EC key, got X25519";
+    QTest::newRow("ML-KEM key on RSA KEM") << "RSA KEM Encapsulate" << QByteArray("ML-KEM-512") << none << 0
+                                           << false << none << "Expected a RSA key, got ML-KEM-512";
     QTest::newRow("RSA-PSS on encapsulation")
         << "RSA KEM Encapsulate" << QByteArray("RSA-PSS") << none << 2048 << false << none
         << "RSA-PSS keys can only sign; use a plain RSA key for encapsulation";
     QTest::newRow("RSA-PSS on decapsulation")
         << "RSA KEM Decapsulate" << QByteArray("RSA-PSS") << none << 2048 << true << QByteArray(256, 'a')
         << "RSA-PSS keys can only sign; use a plain RSA key for encapsulation";
-    QTest::newRow("truncated ML-KEM ciphertext") << "ML-KEM Decapsulate" << QByteArray("ML-KEM-768") << none << 0
-                                                 << true << QByteArray("-") << "Decapsulation failed";
-    QTest::newRow("empty RSA ciphertext") << "RSA KEM Decapsulate" << QByteArray("RSA") << none << 2048 << true
-                                          << QByteArray() << "Decapsulation failed";
-    QTest::newRow("public key decapsulates") << "X25519/X448 DHKEM Decapsulate" << QByteArray("X25519") << none << 0
-                                             << false << QByteArray(32, 'a') << "KEM not supported for this key";
-    QTest::newRow("curve without DHKEM") << "EC DHKEM Encapsulate" << QByteArray("EC") << QByteArray("secp256k1")
-                                         << 0 << false << none << "KEM not supported for this key";
+    QTest::newRow("truncated ML-KEM ciphertext") << "ML-KEM Decapsulate" << QByteArray("ML-KEM-768") << none
+                                                 << 0 << true << QByteArray("-") << "Decapsulation failed";
+    QTest::newRow("empty RSA ciphertext") << "RSA KEM Decapsulate" << QByteArray("RSA") << none << 2048
+                                          << true << QByteArray() << "Decapsulation failed";
+    QTest::newRow("public key decapsulates")
+        << "X25519/X448 DHKEM Decapsulate" << QByteArray("X25519") << none << 0 << false
+        << QByteArray(32, 'a') << "KEM not supported for this key";
+    QTest::newRow("curve without DHKEM")
+        << "EC DHKEM Encapsulate" << QByteArray("EC") << QByteArray("secp256k1") << 0 << false << none
+        << "KEM not supported for this key";
 }
 
 void TestKem::errors()
@@ -296,7 +306,8 @@ void TestKem::missingInput()
     decapsulate.model->setInput(0, QByteArray("not a key"));
     QCOMPARE(decapsulate.message(), QStringLiteral("Missing input: Ciphertext"));
     decapsulate.model->setInput(1, QByteArray(1088, '\0'));
-    QVERIFY(sameMessage(decapsulate.message(), QStringLiteral("Input is not a valid key (DER or PEM expected)")));
+    QVERIFY(
+        sameMessage(decapsulate.message(), QStringLiteral("Input is not a valid key (DER or PEM expected)")));
 }
 
 void TestKem::opensslEncapsulates_data()
@@ -326,9 +337,9 @@ void TestKem::opensslEncapsulates()
         QSKIP("key type not provided");
     const KeyPair keys = makeKeys(algorithm, group, static_cast<size_t>(bits));
     cli.write(QStringLiteral("public.pem"), exportPublicKey(parseKey(keys.publicDer).get(), true));
-    QStringList arguments{QStringLiteral("pkeyutl"), QStringLiteral("-encap"), QStringLiteral("-pubin"),
-                          QStringLiteral("-inkey"), QStringLiteral("public.pem"), QStringLiteral("-out"),
-                          QStringLiteral("ct.bin"), QStringLiteral("-secret"), QStringLiteral("ss.bin")};
+    QStringList arguments {QStringLiteral("pkeyutl"), QStringLiteral("-encap"),     QStringLiteral("-pubin"),
+                           QStringLiteral("-inkey"),  QStringLiteral("public.pem"), QStringLiteral("-out"),
+                           QStringLiteral("ct.bin"),  QStringLiteral("-secret"),    QStringLiteral("ss.bin")};
     if (!operation.isEmpty())
         arguments << QStringLiteral("-kemop") << operation;
     int status = -1;
@@ -366,10 +377,11 @@ void TestKem::opensslDecapsulates()
     QCOMPARE(encapsulate.model->status(), int(graph::NodeModel::Ok));
     cli.write(QStringLiteral("private.der"), keys.privateDer);
     cli.write(QStringLiteral("ct.bin"), encapsulate.out(0));
-    QStringList arguments{QStringLiteral("pkeyutl"), QStringLiteral("-decap"),  QStringLiteral("-inkey"),
-                          QStringLiteral("private.der"), QStringLiteral("-keyform"), QStringLiteral("DER"),
-                          QStringLiteral("-in"),           QStringLiteral("ct.bin"),  QStringLiteral("-out"),
-                          QStringLiteral("ss.bin")};
+    QStringList arguments {QStringLiteral("pkeyutl"),  QStringLiteral("-decap"),
+                           QStringLiteral("-inkey"),   QStringLiteral("private.der"),
+                           QStringLiteral("-keyform"), QStringLiteral("DER"),
+                           QStringLiteral("-in"),      QStringLiteral("ct.bin"),
+                           QStringLiteral("-out"),     QStringLiteral("ss.bin")};
     if (!operation.isEmpty())
         arguments << QStringLiteral("-kemop") << operation;
     int status = -1;
@@ -387,32 +399,33 @@ void TestKem::code_data()
 
     QTest::newRow("RSA encapsulate C++")
         << "RSA KEM Encapsulate" << int(Cpp)
-        << QStringList{"bytes ss;", "bytes ct = encapsulate(pk, \"RSASVE\", ss);"} << QStringList{"kem"};
+        << QStringList {"bytes ss;", "bytes ct = encapsulate(pk, \"RSASVE\", ss);"} << QStringList {"kem"};
     QTest::newRow("ML-KEM encapsulate C++")
-        << "ML-KEM Encapsulate" << int(Cpp) << QStringList{"bytes ss;", "bytes ct = encapsulate(pk, nullptr, ss);"}
-        << QStringList{"kem"};
-    QTest::newRow("DHKEM decapsulate C++") << "EC DHKEM Decapsulate" << int(Cpp)
-                                           << QStringList{"bytes ct = decapsulate(pk, ss, \"DHKEM\");"}
-                                           << QStringList{"kem"};
-    QTest::newRow("ML-KEM encapsulate Python") << "ML-KEM Encapsulate" << int(Python)
-                                               << QStringList{"ss, ct = load_public_key(pk).encapsulate()"}
-                                               << QStringList{"keys"};
-    QTest::newRow("RSA encapsulate Python") << "RSA KEM Encapsulate" << int(Python)
-                                            << QStringList{"ss, ct = rsasve_encapsulate(load_public_key(pk))"}
-                                            << QStringList{"keys", "rsasve"};
-    QTest::newRow("ML-KEM decapsulate Python") << "ML-KEM Decapsulate" << int(Python)
-                                               << QStringList{"ct = load_private_key(pk).decapsulate(ss)"}
-                                               << QStringList{"keys"};
-    QTest::newRow("RSA decapsulate Python") << "RSA KEM Decapsulate" << int(Python)
-                                            << QStringList{"ct = rsasve_decapsulate(load_private_key(pk), ss)"}
-                                            << QStringList{"keys", "rsasve"};
+        << "ML-KEM Encapsulate" << int(Cpp)
+        << QStringList {"bytes ss;", "bytes ct = encapsulate(pk, nullptr, ss);"} << QStringList {"kem"};
+    QTest::newRow("DHKEM decapsulate C++")
+        << "EC DHKEM Decapsulate" << int(Cpp) << QStringList {"bytes ct = decapsulate(pk, ss, \"DHKEM\");"}
+        << QStringList {"kem"};
+    QTest::newRow("ML-KEM encapsulate Python")
+        << "ML-KEM Encapsulate" << int(Python) << QStringList {"ss, ct = load_public_key(pk).encapsulate()"}
+        << QStringList {"keys"};
+    QTest::newRow("RSA encapsulate Python")
+        << "RSA KEM Encapsulate" << int(Python)
+        << QStringList {"ss, ct = rsasve_encapsulate(load_public_key(pk))"} << QStringList {"keys", "rsasve"};
+    QTest::newRow("ML-KEM decapsulate Python")
+        << "ML-KEM Decapsulate" << int(Python) << QStringList {"ct = load_private_key(pk).decapsulate(ss)"}
+        << QStringList {"keys"};
+    QTest::newRow("RSA decapsulate Python")
+        << "RSA KEM Decapsulate" << int(Python)
+        << QStringList {"ct = rsasve_decapsulate(load_private_key(pk), ss)"}
+        << QStringList {"keys", "rsasve"};
     QTest::newRow("DHKEM encapsulate Python")
         << "X25519/X448 DHKEM Encapsulate" << int(Python)
-        << QStringList{"ct, ss = unsupported(\"X25519/X448 DHKEM encapsulation\")"}
-        << QStringList{"keys", "unsupported"};
+        << QStringList {"ct, ss = unsupported(\"X25519/X448 DHKEM encapsulation\")"}
+        << QStringList {"keys", "unsupported"};
     QTest::newRow("DHKEM decapsulate Python") << "EC DHKEM Decapsulate" << int(Python)
-                                              << QStringList{"ct = unsupported(\"EC DHKEM decapsulation\")"}
-                                              << QStringList{"keys", "unsupported"};
+                                              << QStringList {"ct = unsupported(\"EC DHKEM decapsulation\")"}
+                                              << QStringList {"keys", "unsupported"};
 }
 
 // Input variables pk and ss, output variables ct and ss (Encapsulate) or ct (Decapsulate).
@@ -425,8 +438,8 @@ void TestKem::code()
     const Element element = make(type);
     const bool encapsulate = type.endsWith(QLatin1String("Encapsulate"));
     CodeWriter writer = writerFor(static_cast<CodeLanguage>(language),
-                                  encapsulate ? QStringList{"pk"} : QStringList{"pk", "ss"},
-                                  encapsulate ? QStringList{"ct", "ss"} : QStringList{"ct"});
+                                  encapsulate ? QStringList {"pk"} : QStringList {"pk", "ss"},
+                                  encapsulate ? QStringList {"ct", "ss"} : QStringList {"ct"});
     element.model->spec.codegen(*element.model, writer);
     QCOMPARE(writer.lines, lines);
     QCOMPARE(writer.helpers, QSet<QString>(helpers.cbegin(), helpers.cend()));

@@ -63,8 +63,7 @@ const QList<Family> &families()
         QList<Family> all;
         for (const Technology &technology : publicKeyTechnologies()) {
             for (const KeyVariant &variant : technology.variants) {
-                all.append({variant.label.toLatin1(), variant.algorithm, variant.group,
-                            variant.bits});
+                all.append({variant.label.toLatin1(), variant.algorithm, variant.group, variant.bits});
             }
         }
         all.append({"secp224k1", "EC", "secp224k1", 0});
@@ -213,9 +212,10 @@ void TestKeyCodecs::rawRoundTrip()
     const QString curve = groupOf(key.get());
 
     if (family.algorithm.startsWith("RSA")) {
-        QCOMPARE(errorOf([&] { rawKeyBytes(key.get(), true); }),
-                 QStringLiteral("RSA private keys have no single raw form (they consist of n, e, d, p, q, …); use "
-                                "Encode Key with PKCS #1 instead"));
+        QCOMPARE(
+            errorOf([&] { rawKeyBytes(key.get(), true); }),
+            QStringLiteral("RSA private keys have no single raw form (they consist of n, e, d, p, q, …); use "
+                           "Encode Key with PKCS #1 instead"));
         QVERIFY(!rawKeyBytes(key.get(), false).isEmpty());
         return;
     }
@@ -283,16 +283,20 @@ void TestKeyCodecs::noJwkForm_data()
     QTest::addColumn<QByteArray>("group");
     QTest::addColumn<QString>("message");
     QTest::newRow("RSA-PSS") << QByteArray("RSA-PSS") << QByteArray()
-                             << QStringLiteral("RSA-PSS keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and "
-                                               "X448 do)");
+                             << QStringLiteral(
+                                    "RSA-PSS keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and "
+                                    "X448 do)");
     QTest::newRow("DH") << QByteArray("DH") << QByteArray("ffdhe2048")
-                        << QStringLiteral("DH keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and X448 do)");
+                        << QStringLiteral(
+                               "DH keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and X448 do)");
     QTest::newRow("ML-KEM") << QByteArray("ML-KEM-768") << QByteArray()
-                            << QStringLiteral("ML-KEM-768 keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 "
-                                              "and X448 do)");
+                            << QStringLiteral(
+                                   "ML-KEM-768 keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 "
+                                   "and X448 do)");
     QTest::newRow("brainpool") << QByteArray("EC") << QByteArray("brainpoolP256r1")
-                               << QStringLiteral("JWK has no name for the curve brainpoolP256r1 (P-256, P-384, "
-                                                 "P-521 and secp256k1 are supported)");
+                               << QStringLiteral(
+                                      "JWK has no name for the curve brainpoolP256r1 (P-256, P-384, "
+                                      "P-521 and secp256k1 are supported)");
 }
 
 void TestKeyCodecs::noJwkForm()
@@ -342,7 +346,8 @@ void TestKeyCodecs::pemBlockAfterOthers_data()
     QTest::addColumn<QByteArray>("prefix");
     QTest::addColumn<bool>("privateKey");
     QTest::newRow("EC parameters first")
-        << QByteArray("-----BEGIN EC PARAMETERS-----\nBggqhkjOPQMBBw==\n-----END EC PARAMETERS-----\n") << true;
+        << QByteArray("-----BEGIN EC PARAMETERS-----\nBggqhkjOPQMBBw==\n-----END EC PARAMETERS-----\n")
+        << true;
     QTest::newRow("bag attributes first")
         << QByteArray("Bag Attributes\n    localKeyID: 01 02 03 04\n    friendlyName: test\nKey Attributes: "
                       "<No Attributes>\n")
@@ -359,7 +364,8 @@ void TestKeyCodecs::pemBlockAfterOthers()
     QFETCH(bool, privateKey);
     const PkeyPtr key = generate("EC", "P-256");
     // Both the PKCS #8 and the traditional "EC PRIVATE KEY" form follow the prefix.
-    QList<QByteArray> forms{privateKey ? exportPrivateKey(key.get(), true) : exportPublicKey(key.get(), true)};
+    QList<QByteArray> forms {privateKey ? exportPrivateKey(key.get(), true)
+                                        : exportPublicKey(key.get(), true)};
     if (privateKey)
         forms.append(encodeKey(key.get(), true, QStringLiteral("PEM"), QStringLiteral("type-specific")));
     for (const QByteArray &form : forms) {
@@ -377,7 +383,8 @@ void TestKeyCodecs::publicKeyIsNotPrivate()
     QVERIFY(sameMessage(errorOf([&] { exportPrivateKey(key.get(), false); }),
                         QStringLiteral("Cannot export private key")));
     QVERIFY(errorQueueEmpty());
-    QVERIFY(sameMessage(errorOf([&] { rawKeyBytes(key.get(), true); }), QStringLiteral("This is not a private key")));
+    QVERIFY(sameMessage(errorOf([&] { rawKeyBytes(key.get(), true); }),
+                        QStringLiteral("This is not a private key")));
     const PkeyPtr x25519 = publicOnly(generate("X25519").get());
     QVERIFY(sameMessage(errorOf([&] { rawKeyBytes(x25519.get(), true); }),
                         QStringLiteral("This is not a private key, or X25519 has no raw private form")));
@@ -446,8 +453,9 @@ void TestKeyCodecs::ecLengthsFollowFieldAndOrder()
         QVERIFY(sameKey(keyFromRaw(type, name, scalar, true).get(), key.get()));
         QVERIFY(sameKey(keyFromRaw(type, name, full, false).get(), key.get()));
         QVERIFY(sameKey(keyFromRaw(type, name, full.mid(1), false).get(), key.get()));
-        QVERIFY(sameKey(keyFromRaw(type, name, rawKeyBytes(key.get(), false, PointFormat::Compressed), false).get(),
-                        key.get()));
+        QVERIFY(sameKey(
+            keyFromRaw(type, name, rawKeyBytes(key.get(), false, PointFormat::Compressed), false).get(),
+            key.get()));
     }
 }
 
@@ -482,15 +490,15 @@ void TestKeyCodecs::ecScalarLimits_data()
 {
     QTest::addColumn<QByteArray>("scalar");
     QTest::addColumn<QString>("message");
-    const QByteArray order =
-        hex("FFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551");
+    const QByteArray order = hex("FFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551");
     QByteArray orderMinusOne = order;
     orderMinusOne[31] = '\x50';
     const QString range = QStringLiteral("The private key must be between 1 and the curve order \u2212 1");
     QTest::newRow("31 bytes") << QByteArray(31, '\x11') << QString();
     QTest::newRow("one") << hex("01") << QString();
     QTest::newRow("order - 1") << orderMinusOne << QString();
-    QTest::newRow("33 bytes") << QByteArray(33, '\x01') << QStringLiteral("A P-256 private key has 32 bytes, got 33");
+    QTest::newRow("33 bytes") << QByteArray(33, '\x01')
+                              << QStringLiteral("A P-256 private key has 32 bytes, got 33");
     QTest::newRow("zero") << QByteArray(32, '\0') << range;
     QTest::newRow("empty") << QByteArray() << range;
     QTest::newRow("order") << order << range;
@@ -502,7 +510,8 @@ void TestKeyCodecs::ecScalarLimits()
     QFETCH(QByteArray, scalar);
     QFETCH(QString, message);
     PkeyPtr key;
-    const QString error = errorOf([&] { key = keyFromRaw(QStringLiteral("EC"), QStringLiteral("P-256"), scalar, true); });
+    const QString error
+        = errorOf([&] { key = keyFromRaw(QStringLiteral("EC"), QStringLiteral("P-256"), scalar, true); });
     QVERIFY2(message.isEmpty() ? error.isEmpty() : sameMessage(error, message), qPrintable(error));
     if (message.isEmpty()) {
         QVERIFY(hasPrivateKey(key.get()));
@@ -539,15 +548,17 @@ void TestKeyCodecs::ecPublicLengths()
     else
         bytes = (full + full).left(length);
     PkeyPtr back;
-    const QString error = errorOf([&] { back = keyFromRaw(QStringLiteral("EC"), QStringLiteral("P-256"), bytes, false); });
+    const QString error
+        = errorOf([&] { back = keyFromRaw(QStringLiteral("EC"), QStringLiteral("P-256"), bytes, false); });
     if (accepted) {
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(sameKey(back.get(), key.get()));
     } else {
-        QCOMPARE(error, QStringLiteral("A P-256 public key is a 65-byte uncompressed (04‖X‖Y), 33-byte compressed "
-                                       "(02/03‖X) or 64-byte X‖Y point; got %1 bytes (X alone does not determine "
-                                       "the point)")
-                            .arg(length));
+        QCOMPARE(error,
+                 QStringLiteral("A P-256 public key is a 65-byte uncompressed (04‖X‖Y), 33-byte compressed "
+                                "(02/03‖X) or 64-byte X‖Y point; got %1 bytes (X alone does not determine "
+                                "the point)")
+                     .arg(length));
     }
 }
 
@@ -590,7 +601,8 @@ void TestKeyCodecs::rawOtherTypes_data()
                                             << QStringLiteral("Not a valid raw ED448 private key (32 bytes)");
     QTest::newRow("unknown type") << QStringLiteral("NOPE") << QByteArray(32, '\x09') << true
                                   << QStringLiteral("Not a valid raw NOPE private key (32 bytes)");
-    QTest::newRow("X25519 private") << QStringLiteral("X25519") << QByteArray(32, '\x09') << true << QString();
+    QTest::newRow("X25519 private") << QStringLiteral("X25519") << QByteArray(32, '\x09') << true
+                                    << QString();
 }
 
 void TestKeyCodecs::rawOtherTypes()
@@ -610,8 +622,9 @@ void TestKeyCodecs::rawOtherTypes()
 // RFC 8032 section 7.1 test 1 and its JWK in RFC 8037 appendix A.
 void TestKeyCodecs::ed25519JwkKnownAnswer()
 {
-    const PkeyPtr key = keyFromRaw(QStringLiteral("ED25519"), QString(),
-                                   hex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60"), true);
+    const PkeyPtr key
+        = keyFromRaw(QStringLiteral("ED25519"), QString(),
+                     hex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60"), true);
     QCOMPARE(rawKeyBytes(key.get(), false).toHex(),
              QByteArray("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"));
     const QByteArray expected("{\n"
@@ -668,11 +681,13 @@ void TestKeyCodecs::jwkErrors_data()
 
     QTest::newRow("not JSON") << QByteArray("{\"kty\":") << QStringLiteral("Not a valid JWK (%1)");
     QTest::newRow("array") << QByteArray("[1, 2]") << QStringLiteral("Not a valid JWK (no error occurred)");
-    QTest::newRow("lower-case kty") << with(ecJwk, "kty", "ec") << QStringLiteral("Unsupported JWK key type \"ec\"");
+    QTest::newRow("lower-case kty") << with(ecJwk, "kty", "ec")
+                                    << QStringLiteral("Unsupported JWK key type \"ec\"");
     QTest::newRow("no kty") << without(ecJwk, {"kty"}) << QStringLiteral("Unsupported JWK key type \"\"");
     QTest::newRow("oct kty") << QByteArray(R"({"kty":"oct","k":"AAAA"})")
                              << QStringLiteral("Unsupported JWK key type \"oct\"");
-    QTest::newRow("curve case") << with(ecJwk, "crv", "p-256") << QStringLiteral("Unsupported JWK curve \"p-256\"");
+    QTest::newRow("curve case") << with(ecJwk, "crv", "p-256")
+                                << QStringLiteral("Unsupported JWK curve \"p-256\"");
     QTest::newRow("OKP curve case") << with(okpJwk, "crv", "x25519")
                                     << QStringLiteral("Unsupported JWK curve \"x25519\"");
     QTest::newRow("EC without y") << without(ecJwk, {"y"}) << QStringLiteral("The JWK has no \"y\"");
@@ -683,22 +698,27 @@ void TestKeyCodecs::jwkErrors_data()
                                      << QStringLiteral("JWK x and y differ in length");
     QTest::newRow("oversized d") << with(ecJwk, "d", b64u(QByteArray(33, '\x01')))
                                  << QStringLiteral("A P-256 private key has 32 bytes, got 33");
-    QTest::newRow("d of another key") << with(ecJwk, "d", b64u(rawKeyBytes(generate("EC", "P-256").get(), true)))
-                                      << QStringLiteral("JWK x / y do not belong to d");
+    QTest::newRow("d of another key")
+        << with(ecJwk, "d", b64u(rawKeyBytes(generate("EC", "P-256").get(), true)))
+        << QStringLiteral("JWK x / y do not belong to d");
     QTest::newRow("point not on the curve")
         << without(jsonOf(with(ecJwk, "y", b64u(QByteArray(32, '\x05')))), {"d"})
         << QStringLiteral("Not a valid P-256 public (is the point on the curve?) key");
-    QTest::newRow("oversized OKP x") << without(jsonOf(with(okpJwk, "x", b64u(QByteArray(33, '\x01')))), {"d"})
+    QTest::newRow("oversized OKP x") << without(jsonOf(with(okpJwk, "x", b64u(QByteArray(33, '\x01')))),
+                                                {"d"})
                                      << QStringLiteral("Not a valid raw X25519 public key (33 bytes)");
-    QTest::newRow("OKP without d or x") << without(okpJwk, {"x"}).replace("\"d\"", "\"e\"")
-                                        << QStringLiteral("The JWK has no \"x\"");
+    QTest::newRow("OKP without d or x")
+        << without(okpJwk, {"x"}).replace("\"d\"", "\"e\"") << QStringLiteral("The JWK has no \"x\"");
     QTest::newRow("RSA without n") << without(rsaJwk, {"n"}) << QStringLiteral("The JWK has no \"n\"");
-    QTest::newRow("RSA with p but no qi") << without(rsaJwk, {"qi"}) << QStringLiteral("The JWK has no \"qi\"");
+    QTest::newRow("RSA with p but no qi")
+        << without(rsaJwk, {"qi"}) << QStringLiteral("The JWK has no \"qi\"");
     QTest::newRow("RSA with d but no CRT members")
         << without(rsaJwk, {"p", "q", "dp", "dq", "qi"})
-        << QStringLiteral("This RSA JWK has \"d\" but not \"p\", \"q\", \"dp\", \"dq\" and \"qi\"; a private key "
-                          "without them cannot be used or written as PKCS #8");
-    QTest::newRow("RSA d as null") << with(rsaJwk, "d", QJsonValue()) << QStringLiteral("The JWK has no \"d\"");
+        << QStringLiteral(
+               "This RSA JWK has \"d\" but not \"p\", \"q\", \"dp\", \"dq\" and \"qi\"; a private key "
+               "without them cannot be used or written as PKCS #8");
+    QTest::newRow("RSA d as null") << with(rsaJwk, "d", QJsonValue())
+                                   << QStringLiteral("The JWK has no \"d\"");
 }
 
 void TestKeyCodecs::jwkErrors()
@@ -707,7 +727,8 @@ void TestKeyCodecs::jwkErrors()
     QFETCH(QString, message);
     const QString error = errorOf([&] { keyFromJwk(json); });
     if (message.contains(QStringLiteral("%1")))
-        QVERIFY2(error.startsWith(QStringLiteral("Not a valid JWK (")) && error.endsWith(u')'), qPrintable(error));
+        QVERIFY2(error.startsWith(QStringLiteral("Not a valid JWK (")) && error.endsWith(u')'),
+                 qPrintable(error));
     else
         QVERIFY2(sameMessage(error, message), qPrintable(error));
     QVERIFY(errorQueueEmpty());
@@ -745,8 +766,9 @@ void TestKeyCodecs::jwkBothCoordinatesWithoutLeadingZero()
     QCOMPARE(errorOf([&] { keyFromJwk(jsonText(jwk)); }), QStringLiteral("JWK x / y do not belong to d"));
     jwk.remove("d");
     QCOMPARE(errorOf([&] { keyFromJwk(jsonText(jwk)); }),
-             QStringLiteral("A P-256 public key is a 65-byte uncompressed (04‖X‖Y), 33-byte compressed (02/03‖X) or "
-                            "64-byte X‖Y point; got 63 bytes (X alone does not determine the point)"));
+             QStringLiteral(
+                 "A P-256 public key is a 65-byte uncompressed (04‖X‖Y), 33-byte compressed (02/03‖X) or "
+                 "64-byte X‖Y point; got 63 bytes (X alone does not determine the point)"));
 }
 
 void TestKeyCodecs::okpPrivateIgnoresX()
@@ -765,13 +787,14 @@ void TestKeyCodecs::encodeKeyStructures_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("structure");
     QTest::addColumn<QByteArray>("pemHead");
-    QTest::newRow("RSA PKCS #1 PEM") << QByteArray("RSA") << true << "PEM" << "type-specific"
-                                     << QByteArray("-----BEGIN RSA PRIVATE KEY-----");
-    QTest::newRow("RSA public PKCS #1") << QByteArray("RSA") << false << "PEM" << "type-specific"
-                                        << QByteArray("-----BEGIN RSA PUBLIC KEY-----");
-    QTest::newRow("EC SEC1") << QByteArray("EC") << true << "PEM" << "type-specific"
-                             << QByteArray("-----BEGIN EC PRIVATE KEY-----");
-    QTest::newRow("EC PKCS #8 DER") << QByteArray("EC") << true << "DER" << "PrivateKeyInfo" << QByteArray();
+    QTest::newRow("RSA PKCS #1 PEM") << QByteArray("RSA") << true << "PEM"
+                                     << "type-specific" << QByteArray("-----BEGIN RSA PRIVATE KEY-----");
+    QTest::newRow("RSA public PKCS #1") << QByteArray("RSA") << false << "PEM"
+                                        << "type-specific" << QByteArray("-----BEGIN RSA PUBLIC KEY-----");
+    QTest::newRow("EC SEC1") << QByteArray("EC") << true << "PEM"
+                             << "type-specific" << QByteArray("-----BEGIN EC PRIVATE KEY-----");
+    QTest::newRow("EC PKCS #8 DER") << QByteArray("EC") << true << "DER"
+                                    << "PrivateKeyInfo" << QByteArray();
 }
 
 void TestKeyCodecs::encodeKeyStructures()
@@ -789,8 +812,10 @@ void TestKeyCodecs::encodeKeyStructures()
     QVERIFY(sameKey(back.get(), key.get()));
     QCOMPARE(hasPrivateKey(back.get()), privateKey);
 
-    const QString error = errorOf([&] { encodeKey(key.get(), privateKey, QStringLiteral("DER"), QStringLiteral("NoSuch")); });
-    QVERIFY2(sameMessage(error, QStringLiteral("This key type cannot be encoded as NoSuch DER")), qPrintable(error));
+    const QString error
+        = errorOf([&] { encodeKey(key.get(), privateKey, QStringLiteral("DER"), QStringLiteral("NoSuch")); });
+    QVERIFY2(sameMessage(error, QStringLiteral("This key type cannot be encoded as NoSuch DER")),
+             qPrintable(error));
     QVERIFY(errorQueueEmpty());
 }
 
@@ -803,7 +828,7 @@ void TestKeyCodecs::base64UrlAndNumbers()
     QCOMPARE(bnToBytes(number.get(), 4), hex("00000102"));
     QCOMPARE(bnToBytes(number.get(), 2), hex("0102"));
     QCOMPARE(errorOf([&] { bnToBytes(number.get(), 1); }), QStringLiteral("Value does not fit in 1 bytes"));
-    QCOMPARE(jwkBytes(QJsonObject{{"k", "AQI"}}, "k"), hex("0102"));
+    QCOMPARE(jwkBytes(QJsonObject {{"k", "AQI"}}, "k"), hex("0102"));
     const PkeyPtr ec = generate("EC", "P-256");
     QCOMPARE(errorOf([&] { rsaParamBase64Url(ec.get(), "n"); }), QStringLiteral("Cannot read the RSA key"));
     QVERIFY(errorQueueEmpty());
@@ -837,18 +862,20 @@ void TestKeyCodecs::opensslKeysAreRead_data()
 {
     QTest::addColumn<QStringList>("generate");
     QTest::addColumn<QString>("type");
-    QTest::newRow("RSA") << QStringList{"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024"} << "RSA";
-    QTest::newRow("RSA traditional") << QStringList{"genrsa", "-traditional", "1024"} << "RSA";
-    QTest::newRow("EC params then key") << QStringList{"ecparam", "-genkey", "-name", "prime256v1"} << "EC";
+    QTest::newRow("RSA") << QStringList {"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024"}
+                         << "RSA";
+    QTest::newRow("RSA traditional") << QStringList {"genrsa", "-traditional", "1024"} << "RSA";
+    QTest::newRow("EC params then key") << QStringList {"ecparam", "-genkey", "-name", "prime256v1"} << "EC";
     QTest::newRow("EC key without params")
-        << QStringList{"ecparam", "-genkey", "-noout", "-name", "secp384r1"} << "EC";
-    QTest::newRow("secp224k1 with params") << QStringList{"ecparam", "-genkey", "-name", "secp224k1"} << "EC";
-    QTest::newRow("Ed25519") << QStringList{"genpkey", "-algorithm", "ED25519"} << "ED25519";
-    QTest::newRow("X448") << QStringList{"genpkey", "-algorithm", "X448"} << "X448";
-    QTest::newRow("SM2") << QStringList{"genpkey", "-algorithm", "SM2"} << "SM2";
-    QTest::newRow("DH") << QStringList{"genpkey", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048"} << "DH";
-    QTest::newRow("ML-DSA-65") << QStringList{"genpkey", "-algorithm", "ML-DSA-65"} << "ML-DSA-65";
-    QTest::newRow("ML-KEM-512") << QStringList{"genpkey", "-algorithm", "ML-KEM-512"} << "ML-KEM-512";
+        << QStringList {"ecparam", "-genkey", "-noout", "-name", "secp384r1"} << "EC";
+    QTest::newRow("secp224k1 with params")
+        << QStringList {"ecparam", "-genkey", "-name", "secp224k1"} << "EC";
+    QTest::newRow("Ed25519") << QStringList {"genpkey", "-algorithm", "ED25519"} << "ED25519";
+    QTest::newRow("X448") << QStringList {"genpkey", "-algorithm", "X448"} << "X448";
+    QTest::newRow("SM2") << QStringList {"genpkey", "-algorithm", "SM2"} << "SM2";
+    QTest::newRow("DH") << QStringList {"genpkey", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048"} << "DH";
+    QTest::newRow("ML-DSA-65") << QStringList {"genpkey", "-algorithm", "ML-DSA-65"} << "ML-DSA-65";
+    QTest::newRow("ML-KEM-512") << QStringList {"genpkey", "-algorithm", "ML-KEM-512"} << "ML-KEM-512";
 }
 
 // Keys written by the command line, in PEM with everything it puts around them, are read.
@@ -868,7 +895,8 @@ void TestKeyCodecs::opensslKeysAreRead()
     QVERIFY(EVP_PKEY_is_a(key.get(), type.toLatin1().constData()));
     QVERIFY(hasPrivateKey(key.get()));
     cli.write("cli.pem", pem);
-    QCOMPARE(exportPublicKey(key.get(), false), cli.run({"pkey", "-in", "cli.pem", "-pubout", "-outform", "DER"}));
+    QCOMPARE(exportPublicKey(key.get(), false),
+             cli.run({"pkey", "-in", "cli.pem", "-pubout", "-outform", "DER"}));
     // The command line's public key reads as the same public half.
     const PkeyPtr publicKey = parseKey(cli.run({"pkey", "-in", "cli.pem", "-pubout"}));
     QVERIFY(sameKey(publicKey.get(), key.get()));
@@ -880,8 +908,8 @@ void TestKeyCodecs::encryptedKeyIsNotRead()
 {
     REQUIRE_OPENSSL_CLI(cli);
     int status = -1;
-    const QByteArray pem =
-        cli.run({"genpkey", "-algorithm", "ED25519", "-aes-256-cbc", "-pass", "pass:secret"}, &status);
+    const QByteArray pem
+        = cli.run({"genpkey", "-algorithm", "ED25519", "-aes-256-cbc", "-pass", "pass:secret"}, &status);
     QCOMPARE(status, 0);
     QVERIFY(pem.startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----"));
     QVERIFY(sameMessage(errorOf([&] { parseKey(pem); }), notAKey));

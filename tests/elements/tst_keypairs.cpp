@@ -132,7 +132,8 @@ void TestKeyPairs::technologies()
     QStringList keyNames;
     for (const Technology &technology : all)
         keyNames.append(technology.keyName);
-    QCOMPARE(keyNames, QStringList({"RSA", "EC", "EdDSA", "X25519/X448", "SM2", "DH", "ML-KEM", "ML-DSA", "SLH-DSA"}));
+    QCOMPARE(keyNames,
+             QStringList({"RSA", "EC", "EdDSA", "X25519/X448", "SM2", "DH", "ML-KEM", "ML-DSA", "SLH-DSA"}));
     const Technology *slh = findTechnology(QStringLiteral("SLH-DSA"));
     QVERIFY(slh);
     QCOMPARE(slh->keyTypes.size(), 12);
@@ -161,7 +162,8 @@ void TestKeyPairs::technologies()
 
 void TestKeyPairs::filterKeepsAvailableInOrder()
 {
-    const QList<KeyVariant> variants{{"b", "X25519", {}, 0}, {"a", "NO-SUCH-TYPE", {}, 0}, {"c", "EC", "P-256", 0}};
+    const QList<KeyVariant> variants {
+        {"b", "X25519", {}, 0}, {"a", "NO-SUCH-TYPE", {}, 0}, {"c", "EC", "P-256", 0}};
     const QList<KeyVariant> kept = filterAvailableVariants(variants);
     QCOMPARE(kept.size(), 2);
     QCOMPARE(kept.at(0).label, QStringLiteral("b"));
@@ -202,7 +204,8 @@ void TestKeyPairs::keyPairElements()
         for (int i = 0; i < box->count(); ++i)
             items.append(box->itemText(i));
         QCOMPARE(items, labelsOf(technology));
-        const QString expected = items.contains(technology.defaultVariant) ? technology.defaultVariant : items.first();
+        const QString expected
+            = items.contains(technology.defaultVariant) ? technology.defaultVariant : items.first();
         QCOMPARE(box->currentText(), expected);
     }
     // A new element holds a key of its default type at once.
@@ -453,10 +456,10 @@ void TestKeyPairs::deferredLoadGeneratesNothing()
         QCOMPARE(privateOut(loaded.model), privateOut(source.model));
 
         Made withoutKey = make(QStringLiteral("EC Key Pair"));
-        withoutKey.model->restore(QJsonObject{{"name", "EC Key Pair"}, {"options", QJsonObject{{"type", "P-384"}}}});
+        withoutKey.model->restore(
+            QJsonObject {{"name", "EC Key Pair"}, {"options", QJsonObject {{"type", "P-384"}}}});
         QCOMPARE(withoutKey.model->status(), int(graph::NodeModel::Ok));
         QCOMPARE(groupOf(parseKey(privateOut(withoutKey.model)).get()), QStringLiteral("secp384r1"));
-
     }
     graph::GraphScene scene(shared);
     CryptoModel *rsa = cryptoModel(scene.addNode(QStringLiteral("RSA Key Pair"), QPointF(0, 0)));
@@ -471,7 +474,8 @@ void TestKeyPairs::deferredLoadGeneratesNothing()
         for (graph::NodeItem *node : reopened.nodes()) {
             CryptoModel *model = cryptoModel(node);
             QCOMPARE(model->status(), int(graph::NodeModel::Ok));
-            QCOMPARE(privateOut(model), privateOut(model->name() == QLatin1String("RSA Key Pair") ? rsa : ed));
+            QCOMPARE(privateOut(model),
+                     privateOut(model->name() == QLatin1String("RSA Key Pair") ? rsa : ed));
         }
     }
     QVERIFY(!KeyGenerationDeferral::active());
@@ -523,12 +527,13 @@ void TestKeyPairs::requireKeyTypeChecks_data()
     QTest::addColumn<QString>("message");
     const QByteArray ed = exportPrivateKey(generate("ED25519").get(), true);
     const QByteArray pss = exportPublicKey(generate("RSA-PSS", {}, 2048).get(), false);
-    QTest::newRow("matching") << ed << QStringList{"ED25519", "ED448"} << QString();
-    QTest::newRow("second type") << pss << QStringList{"RSA", "RSA-PSS"} << QString();
-    QTest::newRow("wrong family") << ed << QStringList{"EC"} << QStringLiteral("Expected a EC key, got ED25519");
-    QTest::newRow("no types") << pss << QStringList{} << QStringLiteral("Expected a EC key, got RSA-PSS");
-    QTest::newRow("not a key") << QByteArray("garbage")
-                               << QStringList{"EC"} << QStringLiteral("Input is not a valid key (DER or PEM expected)");
+    QTest::newRow("matching") << ed << QStringList {"ED25519", "ED448"} << QString();
+    QTest::newRow("second type") << pss << QStringList {"RSA", "RSA-PSS"} << QString();
+    QTest::newRow("wrong family") << ed << QStringList {"EC"}
+                                  << QStringLiteral("Expected a EC key, got ED25519");
+    QTest::newRow("no types") << pss << QStringList {} << QStringLiteral("Expected a EC key, got RSA-PSS");
+    QTest::newRow("not a key") << QByteArray("garbage") << QStringList {"EC"}
+                               << QStringLiteral("Input is not a valid key (DER or PEM expected)");
 }
 
 void TestKeyPairs::requireKeyTypeChecks()
@@ -562,16 +567,24 @@ void TestKeyPairs::cppCode_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("variant");
     QTest::addColumn<QString>("line");
-    QTest::newRow("RSA 3072") << "RSA Key Pair" << "RSA 3072"
+    QTest::newRow("RSA 3072") << "RSA Key Pair"
+                              << "RSA 3072"
                               << "auto [priv, pub] = generate_key(\"RSA\", Params().size(\"bits\", 3072));";
-    QTest::newRow("P-256") << "EC Key Pair" << "P-256"
+    QTest::newRow("P-256") << "EC Key Pair"
+                           << "P-256"
                            << "auto [priv, pub] = generate_key(\"EC\", Params().utf8(\"group\", \"P-256\"));";
-    QTest::newRow("X25519") << "X25519/X448 Key Pair" << "X25519"
+    QTest::newRow("X25519") << "X25519/X448 Key Pair"
+                            << "X25519"
                             << "auto [priv, pub] = generate_key(\"X25519\", Params());";
-    QTest::newRow("ffdhe3072") << "DH Key Pair" << "ffdhe3072"
-                               << "auto [priv, pub] = generate_key(\"DH\", Params().utf8(\"group\", \"ffdhe3072\"));";
-    QTest::newRow("SM2") << "SM2 Key Pair" << "" << "auto [priv, pub] = generate_key(\"SM2\", Params());";
-    QTest::newRow("ML-DSA-87") << "ML-DSA Key Pair" << "ML-DSA-87"
+    QTest::newRow("ffdhe3072")
+        << "DH Key Pair"
+        << "ffdhe3072"
+        << "auto [priv, pub] = generate_key(\"DH\", Params().utf8(\"group\", \"ffdhe3072\"));";
+    QTest::newRow("SM2") << "SM2 Key Pair"
+                         << ""
+                         << "auto [priv, pub] = generate_key(\"SM2\", Params());";
+    QTest::newRow("ML-DSA-87") << "ML-DSA Key Pair"
+                               << "ML-DSA-87"
                                << "auto [priv, pub] = generate_key(\"ML-DSA-87\", Params());";
 }
 
@@ -591,8 +604,8 @@ void TestKeyPairs::cppCode()
     writer.language = Cpp;
     writer.outputs = {QStringLiteral("priv"), QStringLiteral("pub")};
     made.model->spec.codegen(*made.model, writer);
-    QCOMPARE(writer.lines, QStringList{line});
-    QCOMPARE(writer.helpers, QSet<QString>{QStringLiteral("keygen")});
+    QCOMPARE(writer.lines, QStringList {line});
+    QCOMPARE(writer.helpers, QSet<QString> {QStringLiteral("keygen")});
 }
 
 void TestKeyPairs::asymmetricImport()
@@ -601,8 +614,9 @@ void TestKeyPairs::asymmetricImport()
     addAsymmetricImport(writer, QStringLiteral("ec"));
     addAsymmetricImport(writer, QStringLiteral("ec"));
     addAsymmetricImport(writer, QStringLiteral("x25519"));
-    QCOMPARE(writer.imports, (QSet<QString>{"from cryptography.hazmat.primitives.asymmetric import ec",
-                                            "from cryptography.hazmat.primitives.asymmetric import x25519"}));
+    QCOMPARE(writer.imports,
+             (QSet<QString> {"from cryptography.hazmat.primitives.asymmetric import ec",
+                             "from cryptography.hazmat.primitives.asymmetric import x25519"}));
 }
 
 QTEST_MAIN(TestKeyPairs)

@@ -57,7 +57,7 @@ struct Family
 // Families by row name, the keys made once per run.
 const QMap<QString, Family> &families()
 {
-    static const QMap<QString, Family> table{
+    static const QMap<QString, Family> table {
         {QStringLiteral("RSA"), {"RSA", {}, 2048}},
         {QStringLiteral("RSA-PSS"), {"RSA-PSS", {}, 2048}},
         {QStringLiteral("P-256"), {"EC", "P-256", 0}},
@@ -134,9 +134,10 @@ QByteArray TestKeyTools::privateKey(const QString &family)
 {
     if (!keys.contains(family)) {
         const Family &row = families().value(family);
-        keys.insert(family, keyTypeAvailable(row.algorithm.constData())
-                                ? generateKeyPair({family, row.algorithm, row.group, row.bits})
-                                : QByteArray());
+        keys.insert(family,
+                    keyTypeAvailable(row.algorithm.constData())
+                        ? generateKeyPair({family, row.algorithm, row.group, row.bits})
+                        : QByteArray());
     }
     return keys.value(family);
 }
@@ -155,8 +156,8 @@ void TestKeyTools::initTestCase()
 
 void TestKeyTools::registration()
 {
-    const QStringList tools{"Public Key",  "Key to PEM",      "Key Details",     "Key to Raw",
-                            "Raw to Key",  "PKCS #12 Export", "PKCS #12 Import", "Encode Key"};
+    const QStringList tools {"Public Key", "Key to PEM",      "Key Details",     "Key to Raw",
+                             "Raw to Key", "PKCS #12 Export", "PKCS #12 Import", "Encode Key"};
     for (const QString &type : tools)
         QCOMPARE(registry.category(type), QStringLiteral("Key Tools"));
     QCOMPARE(registry.category(QStringLiteral("Private Key")), QStringLiteral("Sources"));
@@ -182,9 +183,11 @@ void TestKeyTools::registration()
     QCOMPARE(toRaw.model->optionText(QStringLiteral("point")), QStringLiteral("Uncompressed 04‖X‖Y"));
     QCOMPARE(boxWith(toRaw.model, QStringLiteral("X only"))->count(), 4);
     const Element encode = make(QStringLiteral("Encode Key"));
-    QCOMPARE(encode.model->optionText(QStringLiteral("structure")), QStringLiteral("PKCS#8 / SPKI (standard)"));
+    QCOMPARE(encode.model->optionText(QStringLiteral("structure")),
+             QStringLiteral("PKCS#8 / SPKI (standard)"));
     QCOMPARE(encode.model->optionText(QStringLiteral("format")), QStringLiteral("DER"));
-    QCOMPARE(make(QStringLiteral("Key to PEM")).model->optionText(QStringLiteral("part")), QStringLiteral("Private"));
+    QCOMPARE(make(QStringLiteral("Key to PEM")).model->optionText(QStringLiteral("part")),
+             QStringLiteral("Private"));
 }
 
 void TestKeyTools::publicKey_data()
@@ -204,8 +207,8 @@ void TestKeyTools::publicKey()
     const PkeyPtr key = parseKey(privateDer);
     const QByteArray expected = exportPublicKey(key.get(), false);
     const Element element = make(QStringLiteral("Public Key"));
-    for (const QByteArray &input : {privateDer, exportPrivateKey(key.get(), true), expected,
-                                    exportPublicKey(key.get(), true)}) {
+    for (const QByteArray &input :
+         {privateDer, exportPrivateKey(key.get(), true), expected, exportPublicKey(key.get(), true)}) {
         element.model->setInput(0, input);
         QCOMPARE(element.model->status(), int(graph::NodeModel::Ok));
         QCOMPARE(element.out(), expected);
@@ -214,9 +217,10 @@ void TestKeyTools::publicKey()
     if (!cli.available())
         return;
     cli.write(QStringLiteral("key.der"), privateDer);
-    const QByteArray byOpenssl = cli.run({QStringLiteral("pkey"), QStringLiteral("-in"), QStringLiteral("key.der"),
-                                          QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-pubout"),
-                                          QStringLiteral("-outform"), QStringLiteral("DER")});
+    const QByteArray byOpenssl
+        = cli.run({QStringLiteral("pkey"), QStringLiteral("-in"), QStringLiteral("key.der"),
+                   QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-pubout"),
+                   QStringLiteral("-outform"), QStringLiteral("DER")});
     QCOMPARE(element.out(), byOpenssl);
 }
 
@@ -226,12 +230,18 @@ void TestKeyTools::keyToPem_data()
     QTest::addColumn<QString>("part");
     QTest::addColumn<bool>("publicInput");
     QTest::addColumn<QString>("error");
-    QTest::newRow("RSA private") << "RSA" << "Private" << false << "";
-    QTest::newRow("RSA public of private") << "RSA" << "Public" << false << "";
-    QTest::newRow("P-256 private") << "P-256" << "Private" << false << "";
-    QTest::newRow("Ed448 public of public") << "Ed448" << "Public" << true << "";
-    QTest::newRow("ML-DSA-44 private") << "ML-DSA-44" << "Private" << false << "";
-    QTest::newRow("private of a public key") << "P-256" << "Private" << true << "Cannot export private key";
+    QTest::newRow("RSA private") << "RSA"
+                                 << "Private" << false << "";
+    QTest::newRow("RSA public of private") << "RSA"
+                                           << "Public" << false << "";
+    QTest::newRow("P-256 private") << "P-256"
+                                   << "Private" << false << "";
+    QTest::newRow("Ed448 public of public") << "Ed448"
+                                            << "Public" << true << "";
+    QTest::newRow("ML-DSA-44 private") << "ML-DSA-44"
+                                       << "Private" << false << "";
+    QTest::newRow("private of a public key") << "P-256"
+                                             << "Private" << true << "Cannot export private key";
 }
 
 void TestKeyTools::keyToPem()
@@ -252,13 +262,14 @@ void TestKeyTools::keyToPem()
     }
     QCOMPARE(element.model->status(), int(graph::NodeModel::Ok));
     const bool privatePart = part == QLatin1String("Private");
-    QVERIFY(element.out().startsWith(privatePart ? "-----BEGIN PRIVATE KEY-----\n" : "-----BEGIN PUBLIC KEY-----\n"));
+    QVERIFY(element.out().startsWith(privatePart ? "-----BEGIN PRIVATE KEY-----\n"
+                                                 : "-----BEGIN PUBLIC KEY-----\n"));
     const OpensslCli cli;
     if (!cli.available())
         return;
     cli.write(QStringLiteral("key.der"), privateKey(family));
-    QStringList arguments{QStringLiteral("pkey"), QStringLiteral("-in"), QStringLiteral("key.der"),
-                          QStringLiteral("-inform"), QStringLiteral("DER")};
+    QStringList arguments {QStringLiteral("pkey"), QStringLiteral("-in"), QStringLiteral("key.der"),
+                           QStringLiteral("-inform"), QStringLiteral("DER")};
     if (!privatePart)
         arguments << QStringLiteral("-pubout");
     QCOMPARE(element.out(), cli.run(arguments));
@@ -276,7 +287,8 @@ void TestKeyTools::keyDetails_data()
     QTest::newRow("Ed25519 private") << "Ed25519" << false << "Type: ED25519, 256 bits, security 128 bits\n";
     QTest::newRow("X448 public") << "X448" << true << "Type: X448, 448 bits, security 224 bits\n";
     QTest::newRow("DH private") << "DH" << false << "Type: DH, 2048 bits, security 112 bits\n";
-    QTest::newRow("ML-KEM-768 public") << "ML-KEM-768" << true << "Type: ML-KEM-768, 768 bits, security 192 bits\n";
+    QTest::newRow("ML-KEM-768 public")
+        << "ML-KEM-768" << true << "Type: ML-KEM-768, 768 bits, security 192 bits\n";
 }
 
 // The header line, then exactly the dump that openssl prints for the same key.
@@ -297,10 +309,10 @@ void TestKeyTools::keyDetails()
     if (!cli.available())
         return;
     cli.write(QStringLiteral("key.der"), publicInput ? publicKey(family) : privateKey(family));
-    QStringList arguments{QStringLiteral("pkey"), QStringLiteral("-in"), QStringLiteral("key.der"),
-                          QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-noout")};
-    arguments << (publicInput ? QStringList{QStringLiteral("-pubin"), QStringLiteral("-text_pub")}
-                              : QStringList{QStringLiteral("-text")});
+    QStringList arguments {QStringLiteral("pkey"),    QStringLiteral("-in"), QStringLiteral("key.der"),
+                           QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-noout")};
+    arguments << (publicInput ? QStringList {QStringLiteral("-pubin"), QStringLiteral("-text_pub")}
+                              : QStringList {QStringLiteral("-text")});
     QCOMPARE(text.mid(header.toUtf8().size()), cli.run(arguments));
 }
 
@@ -311,21 +323,51 @@ void TestKeyTools::keyToRaw_data()
     QTest::addColumn<QString>("point");
     QTest::addColumn<int>("length");
 
-    QTest::newRow("P-256 private") << "P-256" << "Private" << "X‖Y" << 32;
-    QTest::newRow("P-256 uncompressed") << "P-256" << "Public" << "Uncompressed 04‖X‖Y" << 65;
-    QTest::newRow("P-256 compressed") << "P-256" << "Public" << "Compressed 02/03‖X" << 33;
-    QTest::newRow("P-256 XY") << "P-256" << "Public" << "X‖Y" << 64;
-    QTest::newRow("P-256 X only") << "P-256" << "Public" << "X only" << 32;
-    QTest::newRow("P-521 private") << "P-521" << "Private" << "X only" << 66;
-    QTest::newRow("P-521 XY") << "P-521" << "Public" << "X‖Y" << 132;
-    QTest::newRow("SM2 compressed") << "SM2" << "Public" << "Compressed 02/03‖X" << 33;
-    QTest::newRow("Ed25519 private") << "Ed25519" << "Private" << "X only" << 32;
-    QTest::newRow("Ed25519 public ignores point") << "Ed25519" << "Public" << "X only" << 32;
-    QTest::newRow("X448 public") << "X448" << "Public" << "Compressed 02/03‖X" << 56;
-    QTest::newRow("RSA public") << "RSA" << "Public" << "X only" << 256;
-    QTest::newRow("DH public") << "DH" << "Public" << "Uncompressed 04‖X‖Y" << 256;
-    QTest::newRow("ML-KEM-768 public") << "ML-KEM-768" << "Public" << "Uncompressed 04‖X‖Y" << 1184;
-    QTest::newRow("ML-DSA-44 public") << "ML-DSA-44" << "Public" << "Uncompressed 04‖X‖Y" << 1312;
+    QTest::newRow("P-256 private") << "P-256"
+                                   << "Private"
+                                   << "X‖Y" << 32;
+    QTest::newRow("P-256 uncompressed") << "P-256"
+                                        << "Public"
+                                        << "Uncompressed 04‖X‖Y" << 65;
+    QTest::newRow("P-256 compressed") << "P-256"
+                                      << "Public"
+                                      << "Compressed 02/03‖X" << 33;
+    QTest::newRow("P-256 XY") << "P-256"
+                              << "Public"
+                              << "X‖Y" << 64;
+    QTest::newRow("P-256 X only") << "P-256"
+                                  << "Public"
+                                  << "X only" << 32;
+    QTest::newRow("P-521 private") << "P-521"
+                                   << "Private"
+                                   << "X only" << 66;
+    QTest::newRow("P-521 XY") << "P-521"
+                              << "Public"
+                              << "X‖Y" << 132;
+    QTest::newRow("SM2 compressed") << "SM2"
+                                    << "Public"
+                                    << "Compressed 02/03‖X" << 33;
+    QTest::newRow("Ed25519 private") << "Ed25519"
+                                     << "Private"
+                                     << "X only" << 32;
+    QTest::newRow("Ed25519 public ignores point") << "Ed25519"
+                                                  << "Public"
+                                                  << "X only" << 32;
+    QTest::newRow("X448 public") << "X448"
+                                 << "Public"
+                                 << "Compressed 02/03‖X" << 56;
+    QTest::newRow("RSA public") << "RSA"
+                                << "Public"
+                                << "X only" << 256;
+    QTest::newRow("DH public") << "DH"
+                               << "Public"
+                               << "Uncompressed 04‖X‖Y" << 256;
+    QTest::newRow("ML-KEM-768 public") << "ML-KEM-768"
+                                       << "Public"
+                                       << "Uncompressed 04‖X‖Y" << 1184;
+    QTest::newRow("ML-DSA-44 public") << "ML-DSA-44"
+                                      << "Public"
+                                      << "Uncompressed 04‖X‖Y" << 1312;
 }
 
 // The layouts agree with one another: X‖Y is the uncompressed point without 04, and so on.
@@ -349,7 +391,8 @@ void TestKeyTools::keyToRaw()
     choose(uncompressed.model, QStringLiteral("Public"));
     uncompressed.model->setInput(0, publicKey(family));
     const QByteArray full = uncompressed.out();
-    if (part == QLatin1String("Public") && (family.startsWith(QLatin1String("P-")) || family == QLatin1String("SM2"))) {
+    if (part == QLatin1String("Public")
+        && (family.startsWith(QLatin1String("P-")) || family == QLatin1String("SM2"))) {
         const int half = (full.size() - 1) / 2;
         QCOMPARE(full.at(0), '\x04');
         if (point.startsWith(QLatin1String("Compressed"))) {
@@ -373,15 +416,24 @@ void TestKeyTools::keyToRawAgainstOpenssl_data()
     QTest::addColumn<QString>("part");
     QTest::addColumn<QString>("point");
     QTest::addColumn<QStringList>("arguments"); // their output ends with the raw bytes, or holds them in hex
-    QTest::newRow("P-256 compressed") << "P-256" << "Public" << "Compressed 02/03‖X"
-                                      << QStringList{"ec", "-conv_form", "compressed", "-pubout", "-outform", "DER"};
-    QTest::newRow("P-521 uncompressed") << "P-521" << "Public" << "Uncompressed 04‖X‖Y"
-                                        << QStringList{"ec", "-pubout", "-outform", "DER"};
-    QTest::newRow("Ed448 private") << "Ed448" << "Private" << "X only"
-                                   << QStringList{"pkey", "-outform", "DER"};
-    QTest::newRow("X25519 public") << "X25519" << "Public" << "X only"
-                                   << QStringList{"pkey", "-pubout", "-outform", "DER"};
-    QTest::newRow("RSA modulus") << "RSA" << "Public" << "X only" << QStringList{"rsa", "-modulus", "-noout"};
+    QTest::newRow("P-256 compressed")
+        << "P-256"
+        << "Public"
+        << "Compressed 02/03‖X"
+        << QStringList {"ec", "-conv_form", "compressed", "-pubout", "-outform", "DER"};
+    QTest::newRow("P-521 uncompressed")
+        << "P-521"
+        << "Public"
+        << "Uncompressed 04‖X‖Y" << QStringList {"ec", "-pubout", "-outform", "DER"};
+    QTest::newRow("Ed448 private") << "Ed448"
+                                   << "Private"
+                                   << "X only" << QStringList {"pkey", "-outform", "DER"};
+    QTest::newRow("X25519 public") << "X25519"
+                                   << "Public"
+                                   << "X only" << QStringList {"pkey", "-pubout", "-outform", "DER"};
+    QTest::newRow("RSA modulus") << "RSA"
+                                 << "Public"
+                                 << "X only" << QStringList {"rsa", "-modulus", "-noout"};
 }
 
 void TestKeyTools::keyToRawAgainstOpenssl()
@@ -401,8 +453,9 @@ void TestKeyTools::keyToRawAgainstOpenssl()
     const QByteArray raw = element.out();
     QVERIFY(!raw.isEmpty());
     cli.write(QStringLiteral("key.der"), privateKey(family));
-    const QByteArray byOpenssl = cli.run(arguments + QStringList{QStringLiteral("-in"), QStringLiteral("key.der"),
-                                                                 QStringLiteral("-inform"), QStringLiteral("DER")});
+    const QByteArray byOpenssl = cli.run(arguments
+                                         + QStringList {QStringLiteral("-in"), QStringLiteral("key.der"),
+                                                        QStringLiteral("-inform"), QStringLiteral("DER")});
     if (arguments.contains(QStringLiteral("-modulus")))
         QCOMPARE(byOpenssl.trimmed(), "Modulus=" + raw.toHex().toUpper());
     else
@@ -416,13 +469,15 @@ void TestKeyTools::rawToKey_data()
     QTest::addColumn<QString>("point");
     for (const KeyVariant &entry : rawKeyTypes()) {
         const QString label = entry.label;
-        QTest::newRow(qPrintable(label + QStringLiteral(" private"))) << label << "Private" << "";
+        QTest::newRow(qPrintable(label + QStringLiteral(" private"))) << label << "Private"
+                                                                      << "";
         if (entry.algorithm == "EC" || entry.algorithm == "SM2") {
             for (const char *point : {"Uncompressed 04‖X‖Y", "Compressed 02/03‖X", "X‖Y"})
                 QTest::newRow(qPrintable(label + QStringLiteral(" ") + QString::fromUtf8(point)))
                     << label << "Public" << QString::fromUtf8(point);
         } else {
-            QTest::newRow(qPrintable(label + QStringLiteral(" public"))) << label << "Public" << "";
+            QTest::newRow(qPrintable(label + QStringLiteral(" public"))) << label << "Public"
+                                                                         << "";
         }
     }
 }
@@ -437,11 +492,12 @@ void TestKeyTools::rawToKey()
     QVERIFY(entry);
     const PkeyPtr original = parseKey(generateKeyPair({label, entry->algorithm, entry->group, 0}));
     const bool privatePart = part == QLatin1String("Private");
-    const int format = point.isEmpty() ? 0
-                                       : QStringList{"Uncompressed 04‖X‖Y", "Compressed 02/03‖X", "X‖Y"}.indexOf(point);
+    const int format = point.isEmpty()
+        ? 0
+        : QStringList {"Uncompressed 04‖X‖Y", "Compressed 02/03‖X", "X‖Y"}.indexOf(point);
     const Element toRaw = make(QStringLiteral("Key to Raw"));
     choose(toRaw.model, part);
-    choose(toRaw.model, QStringList{"Uncompressed 04‖X‖Y", "Compressed 02/03‖X", "X‖Y"}.at(format));
+    choose(toRaw.model, QStringList {"Uncompressed 04‖X‖Y", "Compressed 02/03‖X", "X‖Y"}.at(format));
     toRaw.model->setInput(0, exportPrivateKey(original.get(), false));
     const QByteArray raw = toRaw.out();
     QCOMPARE(raw, rawKeyBytes(original.get(), privatePart, static_cast<PointFormat>(format)));
@@ -471,19 +527,29 @@ void TestKeyTools::rawToKeyErrors_data()
     QTest::addColumn<QByteArray>("raw");
     QTest::addColumn<QString>("message");
     QTest::newRow("P-256 X alone")
-        << "P-256" << "Public" << QByteArray(32, '\x01')
-        << QStringLiteral("A P-256 public key is a 65-byte uncompressed (04‖X‖Y), 33-byte compressed (02/03‖X) or "
-                          "64-byte X‖Y point; got 32 bytes (X alone does not determine the point)");
-    QTest::newRow("P-256 scalar too long") << "P-256" << "Private" << QByteArray(33, '\x01')
-                                           << QStringLiteral("A P-256 private key has 32 bytes, got 33");
-    QTest::newRow("P-256 zero scalar") << "P-256" << "Private" << QByteArray(32, '\0')
-                                       << QStringLiteral("The private key must be between 1 and the curve order − 1");
-    QTest::newRow("P-256 point off the curve") << "P-256" << "Public" << QByteArray(64, '\x01')
-                                               << QStringLiteral("Not a valid P-256 public (is the point on the curve?) key");
-    QTest::newRow("Ed25519 short") << "Ed25519" << "Private" << QByteArray(31, '\x01')
+        << "P-256"
+        << "Public" << QByteArray(32, '\x01')
+        << QStringLiteral(
+               "A P-256 public key is a 65-byte uncompressed (04‖X‖Y), 33-byte compressed (02/03‖X) or "
+               "64-byte X‖Y point; got 32 bytes (X alone does not determine the point)");
+    QTest::newRow("P-256 scalar too long")
+        << "P-256"
+        << "Private" << QByteArray(33, '\x01') << QStringLiteral("A P-256 private key has 32 bytes, got 33");
+    QTest::newRow("P-256 zero scalar")
+        << "P-256"
+        << "Private" << QByteArray(32, '\0')
+        << QStringLiteral("The private key must be between 1 and the curve order − 1");
+    QTest::newRow("P-256 point off the curve")
+        << "P-256"
+        << "Public" << QByteArray(64, '\x01')
+        << QStringLiteral("Not a valid P-256 public (is the point on the curve?) key");
+    QTest::newRow("Ed25519 short") << "Ed25519"
+                                   << "Private" << QByteArray(31, '\x01')
                                    << QStringLiteral("Not a valid raw ED25519 private key (31 bytes)");
-    QTest::newRow("ML-KEM-512 public wrong size") << "ML-KEM-512" << "Public" << QByteArray(100, '\x01')
-                                                  << QStringLiteral("Not a valid raw ML-KEM-512 public key (100 bytes)");
+    QTest::newRow("ML-KEM-512 public wrong size")
+        << "ML-KEM-512"
+        << "Public" << QByteArray(100, '\x01')
+        << QStringLiteral("Not a valid raw ML-KEM-512 public key (100 bytes)");
 }
 
 void TestKeyTools::rawToKeyErrors()
@@ -517,36 +583,49 @@ void TestKeyTools::encodeKey_data()
     const QString standard = QStringLiteral("PKCS#8 / SPKI (standard)");
     const QString specific = QStringLiteral("PKCS#1 (RSA) / SEC1 (EC)");
     for (const QString &name : families().keys()) {
-        QTest::newRow(qPrintable(name + " private DER")) << name << "Private" << standard << "DER"
-                                                        << QStringList{"pkcs8", "-topk8", "-nocrypt", "-outform", "DER"} << "";
-        QTest::newRow(qPrintable(name + " private PEM")) << name << "Private" << standard << "PEM"
-                                                        << QStringList{"pkey"} << "";
-        QTest::newRow(qPrintable(name + " public DER")) << name << "Public" << standard << "DER"
-                                                       << QStringList{"pkey", "-pubout", "-outform", "DER"} << "";
-        QTest::newRow(qPrintable(name + " public PEM")) << name << "Public" << standard << "PEM"
-                                                       << QStringList{"pkey", "-pubout"} << "";
+        QTest::newRow(qPrintable(name + " private DER"))
+            << name << "Private" << standard << "DER"
+            << QStringList {"pkcs8", "-topk8", "-nocrypt", "-outform", "DER"} << "";
+        QTest::newRow(qPrintable(name + " private PEM"))
+            << name << "Private" << standard << "PEM" << QStringList {"pkey"} << "";
+        QTest::newRow(qPrintable(name + " public DER"))
+            << name << "Public" << standard << "DER" << QStringList {"pkey", "-pubout", "-outform", "DER"}
+            << "";
+        QTest::newRow(qPrintable(name + " public PEM"))
+            << name << "Public" << standard << "PEM" << QStringList {"pkey", "-pubout"} << "";
     }
-    QTest::newRow("RSA PKCS#1 private PEM") << "RSA" << "Private" << specific << "PEM"
-                                            << QStringList{"pkey", "-traditional"} << "";
-    QTest::newRow("RSA PKCS#1 private DER") << "RSA" << "Private" << specific << "DER"
-                                            << QStringList{"pkey", "-traditional", "-outform", "DER"} << "";
-    QTest::newRow("RSA PKCS#1 public PEM") << "RSA" << "Public" << specific << "PEM"
-                                           << QStringList{"rsa", "-RSAPublicKey_out"} << "";
-    QTest::newRow("RSA PKCS#1 public DER") << "RSA" << "Public" << specific << "DER"
-                                           << QStringList{"rsa", "-RSAPublicKey_out", "-outform", "DER"} << "";
-    QTest::newRow("EC SEC1 private PEM") << "P-256" << "Private" << specific << "PEM"
-                                         << QStringList{"ec"} << "";
-    QTest::newRow("EC SEC1 private DER") << "P-256" << "Private" << specific << "DER"
-                                         << QStringList{"ec", "-outform", "DER"} << "";
-    QTest::newRow("RSA JWK private") << "RSA" << "Private" << standard << "JWK" << QStringList() << "";
-    QTest::newRow("EC JWK public, other structure") << "P-256" << "Public" << specific << "JWK" << QStringList()
-                                                    << "";
-    QTest::newRow("Ed25519 JWK private") << "Ed25519" << "Private" << specific << "JWK" << QStringList() << "";
-    QTest::newRow("ML-KEM JWK") << "ML-KEM-768" << "Public" << standard << "JWK" << QStringList()
-                                << "ML-KEM-768 keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and X448 do)";
-    QTest::newRow("Ed25519 type-specific") << "Ed25519" << "Private" << specific << "DER" << QStringList()
+    QTest::newRow("RSA PKCS#1 private PEM")
+        << "RSA"
+        << "Private" << specific << "PEM" << QStringList {"pkey", "-traditional"} << "";
+    QTest::newRow("RSA PKCS#1 private DER")
+        << "RSA"
+        << "Private" << specific << "DER" << QStringList {"pkey", "-traditional", "-outform", "DER"} << "";
+    QTest::newRow("RSA PKCS#1 public PEM")
+        << "RSA"
+        << "Public" << specific << "PEM" << QStringList {"rsa", "-RSAPublicKey_out"} << "";
+    QTest::newRow("RSA PKCS#1 public DER")
+        << "RSA"
+        << "Public" << specific << "DER" << QStringList {"rsa", "-RSAPublicKey_out", "-outform", "DER"} << "";
+    QTest::newRow("EC SEC1 private PEM") << "P-256"
+                                         << "Private" << specific << "PEM" << QStringList {"ec"} << "";
+    QTest::newRow("EC SEC1 private DER")
+        << "P-256"
+        << "Private" << specific << "DER" << QStringList {"ec", "-outform", "DER"} << "";
+    QTest::newRow("RSA JWK private") << "RSA"
+                                     << "Private" << standard << "JWK" << QStringList() << "";
+    QTest::newRow("EC JWK public, other structure") << "P-256"
+                                                    << "Public" << specific << "JWK" << QStringList() << "";
+    QTest::newRow("Ed25519 JWK private") << "Ed25519"
+                                         << "Private" << specific << "JWK" << QStringList() << "";
+    QTest::newRow("ML-KEM JWK")
+        << "ML-KEM-768"
+        << "Public" << standard << "JWK" << QStringList()
+        << "ML-KEM-768 keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and X448 do)";
+    QTest::newRow("Ed25519 type-specific") << "Ed25519"
+                                           << "Private" << specific << "DER" << QStringList()
                                            << "This key type cannot be encoded as type-specific DER";
-    QTest::newRow("private of a public key") << "P-256" << "Private" << standard << "PEM" << QStringList()
+    QTest::newRow("private of a public key") << "P-256"
+                                             << "Private" << standard << "PEM" << QStringList()
                                              << "This key type cannot be encoded as PrivateKeyInfo PEM";
 }
 
@@ -586,19 +665,22 @@ void TestKeyTools::encodeKey()
     if (!cli.available())
         return;
     cli.write(QStringLiteral("key.der"), privateKey(family));
-    QCOMPARE(element.out(), cli.run(arguments + QStringList{QStringLiteral("-in"), QStringLiteral("key.der"),
-                                                            QStringLiteral("-inform"), QStringLiteral("DER")}));
+    QCOMPARE(element.out(),
+             cli.run(arguments
+                     + QStringList {QStringLiteral("-in"), QStringLiteral("key.der"),
+                                    QStringLiteral("-inform"), QStringLiteral("DER")}));
 }
 
 void TestKeyTools::missingInput()
 {
-    for (const QString &type : {QStringLiteral("Public Key"), QStringLiteral("Key to PEM"),
-                                QStringLiteral("Key Details"), QStringLiteral("Key to Raw"),
-                                QStringLiteral("Encode Key")}) {
+    for (const QString &type :
+         {QStringLiteral("Public Key"), QStringLiteral("Key to PEM"), QStringLiteral("Key Details"),
+          QStringLiteral("Key to Raw"), QStringLiteral("Encode Key")}) {
         const Element element = make(type);
         QCOMPARE(element.message(), QStringLiteral("Missing input: Key"));
         element.model->setInput(0, QByteArray("garbage"));
-        QVERIFY(sameMessage(element.message(), QStringLiteral("Input is not a valid key (DER or PEM expected)")));
+        QVERIFY(
+            sameMessage(element.message(), QStringLiteral("Input is not a valid key (DER or PEM expected)")));
         QVERIFY(errorQueueEmpty());
     }
     const Element raw = make(QStringLiteral("Raw to Key"));
@@ -615,77 +697,81 @@ void TestKeyTools::code_data()
     QTest::addColumn<QStringList>("imports");
 
     QTest::newRow("Public Key C++") << "Public Key" << QStringList() << int(Cpp)
-                                    << QStringList{"bytes out = public_key_of(k);"} << QStringList{"keys"}
+                                    << QStringList {"bytes out = public_key_of(k);"} << QStringList {"keys"}
                                     << QStringList();
-    QTest::newRow("Public Key Python") << "Public Key" << QStringList() << int(Python)
-                                       << QStringList{"out = public_der(load_public_key(k))"} << QStringList{"keys"}
-                                       << QStringList();
-    QTest::newRow("Key to PEM C++ public") << "Key to PEM" << QStringList{"Public"} << int(Cpp)
-                                           << QStringList{"bytes out = key_to_pem(k, false);"} << QStringList{"pem"}
-                                           << QStringList();
+    QTest::newRow("Public Key Python")
+        << "Public Key" << QStringList() << int(Python)
+        << QStringList {"out = public_der(load_public_key(k))"} << QStringList {"keys"} << QStringList();
+    QTest::newRow("Key to PEM C++ public")
+        << "Key to PEM" << QStringList {"Public"} << int(Cpp)
+        << QStringList {"bytes out = key_to_pem(k, false);"} << QStringList {"pem"} << QStringList();
     QTest::newRow("Key to PEM Python private")
         << "Key to PEM" << QStringList() << int(Python)
-        << QStringList{"out = load_private_key(k).private_bytes(serialization.Encoding.PEM, "
-                       "serialization.PrivateFormat.PKCS8, serialization.NoEncryption())"}
-        << QStringList{"keys"} << QStringList();
-    QTest::newRow("Key Details Python") << "Key Details" << QStringList() << int(Python)
-                                        << QStringList{"out = describe_key(k)"} << QStringList{"details"}
-                                        << QStringList();
-    QTest::newRow("Key to Raw C++") << "Key to Raw" << QStringList{"Public", "Compressed 02/03‖X"} << int(Cpp)
-                                    << QStringList{"bytes out = key_to_raw(k, false, 1);"} << QStringList{"key_raw"}
-                                    << QStringList();
-    QTest::newRow("Key to Raw Python") << "Key to Raw" << QStringList{"X only"} << int(Python)
-                                       << QStringList{"out = key_to_raw(k, True, \"x\")"} << QStringList{"key_raw"}
-                                       << QStringList();
-    QTest::newRow("Raw to Key C++ EC") << "Raw to Key" << QStringList() << int(Cpp)
-                                       << QStringList{"auto [out, pub] = raw_to_key(\"EC\", \"P-256\", k, true);"}
-                                       << QStringList{"raw_key"} << QStringList();
+        << QStringList {"out = load_private_key(k).private_bytes(serialization.Encoding.PEM, "
+                        "serialization.PrivateFormat.PKCS8, serialization.NoEncryption())"}
+        << QStringList {"keys"} << QStringList();
+    QTest::newRow("Key Details Python")
+        << "Key Details" << QStringList() << int(Python) << QStringList {"out = describe_key(k)"}
+        << QStringList {"details"} << QStringList();
+    QTest::newRow("Key to Raw C++") << "Key to Raw" << QStringList {"Public", "Compressed 02/03‖X"}
+                                    << int(Cpp) << QStringList {"bytes out = key_to_raw(k, false, 1);"}
+                                    << QStringList {"key_raw"} << QStringList();
+    QTest::newRow("Key to Raw Python")
+        << "Key to Raw" << QStringList {"X only"} << int(Python)
+        << QStringList {"out = key_to_raw(k, True, \"x\")"} << QStringList {"key_raw"} << QStringList();
+    QTest::newRow("Raw to Key C++ EC")
+        << "Raw to Key" << QStringList() << int(Cpp)
+        << QStringList {"auto [out, pub] = raw_to_key(\"EC\", \"P-256\", k, true);"}
+        << QStringList {"raw_key"} << QStringList();
     QTest::newRow("Raw to Key C++ X448 public")
-        << "Raw to Key" << QStringList{"X448", "Public"} << int(Cpp)
-        << QStringList{"auto [out, pub] = raw_to_key(\"X448\", nullptr, k, false);"} << QStringList{"raw_key"}
-        << QStringList();
+        << "Raw to Key" << QStringList {"X448", "Public"} << int(Cpp)
+        << QStringList {"auto [out, pub] = raw_to_key(\"X448\", nullptr, k, false);"}
+        << QStringList {"raw_key"} << QStringList();
     QTest::newRow("Raw to Key Python EC private")
-        << "Raw to Key" << QStringList{"brainpoolP384r1"} << int(Python)
-        << QStringList{"_key = ec.derive_private_key(int.from_bytes(k, \"big\"), ec.BrainpoolP384R1())",
-                       "out = private_der(_key)", "pub = public_der(_key)"}
-        << QStringList{"keys"} << QStringList{"from cryptography.hazmat.primitives.asymmetric import ec"};
+        << "Raw to Key" << QStringList {"brainpoolP384r1"} << int(Python)
+        << QStringList {"_key = ec.derive_private_key(int.from_bytes(k, \"big\"), ec.BrainpoolP384R1())",
+                        "out = private_der(_key)", "pub = public_der(_key)"}
+        << QStringList {"keys"} << QStringList {"from cryptography.hazmat.primitives.asymmetric import ec"};
     QTest::newRow("Raw to Key Python EC public")
-        << "Raw to Key" << QStringList{"Public"} << int(Python)
-        << QStringList{"_key = ec.EllipticCurvePublicKey.from_encoded_point(ec.SECP256R1(), k if len(k) % 2 else "
-                       "b\"\\x04\" + k)",
-                       "out = b\"\"", "pub = public_der(_key)"}
-        << QStringList{"keys"} << QStringList{"from cryptography.hazmat.primitives.asymmetric import ec"};
+        << "Raw to Key" << QStringList {"Public"} << int(Python)
+        << QStringList {"_key = ec.EllipticCurvePublicKey.from_encoded_point(ec.SECP256R1(), k if len(k) % 2 "
+                        "else "
+                        "b\"\\x04\" + k)",
+                        "out = b\"\"", "pub = public_der(_key)"}
+        << QStringList {"keys"} << QStringList {"from cryptography.hazmat.primitives.asymmetric import ec"};
     QTest::newRow("Raw to Key Python Ed448 public")
-        << "Raw to Key" << QStringList{"Ed448", "Public"} << int(Python)
-        << QStringList{"_key = ed448.Ed448PublicKey.from_public_bytes(k)", "out = b\"\"", "pub = public_der(_key)"}
-        << QStringList{"keys"} << QStringList{"from cryptography.hazmat.primitives.asymmetric import ed448"};
-    QTest::newRow("Raw to Key Python SM2") << "Raw to Key" << QStringList{"SM2"} << int(Python)
-                                           << QStringList{"out, pub = unsupported(\"SM2 raw key import\")"}
-                                           << QStringList{"unsupported"} << QStringList();
-    QTest::newRow("Encode Key JWK C++") << "Encode Key" << QStringList{"Public", "JWK"} << int(Cpp)
-                                        << QStringList{"bytes out = key_to_jwk(k, false);"} << QStringList{"jwk"}
-                                        << QStringList();
-    QTest::newRow("Encode Key JWK Python") << "Encode Key" << QStringList{"JWK"} << int(Python)
-                                           << QStringList{"out = key_to_jwk(k, True)"} << QStringList{"jwk"}
-                                           << QStringList();
+        << "Raw to Key" << QStringList {"Ed448", "Public"} << int(Python)
+        << QStringList {"_key = ed448.Ed448PublicKey.from_public_bytes(k)", "out = b\"\"",
+                        "pub = public_der(_key)"}
+        << QStringList {"keys"}
+        << QStringList {"from cryptography.hazmat.primitives.asymmetric import ed448"};
+    QTest::newRow("Raw to Key Python SM2") << "Raw to Key" << QStringList {"SM2"} << int(Python)
+                                           << QStringList {"out, pub = unsupported(\"SM2 raw key import\")"}
+                                           << QStringList {"unsupported"} << QStringList();
+    QTest::newRow("Encode Key JWK C++")
+        << "Encode Key" << QStringList {"Public", "JWK"} << int(Cpp)
+        << QStringList {"bytes out = key_to_jwk(k, false);"} << QStringList {"jwk"} << QStringList();
+    QTest::newRow("Encode Key JWK Python")
+        << "Encode Key" << QStringList {"JWK"} << int(Python) << QStringList {"out = key_to_jwk(k, True)"}
+        << QStringList {"jwk"} << QStringList();
     QTest::newRow("Encode Key C++ type-specific")
-        << "Encode Key" << QStringList{"PKCS#1 (RSA) / SEC1 (EC)", "PEM"} << int(Cpp)
-        << QStringList{"bytes out = encode_key(k, true, \"PEM\", \"type-specific\");"} << QStringList{"encode_key"}
-        << QStringList();
+        << "Encode Key" << QStringList {"PKCS#1 (RSA) / SEC1 (EC)", "PEM"} << int(Cpp)
+        << QStringList {"bytes out = encode_key(k, true, \"PEM\", \"type-specific\");"}
+        << QStringList {"encode_key"} << QStringList();
     QTest::newRow("Encode Key C++ public")
-        << "Encode Key" << QStringList{"Public"} << int(Cpp)
-        << QStringList{"bytes out = encode_key(k, false, \"DER\", \"SubjectPublicKeyInfo\");"}
-        << QStringList{"encode_key"} << QStringList();
+        << "Encode Key" << QStringList {"Public"} << int(Cpp)
+        << QStringList {"bytes out = encode_key(k, false, \"DER\", \"SubjectPublicKeyInfo\");"}
+        << QStringList {"encode_key"} << QStringList();
     QTest::newRow("Encode Key Python private traditional")
-        << "Encode Key" << QStringList{"PKCS#1 (RSA) / SEC1 (EC)"} << int(Python)
-        << QStringList{"out = load_private_key(k).private_bytes(serialization.Encoding.DER, "
-                       "serialization.PrivateFormat.TraditionalOpenSSL, serialization.NoEncryption())"}
-        << QStringList{"keys"} << QStringList();
+        << "Encode Key" << QStringList {"PKCS#1 (RSA) / SEC1 (EC)"} << int(Python)
+        << QStringList {"out = load_private_key(k).private_bytes(serialization.Encoding.DER, "
+                        "serialization.PrivateFormat.TraditionalOpenSSL, serialization.NoEncryption())"}
+        << QStringList {"keys"} << QStringList();
     QTest::newRow("Encode Key Python public PEM")
-        << "Encode Key" << QStringList{"Public", "PEM"} << int(Python)
-        << QStringList{"out = load_public_key(k).public_bytes(serialization.Encoding.PEM, "
-                       "serialization.PublicFormat.SubjectPublicKeyInfo)"}
-        << QStringList{"keys"} << QStringList();
+        << "Encode Key" << QStringList {"Public", "PEM"} << int(Python)
+        << QStringList {"out = load_public_key(k).public_bytes(serialization.Encoding.PEM, "
+                        "serialization.PublicFormat.SubjectPublicKeyInfo)"}
+        << QStringList {"keys"} << QStringList();
 }
 
 void TestKeyTools::code()

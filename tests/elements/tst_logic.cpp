@@ -1,8 +1,8 @@
 #include "CryptoNodes.h"
+#include "ElementTestSupport.h"
 #include "LogicNodes.h"
 #include "OpenSslHelpers.h"
 #include "codegen/CodeWriter.h"
-#include "ElementTestSupport.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -50,7 +50,7 @@ std::unique_ptr<NodeModel> TestLogic::element(const QString &type, const QString
 {
     auto model = registry.create(type);
     if (model && !mode.isEmpty())
-        model->restore(QJsonObject{{"name", type}, {"options", QJsonObject{{"mode", mode}}}});
+        model->restore(QJsonObject {{"name", type}, {"options", QJsonObject {{"mode", mode}}}});
     return model;
 }
 
@@ -61,8 +61,8 @@ void TestLogic::elementTypes_data()
     QTest::addColumn<QStringList>("outputs");
     QTest::addColumn<QByteArray>("options");
 
-    const QStringList pair{"A", "B"};
-    const QStringList truth{"Result (01/00)"};
+    const QStringList pair {"A", "B"};
+    const QStringList truth {"Result (01/00)"};
     const QByteArray noOptions("{}");
     const QByteArray mode(R"j({"mode": "Unsigned number (big-endian)"})j");
     QTest::newRow("Equals") << "Equals" << pair << truth << noOptions;
@@ -71,9 +71,9 @@ void TestLogic::elementTypes_data()
     QTest::newRow("Less Than") << "Less Than" << pair << truth << mode;
     QTest::newRow("Greater or Equal") << "Greater or Equal" << pair << truth << mode;
     QTest::newRow("Less or Equal") << "Less or Equal" << pair << truth << mode;
-    QTest::newRow("If Else") << "If Else" << QStringList{"Condition", "Then", "Else"} << QStringList{"Result"}
-                             << noOptions;
-    QTest::newRow("Not") << "Not" << QStringList{"Condition"} << truth << noOptions;
+    QTest::newRow("If Else") << "If Else" << QStringList {"Condition", "Then", "Else"}
+                             << QStringList {"Result"} << noOptions;
+    QTest::newRow("Not") << "Not" << QStringList {"Condition"} << truth << noOptions;
 }
 
 void TestLogic::elementTypes()
@@ -106,58 +106,72 @@ void TestLogic::compute_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QList<QByteArray>>("inputs"); // hex
-    QTest::addColumn<QByteArray>("expected");      // hex
+    QTest::addColumn<QByteArray>("expected"); // hex
     QTest::addColumn<QString>("shown");
 
     const QString yes = QStringLiteral("✔ true (01)");
     const QString no = QStringLiteral("✘ false (00)");
     using L = QList<QByteArray>;
-    QTest::newRow("equals empties") << "Equals" << "" << L{"", ""} << QByteArray("01") << yes;
-    QTest::newRow("equals 00 and empty") << "Equals" << "" << L{"00", ""} << QByteArray("00") << no;
-    QTest::newRow("equals same bytes") << "Equals" << "" << L{"a1b2", "a1b2"} << QByteArray("01") << yes;
-    QTest::newRow("equals prefix") << "Equals" << "" << L{"a1b2", "a1"} << QByteArray("00") << no;
-    QTest::newRow("not equals differ") << "Not Equals" << "" << L{"01", "02"} << QByteArray("01") << yes;
-    QTest::newRow("not equals same") << "Not Equals" << "" << L{"01", "01"} << QByteArray("00") << no;
-    QTest::newRow("not equals empties") << "Not Equals" << "" << L{"", ""} << QByteArray("00") << no;
+    QTest::newRow("equals empties") << "Equals"
+                                    << "" << L {"", ""} << QByteArray("01") << yes;
+    QTest::newRow("equals 00 and empty") << "Equals"
+                                         << "" << L {"00", ""} << QByteArray("00") << no;
+    QTest::newRow("equals same bytes") << "Equals"
+                                       << "" << L {"a1b2", "a1b2"} << QByteArray("01") << yes;
+    QTest::newRow("equals prefix") << "Equals"
+                                   << "" << L {"a1b2", "a1"} << QByteArray("00") << no;
+    QTest::newRow("not equals differ") << "Not Equals"
+                                       << "" << L {"01", "02"} << QByteArray("01") << yes;
+    QTest::newRow("not equals same") << "Not Equals"
+                                     << "" << L {"01", "01"} << QByteArray("00") << no;
+    QTest::newRow("not equals empties") << "Not Equals"
+                                        << "" << L {"", ""} << QByteArray("00") << no;
 
-    QTest::newRow("greater numeric leading zero equal") << "Greater Than" << numbers << L{"00ff", "ff"}
-                                                        << QByteArray("00") << no;
-    QTest::newRow("greater numeric longer number") << "Greater Than" << numbers << L{"0100", "ff"}
-                                                   << QByteArray("01") << yes;
-    QTest::newRow("greater lexicographic leading zero") << "Greater Than" << lexicographic << L{"00ff", "ff"}
-                                                        << QByteArray("00") << no;
-    QTest::newRow("less lexicographic leading zero") << "Less Than" << lexicographic << L{"00ff", "ff"}
-                                                     << QByteArray("01") << yes;
-    QTest::newRow("less lexicographic prefix") << "Less Than" << lexicographic << L{"0102", "010203"}
-                                               << QByteArray("01") << yes;
-    QTest::newRow("greater lexicographic unsigned bytes") << "Greater Than" << lexicographic << L{"80", "7f"}
-                                                          << QByteArray("01") << yes;
-    QTest::newRow("greater numeric unsigned bytes") << "Greater Than" << numbers << L{"80", "7f"}
-                                                    << QByteArray("01") << yes;
-    QTest::newRow("less numeric empty is zero") << "Less Than" << numbers << L{"", "0000"} << QByteArray("00") << no;
-    QTest::newRow("less numeric") << "Less Than" << numbers << L{"000005", "06"} << QByteArray("01") << yes;
-    QTest::newRow("greater or equal numeric equal") << "Greater or Equal" << numbers << L{"000005", "05"}
-                                                    << QByteArray("01") << yes;
-    QTest::newRow("greater or equal lexicographic equal") << "Greater or Equal" << lexicographic << L{"05", "05"}
-                                                          << QByteArray("01") << yes;
-    QTest::newRow("greater or equal smaller") << "Greater or Equal" << numbers << L{"04", "05"} << QByteArray("00")
-                                              << no;
-    QTest::newRow("less or equal numeric equal") << "Less or Equal" << numbers << L{"05", "0005"}
-                                                 << QByteArray("01") << yes;
-    QTest::newRow("less or equal lexicographic equal") << "Less or Equal" << lexicographic << L{"05", "05"}
-                                                       << QByteArray("01") << yes;
-    QTest::newRow("less or equal greater") << "Less or Equal" << lexicographic << L{"06", "05"} << QByteArray("00")
-                                           << no;
+    QTest::newRow("greater numeric leading zero equal")
+        << "Greater Than" << numbers << L {"00ff", "ff"} << QByteArray("00") << no;
+    QTest::newRow("greater numeric longer number")
+        << "Greater Than" << numbers << L {"0100", "ff"} << QByteArray("01") << yes;
+    QTest::newRow("greater lexicographic leading zero")
+        << "Greater Than" << lexicographic << L {"00ff", "ff"} << QByteArray("00") << no;
+    QTest::newRow("less lexicographic leading zero")
+        << "Less Than" << lexicographic << L {"00ff", "ff"} << QByteArray("01") << yes;
+    QTest::newRow("less lexicographic prefix")
+        << "Less Than" << lexicographic << L {"0102", "010203"} << QByteArray("01") << yes;
+    QTest::newRow("greater lexicographic unsigned bytes")
+        << "Greater Than" << lexicographic << L {"80", "7f"} << QByteArray("01") << yes;
+    QTest::newRow("greater numeric unsigned bytes")
+        << "Greater Than" << numbers << L {"80", "7f"} << QByteArray("01") << yes;
+    QTest::newRow("less numeric empty is zero")
+        << "Less Than" << numbers << L {"", "0000"} << QByteArray("00") << no;
+    QTest::newRow("less numeric") << "Less Than" << numbers << L {"000005", "06"} << QByteArray("01") << yes;
+    QTest::newRow("greater or equal numeric equal")
+        << "Greater or Equal" << numbers << L {"000005", "05"} << QByteArray("01") << yes;
+    QTest::newRow("greater or equal lexicographic equal")
+        << "Greater or Equal" << lexicographic << L {"05", "05"} << QByteArray("01") << yes;
+    QTest::newRow("greater or equal smaller")
+        << "Greater or Equal" << numbers << L {"04", "05"} << QByteArray("00") << no;
+    QTest::newRow("less or equal numeric equal")
+        << "Less or Equal" << numbers << L {"05", "0005"} << QByteArray("01") << yes;
+    QTest::newRow("less or equal lexicographic equal")
+        << "Less or Equal" << lexicographic << L {"05", "05"} << QByteArray("01") << yes;
+    QTest::newRow("less or equal greater")
+        << "Less or Equal" << lexicographic << L {"06", "05"} << QByteArray("00") << no;
 
-    QTest::newRow("if else 0000 chooses else") << "If Else" << "" << L{"0000", "aa", "bb"} << QByteArray("bb")
-                                               << "Condition false → Else";
-    QTest::newRow("if else 0001 chooses then") << "If Else" << "" << L{"0001", "aa", "bb"} << QByteArray("aa")
-                                               << "Condition true → Then";
-    QTest::newRow("if else empty chooses else") << "If Else" << "" << L{"", "aa", "bb"} << QByteArray("bb")
-                                                << "Condition false → Else";
-    QTest::newRow("not empty") << "Not" << "" << L{""} << QByteArray("01") << yes;
-    QTest::newRow("not 0000") << "Not" << "" << L{"0000"} << QByteArray("01") << yes;
-    QTest::newRow("not 02") << "Not" << "" << L{"02"} << QByteArray("00") << no;
+    QTest::newRow("if else 0000 chooses else")
+        << "If Else"
+        << "" << L {"0000", "aa", "bb"} << QByteArray("bb") << "Condition false → Else";
+    QTest::newRow("if else 0001 chooses then")
+        << "If Else"
+        << "" << L {"0001", "aa", "bb"} << QByteArray("aa") << "Condition true → Then";
+    QTest::newRow("if else empty chooses else")
+        << "If Else"
+        << "" << L {"", "aa", "bb"} << QByteArray("bb") << "Condition false → Else";
+    QTest::newRow("not empty") << "Not"
+                               << "" << L {""} << QByteArray("01") << yes;
+    QTest::newRow("not 0000") << "Not"
+                              << "" << L {"0000"} << QByteArray("01") << yes;
+    QTest::newRow("not 02") << "Not"
+                            << "" << L {"02"} << QByteArray("00") << no;
 }
 
 void TestLogic::compute()
@@ -224,32 +238,37 @@ void TestLogic::code_data()
     QTest::addColumn<QStringList>("helpers");
     QTest::addColumn<QStringList>("imports");
 
-    const QStringList logic{"logic"};
+    const QStringList logic {"logic"};
     const QStringList nothing;
-    QTest::newRow("equals C++") << "Equals" << "" << int(Cpp) << "bytes out = boolean(equal(a, b));" << logic
-                                << nothing;
-    QTest::newRow("not equals C++") << "Not Equals" << "" << int(Cpp) << "bytes out = boolean(!equal(a, b));"
-                                    << logic << nothing;
-    QTest::newRow("equals Python") << "Equals" << "" << int(Python) << "out = boolean(hmac.compare_digest(a, b))"
-                                   << logic << QStringList{"import hmac"};
-    QTest::newRow("not equals Python") << "Not Equals" << "" << int(Python)
-                                       << "out = boolean(not hmac.compare_digest(a, b))" << logic
-                                       << QStringList{"import hmac"};
-    QTest::newRow("greater numeric C++") << "Greater Than" << numbers << int(Cpp)
-                                         << "bytes out = boolean(compare_numbers(a, b) > 0);" << logic << nothing;
+    QTest::newRow("equals C++") << "Equals"
+                                << "" << int(Cpp) << "bytes out = boolean(equal(a, b));" << logic << nothing;
+    QTest::newRow("not equals C++") << "Not Equals"
+                                    << "" << int(Cpp) << "bytes out = boolean(!equal(a, b));" << logic
+                                    << nothing;
+    QTest::newRow("equals Python") << "Equals"
+                                   << "" << int(Python) << "out = boolean(hmac.compare_digest(a, b))" << logic
+                                   << QStringList {"import hmac"};
+    QTest::newRow("not equals Python") << "Not Equals"
+                                       << "" << int(Python) << "out = boolean(not hmac.compare_digest(a, b))"
+                                       << logic << QStringList {"import hmac"};
+    QTest::newRow("greater numeric C++")
+        << "Greater Than" << numbers << int(Cpp) << "bytes out = boolean(compare_numbers(a, b) > 0);" << logic
+        << nothing;
     QTest::newRow("less or equal numeric Python")
         << "Less or Equal" << numbers << int(Python)
         << "out = boolean(int.from_bytes(a, \"big\") <= int.from_bytes(b, \"big\"))" << logic << nothing;
     QTest::newRow("greater or equal bytes C++") << "Greater or Equal" << lexicographic << int(Cpp)
                                                 << "bytes out = boolean(a >= b);" << logic << nothing;
-    QTest::newRow("less bytes Python") << "Less Than" << lexicographic << int(Python) << "out = boolean(a < b)"
-                                       << logic << nothing;
-    QTest::newRow("if else C++") << "If Else" << "" << int(Cpp) << "bytes out = truthy(a) ? b : c;" << logic
-                                 << nothing;
-    QTest::newRow("if else Python") << "If Else" << "" << int(Python) << "out = b if any(a) else c" << nothing
-                                    << nothing;
-    QTest::newRow("not C++") << "Not" << "" << int(Cpp) << "bytes out = boolean(!truthy(a));" << logic << nothing;
-    QTest::newRow("not Python") << "Not" << "" << int(Python) << "out = boolean(not any(a))" << logic << nothing;
+    QTest::newRow("less bytes Python")
+        << "Less Than" << lexicographic << int(Python) << "out = boolean(a < b)" << logic << nothing;
+    QTest::newRow("if else C++") << "If Else"
+                                 << "" << int(Cpp) << "bytes out = truthy(a) ? b : c;" << logic << nothing;
+    QTest::newRow("if else Python") << "If Else"
+                                    << "" << int(Python) << "out = b if any(a) else c" << nothing << nothing;
+    QTest::newRow("not C++") << "Not"
+                             << "" << int(Cpp) << "bytes out = boolean(!truthy(a));" << logic << nothing;
+    QTest::newRow("not Python") << "Not"
+                                << "" << int(Python) << "out = boolean(not any(a))" << logic << nothing;
 }
 
 void TestLogic::code()
@@ -266,10 +285,10 @@ void TestLogic::code()
     QVERIFY(crypto);
     CodeWriter writer;
     writer.language = CodeLanguage(language);
-    writer.inputs = QStringList{"a", "b", "c"}.mid(0, int(model->portCount(PortType::In)));
+    writer.inputs = QStringList {"a", "b", "c"}.mid(0, int(model->portCount(PortType::In)));
     writer.outputs = {"out"};
     crypto->spec.codegen(*crypto, writer);
-    QCOMPARE(writer.lines, QStringList{line});
+    QCOMPARE(writer.lines, QStringList {line});
     QStringList gotHelpers = writer.helpers.values();
     QStringList gotImports = writer.imports.values();
     gotHelpers.sort();

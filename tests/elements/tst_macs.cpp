@@ -58,17 +58,18 @@ void TestMacs::elementShape_data()
     QTest::addColumn<QStringList>("inputs");
     QTest::addColumn<QByteArray>("options");
 
-    const QStringList keyData{"Key", "Data"};
-    QTest::newRow("BLAKE2BMAC") << "BLAKE2BMAC" << (keyData + QStringList{"Customization"})
+    const QStringList keyData {"Key", "Data"};
+    QTest::newRow("BLAKE2BMAC") << "BLAKE2BMAC" << (keyData + QStringList {"Customization"})
                                 << QByteArray(R"({"size": 0})");
-    QTest::newRow("BLAKE2SMAC") << "BLAKE2SMAC" << (keyData + QStringList{"Customization"})
+    QTest::newRow("BLAKE2SMAC") << "BLAKE2SMAC" << (keyData + QStringList {"Customization"})
                                 << QByteArray(R"({"size": 0})");
     QTest::newRow("CMAC") << "CMAC" << keyData << QByteArray(R"({"cipher": "AES-128-CBC"})");
-    QTest::newRow("GMAC") << "GMAC" << (keyData + QStringList{"IV"}) << QByteArray(R"({"cipher": "AES-128-GCM"})");
+    QTest::newRow("GMAC") << "GMAC" << (keyData + QStringList {"IV"})
+                          << QByteArray(R"({"cipher": "AES-128-GCM"})");
     QTest::newRow("HMAC") << "HMAC" << keyData << QByteArray(R"({"digest": "SHA2-256"})");
-    QTest::newRow("KMAC-128") << "KMAC-128" << (keyData + QStringList{"Customization"})
+    QTest::newRow("KMAC-128") << "KMAC-128" << (keyData + QStringList {"Customization"})
                               << QByteArray(R"({"size": 0})");
-    QTest::newRow("KMAC-256") << "KMAC-256" << (keyData + QStringList{"Customization"})
+    QTest::newRow("KMAC-256") << "KMAC-256" << (keyData + QStringList {"Customization"})
                               << QByteArray(R"({"size": 0})");
     QTest::newRow("POLY1305") << "POLY1305" << keyData << QByteArray("{}");
     QTest::newRow("SIPHASH") << "SIPHASH" << keyData << QByteArray(R"({"size": 0})");
@@ -85,7 +86,7 @@ void TestMacs::elementShape()
     const auto model = element(registry, type);
     QCOMPARE(model->caption(), type);
     QCOMPARE(portLabels(*model, PortType::In), inputs);
-    QCOMPARE(portLabels(*model, PortType::Out), QStringList{"MAC"});
+    QCOMPARE(portLabels(*model, PortType::Out), QStringList {"MAC"});
     QVERIFY(!model->isInputOptional(0));
     QVERIFY(!model->isInputOptional(1));
     for (int i = 2; i < inputs.size(); ++i)
@@ -140,11 +141,14 @@ void TestMacs::vectors_data()
          "af45d2e376484031617f78d2b58a6b1b9c7ef464f5a01b47e42ec3736322445e8e2240ca5e69e2c78b3239ecfab21649",
          "4ece084485813e9088d2c63a041bc5b44f9ef1012a2b588f3cd11f05033ac4c60c2ef6ab4030fe8296248df163f44952"},
         {"SHA2-512",
-         "87aa7cdea5ef619d4ff0b4241a1d6cb02379f4e2ce4ec2787ad0b30545e17cdedaa833b7d6b8a702038b274eaea3f4e4be9d914eeb6"
+         "87aa7cdea5ef619d4ff0b4241a1d6cb02379f4e2ce4ec2787ad0b30545e17cdedaa833b7d6b8a702038b274eaea3f4e4be9"
+         "d914eeb6"
          "1f1702e696c203a126854",
-         "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea2505549758bf75c05a994a6d034f65f8f0e6fdcaeab1a34d4"
+         "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea2505549758bf75c05a994a6d034f65f8f0e6fdcae"
+         "ab1a34d4"
          "a6b4b636e070a38bce737",
-         "80b24263c7c1a3ebb71493c1dd7be8b49b46d1f41b4aeec1121b013783f8f3526b56d037e05f2598bd0fd2215d6a1e5295e64f73f63"
+         "80b24263c7c1a3ebb71493c1dd7be8b49b46d1f41b4aeec1121b013783f8f3526b56d037e05f2598bd0fd2215d6a1e5295e"
+         "64f73f63"
          "f0aec8b915a985d786598"},
     };
     if (registry.contains(QStringLiteral("HMAC"))) {
@@ -193,18 +197,18 @@ void TestMacs::vectors_data()
             << QByteArray("1f5b4e6cca02209e0dcb5ca635b89a15e271ecc760071dfd805faa38f9729230");
     }
     if (registry.contains(QStringLiteral("KMAC-256"))) {
-        QTest::newRow("KMAC-256 sample 4")
-            << "KMAC-256" << none << kmacKey << shortData << tagged
-            << QByteArray("20c570c31346f703c9ac36c61c03cb64c3970d0cfc787e9b79599d273a68d2f7f69d4cc3de9d104a351689f27c"
-                          "f6f5951f0103f33f4f24871024d9c27773a8dd");
-        QTest::newRow("KMAC-256 sample 5")
-            << "KMAC-256" << none << kmacKey << longData << Feed()
-            << QByteArray("75358cf39e41494e949707927cee0af20a3ff553904c86b08f21cc414bcfd691589d27cf5e15369cbbff8b9a4c"
-                          "2eb17800855d0235ff635da82533ec6b759b69");
-        QTest::newRow("KMAC-256 sample 6")
-            << "KMAC-256" << none << kmacKey << longData << tagged
-            << QByteArray("b58618f71f92e1d56c1b8c55ddd7cd188b97b4ca4d99831eb2699a837da2e4d970fbacfde50033aea585f1a270"
-                          "8510c32d07880801bd182898fe476876fc8965");
+        QTest::newRow("KMAC-256 sample 4") << "KMAC-256" << none << kmacKey << shortData << tagged
+                                           << QByteArray("20c570c31346f703c9ac36c61c03cb64c3970d0cfc787e9b795"
+                                                         "99d273a68d2f7f69d4cc3de9d104a351689f27c"
+                                                         "f6f5951f0103f33f4f24871024d9c27773a8dd");
+        QTest::newRow("KMAC-256 sample 5") << "KMAC-256" << none << kmacKey << longData << Feed()
+                                           << QByteArray("75358cf39e41494e949707927cee0af20a3ff553904c86b08f2"
+                                                         "1cc414bcfd691589d27cf5e15369cbbff8b9a4c"
+                                                         "2eb17800855d0235ff635da82533ec6b759b69");
+        QTest::newRow("KMAC-256 sample 6") << "KMAC-256" << none << kmacKey << longData << tagged
+                                           << QByteArray("b58618f71f92e1d56c1b8c55ddd7cd188b97b4ca4d99831eb26"
+                                                         "99a837da2e4d970fbacfde50033aea585f1a270"
+                                                         "8510c32d07880801bd182898fe476876fc8965");
     }
 
     // RFC 8439 section 2.5.2 and test vector 1 of appendix A.3.
@@ -213,43 +217,47 @@ void TestMacs::vectors_data()
             << "POLY1305" << none << unhex("85d6be7857556d337f4452fe42d506a80103808afb0db2fd4abff6af4149f51b")
             << QByteArray("Cryptographic Forum Research Group") << Feed()
             << QByteArray("a8061dc1305136c6c22b8baf0c0127a9");
-        QTest::newRow("POLY1305 RFC 8439 A.3 #1") << "POLY1305" << none << QByteArray(32, '\0') << QByteArray(64, '\0')
-                                                  << Feed() << QByteArray("00000000000000000000000000000000");
+        QTest::newRow("POLY1305 RFC 8439 A.3 #1")
+            << "POLY1305" << none << QByteArray(32, '\0') << QByteArray(64, '\0') << Feed()
+            << QByteArray("00000000000000000000000000000000");
     }
 
     // GCM with an empty plaintext: McGrew and Viega's GCM test case 1 and a NIST CAVS case.
     if (registry.contains(QStringLiteral("GMAC"))) {
         const QByteArray options(R"({"cipher": "AES-128-GCM"})");
-        QTest::newRow("GMAC GCM test case 1") << "GMAC" << options << QByteArray(16, '\0') << QByteArray()
-                                              << Feed(QByteArray(12, '\0'))
-                                              << QByteArray("58e2fccefa7e3061367f1d57a4e7455a");
-        QTest::newRow("GMAC CAVS AAD only") << "GMAC" << options << unhex("77be63708971c4e240d1cb79e8d77feb")
-                                            << unhex("7a43ec1d9c0a5a78a0b16533a6213cab")
-                                            << Feed(unhex("e0e00f19fed7ba0136a797f3"))
-                                            << QByteArray("209fcc8d3675ed938e9c7166709dd946");
+        QTest::newRow("GMAC GCM test case 1")
+            << "GMAC" << options << QByteArray(16, '\0') << QByteArray() << Feed(QByteArray(12, '\0'))
+            << QByteArray("58e2fccefa7e3061367f1d57a4e7455a");
+        QTest::newRow("GMAC CAVS AAD only")
+            << "GMAC" << options << unhex("77be63708971c4e240d1cb79e8d77feb")
+            << unhex("7a43ec1d9c0a5a78a0b16533a6213cab") << Feed(unhex("e0e00f19fed7ba0136a797f3"))
+            << QByteArray("209fcc8d3675ed938e9c7166709dd946");
     }
 
     // The SipHash paper's reference vectors (key 00..0f).
     if (registry.contains(QStringLiteral("SIPHASH"))) {
         const QByteArray key = counting(0, 16);
-        QTest::newRow("SIPHASH empty") << "SIPHASH" << QByteArray(R"({"size": 8})") << key << QByteArray() << Feed()
-                                       << QByteArray("310e0edd47db6f72");
-        QTest::newRow("SIPHASH 15 bytes") << "SIPHASH" << QByteArray(R"({"size": 8})") << key << counting(0, 15) << Feed()
-                                          << QByteArray("e545be4961ca29a1");
-        QTest::newRow("SIPHASH-128 empty") << "SIPHASH" << QByteArray(R"({"size": 16})") << key << QByteArray()
-                                           << Feed() << QByteArray("a3817f04ba25a8e66df67214c7550293");
+        QTest::newRow("SIPHASH empty") << "SIPHASH" << QByteArray(R"({"size": 8})") << key << QByteArray()
+                                       << Feed() << QByteArray("310e0edd47db6f72");
+        QTest::newRow("SIPHASH 15 bytes") << "SIPHASH" << QByteArray(R"({"size": 8})") << key
+                                          << counting(0, 15) << Feed() << QByteArray("e545be4961ca29a1");
+        QTest::newRow("SIPHASH-128 empty")
+            << "SIPHASH" << QByteArray(R"({"size": 16})") << key << QByteArray() << Feed()
+            << QByteArray("a3817f04ba25a8e66df67214c7550293");
     }
 
     // The BLAKE2 reference keyed answers (key 00.., message empty or the byte 00).
     if (registry.contains(QStringLiteral("BLAKE2BMAC"))) {
         QTest::newRow("BLAKE2BMAC keyed empty")
             << "BLAKE2BMAC" << none << counting(0, 64) << QByteArray() << Feed()
-            << QByteArray("10ebb67700b1868efb4417987acf4690ae9d972fb7a590c2f02871799aaa4786b5e996e8f0f4eb981fc214b00"
-                          "5f42d2ff4233499391653df7aefcbc13fc51568");
+            << QByteArray(
+                   "10ebb67700b1868efb4417987acf4690ae9d972fb7a590c2f02871799aaa4786b5e996e8f0f4eb981fc214b00"
+                   "5f42d2ff4233499391653df7aefcbc13fc51568");
         QTest::newRow("BLAKE2BMAC keyed 00")
             << "BLAKE2BMAC" << none << counting(0, 64) << QByteArray(1, '\0') << Feed()
-            << QByteArray("961f6dd1e4dd30f63901690c512e78e4b45e4742ed197c3c5e45c549fd25f2e4187b0bc9fe30492b16b0d0bc4"
-                          "ef9b0f34c7003fac09a5ef1532e69430234cebd");
+            << QByteArray(
+                   "961f6dd1e4dd30f63901690c512e78e4b45e4742ed197c3c5e45c549fd25f2e4187b0bc9fe30492b16b0d0bc4"
+                   "ef9b0f34c7003fac09a5ef1532e69430234cebd");
     }
     if (registry.contains(QStringLiteral("BLAKE2SMAC"))) {
         QTest::newRow("BLAKE2SMAC keyed empty")
@@ -271,7 +279,7 @@ void TestMacs::vectors()
     QFETCH(QByteArray, expected);
 
     const auto model = element(registry, type, options);
-    QList<Feed> inputs{key, data};
+    QList<Feed> inputs {key, data};
     if (model->portCount(PortType::In) > 2)
         inputs.append(third);
     feed(*model, inputs);
@@ -292,30 +300,33 @@ void TestMacs::errors_data()
     const int missing = NodeModel::MissingInput;
     const QByteArray key16(16, 'k');
     const QByteArray data("data");
-    QTest::newRow("CMAC 10-byte key") << "CMAC" << QByteArray() << QList<Feed>{QByteArray(10, 'k'), data} << error
-                                      << "Cannot initialise CMAC (check key length and parameters)";
+    QTest::newRow("CMAC 10-byte key") << "CMAC" << QByteArray() << QList<Feed> {QByteArray(10, 'k'), data}
+                                      << error << "Cannot initialise CMAC (check key length and parameters)";
     QTest::newRow("CMAC with a mode it cannot use")
-        << "CMAC" << QByteArray(R"({"cipher": "AES-128-GCM"})") << QList<Feed>{key16, data} << error
+        << "CMAC" << QByteArray(R"({"cipher": "AES-128-GCM"})") << QList<Feed> {key16, data} << error
         << "Cannot initialise CMAC (check key length and parameters)";
-    QTest::newRow("SIPHASH size 12") << "SIPHASH" << QByteArray(R"({"size": 12})") << QList<Feed>{key16, data}
-                                     << error << "Cannot initialise SIPHASH (check key length and parameters)";
-    QTest::newRow("SIPHASH 15-byte key") << "SIPHASH" << QByteArray() << QList<Feed>{QByteArray(15, 'k'), data}
-                                         << error << "Cannot initialise SIPHASH (check key length and parameters)";
-    QTest::newRow("POLY1305 16-byte key") << "POLY1305" << QByteArray() << QList<Feed>{key16, data} << error
+    QTest::newRow("SIPHASH size 12") << "SIPHASH" << QByteArray(R"({"size": 12})")
+                                     << QList<Feed> {key16, data} << error
+                                     << "Cannot initialise SIPHASH (check key length and parameters)";
+    QTest::newRow("SIPHASH 15-byte key")
+        << "SIPHASH" << QByteArray() << QList<Feed> {QByteArray(15, 'k'), data} << error
+        << "Cannot initialise SIPHASH (check key length and parameters)";
+    QTest::newRow("POLY1305 16-byte key") << "POLY1305" << QByteArray() << QList<Feed> {key16, data} << error
                                           << "Cannot initialise POLY1305 (check key length and parameters)";
-    QTest::newRow("KMAC-128 3-byte key") << "KMAC-128" << QByteArray() << QList<Feed>{QByteArray(3, 'k'), data}
-                                         << error << "Cannot initialise KMAC-128 (check key length and parameters)";
-    QTest::newRow("BLAKE2BMAC size 65") << "BLAKE2BMAC" << QByteArray(R"({"size": 65})")
-                                        << QList<Feed>{key16, data} << error
-                                        << "Cannot initialise BLAKE2BMAC (check key length and parameters)";
-    QTest::newRow("GMAC IV unconnected") << "GMAC" << QByteArray() << QList<Feed>{key16, data, Feed()} << error
-                                         << "GMAC needs an IV: connect the IV input";
-    QTest::newRow("GMAC empty IV") << "GMAC" << QByteArray() << QList<Feed>{key16, data, QByteArray()} << error
-                                   << "Cannot initialise GMAC (check key length and parameters)";
-    QTest::newRow("HMAC key missing") << "HMAC" << QByteArray() << QList<Feed>{Feed(), data} << missing
-                                      << "Missing input: Key";
-    QTest::newRow("HMAC data missing") << "HMAC" << QByteArray() << QList<Feed>{key16, Feed()} << missing
-                                       << "Missing input: Data";
+    QTest::newRow("KMAC-128 3-byte key")
+        << "KMAC-128" << QByteArray() << QList<Feed> {QByteArray(3, 'k'), data} << error
+        << "Cannot initialise KMAC-128 (check key length and parameters)";
+    QTest::newRow("BLAKE2BMAC size 65")
+        << "BLAKE2BMAC" << QByteArray(R"({"size": 65})") << QList<Feed> {key16, data} << error
+        << "Cannot initialise BLAKE2BMAC (check key length and parameters)";
+    QTest::newRow("GMAC IV unconnected") << "GMAC" << QByteArray() << QList<Feed> {key16, data, Feed()}
+                                         << error << "GMAC needs an IV: connect the IV input";
+    QTest::newRow("GMAC empty IV") << "GMAC" << QByteArray() << QList<Feed> {key16, data, QByteArray()}
+                                   << error << "Cannot initialise GMAC (check key length and parameters)";
+    QTest::newRow("HMAC key missing")
+        << "HMAC" << QByteArray() << QList<Feed> {Feed(), data} << missing << "Missing input: Key";
+    QTest::newRow("HMAC data missing")
+        << "HMAC" << QByteArray() << QList<Feed> {key16, Feed()} << missing << "Missing input: Data";
 }
 
 void TestMacs::errors()
@@ -397,24 +408,26 @@ void TestMacs::code_data()
     QTest::addColumn<QStringList>("inputs");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("HMAC") << "HMAC" << QByteArray() << QStringList{"k", "d"}
-                          << QStringList{"bytes m = mac(\"HMAC\", k, d, Params().utf8(\"digest\", \"SHA2-256\"));"};
-    QTest::newRow("POLY1305") << "POLY1305" << QByteArray() << QStringList{"k", "d"}
-                              << QStringList{"bytes m = mac(\"POLY1305\", k, d, Params());"};
+    QTest::newRow("HMAC") << "HMAC" << QByteArray() << QStringList {"k", "d"}
+                          << QStringList {
+                                 "bytes m = mac(\"HMAC\", k, d, Params().utf8(\"digest\", \"SHA2-256\"));"};
+    QTest::newRow("POLY1305") << "POLY1305" << QByteArray() << QStringList {"k", "d"}
+                              << QStringList {"bytes m = mac(\"POLY1305\", k, d, Params());"};
     QTest::newRow("KMAC-256 size and custom")
-        << "KMAC-256" << QByteArray(R"({"size": 100})") << QStringList{"k", "d", "c"}
-        << QStringList{"bytes m = mac(\"KMAC-256\", k, d, Params().octets(\"custom\", c).size(\"size\", 100));"};
+        << "KMAC-256" << QByteArray(R"({"size": 100})") << QStringList {"k", "d", "c"}
+        << QStringList {
+               "bytes m = mac(\"KMAC-256\", k, d, Params().octets(\"custom\", c).size(\"size\", 100));"};
     QTest::newRow("KMAC-256 default size, no custom")
-        << "KMAC-256" << QByteArray() << QStringList{"k", "d", ""}
-        << QStringList{"bytes m = mac(\"KMAC-256\", k, d, Params());"};
-    QTest::newRow("GMAC with IV")
-        << "GMAC" << QByteArray() << QStringList{"k", "d", "iv"}
-        << QStringList{"bytes m = mac(\"GMAC\", k, d, Params().utf8(\"cipher\", \"AES-128-GCM\").octets(\"iv\", iv));"};
+        << "KMAC-256" << QByteArray() << QStringList {"k", "d", ""}
+        << QStringList {"bytes m = mac(\"KMAC-256\", k, d, Params());"};
+    QTest::newRow("GMAC with IV") << "GMAC" << QByteArray() << QStringList {"k", "d", "iv"}
+                                  << QStringList {"bytes m = mac(\"GMAC\", k, d, Params().utf8(\"cipher\", "
+                                                  "\"AES-128-GCM\").octets(\"iv\", iv));"};
     if (cipherNames().contains(QStringLiteral("BF-CBC"))) {
         QTest::newRow("CMAC with a legacy cipher")
-            << "CMAC" << QByteArray(R"({"cipher": "BF-CBC"})") << QStringList{"k", "d"}
-            << QStringList{"load_legacy_provider();",
-                           "bytes m = mac(\"CMAC\", k, d, Params().utf8(\"cipher\", \"BF-CBC\"));"};
+            << "CMAC" << QByteArray(R"({"cipher": "BF-CBC"})") << QStringList {"k", "d"}
+            << QStringList {"load_legacy_provider();",
+                            "bytes m = mac(\"CMAC\", k, d, Params().utf8(\"cipher\", \"BF-CBC\"));"};
     }
 }
 

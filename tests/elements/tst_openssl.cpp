@@ -31,8 +31,9 @@ QList<QStringList> listedAlgorithms(const QString &option)
     if (openssl.isEmpty())
         return {};
     QProcess process;
-    process.start(openssl, {QStringLiteral("list"), QStringLiteral("-provider"), QStringLiteral("default"),
-                            QStringLiteral("-provider"), QStringLiteral("legacy"), option});
+    process.start(openssl,
+                  {QStringLiteral("list"), QStringLiteral("-provider"), QStringLiteral("default"),
+                   QStringLiteral("-provider"), QStringLiteral("legacy"), option});
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return {};
     QList<QStringList> entries;
@@ -93,13 +94,14 @@ void TestOpenSsl::errorMessage_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("empty queue") << QList<int>() << "Signing failed";
-    QTest::newRow("one reason") << QList<int>{EVP_R_BAD_DECRYPT} << "Signing failed (bad decrypt)";
-    QTest::newRow("same reason twice") << QList<int>{EVP_R_BAD_DECRYPT, EVP_R_BAD_DECRYPT}
-                                       << "Signing failed (bad decrypt)";
-    QTest::newRow("two reasons, oldest first") << QList<int>{EVP_R_INVALID_KEY_LENGTH, EVP_R_BAD_DECRYPT}
+    QTest::newRow("one reason") << QList<int> {EVP_R_BAD_DECRYPT} << "Signing failed (bad decrypt)";
+    QTest::newRow("same reason twice")
+        << QList<int> {EVP_R_BAD_DECRYPT, EVP_R_BAD_DECRYPT} << "Signing failed (bad decrypt)";
+    QTest::newRow("two reasons, oldest first") << QList<int> {EVP_R_INVALID_KEY_LENGTH, EVP_R_BAD_DECRYPT}
                                                << "Signing failed (invalid key length; bad decrypt)";
-    QTest::newRow("repeat after another") << QList<int>{EVP_R_BAD_DECRYPT, EVP_R_INVALID_KEY_LENGTH, EVP_R_BAD_DECRYPT}
-                                          << "Signing failed (bad decrypt; invalid key length)";
+    QTest::newRow("repeat after another")
+        << QList<int> {EVP_R_BAD_DECRYPT, EVP_R_INVALID_KEY_LENGTH, EVP_R_BAD_DECRYPT}
+        << "Signing failed (bad decrypt; invalid key length)";
 }
 
 void TestOpenSsl::errorMessage()
@@ -120,7 +122,8 @@ void TestOpenSsl::errorWithoutReasonString()
     ERR_raise(ERR_LIB_USER, 4321);
     const unsigned long code = ERR_peek_error();
     QVERIFY(!ERR_reason_error_string(code));
-    const QString expected = QStringLiteral("Key import failed (%1)").arg(QString::fromUtf8(ERR_error_string(code, nullptr)));
+    const QString expected
+        = QStringLiteral("Key import failed (%1)").arg(QString::fromUtf8(ERR_error_string(code, nullptr)));
     QCOMPARE(thrownText([] { throwOpenSslError(QStringLiteral("Key import failed")); }), expected);
     QCOMPARE(ERR_peek_error(), 0ul);
 }
@@ -157,8 +160,9 @@ void TestOpenSsl::nameLists()
     QVERIFY2(!listed.isEmpty(), "the openssl command line is missing or lists nothing");
     // Every name we offer is one of a listed algorithm's names, and every listed algorithm is offered.
     for (const QString &name : names) {
-        const bool found = std::any_of(listed.cbegin(), listed.cend(),
-                                       [&name](const QStringList &entry) { return entry.contains(name, Qt::CaseInsensitive); });
+        const bool found = std::any_of(listed.cbegin(), listed.cend(), [&name](const QStringList &entry) {
+            return entry.contains(name, Qt::CaseInsensitive);
+        });
         QVERIFY2(found, qPrintable(name));
     }
     // The listing spells some names as their first alias was registered ("whirlpool").
@@ -182,7 +186,8 @@ void TestOpenSsl::nameListsAreKept()
     const qsizetype chacha = ciphers.indexOf(QStringLiteral("ChaCha20-Poly1305"));
     if (chacha >= 0) {
         QVERIFY(ciphers.at(chacha - 1).startsWith(QLatin1Char('C'), Qt::CaseInsensitive));
-        QVERIFY(ciphers.indexOf(QStringLiteral("DES-EDE3-CBC")) < 0 || ciphers.indexOf(QStringLiteral("DES-EDE3-CBC")) > chacha);
+        QVERIFY(ciphers.indexOf(QStringLiteral("DES-EDE3-CBC")) < 0
+                || ciphers.indexOf(QStringLiteral("DES-EDE3-CBC")) > chacha);
     }
     OSSL_PROVIDER *base = OSSL_PROVIDER_load(nullptr, "base");
     QCOMPARE(cipherNames(), ciphers);
@@ -199,12 +204,18 @@ void TestOpenSsl::fetch_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("failure");
 
-    QTest::newRow("cipher") << true << "AES-256-GCM" << "";
-    QTest::newRow("cipher, any case") << true << "aes-128-cbc" << "";
-    QTest::newRow("missing cipher") << true << "NO-SUCH-CIPHER" << "Cipher NO-SUCH-CIPHER is not available";
-    QTest::newRow("digest") << false << "SHA2-256" << "";
-    QTest::newRow("missing digest") << false << "SHA9-1" << "Digest SHA9-1 is not available";
-    QTest::newRow("empty digest name") << false << "" << "Digest  is not available";
+    QTest::newRow("cipher") << true << "AES-256-GCM"
+                            << "";
+    QTest::newRow("cipher, any case") << true << "aes-128-cbc"
+                                      << "";
+    QTest::newRow("missing cipher") << true << "NO-SUCH-CIPHER"
+                                    << "Cipher NO-SUCH-CIPHER is not available";
+    QTest::newRow("digest") << false << "SHA2-256"
+                            << "";
+    QTest::newRow("missing digest") << false << "SHA9-1"
+                                    << "Digest SHA9-1 is not available";
+    QTest::newRow("empty digest name") << false << ""
+                                       << "Digest  is not available";
 }
 
 void TestOpenSsl::fetch()

@@ -1,20 +1,20 @@
 #include "CryptoNodes.h"
+#include "ElementTestSupport.h"
 #include "KeyCodecs.h"
 #include "KeyTestSupport.h"
 #include "KeyTools.h"
-#include "Pkcs12Reader.h"
 #include "OpenSslHelpers.h"
+#include "Pkcs12Reader.h"
 #include "PublicKey.h"
 #include "codegen/CodeWriter.h"
-#include "ElementTestSupport.h"
 
-#include <QStandardPaths>
-#include <QSettings>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <openssl/pem.h>
@@ -68,12 +68,12 @@ QByteArray selfSigned(EVP_PKEY *key)
     X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0);
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 86400);
     X509_NAME *name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Tembrix test"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char *>("Tembrix test"), -1, -1, 0);
     X509_set_issuer_name(certificate.get(), name);
     X509_set_pubkey(certificate.get(), key);
     const bool ownDigest = EVP_PKEY_is_a(key, "ED25519") || EVP_PKEY_is_a(key, "ED448")
-                           || QByteArray(EVP_PKEY_get0_type_name(key)).startsWith("ML-DSA");
+        || QByteArray(EVP_PKEY_get0_type_name(key)).startsWith("ML-DSA");
     if (X509_sign(certificate.get(), key, ownDigest ? nullptr : EVP_sha256()) <= 0)
         return {};
     unsigned char *out = nullptr;
@@ -92,10 +92,9 @@ QByteArray encryptedPkcs8(EVP_PKEY *key, bool pem)
 {
     const BioPtr bio(BIO_new(BIO_s_mem()));
     char password[] = "secret";
-    const int written = pem ? PEM_write_bio_PKCS8PrivateKey(bio.get(), key, EVP_aes_256_cbc(), password, 6,
-                                                            nullptr, nullptr)
-                            : i2d_PKCS8PrivateKey_bio(bio.get(), key, EVP_aes_256_cbc(), password, 6, nullptr,
-                                                      nullptr);
+    const int written = pem
+        ? PEM_write_bio_PKCS8PrivateKey(bio.get(), key, EVP_aes_256_cbc(), password, 6, nullptr, nullptr)
+        : i2d_PKCS8PrivateKey_bio(bio.get(), key, EVP_aes_256_cbc(), password, 6, nullptr, nullptr);
     if (written != 1)
         return {};
     char *data = nullptr;
@@ -193,18 +192,20 @@ Element TestPkcs12::privateKeySource(const QString &text, const QString &type)
     return element;
 }
 
-QByteArray TestPkcs12::opensslBundle(const OpensslCli &cli, const QByteArray &key, const QByteArray &certificate,
-                                     const QStringList &options)
+QByteArray TestPkcs12::opensslBundle(const OpensslCli &cli, const QByteArray &key,
+                                     const QByteArray &certificate, const QStringList &options)
 {
     cli.write(QStringLiteral("key.pem"), exportPrivateKey(parseKey(key).get(), true));
-    QStringList arguments{QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-inkey"),
-                          QStringLiteral("key.pem"), QStringLiteral("-out"), QStringLiteral("bundle.p12")};
+    QStringList arguments {QStringLiteral("pkcs12"), QStringLiteral("-export"),
+                           QStringLiteral("-inkey"), QStringLiteral("key.pem"),
+                           QStringLiteral("-out"),   QStringLiteral("bundle.p12")};
     if (certificate.isEmpty()) {
         arguments << QStringLiteral("-nocerts");
     } else {
         cli.write(QStringLiteral("cert.der"), certificate);
-        cli.run({QStringLiteral("x509"), QStringLiteral("-in"), QStringLiteral("cert.der"), QStringLiteral("-inform"),
-                 QStringLiteral("DER"), QStringLiteral("-out"), QStringLiteral("cert.pem")});
+        cli.run({QStringLiteral("x509"), QStringLiteral("-in"), QStringLiteral("cert.der"),
+                 QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-out"),
+                 QStringLiteral("cert.pem")});
         arguments << QStringLiteral("-in") << QStringLiteral("cert.pem");
     }
     int status = -1;
@@ -266,10 +267,12 @@ void TestPkcs12::roundTrip_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("RSA with certificate") << QByteArray("RSA") << QByteArray() << 2048 << true << "key";
     QTest::newRow("RSA alone") << QByteArray("RSA") << QByteArray() << 2048 << false << "key";
-    QTest::newRow("P-384 with certificate, no name") << QByteArray("EC") << QByteArray("P-384") << 0 << true << "";
+    QTest::newRow("P-384 with certificate, no name")
+        << QByteArray("EC") << QByteArray("P-384") << 0 << true << "";
     QTest::newRow("Ed25519 with certificate") << QByteArray("ED25519") << QByteArray() << 0 << true << "ed";
     QTest::newRow("X25519 alone") << QByteArray("X25519") << QByteArray() << 0 << false << "x";
-    QTest::newRow("ML-DSA-44 with certificate") << QByteArray("ML-DSA-44") << QByteArray() << 0 << true << "pq";
+    QTest::newRow("ML-DSA-44 with certificate")
+        << QByteArray("ML-DSA-44") << QByteArray() << 0 << true << "pq";
 }
 
 void TestPkcs12::roundTrip()
@@ -308,8 +311,10 @@ void TestPkcs12::opensslReadsExport_data()
     QTest::addColumn<bool>("withCertificate");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("password");
-    QTest::newRow("with certificate") << true << "my key" << "mosswelk";
-    QTest::newRow("key alone, no name") << false << "" << "pässwort";
+    QTest::newRow("with certificate") << true << "my key"
+                                      << "mosswelk";
+    QTest::newRow("key alone, no name") << false << ""
+                                        << "pässwort";
 }
 
 // The bundle openssl reads back holds the key, the certificate and the friendly name,
@@ -333,9 +338,10 @@ void TestPkcs12::opensslReadsExport()
     cli.write(QStringLiteral("bundle.p12"), exporter.out());
 
     int status = -1;
-    const QStringList arguments{QStringLiteral("pkcs12"), QStringLiteral("-in"), QStringLiteral("bundle.p12"),
-                                QStringLiteral("-info"), QStringLiteral("-nodes"), QStringLiteral("-passin"),
-                                QStringLiteral("pass:") + password};
+    const QStringList arguments {QStringLiteral("pkcs12"),          QStringLiteral("-in"),
+                                 QStringLiteral("bundle.p12"),      QStringLiteral("-info"),
+                                 QStringLiteral("-nodes"),          QStringLiteral("-passin"),
+                                 QStringLiteral("pass:") + password};
     const QByteArray text = cli.run(arguments, &status);
     QCOMPARE(status, 0);
     // The dump puts bag attributes before each PEM block, which the parser skips.
@@ -345,13 +351,15 @@ void TestPkcs12::opensslReadsExport()
     QCOMPARE(text.contains("friendlyName"), !name.isEmpty());
     if (withCertificate) {
         cli.write(QStringLiteral("dump.pem"), text);
-        const QByteArray der = cli.run({QStringLiteral("x509"), QStringLiteral("-in"), QStringLiteral("dump.pem"),
-                                        QStringLiteral("-outform"), QStringLiteral("DER")});
+        const QByteArray der
+            = cli.run({QStringLiteral("x509"), QStringLiteral("-in"), QStringLiteral("dump.pem"),
+                       QStringLiteral("-outform"), QStringLiteral("DER")});
         QCOMPARE(der, certificate);
     }
     // With a wrong password openssl refuses the bundle.
-    cli.run({QStringLiteral("pkcs12"), QStringLiteral("-in"), QStringLiteral("bundle.p12"), QStringLiteral("-info"),
-             QStringLiteral("-nodes"), QStringLiteral("-passin"), QStringLiteral("pass:wrong")},
+    cli.run({QStringLiteral("pkcs12"), QStringLiteral("-in"), QStringLiteral("bundle.p12"),
+             QStringLiteral("-info"), QStringLiteral("-nodes"), QStringLiteral("-passin"),
+             QStringLiteral("pass:wrong")},
             &status);
     QVERIFY(status != 0);
 }
@@ -362,14 +370,20 @@ void TestPkcs12::importOpensslFile_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("error");
-    QTest::newRow("with certificate") << true << QStringList{"-passout", "pass:mosswelk", "-name", "k"} << "mosswelk"
-                                      << "";
-    QTest::newRow("key alone") << false << QStringList{"-passout", "pass:pw"} << "pw" << "";
-    QTest::newRow("legacy 3DES and RC2") << true << QStringList{"-legacy", "-passout", "pass:pw"} << "pw" << "";
-    QTest::newRow("PBMAC1") << true << QStringList{"-pbmac1_pbkdf2", "-passout", "pass:pw"} << "pw" << "";
-    QTest::newRow("no MAC") << true << QStringList{"-nomac", "-passout", "pass:pw"} << "pw" << "";
-    QTest::newRow("empty password") << true << QStringList{"-passout", "pass:"} << "" << "";
-    QTest::newRow("wrong password") << true << QStringList{"-passout", "pass:right"} << "wrong"
+    QTest::newRow("with certificate")
+        << true << QStringList {"-passout", "pass:mosswelk", "-name", "k"} << "mosswelk"
+        << "";
+    QTest::newRow("key alone") << false << QStringList {"-passout", "pass:pw"} << "pw"
+                               << "";
+    QTest::newRow("legacy 3DES and RC2") << true << QStringList {"-legacy", "-passout", "pass:pw"} << "pw"
+                                         << "";
+    QTest::newRow("PBMAC1") << true << QStringList {"-pbmac1_pbkdf2", "-passout", "pass:pw"} << "pw"
+                            << "";
+    QTest::newRow("no MAC") << true << QStringList {"-nomac", "-passout", "pass:pw"} << "pw"
+                            << "";
+    QTest::newRow("empty password") << true << QStringList {"-passout", "pass:"} << ""
+                                    << "";
+    QTest::newRow("wrong password") << true << QStringList {"-passout", "pass:right"} << "wrong"
                                     << "Wrong password, or the file is damaged";
 }
 
@@ -402,22 +416,22 @@ void TestPkcs12::importOpensslFile()
 void TestPkcs12::exportErrors_data()
 {
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QByteArray>("key");    // "ec", "public", or literal bytes
+    QTest::addColumn<QByteArray>("key"); // "ec", "public", or literal bytes
     QTest::addColumn<QByteArray>("certificate"); // "own", "other", "none" or literal bytes
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("reasons");
-    QTest::newRow("empty password before the key") << "" << QByteArray("garbage") << QByteArray("none")
-                                                   << "Enter a password" << false;
+    QTest::newRow("empty password before the key")
+        << "" << QByteArray("garbage") << QByteArray("none") << "Enter a password" << false;
     QTest::newRow("public key") << "pw" << QByteArray("public") << QByteArray("none")
                                 << "PKCS #12 needs the private key" << false;
     QTest::newRow("not a key") << "pw" << QByteArray("garbage") << QByteArray("none")
                                << "Input is not a valid key (DER or PEM expected)" << true;
     QTest::newRow("certificate not DER") << "pw" << QByteArray("ec") << QByteArray("not a certificate")
                                          << "Certificate is not a DER X.509 certificate" << true;
-    QTest::newRow("empty certificate") << "pw" << QByteArray("ec") << QByteArray("")
-                                       << "Certificate is not a DER X.509 certificate" << true;
-    QTest::newRow("certificate of another key") << "pw" << QByteArray("ec") << QByteArray("other")
-                                                << "Cannot create the PKCS #12 bundle" << true;
+    QTest::newRow("empty certificate")
+        << "pw" << QByteArray("ec") << QByteArray("") << "Certificate is not a DER X.509 certificate" << true;
+    QTest::newRow("certificate of another key")
+        << "pw" << QByteArray("ec") << QByteArray("other") << "Cannot create the PKCS #12 bundle" << true;
 }
 
 void TestPkcs12::exportErrors()
@@ -433,9 +447,9 @@ void TestPkcs12::exportErrors()
         exporter.model->setInput(1, selfSigned(parseKey(rsaKey).get()));
     else if (certificate != "none")
         exporter.model->setInput(1, certificate);
-    const QByteArray keyBytes = key == "ec"       ? ecKey
-                                : key == "public" ? exportPublicKey(parseKey(ecKey).get(), false)
-                                                  : key;
+    const QByteArray keyBytes = key == "ec" ? ecKey
+        : key == "public"                   ? exportPublicKey(parseKey(ecKey).get(), false)
+                                            : key;
     exporter.model->setInput(0, keyBytes);
     QCOMPARE(exporter.model->status(), int(graph::NodeModel::Error));
     if (reasons)
@@ -478,7 +492,7 @@ void TestPkcs12::iterationLimit_data()
     QTest::newRow("certificate safe") << QStringList() << 0 << "1000001" << false;
     QTest::newRow("shrouded key bag") << QStringList() << 1 << "1000001" << true;
     QTest::newRow("MAC") << QStringList() << 2 << "1000001" << false;
-    QTest::newRow("PBMAC1 key derivation") << QStringList{"-pbmac1_pbkdf2"} << 2 << "1000001" << false;
+    QTest::newRow("PBMAC1 key derivation") << QStringList {"-pbmac1_pbkdf2"} << 2 << "1000001" << false;
     QTest::newRow("at the limit") << QStringList() << -1 << "" << false;
 }
 
@@ -493,7 +507,7 @@ void TestPkcs12::iterationLimit()
     REQUIRE_OPENSSL_CLI(cli);
     const QByteArray certificate = selfSigned(parseKey(ecKey).get());
     QByteArray bundle = opensslBundle(cli, ecKey, certificate,
-                                      options + QStringList{"-iter", "1000000", "-passout", "pass:pw"});
+                                      options + QStringList {"-iter", "1000000", "-passout", "pass:pw"});
     QVERIFY(!bundle.isEmpty());
     if (occurrence >= 0)
         bundle = raiseIteration(bundle, occurrence);
@@ -513,7 +527,8 @@ void TestPkcs12::iterationLimit()
     }
     QCOMPARE(importer.model->status(), int(graph::NodeModel::Error));
     QCOMPARE(importer.message(),
-             QStringLiteral("The PKCS #12 file asks for %1 key-derivation iterations; more than 1000000 are refused")
+             QStringLiteral(
+                 "The PKCS #12 file asks for %1 key-derivation iterations; more than 1000000 are refused")
                  .arg(count));
     QVERIFY(errorQueueEmpty());
 }
@@ -523,17 +538,17 @@ void TestPkcs12::readsLikePkcs12Parse_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("withCertificate");
-    QTest::newRow("default") << QStringList{"-passout", "pass:pw"} << "pw" << true;
-    QTest::newRow("key alone") << QStringList{"-passout", "pass:pw"} << "pw" << false;
-    QTest::newRow("certificate alone") << QStringList{"-nokeys", "-passout", "pass:pw"} << "pw" << true;
-    QTest::newRow("legacy") << QStringList{"-legacy", "-passout", "pass:pw"} << "pw" << true;
-    QTest::newRow("nothing encrypted") << QStringList{"-keypbe", "NONE", "-certpbe", "NONE", "-passout", "pass:pw"}
-                                       << "pw" << true;
-    QTest::newRow("empty password") << QStringList{"-passout", "pass:"} << "" << true;
-    QTest::newRow("no MAC") << QStringList{"-nomac", "-passout", "pass:pw"} << "pw" << true;
-    QTest::newRow("no MAC, empty password") << QStringList{"-nomac", "-passout", "pass:"} << "" << true;
+    QTest::newRow("default") << QStringList {"-passout", "pass:pw"} << "pw" << true;
+    QTest::newRow("key alone") << QStringList {"-passout", "pass:pw"} << "pw" << false;
+    QTest::newRow("certificate alone") << QStringList {"-nokeys", "-passout", "pass:pw"} << "pw" << true;
+    QTest::newRow("legacy") << QStringList {"-legacy", "-passout", "pass:pw"} << "pw" << true;
+    QTest::newRow("nothing encrypted")
+        << QStringList {"-keypbe", "NONE", "-certpbe", "NONE", "-passout", "pass:pw"} << "pw" << true;
+    QTest::newRow("empty password") << QStringList {"-passout", "pass:"} << "" << true;
+    QTest::newRow("no MAC") << QStringList {"-nomac", "-passout", "pass:pw"} << "pw" << true;
+    QTest::newRow("no MAC, empty password") << QStringList {"-nomac", "-passout", "pass:"} << "" << true;
     QTest::newRow("another certificate first")
-        << QStringList{"-certfile", "other.pem", "-passout", "pass:pw"} << "pw" << true;
+        << QStringList {"-certfile", "other.pem", "-passout", "pass:pw"} << "pw" << true;
 }
 
 // The import reads ordinary files exactly as OpenSSL's own PKCS12_parse does.
@@ -581,20 +596,24 @@ void TestPkcs12::pkcs12Code()
     setLine(exporter.model, QStringLiteral("password"), QStringLiteral("p\"w"));
     CodeWriter cpp = writerFor(Cpp, {QStringLiteral("key")}, {QStringLiteral("p12")});
     exporter.model->spec.codegen(*exporter.model, cpp);
-    QCOMPARE(cpp.lines, QStringList{"bytes p12 = pkcs12_export(key, bytes(), str(\"p\\\"w\"), str(\"key\"));"});
-    QCOMPARE(cpp.helpers, QSet<QString>{"pkcs12"});
-    CodeWriter python = writerFor(Python, {QStringLiteral("key"), QStringLiteral("cert")}, {QStringLiteral("p12")});
+    QCOMPARE(cpp.lines,
+             QStringList {"bytes p12 = pkcs12_export(key, bytes(), str(\"p\\\"w\"), str(\"key\"));"});
+    QCOMPARE(cpp.helpers, QSet<QString> {"pkcs12"});
+    CodeWriter python
+        = writerFor(Python, {QStringLiteral("key"), QStringLiteral("cert")}, {QStringLiteral("p12")});
     exporter.model->spec.codegen(*exporter.model, python);
-    QCOMPARE(python.lines, QStringList{"p12 = pkcs12_export(key, cert, \"p\\\"w\", \"key\")"});
+    QCOMPARE(python.lines, QStringList {"p12 = pkcs12_export(key, cert, \"p\\\"w\", \"key\")"});
 
     const Element importer = make(QStringLiteral("PKCS #12 Import"));
-    CodeWriter importCpp = writerFor(Cpp, {QStringLiteral("p12")}, {QStringLiteral("k"), QStringLiteral("c")});
+    CodeWriter importCpp
+        = writerFor(Cpp, {QStringLiteral("p12")}, {QStringLiteral("k"), QStringLiteral("c")});
     importer.model->spec.codegen(*importer.model, importCpp);
-    QCOMPARE(importCpp.lines, QStringList{"auto [k, c] = pkcs12_import(p12, str(\"mosswelk\"));"});
-    QCOMPARE(importCpp.helpers, QSet<QString>{"pkcs12"});
-    CodeWriter importPython = writerFor(Python, {QStringLiteral("p12")}, {QStringLiteral("k"), QStringLiteral("c")});
+    QCOMPARE(importCpp.lines, QStringList {"auto [k, c] = pkcs12_import(p12, str(\"mosswelk\"));"});
+    QCOMPARE(importCpp.helpers, QSet<QString> {"pkcs12"});
+    CodeWriter importPython
+        = writerFor(Python, {QStringLiteral("p12")}, {QStringLiteral("k"), QStringLiteral("c")});
     importer.model->spec.codegen(*importer.model, importPython);
-    QCOMPARE(importPython.lines, QStringList{"k, c = pkcs12_import(p12, \"mosswelk\")"});
+    QCOMPARE(importPython.lines, QStringList {"k, c = pkcs12_import(p12, \"mosswelk\")"});
 }
 
 void TestPkcs12::privateKeyForms_data()
@@ -603,25 +622,54 @@ void TestPkcs12::privateKeyForms_data()
     QTest::addColumn<QString>("form"); // how the key is written
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("PKCS#8 PEM") << "P-256" << "pkcs8 pem" << "EC 256-bit private key\nread as PEM";
-    QTest::newRow("PKCS#1 PEM") << "RSA" << "traditional pem" << "RSA 2048-bit private key\nread as PEM";
-    QTest::newRow("SEC1 PEM") << "P-256" << "traditional pem" << "EC 256-bit private key\nread as PEM";
-    QTest::newRow("SEC1 PEM after parameters") << "P-256" << "parameters first"
+    QTest::newRow("PKCS#8 PEM") << "P-256"
+                                << "pkcs8 pem"
+                                << "EC 256-bit private key\nread as PEM";
+    QTest::newRow("PKCS#1 PEM") << "RSA"
+                                << "traditional pem"
+                                << "RSA 2048-bit private key\nread as PEM";
+    QTest::newRow("SEC1 PEM") << "P-256"
+                              << "traditional pem"
+                              << "EC 256-bit private key\nread as PEM";
+    QTest::newRow("SEC1 PEM after parameters") << "P-256"
+                                               << "parameters first"
                                                << "EC 256-bit private key\nread as PEM";
-    QTest::newRow("PEM after bag attributes") << "RSA" << "bag attributes" << "RSA 2048-bit private key\nread as PEM";
-    QTest::newRow("PKCS #12 dump, certificate first") << "P-256" << "pkcs12 dump"
+    QTest::newRow("PEM after bag attributes") << "RSA"
+                                              << "bag attributes"
+                                              << "RSA 2048-bit private key\nread as PEM";
+    QTest::newRow("PKCS #12 dump, certificate first") << "P-256"
+                                                      << "pkcs12 dump"
                                                       << "EC 256-bit private key\nread as PEM";
-    QTest::newRow("PEM with surrounding blanks") << "Ed25519" << "padded pem"
+    QTest::newRow("PEM with surrounding blanks") << "Ed25519"
+                                                 << "padded pem"
                                                  << "ED25519 256-bit private key\nread as PEM";
-    QTest::newRow("JWK") << "P-256" << "jwk" << "EC 256-bit private key\nread as JWK";
-    QTest::newRow("OKP JWK") << "Ed25519" << "jwk" << "ED25519 256-bit private key\nread as JWK";
-    QTest::newRow("DER hex") << "RSA" << "hex" << "RSA 2048-bit private key\nread as DER (hex)";
-    QTest::newRow("DER hex, spaced") << "P-256" << "spaced hex" << "EC 256-bit private key\nread as DER (hex)";
-    QTest::newRow("DER hex, colons and 0x") << "P-256" << "0x colon hex" << "EC 256-bit private key\nread as DER (hex)";
-    QTest::newRow("DER Base64") << "ML-KEM-768" << "base64" << "ML-KEM-768 768-bit private key\nread as DER (Base64)";
-    QTest::newRow("raw P-256 scalar") << "P-256" << "raw" << "EC 256-bit private key\nread as raw P-256 (hex)";
-    QTest::newRow("raw Ed25519") << "Ed25519" << "raw" << "ED25519 256-bit private key\nread as raw Ed25519 (hex)";
-    QTest::newRow("raw X448") << "X448" << "raw" << "X448 448-bit private key\nread as raw X448 (hex)";
+    QTest::newRow("JWK") << "P-256"
+                         << "jwk"
+                         << "EC 256-bit private key\nread as JWK";
+    QTest::newRow("OKP JWK") << "Ed25519"
+                             << "jwk"
+                             << "ED25519 256-bit private key\nread as JWK";
+    QTest::newRow("DER hex") << "RSA"
+                             << "hex"
+                             << "RSA 2048-bit private key\nread as DER (hex)";
+    QTest::newRow("DER hex, spaced") << "P-256"
+                                     << "spaced hex"
+                                     << "EC 256-bit private key\nread as DER (hex)";
+    QTest::newRow("DER hex, colons and 0x") << "P-256"
+                                            << "0x colon hex"
+                                            << "EC 256-bit private key\nread as DER (hex)";
+    QTest::newRow("DER Base64") << "ML-KEM-768"
+                                << "base64"
+                                << "ML-KEM-768 768-bit private key\nread as DER (Base64)";
+    QTest::newRow("raw P-256 scalar") << "P-256"
+                                      << "raw"
+                                      << "EC 256-bit private key\nread as raw P-256 (hex)";
+    QTest::newRow("raw Ed25519") << "Ed25519"
+                                 << "raw"
+                                 << "ED25519 256-bit private key\nread as raw Ed25519 (hex)";
+    QTest::newRow("raw X448") << "X448"
+                              << "raw"
+                              << "X448 448-bit private key\nread as raw X448 (hex)";
 }
 
 void TestPkcs12::privateKeyForms()
@@ -629,16 +677,18 @@ void TestPkcs12::privateKeyForms()
     QFETCH(QString, family);
     QFETCH(QString, form);
     QFETCH(QString, shown);
-    const QMap<QString, std::pair<QByteArray, QByteArray>> algorithms{
-        {QStringLiteral("P-256"), {"EC", "P-256"}},      {QStringLiteral("RSA"), {"RSA", {}}},
-        {QStringLiteral("Ed25519"), {"ED25519", {}}},    {QStringLiteral("X448"), {"X448", {}}},
+    const QMap<QString, std::pair<QByteArray, QByteArray>> algorithms {
+        {QStringLiteral("P-256"), {"EC", "P-256"}},
+        {QStringLiteral("RSA"), {"RSA", {}}},
+        {QStringLiteral("Ed25519"), {"ED25519", {}}},
+        {QStringLiteral("X448"), {"X448", {}}},
         {QStringLiteral("ML-KEM-768"), {"ML-KEM-768", {}}}};
     const auto [algorithm, group] = algorithms.value(family);
     if (!keyTypeAvailable(algorithm.constData()))
         QSKIP("key type not provided");
     const QByteArray keyDer = family == QLatin1String("RSA") ? rsaKey
-                              : family == QLatin1String("P-256") ? ecKey
-                                                                 : keyOf(algorithm, group);
+        : family == QLatin1String("P-256")                   ? ecKey
+                                                             : keyOf(algorithm, group);
     const PkeyPtr key = parseKey(keyDer);
 
     QString text;
@@ -646,15 +696,18 @@ void TestPkcs12::privateKeyForms()
     if (form == QLatin1String("pkcs8 pem")) {
         text = QString::fromLatin1(exportPrivateKey(key.get(), true));
     } else if (form == QLatin1String("traditional pem")) {
-        text = QString::fromLatin1(encodeKey(key.get(), true, QStringLiteral("PEM"), QStringLiteral("type-specific")));
+        text = QString::fromLatin1(
+            encodeKey(key.get(), true, QStringLiteral("PEM"), QStringLiteral("type-specific")));
         QVERIFY(!text.startsWith(QLatin1String("-----BEGIN PRIVATE KEY")));
     } else if (form == QLatin1String("parameters first")) {
-        text = QStringLiteral("-----BEGIN EC PARAMETERS-----\nBggqhkjOPQMBBw==\n-----END EC PARAMETERS-----\n")
-               + QString::fromLatin1(encodeKey(key.get(), true, QStringLiteral("PEM"), QStringLiteral("type-specific")));
+        text
+            = QStringLiteral("-----BEGIN EC PARAMETERS-----\nBggqhkjOPQMBBw==\n-----END EC PARAMETERS-----\n")
+            + QString::fromLatin1(
+                  encodeKey(key.get(), true, QStringLiteral("PEM"), QStringLiteral("type-specific")));
     } else if (form == QLatin1String("bag attributes")) {
         text = QStringLiteral("Bag Attributes\n    localKeyID: 01 00 00 00 \n    friendlyName: key\n"
                               "Key Attributes: <No Attributes>\n")
-               + QString::fromLatin1(exportPrivateKey(key.get(), true));
+            + QString::fromLatin1(exportPrivateKey(key.get(), true));
     } else if (form == QLatin1String("pkcs12 dump")) {
         // As "openssl pkcs12 -nodes" prints a bundle: the certificate, then the key.
         const QByteArray base64 = selfSigned(key.get()).toBase64();
@@ -664,9 +717,10 @@ void TestPkcs12::privateKeyForms()
             text += QString::fromLatin1(base64.mid(at, 64)) + QLatin1Char('\n');
         text += QStringLiteral("-----END CERTIFICATE-----\nBag Attributes\n    localKeyID: 01 00 00 00 \n"
                                "Key Attributes: <No Attributes>\n")
-                + QString::fromLatin1(exportPrivateKey(key.get(), true));
+            + QString::fromLatin1(exportPrivateKey(key.get(), true));
     } else if (form == QLatin1String("padded pem")) {
-        text = QStringLiteral("\n  \t") + QString::fromLatin1(exportPrivateKey(key.get(), true)) + QStringLiteral("\n\n");
+        text = QStringLiteral("\n  \t") + QString::fromLatin1(exportPrivateKey(key.get(), true))
+            + QStringLiteral("\n\n");
     } else if (form == QLatin1String("jwk")) {
         text = QString::fromUtf8(keyToJwk(key.get(), true));
     } else if (form == QLatin1String("hex")) {
@@ -699,11 +753,14 @@ void TestPkcs12::privateKeyErrors_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("exact");
-    const QString encrypted = QStringLiteral("Encrypted keys are not supported, export the key without a password");
+    const QString encrypted
+        = QStringLiteral("Encrypted keys are not supported, export the key without a password");
     const QString publicKey = QStringLiteral("This is a public key, a private key is needed");
     const QString notAKey = QStringLiteral("Not a key: expected PEM text or hex bytes");
-    QTest::newRow("empty") << "" << "Enter a private key" << true;
-    QTest::newRow("blank") << " \n\t " << "Enter a private key" << true;
+    QTest::newRow("empty") << ""
+                           << "Enter a private key" << true;
+    QTest::newRow("blank") << " \n\t "
+                           << "Enter a private key" << true;
     QTest::newRow("encrypted PKCS#8 PEM") << "encrypted pem" << encrypted << true;
     QTest::newRow("encrypted PKCS#8 DER as hex") << "encrypted hex" << encrypted << true;
     QTest::newRow("encrypted PKCS#8 DER as Base64") << "encrypted base64" << encrypted << true;
@@ -713,14 +770,18 @@ void TestPkcs12::privateKeyErrors_data()
     QTest::newRow("public JWK") << "public jwk" << publicKey << true;
     QTest::newRow("broken PEM") << "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----"
                                 << "Not a valid PEM private key" << true;
-    QTest::newRow("dashes only") << "-----" << "Not a valid PEM private key" << true;
+    QTest::newRow("dashes only") << "-----"
+                                 << "Not a valid PEM private key" << true;
     QTest::newRow("words") << "hello world" << notAKey << true;
     QTest::newRow("odd hex") << "abc" << notAKey << true;
     QTest::newRow("Base64 of no key") << "aGVsbG8gd29ybGQ=" << notAKey << true;
-    QTest::newRow("broken JWK") << "{\"kty\": " << "Not a valid JWK (" << false;
-    QTest::newRow("raw scalar too long") << "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff0011"
-                                         << "A P-256 private key has 32 bytes, got 34" << false;
-    QTest::newRow("zero scalar") << "0000" << "The private key must be between 1 and the curve order − 1" << false;
+    QTest::newRow("broken JWK") << "{\"kty\": "
+                                << "Not a valid JWK (" << false;
+    QTest::newRow("raw scalar too long")
+        << "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff0011"
+        << "A P-256 private key has 32 bytes, got 34" << false;
+    QTest::newRow("zero scalar") << "0000"
+                                 << "The private key must be between 1 and the curve order − 1" << false;
 }
 
 void TestPkcs12::privateKeyErrors()
@@ -748,8 +809,8 @@ void TestPkcs12::privateKeyErrors()
         text = QString::fromUtf8(keyToJwk(key.get(), false));
     }
     QVERIFY(!text.isNull());
-    const Element source = privateKeySource(text, findRawKeyType(QStringLiteral("P-256")) ? QStringLiteral("P-256")
-                                                                                          : QString());
+    const Element source = privateKeySource(
+        text, findRawKeyType(QStringLiteral("P-256")) ? QStringLiteral("P-256") : QString());
     QCOMPARE(source.model->status(), int(graph::NodeModel::Error));
     if (exact)
         QCOMPARE(source.message(), message);
@@ -771,9 +832,9 @@ void TestPkcs12::privateKeyCode()
     CodeWriter cpp = writerFor(Cpp, {}, {QStringLiteral("sk"), QStringLiteral("pk")});
     source.model->spec.codegen(*source.model, cpp);
     QCOMPARE(cpp.lines,
-             (QStringList{"// Private key entered by hand (PKCS #8 DER) — keep real keys out of source code",
-                          QStringLiteral("bytes sk = from_hex(\"%1\");").arg(privateHex),
-                          QStringLiteral("bytes pk = from_hex(\"%1\");").arg(publicHex)}));
+             (QStringList {"// Private key entered by hand (PKCS #8 DER) — keep real keys out of source code",
+                           QStringLiteral("bytes sk = from_hex(\"%1\");").arg(privateHex),
+                           QStringLiteral("bytes pk = from_hex(\"%1\");").arg(publicHex)}));
     QVERIFY(cpp.helpers.isEmpty());
     QVERIFY(cpp.imports.isEmpty());
     CodeWriter python = writerFor(Python, {}, {QStringLiteral("sk"), QStringLiteral("pk")});
@@ -784,10 +845,12 @@ void TestPkcs12::privateKeyCode()
     CodeWriter empty = writerFor(Python, {}, {QStringLiteral("sk"), QStringLiteral("pk")});
     broken.model->spec.codegen(*broken.model, empty);
     // The element is in error, so the program stops where it stands.
-    QCOMPARE(empty.lines, QStringList{"raise ValueError(\"Private Key: no valid key entered\")"});
+    QCOMPARE(empty.lines, QStringList {"raise ValueError(\"Private Key: no valid key entered\")"});
     CodeWriter emptyCpp = writerFor(Cpp, {}, {QStringLiteral("sk"), QStringLiteral("pk")});
     broken.model->spec.codegen(*broken.model, emptyCpp);
-    QCOMPARE(emptyCpp.lines, (QStringList{"bytes sk, pk;", "throw std::runtime_error(\"Private Key: no valid key entered\");"}));
+    QCOMPARE(
+        emptyCpp.lines,
+        (QStringList {"bytes sk, pk;", "throw std::runtime_error(\"Private Key: no valid key entered\");"}));
 }
 
 QTEST_MAIN(TestPkcs12)

@@ -62,9 +62,9 @@ QString opensslDigest(const QString &digest)
 QStringList paddingOptions(const QString &padding, const QString &digest)
 {
     if (padding == QLatin1String("OAEP")) {
-        return {QStringLiteral("-pkeyopt"), QStringLiteral("rsa_padding_mode:oaep"), QStringLiteral("-pkeyopt"),
-                QStringLiteral("rsa_oaep_md:") + opensslDigest(digest), QStringLiteral("-pkeyopt"),
-                QStringLiteral("rsa_mgf1_md:") + opensslDigest(digest)};
+        return {QStringLiteral("-pkeyopt"), QStringLiteral("rsa_padding_mode:oaep"),
+                QStringLiteral("-pkeyopt"), QStringLiteral("rsa_oaep_md:") + opensslDigest(digest),
+                QStringLiteral("-pkeyopt"), QStringLiteral("rsa_mgf1_md:") + opensslDigest(digest)};
     }
     if (padding == QLatin1String("None"))
         return {QStringLiteral("-pkeyopt"), QStringLiteral("rsa_padding_mode:none")};
@@ -169,15 +169,33 @@ void TestPkeyEncrypt::roundTrip_data()
     QTest::addColumn<QString>("digest");
     QTest::addColumn<int>("length");
 
-    QTest::newRow("OAEP SHA2-256") << "RSA" << "OAEP" << "SHA2-256" << 32;
-    QTest::newRow("OAEP SHA1") << "RSA" << "OAEP" << "SHA1" << 214;
-    QTest::newRow("OAEP SHA2-512") << "RSA" << "OAEP" << "SHA2-512" << 1;
-    QTest::newRow("OAEP SHA3-256 empty") << "RSA" << "OAEP" << "SHA3-256" << 0;
-    QTest::newRow("PKCS#1 v1.5") << "RSA" << "PKCS#1 v1.5" << "SHA2-256" << 245;
-    QTest::newRow("PKCS#1 v1.5 short") << "RSA" << "PKCS#1 v1.5" << "SHA2-256" << 3;
-    QTest::newRow("None") << "RSA" << "None" << "SHA2-256" << 256;
-    QTest::newRow("SM2") << "SM2" << "" << "" << 100;
-    QTest::newRow("SM2 one byte") << "SM2" << "" << "" << 1;
+    QTest::newRow("OAEP SHA2-256") << "RSA"
+                                   << "OAEP"
+                                   << "SHA2-256" << 32;
+    QTest::newRow("OAEP SHA1") << "RSA"
+                               << "OAEP"
+                               << "SHA1" << 214;
+    QTest::newRow("OAEP SHA2-512") << "RSA"
+                                   << "OAEP"
+                                   << "SHA2-512" << 1;
+    QTest::newRow("OAEP SHA3-256 empty") << "RSA"
+                                         << "OAEP"
+                                         << "SHA3-256" << 0;
+    QTest::newRow("PKCS#1 v1.5") << "RSA"
+                                 << "PKCS#1 v1.5"
+                                 << "SHA2-256" << 245;
+    QTest::newRow("PKCS#1 v1.5 short") << "RSA"
+                                       << "PKCS#1 v1.5"
+                                       << "SHA2-256" << 3;
+    QTest::newRow("None") << "RSA"
+                          << "None"
+                          << "SHA2-256" << 256;
+    QTest::newRow("SM2") << "SM2"
+                         << ""
+                         << "" << 100;
+    QTest::newRow("SM2 one byte") << "SM2"
+                                  << ""
+                                  << "" << 1;
 }
 
 void TestPkeyEncrypt::roundTrip()
@@ -217,10 +235,14 @@ void TestPkeyEncrypt::randomisedPaddings_data()
     QTest::addColumn<QString>("scheme");
     QTest::addColumn<QString>("padding");
     QTest::addColumn<bool>("randomised");
-    QTest::newRow("OAEP") << "RSA" << "OAEP" << true;
-    QTest::newRow("PKCS#1 v1.5") << "RSA" << "PKCS#1 v1.5" << true;
-    QTest::newRow("None") << "RSA" << "None" << false;
-    QTest::newRow("SM2") << "SM2" << "" << true;
+    QTest::newRow("OAEP") << "RSA"
+                          << "OAEP" << true;
+    QTest::newRow("PKCS#1 v1.5") << "RSA"
+                                 << "PKCS#1 v1.5" << true;
+    QTest::newRow("None") << "RSA"
+                          << "None" << false;
+    QTest::newRow("SM2") << "SM2"
+                         << "" << true;
 }
 
 // Any re-evaluation, an unused option's change included, encrypts again.
@@ -236,8 +258,9 @@ void TestPkeyEncrypt::randomisedPaddings()
     if (isRsa)
         choose(encrypt.model, padding, QStringLiteral("SHA2-256"));
     encrypt.model->setInput(0, isRsa ? rsa.publicDer : sm2.publicDer);
-    encrypt.model->setInput(1, padding == QLatin1String("None") ? QByteArray(1, '\x01') + QByteArray(255, '\x42')
-                                                                 : QByteArray(50, '\x42'));
+    encrypt.model->setInput(1,
+                            padding == QLatin1String("None") ? QByteArray(1, '\x01') + QByteArray(255, '\x42')
+                                                             : QByteArray(50, '\x42'));
     const QByteArray first = encrypt.out();
     if (isRsa && padding != QLatin1String("OAEP"))
         choose(encrypt.model, padding, QStringLiteral("SHA2-512"));
@@ -267,9 +290,12 @@ void TestPkeyEncrypt::mismatchedDecryption_data()
     QTest::addColumn<QString>("encryptPadding");
     QTest::addColumn<QString>("encryptDigest");
     QTest::addColumn<bool>("otherKey");
-    QTest::newRow("made with PKCS#1 v1.5") << "PKCS#1 v1.5" << "SHA2-256" << false;
-    QTest::newRow("made with another OAEP digest") << "OAEP" << "SHA1" << false;
-    QTest::newRow("made for another key") << "OAEP" << "SHA2-256" << true;
+    QTest::newRow("made with PKCS#1 v1.5") << "PKCS#1 v1.5"
+                                           << "SHA2-256" << false;
+    QTest::newRow("made with another OAEP digest") << "OAEP"
+                                                   << "SHA1" << false;
+    QTest::newRow("made for another key") << "OAEP"
+                                          << "SHA2-256" << true;
 }
 
 void TestPkeyEncrypt::mismatchedDecryption()
@@ -329,22 +355,22 @@ void TestPkeyEncrypt::errors_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("RSA-PSS encrypts") << "RSA Encrypt" << QByteArray("RSA-PSS") << 2048 << false << "OAEP"
-                                      << QByteArray("x")
-                                      << "RSA-PSS keys can only sign; use a plain RSA key for encryption";
-    QTest::newRow("RSA-PSS decrypts") << "RSA Decrypt" << QByteArray("RSA-PSS") << 2048 << true << "PKCS#1 v1.5"
-                                      << QByteArray(256, 'x')
-                                      << "RSA-PSS keys can only sign; use a plain RSA key for encryption";
+    QTest::newRow("RSA-PSS encrypts")
+        << "RSA Encrypt" << QByteArray("RSA-PSS") << 2048 << false << "OAEP" << QByteArray("x")
+        << "RSA-PSS keys can only sign; use a plain RSA key for encryption";
+    QTest::newRow("RSA-PSS decrypts")
+        << "RSA Decrypt" << QByteArray("RSA-PSS") << 2048 << true << "PKCS#1 v1.5" << QByteArray(256, 'x')
+        << "RSA-PSS keys can only sign; use a plain RSA key for encryption";
     QTest::newRow("RSA key on SM2") << "SM2 Encrypt" << QByteArray("RSA") << 2048 << false << ""
                                     << QByteArray("x") << "Expected a SM2 key, got RSA";
-    QTest::newRow("EC key on RSA") << "RSA Decrypt" << QByteArray("EC") << 0 << true << "OAEP" << QByteArray("x")
-                                   << "Expected a RSA key, got EC";
+    QTest::newRow("EC key on RSA") << "RSA Decrypt" << QByteArray("EC") << 0 << true << "OAEP"
+                                   << QByteArray("x") << "Expected a RSA key, got EC";
     QTest::newRow("public key decrypts") << "RSA Decrypt" << QByteArray("RSA") << 2048 << false << "OAEP"
                                          << QByteArray(256, 'x') << "Decryption failed";
     QTest::newRow("raw RSA of a short input") << "RSA Encrypt" << QByteArray("RSA") << 2048 << false << "None"
                                               << QByteArray(255, 'x') << "Encryption failed";
-    QTest::newRow("SM2 garbage") << "SM2 Decrypt" << QByteArray("SM2") << 0 << true << "" << QByteArray(120, 'x')
-                                 << "Decryption failed";
+    QTest::newRow("SM2 garbage") << "SM2 Decrypt" << QByteArray("SM2") << 0 << true << ""
+                                 << QByteArray(120, 'x') << "Decryption failed";
 }
 
 void TestPkeyEncrypt::errors()
@@ -358,9 +384,9 @@ void TestPkeyEncrypt::errors()
     QFETCH(QString, message);
     if (!keyTypeAvailable(algorithm.constData()) || !registry.contains(type))
         QSKIP("key type not provided");
-    const QByteArray privateDer = generateKeyPair(
-        {QString::fromLatin1(algorithm), algorithm, algorithm == "EC" ? QByteArray("P-256") : QByteArray(),
-         static_cast<size_t>(bits)});
+    const QByteArray privateDer = generateKeyPair({QString::fromLatin1(algorithm), algorithm,
+                                                   algorithm == "EC" ? QByteArray("P-256") : QByteArray(),
+                                                   static_cast<size_t>(bits)});
     const Element element = make(type);
     if (!padding.isEmpty())
         choose(element.model, padding, QStringLiteral("SHA2-256"));
@@ -376,12 +402,24 @@ void TestPkeyEncrypt::opensslEncrypts_data()
     QTest::addColumn<QString>("scheme");
     QTest::addColumn<QString>("padding");
     QTest::addColumn<QString>("digest");
-    QTest::newRow("OAEP SHA2-256") << "RSA" << "OAEP" << "SHA2-256";
-    QTest::newRow("OAEP SHA1") << "RSA" << "OAEP" << "SHA1";
-    QTest::newRow("OAEP SHA2-512") << "RSA" << "OAEP" << "SHA2-512";
-    QTest::newRow("PKCS#1 v1.5") << "RSA" << "PKCS#1 v1.5" << "SHA2-256";
-    QTest::newRow("None") << "RSA" << "None" << "SHA2-256";
-    QTest::newRow("SM2") << "SM2" << "" << "";
+    QTest::newRow("OAEP SHA2-256") << "RSA"
+                                   << "OAEP"
+                                   << "SHA2-256";
+    QTest::newRow("OAEP SHA1") << "RSA"
+                               << "OAEP"
+                               << "SHA1";
+    QTest::newRow("OAEP SHA2-512") << "RSA"
+                                   << "OAEP"
+                                   << "SHA2-512";
+    QTest::newRow("PKCS#1 v1.5") << "RSA"
+                                 << "PKCS#1 v1.5"
+                                 << "SHA2-256";
+    QTest::newRow("None") << "RSA"
+                          << "None"
+                          << "SHA2-256";
+    QTest::newRow("SM2") << "SM2"
+                         << ""
+                         << "";
 }
 
 // openssl encrypts to the public key; the Decrypt element opens it.
@@ -396,15 +434,16 @@ void TestPkeyEncrypt::opensslEncrypts()
     if (!isRsa && sm2.privateDer.isEmpty())
         QSKIP("SM2 not provided");
     const KeyPair &keys = isRsa ? rsa : sm2;
-    const QByteArray plaintext = padding == QLatin1String("None") ? QByteArray(1, '\x01') + QByteArray(255, 'p')
-                                                                   : QByteArray("a message for the key holder");
+    const QByteArray plaintext = padding == QLatin1String("None")
+        ? QByteArray(1, '\x01') + QByteArray(255, 'p')
+        : QByteArray("a message for the key holder");
     cli.write(QStringLiteral("public.der"), keys.publicDer);
     cli.write(QStringLiteral("plain.bin"), plaintext);
     int status = -1;
-    cli.run(QStringList{QStringLiteral("pkeyutl"), QStringLiteral("-encrypt"), QStringLiteral("-pubin"),
-                        QStringLiteral("-inkey"), QStringLiteral("public.der"), QStringLiteral("-keyform"),
-                        QStringLiteral("DER"), QStringLiteral("-in"), QStringLiteral("plain.bin"),
-                        QStringLiteral("-out"), QStringLiteral("cipher.bin")}
+    cli.run(QStringList {QStringLiteral("pkeyutl"), QStringLiteral("-encrypt"), QStringLiteral("-pubin"),
+                         QStringLiteral("-inkey"), QStringLiteral("public.der"), QStringLiteral("-keyform"),
+                         QStringLiteral("DER"), QStringLiteral("-in"), QStringLiteral("plain.bin"),
+                         QStringLiteral("-out"), QStringLiteral("cipher.bin")}
                 + paddingOptions(padding, digest),
             &status);
     QCOMPARE(status, 0);
@@ -434,8 +473,9 @@ void TestPkeyEncrypt::opensslDecrypts()
     if (!isRsa && sm2.privateDer.isEmpty())
         QSKIP("SM2 not provided");
     const KeyPair &keys = isRsa ? rsa : sm2;
-    const QByteArray plaintext = padding == QLatin1String("None") ? QByteArray(1, '\x01') + QByteArray(255, 'q')
-                                                                   : QByteArray("another message");
+    const QByteArray plaintext = padding == QLatin1String("None")
+        ? QByteArray(1, '\x01') + QByteArray(255, 'q')
+        : QByteArray("another message");
     const Element encrypt = make(scheme + QStringLiteral(" Encrypt"));
     if (isRsa)
         choose(encrypt.model, padding, digest);
@@ -445,10 +485,10 @@ void TestPkeyEncrypt::opensslDecrypts()
     cli.write(QStringLiteral("private.der"), keys.privateDer);
     cli.write(QStringLiteral("cipher.bin"), encrypt.out());
     int status = -1;
-    cli.run(QStringList{QStringLiteral("pkeyutl"), QStringLiteral("-decrypt"), QStringLiteral("-inkey"),
-                        QStringLiteral("private.der"), QStringLiteral("-keyform"), QStringLiteral("DER"),
-                        QStringLiteral("-in"), QStringLiteral("cipher.bin"), QStringLiteral("-out"),
-                        QStringLiteral("plain.bin")}
+    cli.run(QStringList {QStringLiteral("pkeyutl"), QStringLiteral("-decrypt"), QStringLiteral("-inkey"),
+                         QStringLiteral("private.der"), QStringLiteral("-keyform"), QStringLiteral("DER"),
+                         QStringLiteral("-in"), QStringLiteral("cipher.bin"), QStringLiteral("-out"),
+                         QStringLiteral("plain.bin")}
                 + paddingOptions(padding, digest),
             &status);
     QCOMPARE(status, 0);

@@ -32,7 +32,7 @@ int main(int argc, char **argv)
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
-        QStringList files{path};
+        QStringList files {path};
         if (QFileInfo(path).isDir()) {
             files.clear();
             const QDir dir(path);

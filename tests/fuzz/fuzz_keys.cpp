@@ -23,8 +23,7 @@ void attempt(const std::function<void()> &read)
 {
     try {
         read();
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     if (ERR_peek_error() != 0)
         std::abort(); // every reader drains what it left in the queue
 }

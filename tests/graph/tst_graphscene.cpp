@@ -307,14 +307,13 @@ private Q_SLOTS:
         QTest::newRow("QGraphicsScene::clear by name")
             << SceneEdit([](GraphScene &s) { s.QGraphicsScene::clear(); }) << 0 << 0 << QString();
         QTest::newRow("clear through the base class")
-            << SceneEdit([](GraphScene &s) { static_cast<QGraphicsScene &>(s).clear(); }) << 0 << 0 << QString();
-        QTest::newRow("an element taken out")
-            << SceneEdit([middle](GraphScene &s) {
-                   NodeItem *node = middle(s);
-                   static_cast<QGraphicsScene &>(s).removeItem(node);
-                   delete node;
-               })
-            << 2 << 0 << "C.in0=-";
+            << SceneEdit([](GraphScene &s) { static_cast<QGraphicsScene &>(s).clear(); }) << 0 << 0
+            << QString();
+        QTest::newRow("an element taken out") << SceneEdit([middle](GraphScene &s) {
+            NodeItem *node = middle(s);
+            static_cast<QGraphicsScene &>(s).removeItem(node);
+            delete node;
+        }) << 2 << 0 << "C.in0=-";
         QTest::newRow("an element deleted")
             << SceneEdit([middle](GraphScene &s) { delete middle(s); }) << 2 << 0 << "C.in0=-";
         QTest::newRow("a wire taken out") << SceneEdit([](GraphScene &s) {
@@ -386,7 +385,8 @@ private Q_SLOTS:
             return node;
         }) << QPointF(0, 10);
         QTest::newRow("added beyond the edge")
-            << Placing([](GraphScene &s) { return s.addNode("Pass", QPointF(70000, 0)); }) << QPointF(50000, 0);
+            << Placing([](GraphScene &s) { return s.addNode("Pass", QPointF(70000, 0)); })
+            << QPointF(50000, 0);
         // The neighbour on the left grows and pushes it to the right, past the edge.
         QTest::newRow("pushed by a neighbour") << Placing([](GraphScene &s) {
             NodeItem *pushed = s.addNode("Pass", QPointF(49995, 0));

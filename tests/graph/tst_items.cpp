@@ -190,7 +190,8 @@ private Q_SLOTS:
         for (int i = 0; i < 120; ++i)
             many += QStringLiteral("reason%1 ").arg(i);
         QTest::newRow("short") << QStringLiteral("Fed");
-        QTest::newRow("a line break") << QStringLiteral("Signing failed\n(is this a private key?) (not a private key)");
+        QTest::newRow("a line break")
+            << QStringLiteral("Signing failed\n(is this a private key?) (not a private key)");
         QTest::newRow("two line breaks") << QStringLiteral("First\nSecond\nThird");
         QTest::newRow("longer than the element") << many.left(160);
         QTest::newRow("very long") << many;

@@ -12,14 +12,15 @@ private Q_SLOTS:
     {
         ModelRegistry registry;
         int secondCalls = 0;
-        registry.registerModel(QStringLiteral("Alpha"),
-                               [] { return std::make_unique<RecordingModel>(QStringLiteral("X"), 1, 1, nullptr); });
+        registry.registerModel(QStringLiteral("Alpha"), [] {
+            return std::make_unique<RecordingModel>(QStringLiteral("X"), 1, 1, nullptr);
+        });
         registry.registerModel(QStringLiteral("Beta"), [&] {
             ++secondCalls;
             return std::make_unique<RecordingModel>(QStringLiteral("X"), 2, 2, nullptr);
         });
         QCOMPARE(secondCalls, 1); // called once to learn the name, then dropped
-        QCOMPARE(registry.names(), QStringList{QStringLiteral("X")});
+        QCOMPARE(registry.names(), QStringList {QStringLiteral("X")});
         QCOMPARE(registry.category(QStringLiteral("X")), QStringLiteral("Alpha"));
         auto model = registry.create(QStringLiteral("X"));
         QVERIFY(model);
@@ -30,27 +31,29 @@ private Q_SLOTS:
     void factoryWithoutModelIsRefused()
     {
         ModelRegistry registry;
-        QTest::ignoreMessage(QtWarningMsg,
-                             "An element type of category “Broken” was not registered: its factory made no model");
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            "An element type of category “Broken” was not registered: its factory made no model");
         registry.registerModel(QStringLiteral("Broken"), [] { return std::unique_ptr<NodeModel>(); });
         QVERIFY(registry.names().isEmpty());
         QVERIFY(registry.categories().isEmpty());
         // A later, working registration is not hindered.
-        registry.registerModel(QStringLiteral("Fine"),
-                               [] { return std::make_unique<RecordingModel>(QStringLiteral("Y"), 0, 1, nullptr); });
-        QCOMPARE(registry.names(), QStringList{QStringLiteral("Y")});
+        registry.registerModel(QStringLiteral("Fine"), [] {
+            return std::make_unique<RecordingModel>(QStringLiteral("Y"), 0, 1, nullptr);
+        });
+        QCOMPARE(registry.names(), QStringList {QStringLiteral("Y")});
     }
 
     void categoriesAreDistinctAndCaseSensitivelySorted()
     {
         ModelRegistry registry;
-        const QList<QPair<QString, QString>> types{{"a", "logic"}, {"b", "Hash/SHA-2"}, {"c", "Hash/SHA-2"},
-                                                   {"d", "Cipher"}, {"e", "hash"}};
+        const QList<QPair<QString, QString>> types {
+            {"a", "logic"}, {"b", "Hash/SHA-2"}, {"c", "Hash/SHA-2"}, {"d", "Cipher"}, {"e", "hash"}};
         for (const auto &[name, path] : types)
-            registry.registerModel(path, [name] { return std::make_unique<RecordingModel>(name, 0, 0, nullptr); });
-        QCOMPARE(registry.categories(),
-                 (QStringList{"Cipher", "Hash/SHA-2", "hash", "logic"}));
-        QCOMPARE(registry.names(), (QStringList{"a", "b", "c", "d", "e"}));
+            registry.registerModel(path,
+                                   [name] { return std::make_unique<RecordingModel>(name, 0, 0, nullptr); });
+        QCOMPARE(registry.categories(), (QStringList {"Cipher", "Hash/SHA-2", "hash", "logic"}));
+        QCOMPARE(registry.names(), (QStringList {"a", "b", "c", "d", "e"}));
     }
 
     void unknownNamesGiveNothing_data()

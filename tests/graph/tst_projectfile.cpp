@@ -179,11 +179,14 @@ private Q_SLOTS:
         QTest::newRow("a directory") << "directory" << QByteArray() << false
                                      << QStringList {"Cannot read project.flow"} << 0 << 0;
         QTest::newRow("a FIFO") << "fifo" << QByteArray() << false
-                                << QStringList {"Cannot read project.flow: it is not a regular file"} << 0 << 0;
+                                << QStringList {"Cannot read project.flow: it is not a regular file"} << 0
+                                << 0;
         QTest::newRow("a device") << "device" << QByteArray() << false
-                                  << QStringList {"Cannot read project.flow: it is not a regular file"} << 0 << 0;
+                                  << QStringList {"Cannot read project.flow: it is not a regular file"} << 0
+                                  << 0;
         QTest::newRow("too large") << "huge" << QByteArray() << false
-                                   << QStringList {"Cannot read project.flow: it is larger than 256 MB"} << 0 << 0;
+                                   << QStringList {"Cannot read project.flow: it is larger than 256 MB"} << 0
+                                   << 0;
         QTest::newRow("empty") << "file" << QByteArray() << false << QStringList {notProject} << 0 << 0;
         QTest::newRow("not JSON") << "file" << QByteArray("{\"nodes\": [") << false
                                   << QStringList {notProject} << 0 << 0;

@@ -236,7 +236,8 @@ private Q_SLOTS:
             << Step([](Fixture &f) { f.scene.removeNode(f.a); }) << true;
         QTest::newRow("lifted wire's target deleted")
             << Step([](Fixture &f) { f.scene.removeNode(f.t); }) << true;
-        QTest::newRow("source deleted behind the scene's back") << Step([](Fixture &f) { delete f.a; }) << false;
+        QTest::newRow("source deleted behind the scene's back")
+            << Step([](Fixture &f) { delete f.a; }) << false;
         QTest::newRow("cleared") << Step([](Fixture &f) { f.scene.clear(); }) << true;
         QTest::newRow("cleared through the base class")
             << Step([](Fixture &f) { static_cast<QGraphicsScene &>(f.scene).clear(); }) << true;

@@ -36,19 +36,25 @@ constexpr int UseWithCare = 2;
 constexpr int Insecure = 3;
 
 const QString aesNote = QStringLiteral("AES is secure; the mode decides how it may be used.");
-const QString cbcNote = QStringLiteral("No integrity protection: combine with a MAC or use an AEAD mode such as GCM.");
-const QString ecbNote = QStringLiteral("ECB leaks patterns in the data. Only for single-block operations or teaching.");
-const QString legacyNote = QStringLiteral("Legacy cipher with a 64-bit block or weak design; only for old data.");
+const QString cbcNote
+    = QStringLiteral("No integrity protection: combine with a MAC or use an AEAD mode such as GCM.");
+const QString ecbNote
+    = QStringLiteral("ECB leaks patterns in the data. Only for single-block operations or teaching.");
+const QString legacyNote
+    = QStringLiteral("Legacy cipher with a 64-bit block or weak design; only for old data.");
 const QString tripleDesNote = QStringLiteral("Deprecated by NIST: 64-bit block (Sweet32) and slow. Use AES.");
-const QString rsaNote = QStringLiteral("Secure with \u2265 2048-bit keys and proper padding; not quantum-safe.");
-const QString md5Note = QStringLiteral("Collisions take seconds on a laptop; forged certificates have been created "
-                                       "(Flame malware). Only for non-security checksums.");
+const QString rsaNote
+    = QStringLiteral("Secure with \u2265 2048-bit keys and proper padding; not quantum-safe.");
+const QString md5Note
+    = QStringLiteral("Collisions take seconds on a laptop; forged certificates have been created "
+                     "(Flame malware). Only for non-security checksums.");
 const QString hashIntro = QStringLiteral("A hash function maps input of any length");
 const QString macIntro = QStringLiteral("A MAC (message authentication code)");
 const QString sha2Para = QStringLiteral("Merkle\u2013Damg\u00e5rd");
 const QString truncated = QStringLiteral("Truncated variant");
-const QString pbkdf2Low = QStringLiteral("OWASP recommends at least 600 000 iterations with SHA-256 for passwords; "
-                                         "memory-hard Argon2id is preferred.");
+const QString pbkdf2Low
+    = QStringLiteral("OWASP recommends at least 600 000 iterations with SHA-256 for passwords; "
+                     "memory-hard Argon2id is preferred.");
 
 using L = QStringList;
 
@@ -128,58 +134,82 @@ void TestElementDoc::sourcesLogicAndTools_data()
     addDocColumns();
     const QString numeric = QStringLiteral("unsigned big-endian numbers");
     const QString bytewise = QStringLiteral("byte by byte like dictionary words");
-    QTest::newRow("text source") << "Text Source" << "Sources" << QJsonObject()
-                                 << "Provides the typed text as UTF-8 bytes." << None << "" << L{"messages, passwords"} << L{};
-    QTest::newRow("hex source") << "HexSource" << "Sources" << QJsonObject()
-                                << "Provides bytes written in hexadecimal, e.g. a test vector key or IV." << None << ""
-                                << L{"non-hex characters are ignored"} << L{};
+    QTest::newRow("text source") << "Text Source"
+                                 << "Sources" << QJsonObject() << "Provides the typed text as UTF-8 bytes."
+                                 << None << "" << L {"messages, passwords"} << L {};
+    QTest::newRow("hex source") << "HexSource"
+                                << "Sources" << QJsonObject()
+                                << "Provides bytes written in hexadecimal, e.g. a test vector key or IV."
+                                << None << "" << L {"non-hex characters are ignored"} << L {};
     // The caption is not the type name.
-    QTest::newRow("hex source caption") << "Hex Source" << "Sources" << QJsonObject() << "Hex Source" << None << ""
-                                        << L{} << L{};
-    QTest::newRow("private key") << "Private Key" << "Sources" << QJsonObject() << "" << None << ""
-                                 << L{"DER written as hex or Base64", "computed from the private key",
-                                      "stored as entered"}
-                                 << L{"RFC 5958 \u00b7 RFC 7468 \u00b7 SEC 1"};
+    QTest::newRow("hex source caption")
+        << "Hex Source"
+        << "Sources" << QJsonObject() << "Hex Source" << None << "" << L {} << L {};
+    QTest::newRow("private key") << "Private Key"
+                                 << "Sources" << QJsonObject() << "" << None << ""
+                                 << L {"DER written as hex or Base64", "computed from the private key",
+                                       "stored as entered"}
+                                 << L {"RFC 5958 \u00b7 RFC 7468 \u00b7 SEC 1"};
     QTest::newRow("random bytes without length")
-        << "Random Bytes" << "Sources" << QJsonObject()
-        << "Draws 0 cryptographically secure random bytes from OpenSSL's DRBG." << None << "" << L{"Regenerate"}
-        << L{"NIST SP 800-90A"};
-    QTest::newRow("random bytes 32") << "Random Bytes" << "Sources" << options(R"j({"length": 32})j")
-                                     << "Draws 32 cryptographically secure random bytes from OpenSSL's DRBG." << None
-                                     << "" << L{"Regenerate"} << L{"NIST SP 800-90A"};
-    QTest::newRow("hex result") << "HEX Result" << "Display" << QJsonObject()
-                                << "Shows the connected bytes in hexadecimal, 16 bytes per line." << None << "" << L{}
-                                << L{};
-    QTest::newRow("text result") << "Text Result" << "Display" << QJsonObject()
-                                 << "Shows the connected bytes as UTF-8 text." << None << "" << L{} << L{};
-    QTest::newRow("less than bytes") << "Less Than" << "Logic" << options(R"j({"mode": "Bytes (lexicographic)"})j")
-                                     << "Outputs 01 if A < B, 00 otherwise." << None << "" << L{bytewise} << L{};
+        << "Random Bytes"
+        << "Sources" << QJsonObject() << "Draws 0 cryptographically secure random bytes from OpenSSL's DRBG."
+        << None << "" << L {"Regenerate"} << L {"NIST SP 800-90A"};
+    QTest::newRow("random bytes 32") << "Random Bytes"
+                                     << "Sources" << options(R"j({"length": 32})j")
+                                     << "Draws 32 cryptographically secure random bytes from OpenSSL's DRBG."
+                                     << None << "" << L {"Regenerate"} << L {"NIST SP 800-90A"};
+    QTest::newRow("hex result") << "HEX Result"
+                                << "Display" << QJsonObject()
+                                << "Shows the connected bytes in hexadecimal, 16 bytes per line." << None
+                                << "" << L {} << L {};
+    QTest::newRow("text result") << "Text Result"
+                                 << "Display" << QJsonObject() << "Shows the connected bytes as UTF-8 text."
+                                 << None << "" << L {} << L {};
+    QTest::newRow("less than bytes") << "Less Than"
+                                     << "Logic" << options(R"j({"mode": "Bytes (lexicographic)"})j")
+                                     << "Outputs 01 if A < B, 00 otherwise." << None << "" << L {bytewise}
+                                     << L {};
     QTest::newRow("less than lower-case bytes")
-        << "Less Than" << "Logic" << options(R"j({"mode": "bytes (lexicographic)"})j") << "" << None << ""
-        << L{numeric} << L{};
-    QTest::newRow("less than without mode") << "Less Than" << "Logic" << QJsonObject() << "" << None << ""
-                                            << L{numeric} << L{};
+        << "Less Than"
+        << "Logic" << options(R"j({"mode": "bytes (lexicographic)"})j") << "" << None << "" << L {numeric}
+        << L {};
+    QTest::newRow("less than without mode")
+        << "Less Than"
+        << "Logic" << QJsonObject() << "" << None << "" << L {numeric} << L {};
     QTest::newRow("greater or equal numeric")
-        << "Greater or Equal" << "Logic" << options(R"j({"mode": "Unsigned number (big-endian)"})j")
-        << "Outputs 01 if A \u2265 B, 00 otherwise." << None << "" << L{numeric} << L{};
+        << "Greater or Equal"
+        << "Logic" << options(R"j({"mode": "Unsigned number (big-endian)"})j")
+        << "Outputs 01 if A \u2265 B, 00 otherwise." << None << "" << L {numeric} << L {};
     QTest::newRow("equals whatever the mode")
-        << "Equals" << "Logic" << options(R"j({"mode": "Bytes (lexicographic)"})j")
-        << "Outputs 01 if A and B are exactly the same bytes, 00 otherwise." << None << "" << L{"constant time"} << L{};
-    QTest::newRow("not") << "Not" << "Logic" << QJsonObject() << "" << None << "" << L{} << L{};
-    QTest::newRow("if else") << "If Else" << "Logic" << QJsonObject() << "" << None << "" << L{} << L{};
-    QTest::newRow("unknown logic") << "Maybe" << "Logic" << QJsonObject() << "Maybe" << None << "" << L{numeric} << L{};
-    QTest::newRow("base64 encode") << "Base64 Encode" << "Encoding" << QJsonObject() << "" << None << "" << L{}
-                                   << L{"RFC 4648"};
-    QTest::newRow("xor without standard") << "XOR" << "Encoding" << QJsonObject() << "" << None << "" << L{} << L{};
-    QTest::newRow("encode key") << "Encode Key" << "Key Tools" << QJsonObject() << "" << None << "" << L{}
-                                << L{"RFC 8017 \u00b7 RFC 5915 \u00b7 RFC 7468 \u00b7 RFC 7517"};
-    QTest::newRow("pkcs12 export") << "PKCS #12 Export" << "Key Tools" << QJsonObject() << "" << None << "" << L{}
-                                   << L{"RFC 7292"};
-    QTest::newRow("unknown key tool") << "Key Frobnicator" << "Key Tools" << QJsonObject() << "Key Frobnicator" << None
-                                      << "" << L{} << L{};
+        << "Equals"
+        << "Logic" << options(R"j({"mode": "Bytes (lexicographic)"})j")
+        << "Outputs 01 if A and B are exactly the same bytes, 00 otherwise." << None << ""
+        << L {"constant time"} << L {};
+    QTest::newRow("not") << "Not"
+                         << "Logic" << QJsonObject() << "" << None << "" << L {} << L {};
+    QTest::newRow("if else") << "If Else"
+                             << "Logic" << QJsonObject() << "" << None << "" << L {} << L {};
+    QTest::newRow("unknown logic") << "Maybe"
+                                   << "Logic" << QJsonObject() << "Maybe" << None << "" << L {numeric}
+                                   << L {};
+    QTest::newRow("base64 encode") << "Base64 Encode"
+                                   << "Encoding" << QJsonObject() << "" << None << "" << L {}
+                                   << L {"RFC 4648"};
+    QTest::newRow("xor without standard") << "XOR"
+                                          << "Encoding" << QJsonObject() << "" << None << "" << L {} << L {};
+    QTest::newRow("encode key") << "Encode Key"
+                                << "Key Tools" << QJsonObject() << "" << None << "" << L {}
+                                << L {"RFC 8017 \u00b7 RFC 5915 \u00b7 RFC 7468 \u00b7 RFC 7517"};
+    QTest::newRow("pkcs12 export") << "PKCS #12 Export"
+                                   << "Key Tools" << QJsonObject() << "" << None << "" << L {}
+                                   << L {"RFC 7292"};
+    QTest::newRow("unknown key tool")
+        << "Key Frobnicator"
+        << "Key Tools" << QJsonObject() << "Key Frobnicator" << None << "" << L {} << L {};
     // Neither a source nor a family any rule names: the public-key step adds nothing.
-    QTest::newRow("unknown everything") << "Mystery" << "Elsewhere" << QJsonObject() << "Mystery" << None << "" << L{}
-                                        << L{};
+    QTest::newRow("unknown everything")
+        << "Mystery"
+        << "Elsewhere" << QJsonObject() << "Mystery" << None << "" << L {} << L {};
 }
 
 void TestElementDoc::sourcesLogicAndTools()
@@ -191,10 +221,10 @@ void TestElementDoc::comparisonModeFollowsTheCatalogueCaption()
 {
     // The documentation reads the same caption that the comparison elements offer.
     const ElementDoc bytes = elementDoc(QStringLiteral("Less Than"), QStringLiteral("Logic"),
-                                        QJsonObject{{QStringLiteral("mode"), compareBytesCaption}});
+                                        QJsonObject {{QStringLiteral("mode"), compareBytesCaption}});
     QVERIFY(bytes.details.value(0).contains(QStringLiteral("byte by byte")));
     const ElementDoc numbers = elementDoc(QStringLiteral("Less Than"), QStringLiteral("Logic"),
-                                          QJsonObject{{QStringLiteral("mode"), compareNumberCaption}});
+                                          QJsonObject {{QStringLiteral("mode"), compareNumberCaption}});
     QVERIFY(numbers.details.value(0).contains(QStringLiteral("unsigned big-endian numbers")));
 }
 
@@ -212,105 +242,119 @@ void TestElementDoc::ciphers_data()
     const QString legacyCat = QStringLiteral("Symmetric Ciphers/Legacy");
     const QString chachaCat = QStringLiteral("Symmetric Ciphers/ChaCha20");
 
-    QTest::newRow("AES-128-GCM") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-GCM", "padding": true})j")
-                                 << "Encrypts the plaintext with AES-128-GCM under a secret key." << Recommended
-                                 << aesNote << L{aes, gcm, reuse} << L{"FIPS 197", "NIST SP 800-38D"};
-    QTest::newRow("AES-256-CBC padding") << "AES Encrypt" << aesCat
-                                         << options(R"j({"cipher": "AES-256-CBC", "padding": true})j") << "" << UseWithCare
-                                         << cbcNote << L{aes, chaining, oracle} << L{"FIPS 197", "NIST SP 800-38A"};
+    QTest::newRow("AES-128-GCM") << "AES Encrypt" << aesCat
+                                 << options(R"j({"cipher": "AES-128-GCM", "padding": true})j")
+                                 << "Encrypts the plaintext with AES-128-GCM under a secret key."
+                                 << Recommended << aesNote << L {aes, gcm, reuse}
+                                 << L {"FIPS 197", "NIST SP 800-38D"};
+    QTest::newRow("AES-256-CBC padding")
+        << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-256-CBC", "padding": true})j") << ""
+        << UseWithCare << cbcNote << L {aes, chaining, oracle} << L {"FIPS 197", "NIST SP 800-38A"};
     QTest::newRow("AES-256-CBC no padding")
         << "AES Decrypt" << aesCat << options(R"j({"cipher": "AES-256-CBC", "padding": false})j")
-        << "Decrypts the ciphertext with AES-256-CBC; fails if the key, IV, tag or padding is wrong." << UseWithCare
-        << cbcNote << L{aes, chaining, oracle, paddingOff} << L{"FIPS 197", "NIST SP 800-38A"};
-    QTest::newRow("AES-256-CBC padding absent") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-256-CBC"})j")
-                                                << "" << UseWithCare << cbcNote << L{aes, chaining, oracle}
-                                                << L{"FIPS 197", "NIST SP 800-38A"};
-    QTest::newRow("AES-128-ECB") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-ECB"})j") << "" << Insecure
-                                 << ecbNote << L{aes, "ECB penguin"} << L{"FIPS 197", "NIST SP 800-38A"};
+        << "Decrypts the ciphertext with AES-256-CBC; fails if the key, IV, tag or padding is wrong."
+        << UseWithCare << cbcNote << L {aes, chaining, oracle, paddingOff}
+        << L {"FIPS 197", "NIST SP 800-38A"};
+    QTest::newRow("AES-256-CBC padding absent")
+        << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-256-CBC"})j") << "" << UseWithCare
+        << cbcNote << L {aes, chaining, oracle} << L {"FIPS 197", "NIST SP 800-38A"};
+    QTest::newRow("AES-128-ECB") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-ECB"})j") << ""
+                                 << Insecure << ecbNote << L {aes, "ECB penguin"}
+                                 << L {"FIPS 197", "NIST SP 800-38A"};
     QTest::newRow("AES-128-CBC-CTS") << "AES Encrypt" << aesCat
                                      << options(R"j({"cipher": "AES-128-CBC-CTS", "padding": false})j") << ""
-                                     << Recommended << aesNote << L{aes, "ciphertext stealing", paddingOff}
-                                     << L{"FIPS 197", "NIST SP 800-38A addendum"};
-    QTest::newRow("AES-256-GCM-SIV") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-256-GCM-SIV"})j") << ""
-                                     << Recommended << aesNote << L{aes, "GCM-SIV: nonce misuse-resistant"}
-                                     << L{"FIPS 197", "RFC 8452"};
+                                     << Recommended << aesNote << L {aes, "ciphertext stealing", paddingOff}
+                                     << L {"FIPS 197", "NIST SP 800-38A addendum"};
+    QTest::newRow("AES-256-GCM-SIV") << "AES Encrypt" << aesCat
+                                     << options(R"j({"cipher": "AES-256-GCM-SIV"})j") << "" << Recommended
+                                     << aesNote << L {aes, "GCM-SIV: nonce misuse-resistant"}
+                                     << L {"FIPS 197", "RFC 8452"};
     QTest::newRow("AES-256-GCM") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-256-GCM"})j") << ""
-                                 << Recommended << aesNote << L{aes, gcm, reuse} << L{"FIPS 197", "NIST SP 800-38D"};
+                                 << Recommended << aesNote << L {aes, gcm, reuse}
+                                 << L {"FIPS 197", "NIST SP 800-38D"};
     QTest::newRow("AES-128-SIV") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-SIV"})j") << ""
-                                 << Recommended << aesNote << L{aes, "SIV (synthetic IV)"} << L{"FIPS 197", "RFC 5297"};
+                                 << Recommended << aesNote << L {aes, "SIV (synthetic IV)"}
+                                 << L {"FIPS 197", "RFC 5297"};
     QTest::newRow("AES-128-CCM") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-CCM"})j") << ""
-                                 << Recommended << aesNote << L{aes, "CBC-MAC"}
-                                 << L{"FIPS 197", "NIST SP 800-38C", "RFC 3610"};
+                                 << Recommended << aesNote << L {aes, "CBC-MAC"}
+                                 << L {"FIPS 197", "NIST SP 800-38C", "RFC 3610"};
     QTest::newRow("AES-128-OCB") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-OCB"})j") << ""
-                                 << Recommended << aesNote << L{aes, "OCB is a fast"} << L{"FIPS 197", "RFC 7253"};
-    QTest::newRow("AES-128-CTR") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-CTR"})j") << ""
-                                 << UseWithCare
-                                 << "No integrity protection: combine with a MAC or use GCM / ChaCha20-Poly1305."
-                                 << L{aes, "CTR turns", "add a MAC"} << L{"FIPS 197", "NIST SP 800-38A"};
+                                 << Recommended << aesNote << L {aes, "OCB is a fast"}
+                                 << L {"FIPS 197", "RFC 7253"};
+    QTest::newRow("AES-128-CTR")
+        << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-CTR"})j") << "" << UseWithCare
+        << "No integrity protection: combine with a MAC or use GCM / ChaCha20-Poly1305."
+        << L {aes, "CTR turns", "add a MAC"} << L {"FIPS 197", "NIST SP 800-38A"};
     QTest::newRow("AES-256-XTS") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-256-XTS"})j") << ""
-                                 << Recommended << aesNote << L{aes, "disk encryption"}
-                                 << L{"FIPS 197", "NIST SP 800-38E", "IEEE 1619"};
-    QTest::newRow("AES-128-CFB8") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-CFB8"})j") << ""
-                                  << UseWithCare
-                                  << "Legacy mode without integrity protection; prefer GCM or ChaCha20-Poly1305."
-                                  << L{aes, "CFB is a legacy stream-like mode"} << L{"FIPS 197", "NIST SP 800-38A"};
-    QTest::newRow("CAMELLIA-128-OFB") << "Camellia Encrypt" << "Symmetric Ciphers/Camellia"
-                                      << options(R"j({"cipher": "CAMELLIA-128-OFB"})j") << "" << UseWithCare << ""
-                                      << L{"Camellia is", "OFB is a legacy stream-like mode"}
-                                      << L{"RFC 3713", "ISO/IEC 18033-3", "NIST SP 800-38A"};
-    QTest::newRow("AES-256-WRAP-PAD") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-256-WRAP-PAD"})j") << ""
-                                      << Recommended << aesNote << L{aes, "AES Key Wrap"}
-                                      << L{"FIPS 197", "RFC 3394", "RFC 5649", "NIST SP 800-38F"};
-    QTest::newRow("DES-EDE3-CBC") << "DES & 3DES Encrypt" << desCat << options(R"j({"cipher": "DES-EDE3-CBC"})j") << ""
-                                  << Insecure << tripleDesNote << L{"Triple DES", chaining, oracle}
-                                  << L{"NIST SP 800-67 (withdrawn 2023)", "NIST SP 800-38A"};
-    QTest::newRow("DES-EDE3-ECB") << "DES & 3DES Encrypt" << desCat << options(R"j({"cipher": "DES-EDE3-ECB"})j") << ""
-                                  << Insecure << ecbNote << L{"Triple DES", "ECB penguin"}
-                                  << L{"NIST SP 800-67 (withdrawn 2023)", "NIST SP 800-38A"};
-    QTest::newRow("DES3-WRAP") << "DES & 3DES Encrypt" << desCat << options(R"j({"cipher": "DES3-WRAP"})j") << ""
-                               << Insecure << tripleDesNote << L{"Triple DES", "AES Key Wrap"}
-                               << L{"NIST SP 800-67 (withdrawn 2023)", "RFC 3394", "RFC 5649", "NIST SP 800-38F"};
-    QTest::newRow("DES-CBC") << "DES & 3DES Encrypt" << desCat << options(R"j({"cipher": "DES-CBC"})j") << "" << Insecure
-                             << "The 56-bit key can be brute forced." << L{"56-bit key", chaining, oracle}
-                             << L{"FIPS 46-3 (withdrawn)", "NIST SP 800-38A"};
+                                 << Recommended << aesNote << L {aes, "disk encryption"}
+                                 << L {"FIPS 197", "NIST SP 800-38E", "IEEE 1619"};
+    QTest::newRow("AES-128-CFB8")
+        << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-CFB8"})j") << "" << UseWithCare
+        << "Legacy mode without integrity protection; prefer GCM or ChaCha20-Poly1305."
+        << L {aes, "CFB is a legacy stream-like mode"} << L {"FIPS 197", "NIST SP 800-38A"};
+    QTest::newRow("CAMELLIA-128-OFB")
+        << "Camellia Encrypt"
+        << "Symmetric Ciphers/Camellia" << options(R"j({"cipher": "CAMELLIA-128-OFB"})j") << "" << UseWithCare
+        << "" << L {"Camellia is", "OFB is a legacy stream-like mode"}
+        << L {"RFC 3713", "ISO/IEC 18033-3", "NIST SP 800-38A"};
+    QTest::newRow("AES-256-WRAP-PAD")
+        << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-256-WRAP-PAD"})j") << "" << Recommended
+        << aesNote << L {aes, "AES Key Wrap"} << L {"FIPS 197", "RFC 3394", "RFC 5649", "NIST SP 800-38F"};
+    QTest::newRow("DES-EDE3-CBC") << "DES & 3DES Encrypt" << desCat
+                                  << options(R"j({"cipher": "DES-EDE3-CBC"})j") << "" << Insecure
+                                  << tripleDesNote << L {"Triple DES", chaining, oracle}
+                                  << L {"NIST SP 800-67 (withdrawn 2023)", "NIST SP 800-38A"};
+    QTest::newRow("DES-EDE3-ECB") << "DES & 3DES Encrypt" << desCat
+                                  << options(R"j({"cipher": "DES-EDE3-ECB"})j") << "" << Insecure << ecbNote
+                                  << L {"Triple DES", "ECB penguin"}
+                                  << L {"NIST SP 800-67 (withdrawn 2023)", "NIST SP 800-38A"};
+    QTest::newRow("DES3-WRAP") << "DES & 3DES Encrypt" << desCat << options(R"j({"cipher": "DES3-WRAP"})j")
+                               << "" << Insecure << tripleDesNote << L {"Triple DES", "AES Key Wrap"}
+                               << L {"NIST SP 800-67 (withdrawn 2023)", "RFC 3394", "RFC 5649",
+                                     "NIST SP 800-38F"};
+    QTest::newRow("DES-CBC") << "DES & 3DES Encrypt" << desCat << options(R"j({"cipher": "DES-CBC"})j") << ""
+                             << Insecure << "The 56-bit key can be brute forced."
+                             << L {"56-bit key", chaining, oracle}
+                             << L {"FIPS 46-3 (withdrawn)", "NIST SP 800-38A"};
     // DESX whitens DES with two more keys: not a 56-bit cipher.
-    QTest::newRow("DESX-CBC") << "DES & 3DES Encrypt" << desCat << options(R"j({"cipher": "DESX-CBC"})j") << ""
-                              << Insecure << "64-bit block (Sweet32) and an obsolete design; use AES."
-                              << L{"DESX (1984)", chaining, oracle} << L{"NIST SP 800-38A"};
-    QTest::newRow("SEED-CBC") << "Legacy Cipher Encrypt" << legacyCat << options(R"j({"cipher": "SEED-CBC"})j") << ""
-                              << UseWithCare << cbcNote << L{"SEED is a South Korean", chaining, oracle}
-                              << L{"NIST SP 800-38A"};
+    QTest::newRow("DESX-CBC") << "DES & 3DES Encrypt" << desCat << options(R"j({"cipher": "DESX-CBC"})j")
+                              << "" << Insecure << "64-bit block (Sweet32) and an obsolete design; use AES."
+                              << L {"DESX (1984)", chaining, oracle} << L {"NIST SP 800-38A"};
+    QTest::newRow("SEED-CBC") << "Legacy Cipher Encrypt" << legacyCat
+                              << options(R"j({"cipher": "SEED-CBC"})j") << "" << UseWithCare << cbcNote
+                              << L {"SEED is a South Korean", chaining, oracle} << L {"NIST SP 800-38A"};
     QTest::newRow("BF-CBC") << "Legacy Cipher Encrypt" << legacyCat << options(R"j({"cipher": "BF-CBC"})j")
-                            << "Encrypts the plaintext with BF-CBC under a secret key." << Insecure << legacyNote
-                            << L{"Blowfish", chaining, oracle} << L{"NIST SP 800-38A"};
-    QTest::newRow("RC2-40-CBC") << "Legacy Cipher Encrypt" << legacyCat << options(R"j({"cipher": "RC2-40-CBC"})j") << ""
-                                << Insecure << legacyNote << L{"RC2 is a 1987", chaining, oracle}
-                                << L{"NIST SP 800-38A"};
-    QTest::newRow("CAST5-ECB") << "Legacy Cipher Encrypt" << legacyCat << options(R"j({"cipher": "CAST5-ECB"})j") << ""
-                               << Insecure << ecbNote << L{"CAST-128", "ECB penguin"} << L{"NIST SP 800-38A"};
-    QTest::newRow("RC4") << "Legacy Cipher Encrypt" << legacyCat << options(R"j({"cipher": "RC4"})j") << "" << Insecure
-                         << "Biased keystream; prohibited in TLS since 2015." << L{"RC4 is a 1987 stream cipher"}
-                         << L{"RFC 7465 (prohibits RC4 in TLS)"};
-    QTest::newRow("ChaCha20") << "ChaCha20 Encrypt" << chachaCat << options(R"j({"cipher": "ChaCha20"})j") << ""
-                              << UseWithCare << "No integrity protection; prefer ChaCha20-Poly1305."
-                              << L{"ChaCha20 is a stream cipher", "Plain ChaCha20"} << L{"RFC 8439"};
-    QTest::newRow("ChaCha20-Poly1305") << "ChaCha20 Encrypt" << chachaCat
-                                       << options(R"j({"cipher": "ChaCha20-Poly1305"})j") << "" << Recommended
-                                       << "Modern AEAD with no known attacks."
-                                       << L{"ChaCha20 is a stream cipher", "12-byte nonce"} << L{"RFC 8439"};
+                            << "Encrypts the plaintext with BF-CBC under a secret key." << Insecure
+                            << legacyNote << L {"Blowfish", chaining, oracle} << L {"NIST SP 800-38A"};
+    QTest::newRow("RC2-40-CBC") << "Legacy Cipher Encrypt" << legacyCat
+                                << options(R"j({"cipher": "RC2-40-CBC"})j") << "" << Insecure << legacyNote
+                                << L {"RC2 is a 1987", chaining, oracle} << L {"NIST SP 800-38A"};
+    QTest::newRow("CAST5-ECB") << "Legacy Cipher Encrypt" << legacyCat
+                               << options(R"j({"cipher": "CAST5-ECB"})j") << "" << Insecure << ecbNote
+                               << L {"CAST-128", "ECB penguin"} << L {"NIST SP 800-38A"};
+    QTest::newRow("RC4") << "Legacy Cipher Encrypt" << legacyCat << options(R"j({"cipher": "RC4"})j") << ""
+                         << Insecure << "Biased keystream; prohibited in TLS since 2015."
+                         << L {"RC4 is a 1987 stream cipher"} << L {"RFC 7465 (prohibits RC4 in TLS)"};
+    QTest::newRow("ChaCha20") << "ChaCha20 Encrypt" << chachaCat << options(R"j({"cipher": "ChaCha20"})j")
+                              << "" << UseWithCare << "No integrity protection; prefer ChaCha20-Poly1305."
+                              << L {"ChaCha20 is a stream cipher", "Plain ChaCha20"} << L {"RFC 8439"};
+    QTest::newRow("ChaCha20-Poly1305")
+        << "ChaCha20 Encrypt" << chachaCat << options(R"j({"cipher": "ChaCha20-Poly1305"})j") << ""
+        << Recommended << "Modern AEAD with no known attacks."
+        << L {"ChaCha20 is a stream cipher", "12-byte nonce"} << L {"RFC 8439"};
     // Matched in upper case; quoted as written.
-    QTest::newRow("lower-case aes-128-gcm") << "AES Encrypt" << aesCat << options(R"j({"cipher": "aes-128-gcm"})j")
-                                            << "Encrypts the plaintext with aes-128-gcm under a secret key."
-                                            << Recommended << aesNote << L{aes, gcm, reuse}
-                                            << L{"FIPS 197", "NIST SP 800-38D"};
+    QTest::newRow("lower-case aes-128-gcm")
+        << "AES Encrypt" << aesCat << options(R"j({"cipher": "aes-128-gcm"})j")
+        << "Encrypts the plaintext with aes-128-gcm under a secret key." << Recommended << aesNote
+        << L {aes, gcm, reuse} << L {"FIPS 197", "NIST SP 800-38D"};
     QTest::newRow("cipher missing") << "AES Encrypt" << aesCat << QJsonObject()
-                                    << "Encrypts the plaintext with AES under a secret key." << Insecure << legacyNote
-                                    << L{"Legacy cipher kept for compatibility"} << L{};
-    QTest::newRow("cipher of another type") << "Legacy Cipher Decrypt" << legacyCat << options(R"j({"cipher": 7})j")
-                                            << "Decrypts the ciphertext with Legacy Cipher; fails if the key, IV, tag "
-                                               "or padding is wrong."
-                                            << Insecure << legacyNote << L{"Legacy cipher kept for compatibility"}
-                                            << L{};
+                                    << "Encrypts the plaintext with AES under a secret key." << Insecure
+                                    << legacyNote << L {"Legacy cipher kept for compatibility"} << L {};
+    QTest::newRow("cipher of another type")
+        << "Legacy Cipher Decrypt" << legacyCat << options(R"j({"cipher": 7})j")
+        << "Decrypts the ciphertext with Legacy Cipher; fails if the key, IV, tag "
+           "or padding is wrong."
+        << Insecure << legacyNote << L {"Legacy cipher kept for compatibility"} << L {};
 }
 
 void TestElementDoc::ciphers()
@@ -335,68 +379,79 @@ void TestElementDoc::hashes_data()
     const QString sha2Cat = QStringLiteral("Hash/SHA-1 & SHA-2");
     const QString sha3Cat = QStringLiteral("Hash/SHA-3 & Keccak");
     const QString noAttacks = QStringLiteral("No practical attacks known.");
-    const QString shortNote = QStringLiteral("Secure, but the short output gives only about 112 / 96 bits of collision "
-                                             "resistance; prefer SHA2-256 or longer.");
+    const QString shortNote
+        = QStringLiteral("Secure, but the short output gives only about 112 / 96 bits of collision "
+                         "resistance; prefer SHA2-256 or longer.");
     QTest::newRow("SHA2-256") << "SHA2-256" << sha2Cat << QJsonObject()
                               << "SHA-2 with a 256-bit output, the most widely deployed hash family (TLS, "
                                  "certificates, Bitcoin, code signing)."
-                              << Recommended << noAttacks << L{hashIntro, sha2Para} << L{"FIPS 180-4"};
+                              << Recommended << noAttacks << L {hashIntro, sha2Para} << L {"FIPS 180-4"};
     QTest::newRow("SHA2-224") << "SHA2-224" << sha2Cat << QJsonObject() << "" << UseWithCare << shortNote
-                              << L{hashIntro, sha2Para} << L{"FIPS 180-4"};
+                              << L {hashIntro, sha2Para} << L {"FIPS 180-4"};
     QTest::newRow("SHA2-384") << "SHA2-384" << sha2Cat << QJsonObject() << "" << Recommended << noAttacks
-                              << L{hashIntro, sha2Para} << L{"FIPS 180-4"};
-    QTest::newRow("SHA2-512/256") << "SHA2-512/256" << sha2Cat << QJsonObject()
-                                  << "SHA-2 with a 512/256-bit output, the most widely deployed hash family (TLS, "
-                                     "certificates, Bitcoin, code signing)."
-                                  << Recommended << noAttacks << L{hashIntro, sha2Para, truncated} << L{"FIPS 180-4"};
-    QTest::newRow("SHA2-512/224") << "SHA2-512/224" << sha2Cat << QJsonObject() << "" << UseWithCare << shortNote
-                                  << L{hashIntro, sha2Para, truncated} << L{"FIPS 180-4"};
-    QTest::newRow("SHA2-256/192") << "SHA2-256/192" << sha2Cat << QJsonObject() << "" << UseWithCare << shortNote
-                                  << L{hashIntro, sha2Para, truncated} << L{"FIPS 180-4"};
-    QTest::newRow("SHA1") << "SHA1" << sha2Cat << QJsonObject() << "" << Insecure << "" << L{hashIntro}
-                          << L{"FIPS 180-4", "RFC 3174"};
+                              << L {hashIntro, sha2Para} << L {"FIPS 180-4"};
+    QTest::newRow("SHA2-512/256")
+        << "SHA2-512/256" << sha2Cat << QJsonObject()
+        << "SHA-2 with a 512/256-bit output, the most widely deployed hash family (TLS, "
+           "certificates, Bitcoin, code signing)."
+        << Recommended << noAttacks << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
+    QTest::newRow("SHA2-512/224") << "SHA2-512/224" << sha2Cat << QJsonObject() << "" << UseWithCare
+                                  << shortNote << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
+    QTest::newRow("SHA2-256/192") << "SHA2-256/192" << sha2Cat << QJsonObject() << "" << UseWithCare
+                                  << shortNote << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
+    QTest::newRow("SHA1") << "SHA1" << sha2Cat << QJsonObject() << "" << Insecure << "" << L {hashIntro}
+                          << L {"FIPS 180-4", "RFC 3174"};
     // Spellings the rows do not name fall to the bare entry.
     QTest::newRow("SHA-1") << "SHA-1" << sha2Cat << QJsonObject() << "SHA-1 hash function." << None << ""
-                           << L{hashIntro} << L{};
-    QTest::newRow("SHA-256") << "SHA-256" << sha2Cat << QJsonObject() << "SHA-256 hash function." << None << ""
-                             << L{hashIntro} << L{};
-    QTest::newRow("sha2-256") << "sha2-256" << sha2Cat << QJsonObject() << "sha2-256 hash function." << None << ""
-                              << L{hashIntro} << L{};
+                           << L {hashIntro} << L {};
+    QTest::newRow("SHA-256") << "SHA-256" << sha2Cat << QJsonObject() << "SHA-256 hash function." << None
+                             << "" << L {hashIntro} << L {};
+    QTest::newRow("sha2-256") << "sha2-256" << sha2Cat << QJsonObject() << "sha2-256 hash function." << None
+                              << "" << L {hashIntro} << L {};
     QTest::newRow("SHA3-256") << "SHA3-256" << sha3Cat << QJsonObject()
                               << "SHA-3 with a 256-bit output, standardised from the Keccak sponge after the "
                                  "2007\u20132012 NIST competition."
-                              << Recommended << "" << L{hashIntro, "Sponge construction"} << L{"FIPS 202"};
+                              << Recommended << "" << L {hashIntro, "Sponge construction"} << L {"FIPS 202"};
     QTest::newRow("SHAKE256") << "SHAKE256" << sha3Cat << QJsonObject() << "" << Recommended << noAttacks
-                              << L{hashIntro, "min(output length / 2, 256)"} << L{"FIPS 202"};
-    QTest::newRow("SHAKE-256") << "SHAKE-256" << sha3Cat << QJsonObject()
-                               << "SHAKE-256 is an extendable-output function (XOF): a SHA-3 sponge that produces as "
-                                  "many output bytes as you ask for."
-                               << Recommended << noAttacks << L{hashIntro, "min(output length / 2, 256)"}
-                               << L{"FIPS 202"};
+                              << L {hashIntro, "min(output length / 2, 256)"} << L {"FIPS 202"};
+    QTest::newRow("SHAKE-256")
+        << "SHAKE-256" << sha3Cat << QJsonObject()
+        << "SHAKE-256 is an extendable-output function (XOF): a SHA-3 sponge that produces as "
+           "many output bytes as you ask for."
+        << Recommended << noAttacks << L {hashIntro, "min(output length / 2, 256)"} << L {"FIPS 202"};
     QTest::newRow("SHAKE-128") << "SHAKE-128" << sha3Cat << QJsonObject() << "" << Recommended << noAttacks
-                               << L{hashIntro, "min(output length / 2, 128)"} << L{"FIPS 202"};
+                               << L {hashIntro, "min(output length / 2, 128)"} << L {"FIPS 202"};
     QTest::newRow("KECCAK-256") << "KECCAK-256" << sha3Cat << QJsonObject() << "" << Recommended << ""
-                                << L{hashIntro, "Ethereum"} << L{"Keccak submission v3"};
-    QTest::newRow("KECCAK-KMAC-128") << "KECCAK-KMAC-128" << sha3Cat << QJsonObject() << "" << Recommended << ""
-                                     << L{hashIntro, "Ethereum"} << L{"Keccak submission v3"};
-    QTest::newRow("BLAKE2B-512") << "BLAKE2B-512" << "Hash/BLAKE2" << QJsonObject() << "" << Recommended << noAttacks
-                                 << L{hashIntro, "BLAKE2b is optimised"} << L{"RFC 7693"};
-    QTest::newRow("MD5") << "MD5" << "Hash/Legacy" << QJsonObject() << "" << Insecure << md5Note << L{hashIntro}
-                         << L{"RFC 1321"};
-    QTest::newRow("MD5-SHA1") << "MD5-SHA1" << "Hash/Legacy" << QJsonObject()
-                              << "MD5 and SHA-1 digests concatenated (36 bytes), used by the TLS 1.0 / 1.1 handshake."
-                              << Insecure << md5Note << L{hashIntro} << L{"RFC 1321"};
-    QTest::newRow("MD4") << "MD4" << "Hash/Legacy" << QJsonObject() << "" << Insecure
-                         << "Completely broken: collisions can be computed by hand in milliseconds." << L{hashIntro}
-                         << L{"RFC 1320"};
-    QTest::newRow("RIPEMD-160") << "RIPEMD-160" << "Hash/Legacy" << QJsonObject() << "" << UseWithCare << ""
-                                << L{hashIntro, "Bitcoin addresses"} << L{"ISO/IEC 10118-3"};
-    QTest::newRow("SM3") << "SM3" << "Hash/SM3" << QJsonObject() << "" << Recommended << "" << L{hashIntro}
-                         << L{"GB/T 32905-2016", "ISO/IEC 10118-3"};
-    QTest::newRow("WHIRLPOOL") << "WHIRLPOOL" << "Hash/Legacy" << QJsonObject() << "" << UseWithCare << ""
-                               << L{hashIntro} << L{"ISO/IEC 10118-3"};
-    QTest::newRow("MDC2") << "MDC2" << "Hash/Legacy" << QJsonObject() << "" << Insecure << "" << L{hashIntro}
-                          << L{"ISO/IEC 10118-2"};
+                                << L {hashIntro, "Ethereum"} << L {"Keccak submission v3"};
+    QTest::newRow("KECCAK-KMAC-128") << "KECCAK-KMAC-128" << sha3Cat << QJsonObject() << "" << Recommended
+                                     << "" << L {hashIntro, "Ethereum"} << L {"Keccak submission v3"};
+    QTest::newRow("BLAKE2B-512") << "BLAKE2B-512"
+                                 << "Hash/BLAKE2" << QJsonObject() << "" << Recommended << noAttacks
+                                 << L {hashIntro, "BLAKE2b is optimised"} << L {"RFC 7693"};
+    QTest::newRow("MD5") << "MD5"
+                         << "Hash/Legacy" << QJsonObject() << "" << Insecure << md5Note << L {hashIntro}
+                         << L {"RFC 1321"};
+    QTest::newRow("MD5-SHA1")
+        << "MD5-SHA1"
+        << "Hash/Legacy" << QJsonObject()
+        << "MD5 and SHA-1 digests concatenated (36 bytes), used by the TLS 1.0 / 1.1 handshake." << Insecure
+        << md5Note << L {hashIntro} << L {"RFC 1321"};
+    QTest::newRow("MD4") << "MD4"
+                         << "Hash/Legacy" << QJsonObject() << "" << Insecure
+                         << "Completely broken: collisions can be computed by hand in milliseconds."
+                         << L {hashIntro} << L {"RFC 1320"};
+    QTest::newRow("RIPEMD-160") << "RIPEMD-160"
+                                << "Hash/Legacy" << QJsonObject() << "" << UseWithCare << ""
+                                << L {hashIntro, "Bitcoin addresses"} << L {"ISO/IEC 10118-3"};
+    QTest::newRow("SM3") << "SM3"
+                         << "Hash/SM3" << QJsonObject() << "" << Recommended << "" << L {hashIntro}
+                         << L {"GB/T 32905-2016", "ISO/IEC 10118-3"};
+    QTest::newRow("WHIRLPOOL") << "WHIRLPOOL"
+                               << "Hash/Legacy" << QJsonObject() << "" << UseWithCare << "" << L {hashIntro}
+                               << L {"ISO/IEC 10118-3"};
+    QTest::newRow("MDC2") << "MDC2"
+                          << "Hash/Legacy" << QJsonObject() << "" << Insecure << "" << L {hashIntro}
+                          << L {"ISO/IEC 10118-2"};
 }
 
 void TestElementDoc::hashes()
@@ -408,74 +463,105 @@ void TestElementDoc::macsAndKdfs_data()
 {
     addDocColumns();
     const QString noAttacks = QStringLiteral("No practical attacks known.");
-    QTest::newRow("HMAC SHA1") << "HMAC" << "MAC" << options(R"j({"digest": "SHA1"})j")
-                               << "HMAC-SHA1: keyed hash H((K \u2295 opad) \u2016 H((K \u2295 ipad) \u2016 m))."
-                               << UseWithCare << "HMAC with SHA1 is not broken, but avoid the weak hash in new designs."
-                               << L{macIntro, "nested construction"} << L{"RFC 2104", "FIPS 198-1"};
-    QTest::newRow("HMAC SHA2-256") << "HMAC" << "MAC" << options(R"j({"digest": "SHA2-256"})j") << "" << Recommended
-                                   << "Secure with any modern hash." << L{macIntro, "nested construction"}
-                                   << L{"RFC 2104", "FIPS 198-1"};
-    QTest::newRow("HMAC placeholder digest") << "HMAC" << "MAC" << options(R"j({"digest": "%1%2"})j")
-                                             << "HMAC-%1%2: keyed hash H((K \u2295 opad) \u2016 H((K \u2295 ipad) "
-                                                "\u2016 m))."
-                                             << Recommended << "" << L{macIntro, "nested construction"}
-                                             << L{"RFC 2104", "FIPS 198-1"};
-    QTest::newRow("hmac lower-case") << "hmac" << "MAC" << QJsonObject() << "hmac" << None << "" << L{macIntro} << L{};
-    QTest::newRow("CMAC") << "CMAC" << "MAC" << options(R"j({"cipher": "AES-128-CBC"})j")
-                          << "CMAC: a MAC built from a block cipher (AES-128-CBC) in CBC-MAC fashion with subkeys for "
-                             "the last block."
-                          << Recommended << "" << L{macIntro} << L{"NIST SP 800-38B", "RFC 4493"};
-    QTest::newRow("GMAC") << "GMAC" << "MAC" << QJsonObject() << "" << UseWithCare << "" << L{macIntro}
-                          << L{"NIST SP 800-38D"};
-    QTest::newRow("KMAC-128") << "KMAC-128" << "MAC" << QJsonObject()
-                              << "KMAC-128: Keccak-based MAC with optional customisation string and variable output "
-                                 "length."
-                              << Recommended << noAttacks << L{macIntro} << L{"NIST SP 800-185"};
-    QTest::newRow("KMAC128") << "KMAC128" << "MAC" << QJsonObject() << "" << Recommended << noAttacks << L{macIntro}
-                             << L{"NIST SP 800-185"};
-    QTest::newRow("POLY1305") << "POLY1305" << "MAC" << QJsonObject() << "" << UseWithCare << ""
-                              << L{macIntro, "never be used for two messages"} << L{"RFC 8439"};
-    QTest::newRow("SIPHASH") << "SIPHASH" << "MAC" << QJsonObject() << "" << UseWithCare << "" << L{macIntro} << L{};
-    QTest::newRow("BLAKE2BMAC") << "BLAKE2BMAC" << "MAC" << QJsonObject()
-                                << "BLAKE2BMAC: BLAKE2 in keyed mode, a fast MAC without the HMAC construction."
-                                << Recommended << noAttacks << L{macIntro} << L{"RFC 7693"};
+    QTest::newRow("HMAC SHA1")
+        << "HMAC"
+        << "MAC" << options(R"j({"digest": "SHA1"})j")
+        << "HMAC-SHA1: keyed hash H((K \u2295 opad) \u2016 H((K \u2295 ipad) \u2016 m))." << UseWithCare
+        << "HMAC with SHA1 is not broken, but avoid the weak hash in new designs."
+        << L {macIntro, "nested construction"} << L {"RFC 2104", "FIPS 198-1"};
+    QTest::newRow("HMAC SHA2-256") << "HMAC"
+                                   << "MAC" << options(R"j({"digest": "SHA2-256"})j") << "" << Recommended
+                                   << "Secure with any modern hash." << L {macIntro, "nested construction"}
+                                   << L {"RFC 2104", "FIPS 198-1"};
+    QTest::newRow("HMAC placeholder digest")
+        << "HMAC"
+        << "MAC" << options(R"j({"digest": "%1%2"})j")
+        << "HMAC-%1%2: keyed hash H((K \u2295 opad) \u2016 H((K \u2295 ipad) "
+           "\u2016 m))."
+        << Recommended << "" << L {macIntro, "nested construction"} << L {"RFC 2104", "FIPS 198-1"};
+    QTest::newRow("hmac lower-case") << "hmac"
+                                     << "MAC" << QJsonObject() << "hmac" << None << "" << L {macIntro}
+                                     << L {};
+    QTest::newRow("CMAC")
+        << "CMAC"
+        << "MAC" << options(R"j({"cipher": "AES-128-CBC"})j")
+        << "CMAC: a MAC built from a block cipher (AES-128-CBC) in CBC-MAC fashion with subkeys for "
+           "the last block."
+        << Recommended << "" << L {macIntro} << L {"NIST SP 800-38B", "RFC 4493"};
+    QTest::newRow("GMAC") << "GMAC"
+                          << "MAC" << QJsonObject() << "" << UseWithCare << "" << L {macIntro}
+                          << L {"NIST SP 800-38D"};
+    QTest::newRow("KMAC-128")
+        << "KMAC-128"
+        << "MAC" << QJsonObject()
+        << "KMAC-128: Keccak-based MAC with optional customisation string and variable output "
+           "length."
+        << Recommended << noAttacks << L {macIntro} << L {"NIST SP 800-185"};
+    QTest::newRow("KMAC128") << "KMAC128"
+                             << "MAC" << QJsonObject() << "" << Recommended << noAttacks << L {macIntro}
+                             << L {"NIST SP 800-185"};
+    QTest::newRow("POLY1305") << "POLY1305"
+                              << "MAC" << QJsonObject() << "" << UseWithCare << ""
+                              << L {macIntro, "never be used for two messages"} << L {"RFC 8439"};
+    QTest::newRow("SIPHASH") << "SIPHASH"
+                             << "MAC" << QJsonObject() << "" << UseWithCare << "" << L {macIntro} << L {};
+    QTest::newRow("BLAKE2BMAC")
+        << "BLAKE2BMAC"
+        << "MAC" << QJsonObject()
+        << "BLAKE2BMAC: BLAKE2 in keyed mode, a fast MAC without the HMAC construction." << Recommended
+        << noAttacks << L {macIntro} << L {"RFC 7693"};
 
     const QString pbkdf2Para = QStringLiteral("not memory-hard");
-    QTest::newRow("PBKDF2 599999") << "PBKDF2" << "KDF" << options(R"j({"digest": "SHA2-256", "iter": 599999})j")
-                                   << "PBKDF2 derives a key from a password by iterating HMAC-SHA2-256 599999 times."
-                                   << UseWithCare << pbkdf2Low << L{pbkdf2Para} << L{"RFC 8018", "NIST SP 800-132"};
-    QTest::newRow("PBKDF2 600000") << "PBKDF2" << "KDF" << options(R"j({"digest": "SHA2-256", "iter": 600000})j") << ""
+    QTest::newRow("PBKDF2 599999")
+        << "PBKDF2"
+        << "KDF" << options(R"j({"digest": "SHA2-256", "iter": 599999})j")
+        << "PBKDF2 derives a key from a password by iterating HMAC-SHA2-256 599999 times." << UseWithCare
+        << pbkdf2Low << L {pbkdf2Para} << L {"RFC 8018", "NIST SP 800-132"};
+    QTest::newRow("PBKDF2 600000") << "PBKDF2"
+                                   << "KDF" << options(R"j({"digest": "SHA2-256", "iter": 600000})j") << ""
                                    << Recommended << "Acceptable for passwords; Argon2id is preferred."
-                                   << L{pbkdf2Para} << L{"RFC 8018", "NIST SP 800-132"};
+                                   << L {pbkdf2Para} << L {"RFC 8018", "NIST SP 800-132"};
     QTest::newRow("PBKDF2 600000 with SHA1")
-        << "PBKDF2" << "KDF" << options(R"j({"digest": "SHA1", "iter": 600000})j") << "" << Recommended << ""
-        << L{pbkdf2Para} << L{"RFC 8018", "NIST SP 800-132"};
-    QTest::newRow("PBKDF2 without iter") << "PBKDF2" << "KDF" << options(R"j({"digest": "SHA2-256"})j")
-                                         << "PBKDF2 derives a key from a password by iterating HMAC-SHA2-256 0 times."
-                                         << UseWithCare << pbkdf2Low << L{pbkdf2Para}
-                                         << L{"RFC 8018", "NIST SP 800-132"};
-    QTest::newRow("PBKDF2 iter as text") << "PBKDF2" << "KDF" << options(R"j({"digest": "SHA2-256", "iter": "900000"})j")
-                                         << "PBKDF2 derives a key from a password by iterating HMAC-SHA2-256 0 times."
-                                         << UseWithCare << pbkdf2Low << L{pbkdf2Para}
-                                         << L{"RFC 8018", "NIST SP 800-132"};
-    QTest::newRow("HKDF") << "HKDF" << "KDF" << QJsonObject() << "" << Recommended << ""
-                          << L{"Extract: PRK", "Not suitable for passwords"} << L{"RFC 5869", "NIST SP 800-56C"};
-    QTest::newRow("scrypt") << "scrypt" << "KDF" << options(R"j({"log2n": 15, "r": 8, "p": 1})j")
-                            << "scrypt is a memory-hard password KDF (N = 2^15, r = 8, p = 1)." << Recommended << ""
-                            << L{"128\u00b7N\u00b7r"} << L{"RFC 7914"};
-    QTest::newRow("Argon2id") << "Argon2" << "KDF" << options(R"j({"variant": "ARGON2ID", "memory": 65536, "iter": 3})j")
-                              << "ARGON2ID, winner of the 2015 Password Hashing Competition, with 65536 KiB memory and "
-                                 "3 passes."
-                              << Recommended << "The recommended password hashing function (OWASP, RFC 9106)."
-                              << L{"Argon2d resists"} << L{"RFC 9106"};
-    QTest::newRow("Argon2i") << "Argon2" << "KDF" << options(R"j({"variant": "ARGON2I"})j") << "" << UseWithCare
-                             << "Prefer Argon2id unless you specifically need this variant." << L{"Argon2d resists"}
-                             << L{"RFC 9106"};
-    QTest::newRow("Argon2d") << "Argon2" << "KDF" << options(R"j({"variant": "ARGON2D"})j") << "" << UseWithCare << ""
-                             << L{"Argon2d resists"} << L{"RFC 9106"};
-    QTest::newRow("argon2id lower-case") << "Argon2" << "KDF" << options(R"j({"variant": "argon2id"})j") << ""
-                                         << UseWithCare << "" << L{"Argon2d resists"} << L{"RFC 9106"};
-    QTest::newRow("unknown KDF") << "TLS1-PRF" << "KDF" << QJsonObject() << "TLS1-PRF" << None << "" << L{} << L{};
+        << "PBKDF2"
+        << "KDF" << options(R"j({"digest": "SHA1", "iter": 600000})j") << "" << Recommended << ""
+        << L {pbkdf2Para} << L {"RFC 8018", "NIST SP 800-132"};
+    QTest::newRow("PBKDF2 without iter")
+        << "PBKDF2"
+        << "KDF" << options(R"j({"digest": "SHA2-256"})j")
+        << "PBKDF2 derives a key from a password by iterating HMAC-SHA2-256 0 times." << UseWithCare
+        << pbkdf2Low << L {pbkdf2Para} << L {"RFC 8018", "NIST SP 800-132"};
+    QTest::newRow("PBKDF2 iter as text")
+        << "PBKDF2"
+        << "KDF" << options(R"j({"digest": "SHA2-256", "iter": "900000"})j")
+        << "PBKDF2 derives a key from a password by iterating HMAC-SHA2-256 0 times." << UseWithCare
+        << pbkdf2Low << L {pbkdf2Para} << L {"RFC 8018", "NIST SP 800-132"};
+    QTest::newRow("HKDF") << "HKDF"
+                          << "KDF" << QJsonObject() << "" << Recommended << ""
+                          << L {"Extract: PRK", "Not suitable for passwords"}
+                          << L {"RFC 5869", "NIST SP 800-56C"};
+    QTest::newRow("scrypt") << "scrypt"
+                            << "KDF" << options(R"j({"log2n": 15, "r": 8, "p": 1})j")
+                            << "scrypt is a memory-hard password KDF (N = 2^15, r = 8, p = 1)." << Recommended
+                            << "" << L {"128\u00b7N\u00b7r"} << L {"RFC 7914"};
+    QTest::newRow("Argon2id")
+        << "Argon2"
+        << "KDF" << options(R"j({"variant": "ARGON2ID", "memory": 65536, "iter": 3})j")
+        << "ARGON2ID, winner of the 2015 Password Hashing Competition, with 65536 KiB memory and "
+           "3 passes."
+        << Recommended << "The recommended password hashing function (OWASP, RFC 9106)."
+        << L {"Argon2d resists"} << L {"RFC 9106"};
+    QTest::newRow("Argon2i") << "Argon2"
+                             << "KDF" << options(R"j({"variant": "ARGON2I"})j") << "" << UseWithCare
+                             << "Prefer Argon2id unless you specifically need this variant."
+                             << L {"Argon2d resists"} << L {"RFC 9106"};
+    QTest::newRow("Argon2d") << "Argon2"
+                             << "KDF" << options(R"j({"variant": "ARGON2D"})j") << "" << UseWithCare << ""
+                             << L {"Argon2d resists"} << L {"RFC 9106"};
+    QTest::newRow("argon2id lower-case") << "Argon2"
+                                         << "KDF" << options(R"j({"variant": "argon2id"})j") << ""
+                                         << UseWithCare << "" << L {"Argon2d resists"} << L {"RFC 9106"};
+    QTest::newRow("unknown KDF") << "TLS1-PRF"
+                                 << "KDF" << QJsonObject() << "TLS1-PRF" << None << "" << L {} << L {};
 }
 
 void TestElementDoc::macsAndKdfs()
@@ -491,92 +577,123 @@ void TestElementDoc::publicKeys_data()
     const QString ec = QStringLiteral("Elliptic curve cryptography over prime fields");
     const QString shortData = QStringLiteral("RSA can only encrypt short data");
     const QString rsaStandards[] = {QStringLiteral("RFC 8017 (PKCS #1)"), QStringLiteral("FIPS 186-5")};
-    const L rsaStd{rsaStandards[0], rsaStandards[1]};
+    const L rsaStd {rsaStandards[0], rsaStandards[1]};
     const QString ecdsaCat = QStringLiteral("ECC/ECDSA & ECDH");
-    QTest::newRow("RSA 2048 key pair") << "RSA Key Pair" << "RSA" << options(R"j({"type": "RSA 2048"})j")
-                                       << "Generates a fresh RSA 2048 key pair: the private key stays secret, the "
-                                          "public key can be shared."
-                                       << Recommended << rsaNote << L{rsa, der} << rsaStd;
-    QTest::newRow("RSA 1024 key pair") << "RSA Key Pair" << "RSA" << options(R"j({"type": "RSA 1024"})j") << ""
-                                       << Insecure
-                                       << "1024-bit RSA (\u2248 80-bit security) is within reach of large attackers; "
-                                          "use \u2265 2048 bits."
-                                       << L{rsa, der} << rsaStd;
-    QTest::newRow("RSA-PSS key pair") << "RSA Key Pair" << "RSA" << options(R"j({"type": "RSA-PSS 2048 (PSS only)"})j")
-                                      << "" << Recommended << rsaNote << L{rsa, der} << rsaStd;
+    QTest::newRow("RSA 2048 key pair")
+        << "RSA Key Pair"
+        << "RSA" << options(R"j({"type": "RSA 2048"})j")
+        << "Generates a fresh RSA 2048 key pair: the private key stays secret, the "
+           "public key can be shared."
+        << Recommended << rsaNote << L {rsa, der} << rsaStd;
+    QTest::newRow("RSA 1024 key pair")
+        << "RSA Key Pair"
+        << "RSA" << options(R"j({"type": "RSA 1024"})j") << "" << Insecure
+        << "1024-bit RSA (\u2248 80-bit security) is within reach of large attackers; "
+           "use \u2265 2048 bits."
+        << L {rsa, der} << rsaStd;
+    QTest::newRow("RSA-PSS key pair") << "RSA Key Pair"
+                                      << "RSA" << options(R"j({"type": "RSA-PSS 2048 (PSS only)"})j") << ""
+                                      << Recommended << rsaNote << L {rsa, der} << rsaStd;
     QTest::newRow("EdDSA key pair without type")
-        << "EdDSA Key Pair" << "ECC/EdDSA (Ed25519, Ed448)" << QJsonObject()
-        << "Generates a fresh EdDSA (Ed25519, Ed448) key pair: the private key stays secret, the public key can be "
+        << "EdDSA Key Pair"
+        << "ECC/EdDSA (Ed25519, Ed448)" << QJsonObject()
+        << "Generates a fresh EdDSA (Ed25519, Ed448) key pair: the private key stays secret, the public key "
+           "can be "
            "shared."
-        << Recommended << "" << L{"EdDSA (Ed25519 / Ed448)", der} << L{"RFC 8032", "FIPS 186-5"};
-    QTest::newRow("secp256k1 key pair") << "EC Key Pair" << ecdsaCat << options(R"j({"type": "secp256k1"})j") << ""
-                                        << Recommended << "Secure; not quantum-safe."
-                                        << L{ec, der, "Bitcoin / Ethereum curve"} << L{"FIPS 186-5", "SEC 1"};
+        << Recommended << "" << L {"EdDSA (Ed25519 / Ed448)", der} << L {"RFC 8032", "FIPS 186-5"};
+    QTest::newRow("secp256k1 key pair")
+        << "EC Key Pair" << ecdsaCat << options(R"j({"type": "secp256k1"})j") << "" << Recommended
+        << "Secure; not quantum-safe." << L {ec, der, "Bitcoin / Ethereum curve"}
+        << L {"FIPS 186-5", "SEC 1"};
     QTest::newRow("P-256 key pair") << "EC Key Pair" << ecdsaCat << options(R"j({"type": "P-256"})j") << ""
-                                    << Recommended << "" << L{ec, der} << L{"FIPS 186-5", "SEC 1"};
-    QTest::newRow("DH key pair") << "DH Key Pair" << "Diffie-Hellman" << options(R"j({"type": "ffdhe2048"})j") << ""
-                                 << UseWithCare << "" << L{"Finite field", der}
-                                 << L{"RFC 7919 (ffdhe)", "RFC 3526 (modp)", "NIST SP 800-56A"};
-    QTest::newRow("RSA Encrypt OAEP") << "RSA Encrypt" << "RSA" << options(R"j({"padding": "OAEP"})j")
-                                      << "Public key encryption: anyone can encrypt with the public key, only the "
-                                         "private key decrypts."
-                                      << Recommended << rsaNote << L{rsa, shortData, "OAEP adds randomness"} << rsaStd;
-    QTest::newRow("RSA Encrypt PKCS1") << "RSA Encrypt" << "RSA" << options(R"j({"padding": "PKCS#1 v1.5"})j") << ""
-                                       << UseWithCare << "" << L{rsa, shortData} << rsaStd;
-    QTest::newRow("RSA Encrypt None") << "RSA Encrypt" << "RSA" << options(R"j({"padding": "None"})j") << "" << Insecure
-                                      << "Textbook RSA without padding is deterministic and malleable."
-                                      << L{rsa, shortData} << rsaStd;
-    QTest::newRow("RSA Decrypt None") << "RSA Decrypt" << "RSA" << options(R"j({"padding": "None"})j")
-                                      << "Decrypts data that was encrypted to the matching public key." << Insecure
-                                      << "" << L{rsa, shortData} << rsaStd;
-    QTest::newRow("RSA Decrypt PKCS1") << "RSA Decrypt" << "RSA" << options(R"j({"padding": "PKCS#1 v1.5"})j") << ""
-                                       << UseWithCare << "" << L{rsa, shortData} << rsaStd;
-    QTest::newRow("SM2 Encrypt") << "SM2 Encrypt" << "ECC/SM2" << QJsonObject()
-                                 << "Public key encryption: anyone can encrypt with the public key, only the private "
-                                    "key decrypts."
-                                 << Recommended << "" << L{"SM2 is the Chinese"} << L{"GB/T 32918", "ISO/IEC 14888-3"};
-    QTest::newRow("RSA Sign PSS") << "RSA Sign" << "RSA" << options(R"j({"padding": "PSS"})j") << "" << Recommended
-                                  << rsaNote << L{rsa, "RSA-PSS adds a random salt"} << rsaStd;
-    QTest::newRow("RSA Sign PKCS1") << "RSA Sign" << "RSA" << options(R"j({"padding": "PKCS#1 v1.5"})j") << ""
-                                    << Recommended << rsaNote << L{rsa, "PKCS #1 v1.5 signatures"} << rsaStd;
-    QTest::newRow("ECDSA Sign") << "ECDSA Sign" << ecdsaCat << QJsonObject()
-                                << "Signs the message with the private key; anyone with the public key can verify it."
-                                << Recommended << "" << L{ec, "nonce"} << L{"FIPS 186-5", "SEC 1"};
-    QTest::newRow("SM2 Sign") << "SM2 Sign" << "ECC/SM2" << QJsonObject() << "" << Recommended << ""
-                              << L{"SM2 is the Chinese"} << L{"GB/T 32918", "ISO/IEC 14888-3"};
-    QTest::newRow("ML-DSA Verify") << "ML-DSA Verify" << "Post-Quantum/ML-DSA (Dilithium)" << QJsonObject()
-                                   << "Checks a signature against the message and public key; outputs 01 when valid, "
-                                      "00 otherwise."
-                                   << Recommended << "Quantum-resistant signatures." << L{"ML-DSA (CRYSTALS"}
-                                   << L{"FIPS 204"};
-    QTest::newRow("ECDH") << "ECDH" << ecdsaCat << QJsonObject()
-                          << "Key agreement: combines your private key with the peer's public key into a shared secret "
-                             "Z that both sides compute identically."
-                          << Recommended << "" << L{ec, "Z is not uniformly random"}
-                          << L{"FIPS 186-5", "SEC 1", "NIST SP 800-56A"};
+                                    << Recommended << "" << L {ec, der} << L {"FIPS 186-5", "SEC 1"};
+    QTest::newRow("DH key pair") << "DH Key Pair"
+                                 << "Diffie-Hellman" << options(R"j({"type": "ffdhe2048"})j") << ""
+                                 << UseWithCare << "" << L {"Finite field", der}
+                                 << L {"RFC 7919 (ffdhe)", "RFC 3526 (modp)", "NIST SP 800-56A"};
+    QTest::newRow("RSA Encrypt OAEP")
+        << "RSA Encrypt"
+        << "RSA" << options(R"j({"padding": "OAEP"})j")
+        << "Public key encryption: anyone can encrypt with the public key, only the "
+           "private key decrypts."
+        << Recommended << rsaNote << L {rsa, shortData, "OAEP adds randomness"} << rsaStd;
+    QTest::newRow("RSA Encrypt PKCS1") << "RSA Encrypt"
+                                       << "RSA" << options(R"j({"padding": "PKCS#1 v1.5"})j") << ""
+                                       << UseWithCare << "" << L {rsa, shortData} << rsaStd;
+    QTest::newRow("RSA Encrypt None")
+        << "RSA Encrypt"
+        << "RSA" << options(R"j({"padding": "None"})j") << "" << Insecure
+        << "Textbook RSA without padding is deterministic and malleable." << L {rsa, shortData} << rsaStd;
+    QTest::newRow("RSA Decrypt None") << "RSA Decrypt"
+                                      << "RSA" << options(R"j({"padding": "None"})j")
+                                      << "Decrypts data that was encrypted to the matching public key."
+                                      << Insecure << "" << L {rsa, shortData} << rsaStd;
+    QTest::newRow("RSA Decrypt PKCS1") << "RSA Decrypt"
+                                       << "RSA" << options(R"j({"padding": "PKCS#1 v1.5"})j") << ""
+                                       << UseWithCare << "" << L {rsa, shortData} << rsaStd;
+    QTest::newRow("SM2 Encrypt")
+        << "SM2 Encrypt"
+        << "ECC/SM2" << QJsonObject()
+        << "Public key encryption: anyone can encrypt with the public key, only the private "
+           "key decrypts."
+        << Recommended << "" << L {"SM2 is the Chinese"} << L {"GB/T 32918", "ISO/IEC 14888-3"};
+    QTest::newRow("RSA Sign PSS") << "RSA Sign"
+                                  << "RSA" << options(R"j({"padding": "PSS"})j") << "" << Recommended
+                                  << rsaNote << L {rsa, "RSA-PSS adds a random salt"} << rsaStd;
+    QTest::newRow("RSA Sign PKCS1") << "RSA Sign"
+                                    << "RSA" << options(R"j({"padding": "PKCS#1 v1.5"})j") << ""
+                                    << Recommended << rsaNote << L {rsa, "PKCS #1 v1.5 signatures"} << rsaStd;
+    QTest::newRow("ECDSA Sign")
+        << "ECDSA Sign" << ecdsaCat << QJsonObject()
+        << "Signs the message with the private key; anyone with the public key can verify it." << Recommended
+        << "" << L {ec, "nonce"} << L {"FIPS 186-5", "SEC 1"};
+    QTest::newRow("SM2 Sign") << "SM2 Sign"
+                              << "ECC/SM2" << QJsonObject() << "" << Recommended << ""
+                              << L {"SM2 is the Chinese"} << L {"GB/T 32918", "ISO/IEC 14888-3"};
+    QTest::newRow("ML-DSA Verify")
+        << "ML-DSA Verify"
+        << "Post-Quantum/ML-DSA (Dilithium)" << QJsonObject()
+        << "Checks a signature against the message and public key; outputs 01 when valid, "
+           "00 otherwise."
+        << Recommended << "Quantum-resistant signatures." << L {"ML-DSA (CRYSTALS"} << L {"FIPS 204"};
+    QTest::newRow("ECDH")
+        << "ECDH" << ecdsaCat << QJsonObject()
+        << "Key agreement: combines your private key with the peer's public key into a shared secret "
+           "Z that both sides compute identically."
+        << Recommended << "" << L {ec, "Z is not uniformly random"}
+        << L {"FIPS 186-5", "SEC 1", "NIST SP 800-56A"};
     // Both steps add "NIST SP 800-56A"; it is listed once, where it first came.
-    QTest::newRow("DH Key Agreement") << "DH Key Agreement" << "Diffie-Hellman" << QJsonObject() << "" << UseWithCare
-                                      << "Secure with \u2265 2048-bit groups but slow and large; prefer X25519 / ECDH."
-                                      << L{"Finite field", "Z is not uniformly random"}
-                                      << L{"RFC 7919 (ffdhe)", "RFC 3526 (modp)", "NIST SP 800-56A"};
-    QTest::newRow("X25519 DHKEM") << "X25519 DHKEM Encapsulate" << "ECC/X25519 & X448" << QJsonObject()
-                                  << "Key encapsulation: creates a random shared secret K and a ciphertext that only "
-                                     "the private key holder can open."
-                                  << Recommended << "" << L{"X25519 / X448", "modern replacement"}
-                                  << L{"RFC 7748", "RFC 9180 (HPKE)"};
-    QTest::newRow("ML-KEM Encapsulate") << "ML-KEM Encapsulate" << "Post-Quantum/ML-KEM (Kyber)" << QJsonObject() << ""
-                                        << Recommended << "" << L{"ML-KEM (CRYSTALS", "modern replacement"}
-                                        << L{"FIPS 203"};
-    QTest::newRow("RSA Decapsulate") << "RSA Decapsulate" << "RSA" << QJsonObject()
-                                     << "Recovers the shared secret K\u2032 from the ciphertext with the private key; "
-                                        "K\u2032 = K."
-                                     << Recommended << "" << L{rsa, "modern replacement"}
-                                     << L{rsaStandards[0], rsaStandards[1], "NIST SP 800-56B (RSASVE)"};
-    QTest::newRow("SLH-DSA Sign") << "SLH-DSA Sign" << "Post-Quantum/SLH-DSA (SPHINCS+)" << QJsonObject() << ""
-                                  << Recommended << "Quantum-resistant with minimal assumptions." << L{"SLH-DSA (SPHINCS+)"}
-                                  << L{"FIPS 205"};
-    QTest::newRow("unknown operation") << "RSA Frobnicate" << "RSA" << QJsonObject() << "RSA Frobnicate"
-                                       << Recommended << rsaNote << L{rsa} << rsaStd;
+    QTest::newRow("DH Key Agreement")
+        << "DH Key Agreement"
+        << "Diffie-Hellman" << QJsonObject() << "" << UseWithCare
+        << "Secure with \u2265 2048-bit groups but slow and large; prefer X25519 / ECDH."
+        << L {"Finite field", "Z is not uniformly random"}
+        << L {"RFC 7919 (ffdhe)", "RFC 3526 (modp)", "NIST SP 800-56A"};
+    QTest::newRow("X25519 DHKEM")
+        << "X25519 DHKEM Encapsulate"
+        << "ECC/X25519 & X448" << QJsonObject()
+        << "Key encapsulation: creates a random shared secret K and a ciphertext that only "
+           "the private key holder can open."
+        << Recommended << "" << L {"X25519 / X448", "modern replacement"}
+        << L {"RFC 7748", "RFC 9180 (HPKE)"};
+    QTest::newRow("ML-KEM Encapsulate")
+        << "ML-KEM Encapsulate"
+        << "Post-Quantum/ML-KEM (Kyber)" << QJsonObject() << "" << Recommended << ""
+        << L {"ML-KEM (CRYSTALS", "modern replacement"} << L {"FIPS 203"};
+    QTest::newRow("RSA Decapsulate")
+        << "RSA Decapsulate"
+        << "RSA" << QJsonObject()
+        << "Recovers the shared secret K\u2032 from the ciphertext with the private key; "
+           "K\u2032 = K."
+        << Recommended << "" << L {rsa, "modern replacement"}
+        << L {rsaStandards[0], rsaStandards[1], "NIST SP 800-56B (RSASVE)"};
+    QTest::newRow("SLH-DSA Sign") << "SLH-DSA Sign"
+                                  << "Post-Quantum/SLH-DSA (SPHINCS+)" << QJsonObject() << "" << Recommended
+                                  << "Quantum-resistant with minimal assumptions." << L {"SLH-DSA (SPHINCS+)"}
+                                  << L {"FIPS 205"};
+    QTest::newRow("unknown operation")
+        << "RSA Frobnicate"
+        << "RSA" << QJsonObject() << "RSA Frobnicate" << Recommended << rsaNote << L {rsa} << rsaStd;
 }
 
 void TestElementDoc::publicKeys()

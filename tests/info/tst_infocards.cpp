@@ -35,11 +35,22 @@ void TestInfoCards::header_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("top");
     QTest::addColumn<QString>("shownPath");
-    QTest::newRow("sub-category") << "AES Encrypt" << "Symmetric Ciphers/AES" << "Symmetric Ciphers"
+    QTest::newRow("sub-category") << "AES Encrypt"
+                                  << "Symmetric Ciphers/AES"
+                                  << "Symmetric Ciphers"
                                   << "Symmetric Ciphers \u203a AES";
-    QTest::newRow("top only") << "HMAC" << "MAC" << "MAC" << "MAC";
-    QTest::newRow("empty path") << "Thing" << "" << "" << "";
-    QTest::newRow("markup in caption") << "<b>x</b>" << "Sources" << "Sources" << "Sources";
+    QTest::newRow("top only") << "HMAC"
+                              << "MAC"
+                              << "MAC"
+                              << "MAC";
+    QTest::newRow("empty path") << "Thing"
+                                << ""
+                                << ""
+                                << "";
+    QTest::newRow("markup in caption") << "<b>x</b>"
+                                       << "Sources"
+                                       << "Sources"
+                                       << "Sources";
 }
 
 void TestInfoCards::header()
@@ -86,7 +97,8 @@ void TestInfoCards::summaryAndRating()
         QVERIFY2(html.contains(box + QStringLiteral("Note &lt;i&gt;%1&lt;/i&gt;</td>")), qPrintable(html));
         // The bar and the line share the colour.
         const QString color = box.mid(box.indexOf(QLatin1Char('#')), 7);
-        QVERIFY(html.contains(QStringLiteral("<td width='4' style='background-color:%1; padding:0;'>").arg(color)));
+        QVERIFY(html.contains(
+            QStringLiteral("<td width='4' style='background-color:%1; padding:0;'>").arg(color)));
     }
 }
 
@@ -95,7 +107,8 @@ void TestInfoCards::details()
     ElementDoc doc;
     QVERIFY(InfoPanel::detailsHtml(doc).isEmpty());
     doc.details = {QStringLiteral("One < two"), QStringLiteral("Three")};
-    QCOMPARE(InfoPanel::detailsHtml(doc), QStringLiteral("<h3>HOW IT WORKS</h3><p>One &lt; two</p><p>Three</p>"));
+    QCOMPARE(InfoPanel::detailsHtml(doc),
+             QStringLiteral("<h3>HOW IT WORKS</h3><p>One &lt; two</p><p>Three</p>"));
     doc.details.clear();
     doc.standards = {QStringLiteral("RFC 1 \u00b7 RFC 2"), QStringLiteral("FIPS & 3")};
     QCOMPARE(InfoPanel::detailsHtml(doc),
@@ -110,16 +123,27 @@ void TestInfoCards::portCard_data()
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected"); // the card between the label and the closing tags
-    QTest::newRow("status and size") << "required" << "16 bytes" << false << "" << ""
-                                     << " &nbsp;<span class='muted' style='font-size:11px;'>required \u00b7 16 bytes</span>"
-                                        "<br><span style='color:#c8c8c8;'>Text &amp; more</span>";
-    QTest::newRow("size without status") << "" << "SPKI DER" << false << "" << ""
-                                         << " &nbsp;<span class='muted' style='font-size:11px;'>SPKI DER</span>"
-                                            "<br><span style='color:#c8c8c8;'>Text &amp; more</span>";
-    QTest::newRow("unused drops the size") << "not used with these settings" << "16 bytes" << true << "" << ""
-                                           << " &nbsp;<span class='muted' style='font-size:11px;'>not used with these "
-                                              "settings</span><br><span style='color:#8c8c8c;'>Text &amp; more</span>";
-    QTest::newRow("warning then value") << "" << "" << false << "Bad <b>" << "<span class='value'>V</span>"
+    QTest::newRow("status and size")
+        << "required"
+        << "16 bytes" << false << ""
+        << ""
+        << " &nbsp;<span class='muted' style='font-size:11px;'>required \u00b7 16 bytes</span>"
+           "<br><span style='color:#c8c8c8;'>Text &amp; more</span>";
+    QTest::newRow("size without status")
+        << ""
+        << "SPKI DER" << false << ""
+        << ""
+        << " &nbsp;<span class='muted' style='font-size:11px;'>SPKI DER</span>"
+           "<br><span style='color:#c8c8c8;'>Text &amp; more</span>";
+    QTest::newRow("unused drops the size")
+        << "not used with these settings"
+        << "16 bytes" << true << ""
+        << ""
+        << " &nbsp;<span class='muted' style='font-size:11px;'>not used with these "
+           "settings</span><br><span style='color:#8c8c8c;'>Text &amp; more</span>";
+    QTest::newRow("warning then value") << ""
+                                        << "" << false << "Bad <b>"
+                                        << "<span class='value'>V</span>"
                                         << "<br><span style='color:#c8c8c8;'>Text &amp; more</span>"
                                            "<br><span style='color:#d29922;'>\u26a0 Bad &lt;b&gt;</span>"
                                            "<br><span class='value'>V</span>";
@@ -136,9 +160,11 @@ void TestInfoCards::portCard()
     PortDoc doc(QStringLiteral("Text & more"), 0, sizeText);
     doc.unused = unused;
     const QString html = InfoPanel::portCardHtml(QStringLiteral("Key <1>"), status, doc, value, warning);
-    QCOMPARE(html, QStringLiteral("<table width='100%' cellspacing='0' cellpadding='7' style='background-color:#2b2b2b; "
-                                  "margin-bottom:6px;'><tr><td><b class='port'>Key &lt;1&gt;</b>")
-                       + expected + QStringLiteral("</td></tr></table>"));
+    QCOMPARE(
+        html,
+        QStringLiteral("<table width='100%' cellspacing='0' cellpadding='7' style='background-color:#2b2b2b; "
+                       "margin-bottom:6px;'><tr><td><b class='port'>Key &lt;1&gt;</b>")
+            + expected + QStringLiteral("</td></tr></table>"));
 }
 
 void TestInfoCards::textPreview_data()
@@ -146,17 +172,19 @@ void TestInfoCards::textPreview_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("shown");
     QTest::newRow("empty") << QByteArray() << "";
-    QTest::newRow("120 bytes") << QByteArray(120, 'a') << QStringLiteral("\u201c%1\u201d").arg(QString(120, 'a'));
-    QTest::newRow("121 bytes") << QByteArray(121, 'a') << QStringLiteral("\u201c%1\u2026\u201d").arg(QString(120, 'a'));
+    QTest::newRow("120 bytes") << QByteArray(120, 'a')
+                               << QStringLiteral("\u201c%1\u201d").arg(QString(120, 'a'));
+    QTest::newRow("121 bytes") << QByteArray(121, 'a')
+                               << QStringLiteral("\u201c%1\u2026\u201d").arg(QString(120, 'a'));
     // The cut falls inside "é": the whole character goes.
     QTest::newRow("cut inside a character") << QByteArray(119, 'a') + "\xc3\xa9z"
                                             << QStringLiteral("\u201c%1\u2026\u201d").arg(QString(119, 'a'));
     QTest::newRow("cut inside an emoji") << QByteArray(118, 'a') + "\xf0\x9f\x94\x91!"
                                          << QStringLiteral("\u201c%1\u2026\u201d").arg(QString(118, 'a'));
-    QTest::newRow("character ends at the cut") << QByteArray(118, 'a') + "\xc3\xa9z"
-                                               << QStringLiteral("\u201c%1\u00e9\u2026\u201d").arg(QString(118, 'a'));
-    QTest::newRow("placeholders and markup") << QByteArray("%1 <%2> &amp;")
-                                             << QStringLiteral("\u201c%1 &lt;%2&gt; &amp;amp;\u201d");
+    QTest::newRow("character ends at the cut") << QByteArray(118, 'a')
+            + "\xc3\xa9z" << QStringLiteral("\u201c%1\u00e9\u2026\u201d").arg(QString(118, 'a'));
+    QTest::newRow("placeholders and markup")
+        << QByteArray("%1 <%2> &amp;") << QStringLiteral("\u201c%1 &lt;%2&gt; &amp;amp;\u201d");
 }
 
 void TestInfoCards::textPreview()
@@ -168,8 +196,9 @@ void TestInfoCards::textPreview()
         QCOMPARE(html, QStringLiteral("<span class='muted'>empty</span>"));
         return;
     }
-    QCOMPARE(html, QStringLiteral("<span class='value'>") + shown
-                       + QStringLiteral("</span><br><span class='muted'>%1 bytes</span>").arg(value.size()));
+    QCOMPARE(html,
+             QStringLiteral("<span class='value'>") + shown
+                 + QStringLiteral("</span><br><span class='muted'>%1 bytes</span>").arg(value.size()));
 }
 
 void TestInfoCards::hexPreview_data()
@@ -178,17 +207,18 @@ void TestInfoCards::hexPreview_data()
     QTest::addColumn<QStringList>("groups"); // digit groups between the break opportunities
     QTest::addColumn<bool>("cut");
     const QString b16 = QStringLiteral("0102030405060708090A0B0C0D0E0F10");
-    QTest::newRow("8 bytes") << 8 << QStringList{"0102030405060708"} << false;
-    QTest::newRow("20 bytes") << 20 << QStringList{"01020304", "05060708090A0B0C", "0D0E0F1011121314"} << false;
+    QTest::newRow("8 bytes") << 8 << QStringList {"0102030405060708"} << false;
+    QTest::newRow("20 bytes") << 20 << QStringList {"01020304", "05060708090A0B0C", "0D0E0F1011121314"}
+                              << false;
     QTest::newRow("32 bytes") << 32
-                              << QStringList{"0102030405060708", "090A0B0C0D0E0F10", "1112131415161718",
-                                             "191A1B1C1D1E1F20"}
+                              << QStringList {"0102030405060708", "090A0B0C0D0E0F10", "1112131415161718",
+                                              "191A1B1C1D1E1F20"}
                               << false;
     QTest::newRow("33 bytes") << 33
-                              << QStringList{"0102030405060708", "090A0B0C0D0E0F10", "1112131415161718",
-                                             "191A1B1C1D1E1F20"}
+                              << QStringList {"0102030405060708", "090A0B0C0D0E0F10", "1112131415161718",
+                                              "191A1B1C1D1E1F20"}
                               << true;
-    QTest::newRow("1 MB") << 1 << QStringList{"01"} << false;
+    QTest::newRow("1 MB") << 1 << QStringList {"01"} << false;
 }
 
 void TestInfoCards::hexPreview()
@@ -202,12 +232,14 @@ void TestInfoCards::hexPreview()
     if (QByteArray(QTest::currentDataTag()) == "1 MB")
         value.append(QByteArray(1 << 20, '\0'));
     const QString html = InfoPanel::valueHtml(value, false);
-    const QString expectedHex = groups.join(QStringLiteral("&#8203;")) + (cut ? QStringLiteral("\u2026") : QString());
+    const QString expectedHex
+        = groups.join(QStringLiteral("&#8203;")) + (cut ? QStringLiteral("\u2026") : QString());
     if (value.size() > 32)
         QVERIFY(html.contains(QStringLiteral("\u2026</span>")));
     else
-        QCOMPARE(html, QStringLiteral("<span class='value'>%1</span><br><span class='muted'>%2 bytes</span>")
-                           .arg(expectedHex, QString::number(value.size())));
+        QCOMPARE(html,
+                 QStringLiteral("<span class='value'>%1</span><br><span class='muted'>%2 bytes</span>")
+                     .arg(expectedHex, QString::number(value.size())));
     QVERIFY(html.contains(QStringLiteral("<span class='muted'>%1 bytes</span>").arg(value.size())));
     QVERIFY(html.size() < 300);
 }
@@ -226,7 +258,9 @@ void TestInfoCards::printable_data()
     QTest::newRow("C1 control") << QByteArray("a\xc2\x85") << false;
     QTest::newRow("no-break space") << QByteArray("a\xc2\xa0") << true;
     QTest::newRow("accents and emoji") << QByteArray("caf\xc3\xa9 \xf0\x9f\x94\x91") << true;
-    QTest::newRow("right-to-left override") << QByteArray("abc\xe2\x80\xae" "fdp.exe") << false;
+    QTest::newRow("right-to-left override") << QByteArray("abc\xe2\x80\xae"
+                                                          "fdp.exe")
+                                            << false;
     QTest::newRow("left-to-right isolate") << QByteArray("\xe2\x81\xa6x") << false;
     QTest::newRow("right-to-left mark") << QByteArray("\xe2\x80\x8fx") << false;
     QTest::newRow("malformed") << QByteArray("\xc3\x28") << false;
@@ -246,15 +280,24 @@ void TestInfoCards::optionLabel_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("label");
-    QTest::newRow("taglen") << "taglen" << "AEAD tag length";
-    QTest::newRow("log2n") << "log2n" << "log\u2082 N";
-    QTest::newRow("memory") << "memory" << "Memory (KiB)";
-    QTest::newRow("size") << "size" << "Output size";
-    QTest::newRow("repeat") << "repeat" << "Repeat shorter input";
-    QTest::newRow("type") << "type" << "Key type";
-    QTest::newRow("unknown") << "hexdata" << "hexdata";
-    QTest::newRow("case-sensitive") << "Cipher" << "Cipher";
-    QTest::newRow("lower cipher") << "cipher" << "Cipher";
+    QTest::newRow("taglen") << "taglen"
+                            << "AEAD tag length";
+    QTest::newRow("log2n") << "log2n"
+                           << "log\u2082 N";
+    QTest::newRow("memory") << "memory"
+                            << "Memory (KiB)";
+    QTest::newRow("size") << "size"
+                          << "Output size";
+    QTest::newRow("repeat") << "repeat"
+                            << "Repeat shorter input";
+    QTest::newRow("type") << "type"
+                          << "Key type";
+    QTest::newRow("unknown") << "hexdata"
+                             << "hexdata";
+    QTest::newRow("case-sensitive") << "Cipher"
+                                    << "Cipher";
+    QTest::newRow("lower cipher") << "cipher"
+                                  << "Cipher";
 }
 
 void TestInfoCards::optionLabel()
@@ -282,16 +325,17 @@ void TestInfoCards::optionValueText_data()
     QTest::newRow("other bool off") << "repeat" << QJsonValue(false) << "no";
     QTest::newRow("string") << "cipher" << QJsonValue(QStringLiteral("AES-128-GCM")) << "AES-128-GCM";
     QTest::newRow("null") << "cipher" << QJsonValue() << "";
-    QTest::newRow("array") << "cipher" << QJsonValue(QJsonArray{1}) << "";
-    QTest::newRow("object") << "cipher" << QJsonValue(QJsonObject{{"a", 1}}) << "";
+    QTest::newRow("array") << "cipher" << QJsonValue(QJsonArray {1}) << "";
+    QTest::newRow("object") << "cipher" << QJsonValue(QJsonObject {{"a", 1}}) << "";
     QTest::newRow("120 bytes of text") << "text" << QJsonValue(QString(120, 'x')) << QString(120, 'x');
     // Long texts are bounded like value previews.
     QTest::newRow("121 bytes of text") << "text" << QJsonValue(QString(121, 'x'))
                                        << QString(120, 'x') + QStringLiteral("\u2026 (121 bytes)");
     QTest::newRow("1 MB of text") << "text" << QJsonValue(QString(1 << 20, 'y'))
                                   << QString(120, 'y') + QStringLiteral("\u2026 (1048576 bytes)");
-    QTest::newRow("cut inside a character") << "key" << QJsonValue(QString(119, 'k') + QStringLiteral("\u00e9\u00e9"))
-                                            << QString(119, 'k') + QStringLiteral("\u2026 (123 bytes)");
+    QTest::newRow("cut inside a character")
+        << "key" << QJsonValue(QString(119, 'k') + QStringLiteral("\u00e9\u00e9"))
+        << QString(119, 'k') + QStringLiteral("\u2026 (123 bytes)");
     QTest::newRow("placeholders") << "text" << QJsonValue(QString(130, '%') + QStringLiteral("1"))
                                   << QString(120, '%') + QStringLiteral("\u2026 (131 bytes)");
 }

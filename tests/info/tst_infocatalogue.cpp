@@ -28,8 +28,9 @@ const QStringList ownNameAllowed = {};
 // Top categories whose elements are algorithms and therefore carry a security rating.
 bool isAlgorithmCategory(const QString &top)
 {
-    static const QStringList plain = {QStringLiteral("Sources"), QStringLiteral("Display"), QStringLiteral("Logic"),
-                                      QStringLiteral("Encoding"), QStringLiteral("Key Tools")};
+    static const QStringList plain
+        = {QStringLiteral("Sources"), QStringLiteral("Display"), QStringLiteral("Logic"),
+           QStringLiteral("Encoding"), QStringLiteral("Key Tools")};
     return !plain.contains(top);
 }
 
@@ -50,12 +51,12 @@ QStringList portLabels(const graph::NodeModel &model, graph::PortType side)
 }
 
 // The whole of the bytes is one DER structure of the type.
-template<class T, auto Decode, auto Free>
-bool isWholeDer(const QByteArray &der)
+template<class T, auto Decode, auto Free> bool isWholeDer(const QByteArray &der)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(der.constData());
     T *decoded = Decode(nullptr, &bytes, long(der.size()));
-    const bool whole = decoded && bytes == reinterpret_cast<const unsigned char *>(der.constData()) + der.size();
+    const bool whole
+        = decoded && bytes == reinterpret_cast<const unsigned char *>(der.constData()) + der.size();
     Free(decoded);
     return whole;
 }
@@ -97,15 +98,19 @@ void TestInfoCatalogue::everyTypeHasItsOwnDocumentation()
         if (doc.summary == name && !ownNameAllowed.contains(name))
             bare << name;
         // A family row that matched always rates; only the fallback of a family leaves None.
-        if (isAlgorithmCategory(category.section(QLatin1Char('/'), 0, 0)) && doc.rating == SecurityRating::None)
+        if (isAlgorithmCategory(category.section(QLatin1Char('/'), 0, 0))
+            && doc.rating == SecurityRating::None)
             unrated << name;
     }
-    QVERIFY2(bare.isEmpty(), qPrintable(QStringLiteral("Summary is only the name: ") + bare.join(QStringLiteral(", "))));
-    QVERIFY2(unrated.isEmpty(), qPrintable(QStringLiteral("No rating: ") + unrated.join(QStringLiteral(", "))));
+    QVERIFY2(bare.isEmpty(),
+             qPrintable(QStringLiteral("Summary is only the name: ") + bare.join(QStringLiteral(", "))));
+    QVERIFY2(unrated.isEmpty(),
+             qPrintable(QStringLiteral("No rating: ") + unrated.join(QStringLiteral(", "))));
     // An allowance that is no longer needed goes.
     for (const QString &name : ownNameAllowed) {
         if (registry.contains(name))
-            QVERIFY2(elementDoc(name, registry.category(name), defaultOptions(registry, name)).summary == name,
+            QVERIFY2(elementDoc(name, registry.category(name), defaultOptions(registry, name)).summary
+                         == name,
                      qPrintable(name + QStringLiteral(" is documented now")));
     }
 }
@@ -130,22 +135,26 @@ void TestInfoCatalogue::everyPortIsExplained()
                 missing << name + QStringLiteral(" \u2192 ") + port;
         }
     }
-    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Unexplained ports: ") + missing.join(QStringLiteral(", "))));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(QStringLiteral("Unexplained ports: ") + missing.join(QStringLiteral(", "))));
 }
 
 void TestInfoCatalogue::everyOfferedCipherIsDocumented()
 {
-    const QString fallback = QStringLiteral("Legacy cipher kept for compatibility with old data and protocols.");
+    const QString fallback
+        = QStringLiteral("Legacy cipher kept for compatibility with old data and protocols.");
     QStringList problems;
     int checked = 0;
     for (const CipherFamily &family : cipherFamilies()) {
         const QString category = QStringLiteral("Symmetric Ciphers/") + family.name;
-        const QString stem = family.name == QLatin1String("Legacy") ? QStringLiteral("Legacy Cipher") : family.name;
+        const QString stem
+            = family.name == QLatin1String("Legacy") ? QStringLiteral("Legacy Cipher") : family.name;
         for (const bool encrypt : {true, false}) {
             const QString name = stem + (encrypt ? QStringLiteral(" Encrypt") : QStringLiteral(" Decrypt"));
             QVERIFY2(registry.contains(name), qPrintable(name));
             for (const QString &cipher : family.ciphers) {
-                const QJsonObject options{{QStringLiteral("cipher"), cipher}, {QStringLiteral("padding"), true}};
+                const QJsonObject options {{QStringLiteral("cipher"), cipher},
+                                           {QStringLiteral("padding"), true}};
                 const ElementDoc doc = elementDoc(name, category, options);
                 if (doc.details.value(0) == fallback)
                     problems << cipher + QStringLiteral(": no family paragraph");
@@ -181,7 +190,7 @@ void TestInfoCatalogue::everyRawKeyTypeHasItsSizes()
     for (const KeyVariant &type : rawKeyTypes()) {
         const bool postQuantum = type.algorithm.startsWith("ML-");
         for (const QString &part : {QStringLiteral("Private"), QStringLiteral("Public")}) {
-            const QJsonObject options{{QStringLiteral("type"), type.label}, {QStringLiteral("part"), part}};
+            const QJsonObject options {{QStringLiteral("type"), type.label}, {QStringLiteral("part"), part}};
             const PortDoc doc = inputPortDoc(name, category, options, QStringLiteral("Raw bytes"));
             QVERIFY2(doc.sizeText.isEmpty() == postQuantum, qPrintable(type.label + QLatin1Char(' ') + part));
         }
@@ -198,8 +207,10 @@ void TestInfoCatalogue::keyPairOutputsAreWhatTheyAreSaidToBe()
         const std::unique_ptr<graph::NodeModel> model = registry.create(name);
         QCOMPARE(model->portLabel(graph::PortType::Out, 0), QStringLiteral("Private key"));
         QCOMPARE(model->portLabel(graph::PortType::Out, 1), QStringLiteral("Public key"));
-        QCOMPARE(outputPortDoc(name, category, {}, QStringLiteral("Private key")).sizeText, QStringLiteral("PKCS#8 DER"));
-        QCOMPARE(outputPortDoc(name, category, {}, QStringLiteral("Public key")).sizeText, QStringLiteral("SPKI DER"));
+        QCOMPARE(outputPortDoc(name, category, {}, QStringLiteral("Private key")).sizeText,
+                 QStringLiteral("PKCS#8 DER"));
+        QCOMPARE(outputPortDoc(name, category, {}, QStringLiteral("Public key")).sizeText,
+                 QStringLiteral("SPKI DER"));
         QVERIFY2(model->output(0) && isPkcs8(*model->output(0)), qPrintable(name));
         QVERIFY2(model->output(1) && isSpki(*model->output(1)), qPrintable(name));
         ++pairs;

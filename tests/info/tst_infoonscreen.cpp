@@ -83,13 +83,15 @@ InfoPanel *TestInfoOnScreen::panel() const
 
 QImage TestInfoOnScreen::photograph(const QString &name)
 {
-    return photographWidget(window.get(), window->infoDock(), QStringLiteral(TEMBRIX_ARTIFACT_DIR "/") + name);
+    return photographWidget(window.get(), window->infoDock(),
+                            QStringLiteral(TEMBRIX_ARTIFACT_DIR "/") + name);
 }
 
 void TestInfoOnScreen::selectedTextSource()
 {
     window->graphView()->createNodeAtCenter(QStringLiteral("Text Source"));
-    QTRY_VERIFY(panel()->textBrowser()->toPlainText().contains(QStringLiteral("Provides the typed text as UTF-8 bytes.")));
+    QTRY_VERIFY(panel()->textBrowser()->toPlainText().contains(
+        QStringLiteral("Provides the typed text as UTF-8 bytes.")));
     QVERIFY(panel()->isVisible());
     const QImage shot = photograph(QStringLiteral("info-text-source.png"));
     QCOMPARE(shot.width(), 360);
@@ -116,7 +118,8 @@ void TestInfoOnScreen::paletteClickOnACipher()
                 && tree->viewport()->rect().contains(tree->visualItemRect(entry).center()));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(entry).center());
 
-    QTRY_VERIFY2(panel()->textBrowser()->toPlainText().contains(QStringLiteral("Encrypts the plaintext with AES-128-CBC")),
+    QTRY_VERIFY2(panel()->textBrowser()->toPlainText().contains(
+                     QStringLiteral("Encrypts the plaintext with AES-128-CBC")),
                  qPrintable(panel()->textBrowser()->toPlainText().left(300)));
     QVERIFY(panel()->textBrowser()->toPlainText().contains(
         QStringLiteral("Drag it onto the model or double-click it in the list to add it.")));
@@ -131,7 +134,8 @@ void TestInfoOnScreen::collapsedDockCatchesUpWhenExpanded()
 {
     PanelDock *dock = window->infoDock();
     window->graphView()->createNodeAtCenter(QStringLiteral("HexSource"));
-    QTRY_VERIFY(panel()->textBrowser()->toPlainText().contains(QStringLiteral("Provides bytes written in hexadecimal")));
+    QTRY_VERIFY(panel()->textBrowser()->toPlainText().contains(
+        QStringLiteral("Provides bytes written in hexadecimal")));
 
     dock->setCollapsed(true);
     QTRY_VERIFY(!panel()->isVisible());
@@ -141,7 +145,8 @@ void TestInfoOnScreen::collapsedDockCatchesUpWhenExpanded()
 
     dock->setCollapsed(false);
     QTRY_VERIFY(panel()->isVisible());
-    QVERIFY(panel()->textBrowser()->toPlainText().contains(QStringLiteral("cryptographically secure random bytes")));
+    QVERIFY(panel()->textBrowser()->toPlainText().contains(
+        QStringLiteral("cryptographically secure random bytes")));
 }
 
 int main(int argc, char *argv[])

@@ -50,7 +50,7 @@ struct Canvas
     {
         NodeItem *node = scene.addNode(type, QPointF(260.0 * scene.nodes().size(), 0));
         if (node && !options.isEmpty())
-            node->model()->restore(QJsonObject{{"name", type}, {"options", options}});
+            node->model()->restore(QJsonObject {{"name", type}, {"options", options}});
         return node;
     }
 
@@ -113,9 +113,9 @@ void TestInfoPanel::construction()
     Canvas canvas;
     QCOMPARE(canvas.panel.objectName(), QStringLiteral("InfoPanel"));
     QVERIFY(canvas.panel.testAttribute(Qt::WA_StyledBackground));
-    QVERIFY(canvas.panel.styleSheet().endsWith(
-        QStringLiteral("\n#InfoPanel { background: #323232; }\n#infoBrowser { background: #323232; color: #d8d8d8; "
-                       "border: none; padding: 10px 12px; }\n")));
+    QVERIFY(canvas.panel.styleSheet().endsWith(QStringLiteral(
+        "\n#InfoPanel { background: #323232; }\n#infoBrowser { background: #323232; color: #d8d8d8; "
+        "border: none; padding: 10px 12px; }\n")));
     QTextBrowser *browser = canvas.panel.textBrowser();
     QCOMPARE(browser->objectName(), QStringLiteral("infoBrowser"));
     QVERIFY(browser->openExternalLinks());
@@ -132,21 +132,27 @@ void TestInfoPanel::states_data()
     // Pages: "text", "hex" (element pages), "several", "nothing", "palette".
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("pages");
-    QTest::newRow("select one") << QStringList{"one"} << QStringList{"text"};
-    QTest::newRow("add a second") << QStringList{"one", "two"} << QStringList{"text", "several"};
-    QTest::newRow("clear after an element") << QStringList{"one", "clear"} << QStringList{"text", "nothing"};
-    QTest::newRow("palette click") << QStringList{"palette"} << QStringList{"palette"};
-    QTest::newRow("clear keeps the palette page") << QStringList{"palette", "clear"} << QStringList{"palette", "palette"};
-    QTest::newRow("palette while selected") << QStringList{"one", "palette"} << QStringList{"text", "palette"};
-    QTest::newRow("select after palette") << QStringList{"palette", "other"} << QStringList{"palette", "hex"};
-    QTest::newRow("two after palette") << QStringList{"palette", "two"} << QStringList{"palette", "several"};
-    QTest::newRow("two then clear") << QStringList{"two", "clear"} << QStringList{"several", "nothing"};
-    QTest::newRow("switch element") << QStringList{"one", "other"} << QStringList{"text", "hex"};
-    QTest::newRow("a wire is no element") << QStringList{"one", "wire"} << QStringList{"text", "nothing"};
-    QTest::newRow("delete the shown element") << QStringList{"one", "delete"} << QStringList{"text", "nothing"};
-    QTest::newRow("clear the canvas") << QStringList{"other", "empty"} << QStringList{"hex", "nothing"};
-    QTest::newRow("palette survives deletion") << QStringList{"palette", "delete"}
-                                               << QStringList{"palette", "palette"};
+    QTest::newRow("select one") << QStringList {"one"} << QStringList {"text"};
+    QTest::newRow("add a second") << QStringList {"one", "two"} << QStringList {"text", "several"};
+    QTest::newRow("clear after an element")
+        << QStringList {"one", "clear"} << QStringList {"text", "nothing"};
+    QTest::newRow("palette click") << QStringList {"palette"} << QStringList {"palette"};
+    QTest::newRow("clear keeps the palette page")
+        << QStringList {"palette", "clear"} << QStringList {"palette", "palette"};
+    QTest::newRow("palette while selected")
+        << QStringList {"one", "palette"} << QStringList {"text", "palette"};
+    QTest::newRow("select after palette")
+        << QStringList {"palette", "other"} << QStringList {"palette", "hex"};
+    QTest::newRow("two after palette")
+        << QStringList {"palette", "two"} << QStringList {"palette", "several"};
+    QTest::newRow("two then clear") << QStringList {"two", "clear"} << QStringList {"several", "nothing"};
+    QTest::newRow("switch element") << QStringList {"one", "other"} << QStringList {"text", "hex"};
+    QTest::newRow("a wire is no element") << QStringList {"one", "wire"} << QStringList {"text", "nothing"};
+    QTest::newRow("delete the shown element")
+        << QStringList {"one", "delete"} << QStringList {"text", "nothing"};
+    QTest::newRow("clear the canvas") << QStringList {"other", "empty"} << QStringList {"hex", "nothing"};
+    QTest::newRow("palette survives deletion")
+        << QStringList {"palette", "delete"} << QStringList {"palette", "palette"};
 }
 
 void TestInfoPanel::states()
@@ -183,11 +189,14 @@ void TestInfoPanel::states()
         // Every change shows at once, without waiting for the scene's watcher.
         const QString shown = canvas.text();
         const QString &page = pages.at(i);
-        const QString where = step + QStringLiteral(" \u2192 ") + page + QStringLiteral(": ") + shown.left(200);
+        const QString where
+            = step + QStringLiteral(" \u2192 ") + page + QStringLiteral(": ") + shown.left(200);
         if (page == QLatin1String("text"))
-            QVERIFY2(shown.contains(QStringLiteral("Provides the typed text as UTF-8 bytes.")), qPrintable(where));
+            QVERIFY2(shown.contains(QStringLiteral("Provides the typed text as UTF-8 bytes.")),
+                     qPrintable(where));
         else if (page == QLatin1String("hex"))
-            QVERIFY2(shown.contains(QStringLiteral("Provides bytes written in hexadecimal")), qPrintable(where));
+            QVERIFY2(shown.contains(QStringLiteral("Provides bytes written in hexadecimal")),
+                     qPrintable(where));
         else if (page == QLatin1String("several"))
             QVERIFY2(shown.contains(QStringLiteral("2 elements selected. Select a single element to see its "
                                                    "description.")),
@@ -195,7 +204,8 @@ void TestInfoPanel::states()
         else if (page == QLatin1String("nothing"))
             QVERIFY2(shown.contains(nothingSelected), qPrintable(where));
         else if (page == QLatin1String("palette"))
-            QVERIFY2(shown.contains(QStringLiteral("Encrypts the plaintext with AES-128-CBC")) && shown.contains(addHint),
+            QVERIFY2(shown.contains(QStringLiteral("Encrypts the plaintext with AES-128-CBC"))
+                         && shown.contains(addHint),
                      qPrintable(where));
     }
 }
@@ -203,20 +213,25 @@ void TestInfoPanel::states()
 void TestInfoPanel::elementPage()
 {
     Canvas canvas;
-    NodeItem *key = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "000102030405060708090a0b0c0d0e0f"}});
-    NodeItem *cipher = canvas.add(QStringLiteral("AES Encrypt"), {{"cipher", "AES-128-GCM"}, {"padding", false}});
+    NodeItem *key
+        = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "000102030405060708090a0b0c0d0e0f"}});
+    NodeItem *cipher
+        = canvas.add(QStringLiteral("AES Encrypt"), {{"cipher", "AES-128-GCM"}, {"padding", false}});
     canvas.scene.connectPorts(key, 0, cipher, 1);
     canvas.select({cipher});
     const QString html = canvas.panel.pageHtml();
     // Header, summary and rating, then the status line.
-    QVERIFY(html.startsWith(InfoPanel::headerHtml(QStringLiteral("AES Encrypt"), QStringLiteral("Symmetric Ciphers/AES"))));
-    QVERIFY(html.contains(QStringLiteral("<p>Encrypts the plaintext with AES-128-GCM under a secret key.</p>")));
-    QVERIFY(html.contains(QStringLiteral("<p style='color:#d29922; margin-top:10px;'><b>Waiting:</b> Missing input: "
-                                         "Plaintext</p>")));
+    QVERIFY(html.startsWith(
+        InfoPanel::headerHtml(QStringLiteral("AES Encrypt"), QStringLiteral("Symmetric Ciphers/AES"))));
+    QVERIFY(
+        html.contains(QStringLiteral("<p>Encrypts the plaintext with AES-128-GCM under a secret key.</p>")));
+    QVERIFY(html.contains(
+        QStringLiteral("<p style='color:#d29922; margin-top:10px;'><b>Waiting:</b> Missing input: "
+                       "Plaintext</p>")));
     // Sections in order.
-    const QStringList order{QStringLiteral("<h3>INPUTS</h3>"), QStringLiteral("<h3>OUTPUTS</h3>"),
-                            QStringLiteral("<h3>SETTINGS</h3>"), QStringLiteral("<h3>HOW IT WORKS</h3>"),
-                            QStringLiteral("<h3>STANDARDS</h3>")};
+    const QStringList order {QStringLiteral("<h3>INPUTS</h3>"), QStringLiteral("<h3>OUTPUTS</h3>"),
+                             QStringLiteral("<h3>SETTINGS</h3>"), QStringLiteral("<h3>HOW IT WORKS</h3>"),
+                             QStringLiteral("<h3>STANDARDS</h3>")};
     qsizetype at = 0;
     for (const QString &section : order) {
         const qsizetype found = html.indexOf(section, at);
@@ -244,39 +259,58 @@ void TestInfoPanel::elementPage()
     canvas.scene.connectPorts(shortKey, 0, broken, 1);
     QCOMPARE(broken->model()->status(), int(graph::NodeModel::Error));
     canvas.select({broken});
-    QVERIFY(canvas.panel.pageHtml().contains(QStringLiteral("<p style='color:#f85149; margin-top:10px;'><b>Error:</b> %1</p>")
-                                                .arg(broken->model()->statusMessage().toHtmlEscaped())));
+    QVERIFY(canvas.panel.pageHtml().contains(
+        QStringLiteral("<p style='color:#f85149; margin-top:10px;'><b>Error:</b> %1</p>")
+            .arg(broken->model()->statusMessage().toHtmlEscaped())));
 
     // The page follows edits after the burst.
     canvas.select({cipher});
-    settle(canvas.scene, [&] { cipher->model()->restore(QJsonObject{{"name", "AES Encrypt"}, {"options", QJsonObject{{"cipher", "AES-128-ECB"}}}}); });
+    settle(canvas.scene, [&] {
+        cipher->model()->restore(
+            QJsonObject {{"name", "AES Encrypt"}, {"options", QJsonObject {{"cipher", "AES-128-ECB"}}}});
+    });
     QTRY_VERIFY(canvas.panel.pageHtml().contains(QStringLiteral("Encrypts the plaintext with AES-128-ECB")));
 }
 
 void TestInfoPanel::inputChecks_data()
 {
     QTest::addColumn<QString>("cipher");
-    QTest::addColumn<QString>("source");    // hex digits of the source, "-" for a source without a value
-    QTest::addColumn<int>("port");          // 1 key, 2 IV
-    QTest::addColumn<QString>("status");    // the status word on the card
-    QTest::addColumn<QString>("warning");   // "" for none
-    QTest::addColumn<QString>("value");     // a fragment of the value block
+    QTest::addColumn<QString>("source"); // hex digits of the source, "-" for a source without a value
+    QTest::addColumn<int>("port"); // 1 key, 2 IV
+    QTest::addColumn<QString>("status"); // the status word on the card
+    QTest::addColumn<QString>("warning"); // "" for none
+    QTest::addColumn<QString>("value"); // a fragment of the value block
     const QString key16 = QStringLiteral("000102030405060708090a0b0c0d0e0f");
     QTest::newRow("15-byte key for AES-128-GCM") << "AES-128-GCM" << key16.left(30) << 1 << "required"
                                                  << "This value has 15 bytes, but 16 are needed here."
                                                  << "<span class='muted'>15 bytes</span>";
-    QTest::newRow("16-byte key for AES-128-GCM") << "AES-128-GCM" << key16 << 1 << "required" << "" << "from Hex Source";
+    QTest::newRow("16-byte key for AES-128-GCM") << "AES-128-GCM" << key16 << 1 << "required"
+                                                 << ""
+                                                 << "from Hex Source";
     QTest::newRow("IV connected to ECB") << "AES-128-ECB" << key16 << 2 << "not used with these settings"
-                                         << "Connected, but ignored with the current settings." << "from Hex Source";
-    QTest::newRow("unconnected GCM IV") << "AES-128-GCM" << "" << 2 << "required" << ""
+                                         << "Connected, but ignored with the current settings."
+                                         << "from Hex Source";
+    QTest::newRow("unconnected GCM IV") << "AES-128-GCM"
+                                        << "" << 2 << "required"
+                                        << ""
                                         << "<span style='color:#d29922'>not connected \u2014 needed</span>";
-    QTest::newRow("unconnected ECB IV") << "AES-128-ECB" << "" << 2 << "not used with these settings" << "" << "";
-    QTest::newRow("unconnected CBC AAD") << "AES-128-CBC" << "" << 3 << "not used with these settings" << "" << "";
-    QTest::newRow("source without a value") << "AES-128-GCM" << "-" << 1 << "required" << ""
-                                            << "<span class='muted'>no value</span><br><span class='muted'>from AES "
-                                               "Encrypt</span>";
+    QTest::newRow("unconnected ECB IV") << "AES-128-ECB"
+                                        << "" << 2 << "not used with these settings"
+                                        << ""
+                                        << "";
+    QTest::newRow("unconnected CBC AAD") << "AES-128-CBC"
+                                         << "" << 3 << "not used with these settings"
+                                         << ""
+                                         << "";
+    QTest::newRow("source without a value")
+        << "AES-128-GCM"
+        << "-" << 1 << "required"
+        << ""
+        << "<span class='muted'>no value</span><br><span class='muted'>from AES "
+           "Encrypt</span>";
     // Blowfish takes keys of other lengths: a 32-byte key is no fault.
-    QTest::newRow("32-byte Blowfish key") << "BF-CBC" << key16 + key16 << 1 << "required" << ""
+    QTest::newRow("32-byte Blowfish key") << "BF-CBC" << key16 + key16 << 1 << "required"
+                                          << ""
                                           << "<span class='muted'>32 bytes</span>";
 }
 
@@ -289,8 +323,8 @@ void TestInfoPanel::inputChecks()
     QFETCH(QString, warning);
     QFETCH(QString, value);
     Canvas canvas;
-    const QString family = cipher.startsWith(QLatin1String("BF")) ? QStringLiteral("Legacy Cipher")
-                                                                  : QStringLiteral("AES");
+    const QString family
+        = cipher.startsWith(QLatin1String("BF")) ? QStringLiteral("Legacy Cipher") : QStringLiteral("AES");
     NodeItem *element = canvas.add(family + QStringLiteral(" Encrypt"), {{"cipher", cipher}});
     if (source == QLatin1String("-")) {
         // An element with missing inputs has no output value.
@@ -324,12 +358,14 @@ void TestInfoPanel::previewsChooseTextOrHex_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("short text") << "Hello" << "<span class='value'>\u201cHello\u201d</span>";
-    QTest::newRow("150 bytes") << QString(150, 'a')
-                               << QStringLiteral("<span class='value'>\u201c%1\u2026\u201d</span>").arg(QString(120, 'a'));
+    QTest::newRow("short text") << "Hello"
+                                << "<span class='value'>\u201cHello\u201d</span>";
+    QTest::newRow("150 bytes") << QString(
+        150, 'a') << QStringLiteral("<span class='value'>\u201c%1\u2026\u201d</span>").arg(QString(120, 'a'));
     QTest::newRow("250 bytes") << QString(250, 'a') << "<span class='value'>61616161";
     QTest::newRow("right-to-left override") << QStringLiteral("invoice\u202egpj.exe") << "6E766F696365E280";
-    QTest::newRow("empty") << "" << "<span class='muted'>empty</span>";
+    QTest::newRow("empty") << ""
+                           << "<span class='muted'>empty</span>";
 }
 
 void TestInfoPanel::previewsChooseTextOrHex()
@@ -345,8 +381,9 @@ void TestInfoPanel::previewsChooseTextOrHex()
 void TestInfoPanel::markupStaysText()
 {
     Canvas canvas;
-    const QString hostile = QStringLiteral("<img src=\"file:///etc/passwd\"><a href=\"https://example.org/\">link</a> "
-                                           "%1%2&amp;");
+    const QString hostile
+        = QStringLiteral("<img src=\"file:///etc/passwd\"><a href=\"https://example.org/\">link</a> "
+                         "%1%2&amp;");
     NodeItem *source = canvas.add(QStringLiteral("Text Source"), {{"text", hostile}});
     NodeItem *digest = canvas.add(QStringLiteral("SHA2-256"));
     canvas.scene.connectPorts(source, 0, digest, 0);
@@ -390,8 +427,10 @@ void TestInfoPanel::paletteEntryPage()
     QVERIFY(!html.contains(QStringLiteral("SETTINGS")));
     QVERIFY(!html.contains(QStringLiteral("Waiting:")));
     QVERIFY(!html.contains(QStringLiteral("not connected")));
-    QVERIFY(html.contains(QStringLiteral("style='font-size:11px;'>required \u00b7 \u2265 16 bytes recommended")));
-    QVERIFY(html.endsWith(QStringLiteral("<p class='muted' style='margin-top:14px;'>") + addHint + QStringLiteral("</p>")));
+    QVERIFY(
+        html.contains(QStringLiteral("style='font-size:11px;'>required \u00b7 \u2265 16 bytes recommended")));
+    QVERIFY(html.endsWith(QStringLiteral("<p class='muted' style='margin-top:14px;'>") + addHint
+                          + QStringLiteral("</p>")));
 
     canvas.panel.showModel(QStringLiteral("No Such Element"));
     QVERIFY(canvas.panel.pageHtml().isEmpty());
@@ -409,8 +448,8 @@ void TestInfoPanel::palettePageIsBuiltOncePerType()
     auto counts = std::make_shared<Counts>();
     auto counting = std::make_shared<graph::ModelRegistry>();
     const std::shared_ptr<graph::ModelRegistry> real = catalogue();
-    for (const QString &name : {QStringLiteral("RSA Key Pair"), QStringLiteral("AES Encrypt"),
-                                QStringLiteral("Text Source")}) {
+    for (const QString &name :
+         {QStringLiteral("RSA Key Pair"), QStringLiteral("AES Encrypt"), QStringLiteral("Text Source")}) {
         counting->registerModel(real->category(name), [real, name, counts] {
             std::unique_ptr<graph::NodeModel> model = real->create(name);
             counts->built[name] += 1;
@@ -442,7 +481,8 @@ void TestInfoPanel::palettePageIsBuiltOncePerType()
     QSignalSpy contents(canvas.panel.textBrowser()->document(), &QTextDocument::contentsChanged);
     for (int edit = 0; edit < 20; ++edit) {
         settle(canvas.scene, [&] {
-            text->model()->restore(QJsonObject{{"name", "Text Source"}, {"options", QJsonObject{{"text", QString::number(edit)}}}});
+            text->model()->restore(QJsonObject {{"name", "Text Source"},
+                                                {"options", QJsonObject {{"text", QString::number(edit)}}}});
         });
     }
     QCOMPARE(counts->built.value(QStringLiteral("RSA Key Pair")), 1);
@@ -464,7 +504,8 @@ void TestInfoPanel::waitsWhileHidden()
     canvas.panel.hide();
     QSignalSpy contents(canvas.panel.textBrowser()->document(), &QTextDocument::contentsChanged);
     settle(canvas.scene, [&] {
-        source->model()->restore(QJsonObject{{"name", "Text Source"}, {"options", QJsonObject{{"text", "second"}}}});
+        source->model()->restore(
+            QJsonObject {{"name", "Text Source"}, {"options", QJsonObject {{"text", "second"}}}});
     });
     canvas.panel.showModel(QStringLiteral("AES Encrypt"));
     canvas.select({source});
@@ -479,7 +520,8 @@ void TestInfoPanel::keepsTheScrollPosition()
 {
     Canvas canvas;
     canvas.panel.resize(300, 240);
-    NodeItem *key = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "00112233445566778899aabbccddeeff"}});
+    NodeItem *key
+        = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "00112233445566778899aabbccddeeff"}});
     NodeItem *cipher = canvas.add(QStringLiteral("AES Decrypt"), {{"cipher", "AES-128-GCM"}});
     NodeItem *other = canvas.add(QStringLiteral("AES Encrypt"), {{"cipher", "AES-128-GCM"}});
     canvas.scene.connectPorts(key, 0, cipher, 1);
@@ -491,7 +533,8 @@ void TestInfoPanel::keepsTheScrollPosition()
     // An edit that changes the page keeps the reader where they were.
     const QString before = canvas.panel.pageHtml();
     settle(canvas.scene, [&] {
-        key->model()->restore(QJsonObject{{"name", "HexSource"}, {"options", QJsonObject{{"hexdata", "ff"}}}});
+        key->model()->restore(
+            QJsonObject {{"name", "HexSource"}, {"options", QJsonObject {{"hexdata", "ff"}}}});
     });
     QVERIFY(canvas.panel.pageHtml() != before);
     QCOMPARE(bar->value(), 350);
