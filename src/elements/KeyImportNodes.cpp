@@ -5,6 +5,7 @@
 #include "Pkcs12Reader.h"
 #include "codegen/CodeWriter.h"
 
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -193,6 +194,13 @@ QList<QByteArray> pkcs12ImportCompute(const CryptoModel &model, const CryptoInpu
     return {contents.privateKey, contents.certificate};
 }
 
+// The password stays hidden on the canvas, and in screenshots of it, except while it is edited.
+void addPasswordEdit(CryptoModel &model)
+{
+    model.addLineEdit(QStringLiteral("password"), QStringLiteral("Password"), defaultPkcs12Password())
+        ->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+}
+
 } // namespace
 
 void addPrivateKeySource(graph::ModelRegistry &registry)
@@ -213,7 +221,7 @@ void addPkcs12Export(graph::ModelRegistry &registry)
     spec.inputs = {QStringLiteral("Private key"), QStringLiteral("Certificate?")};
     spec.outputs = {QStringLiteral("PKCS #12")};
     spec.setup = [](CryptoModel &model) {
-        model.addLineEdit(QStringLiteral("password"), QStringLiteral("Password"), defaultPkcs12Password());
+        addPasswordEdit(model);
         model.addLineEdit(QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("key"));
     };
     spec.compute = pkcs12ExportCompute;
@@ -236,9 +244,7 @@ void addPkcs12Import(graph::ModelRegistry &registry)
     spec.name = QStringLiteral("PKCS #12 Import");
     spec.inputs = {QStringLiteral("PKCS #12")};
     spec.outputs = {QStringLiteral("Private key"), QStringLiteral("Certificate")};
-    spec.setup = [](CryptoModel &model) {
-        model.addLineEdit(QStringLiteral("password"), QStringLiteral("Password"), defaultPkcs12Password());
-    };
+    spec.setup = [](CryptoModel &model) { addPasswordEdit(model); };
     spec.compute = pkcs12ImportCompute;
     add(registry, QStringLiteral("Key Tools"), spec, [](CryptoModel &model, CodeWriter &writer) {
         writer.helpers.insert(QStringLiteral("pkcs12"));

@@ -223,6 +223,11 @@ QString InfoPanel::optionValueText(const QString &key, const QJsonValue &value)
         return QString::number(n);
     }
     if (value.isString()) {
+        // Like the canvas, the panel never shows a password.
+        if (key == QLatin1String("password"))
+            return value.toString().isEmpty()
+                ? QString()
+                : QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
         // A long text (a pasted key, a large message) is shown like a value preview.
         const QString text = value.toString();
         if (text.size() * 3 <= previewBytes)

@@ -237,6 +237,14 @@ void TestPkcs12::options()
     QCOMPARE(importer.model->optionText(QStringLiteral("password")), QStringLiteral("mosswelk"));
     QCOMPARE(importer.model->portLabel(graph::PortType::Out, 1), QStringLiteral("Certificate"));
     QCOMPARE(importer.message(), QStringLiteral("Missing input: PKCS #12"));
+    for (const Element *element : {&exporter, &importer}) {
+        QLineEdit *password = nullptr;
+        for (QLineEdit *edit : element->model->detailsWidget()->findChildren<QLineEdit *>())
+            if (edit->text() == QLatin1String("mosswelk"))
+                password = edit;
+        QVERIFY(password);
+        QCOMPARE(password->echoMode(), QLineEdit::PasswordEchoOnEdit);
+    }
 
     const Element source = make(QStringLiteral("Private Key"));
     QCOMPARE(source.message(), QStringLiteral("Enter a private key"));

@@ -324,6 +324,11 @@ void TestInfoCards::optionValueText_data()
     QTest::newRow("other bool on") << "repeat" << QJsonValue(true) << "yes";
     QTest::newRow("other bool off") << "repeat" << QJsonValue(false) << "no";
     QTest::newRow("string") << "cipher" << QJsonValue(QStringLiteral("AES-128-GCM")) << "AES-128-GCM";
+    QTest::newRow("password hidden") << "password" << QJsonValue(QStringLiteral("mosswelk"))
+                                     << "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
+    QTest::newRow("long password hidden alike") << "password" << QJsonValue(QString(300, QLatin1Char('p')))
+                                                << "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
+    QTest::newRow("empty password") << "password" << QJsonValue(QString()) << "";
     QTest::newRow("null") << "cipher" << QJsonValue() << "";
     QTest::newRow("array") << "cipher" << QJsonValue(QJsonArray {1}) << "";
     QTest::newRow("object") << "cipher" << QJsonValue(QJsonObject {{"a", 1}}) << "";
