@@ -124,7 +124,9 @@ bool sourceDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
             "Use it for messages, passwords, labels (HKDF info) or associated data.");
     } else if (name == QLatin1String("HexSource")) {
         doc.summary = QStringLiteral("Provides bytes written in hexadecimal, e.g. a test vector key or IV.");
-        doc.details << QStringLiteral("Spaces and other non-hex characters are ignored.");
+        doc.details << QStringLiteral(
+            "White space between the digits is ignored; any other character, or an odd number of digits, is "
+            "an error.");
     } else if (name == QLatin1String("Private Key")) {
         doc.summary
             = QStringLiteral("A private key you enter yourself, e.g. a key from a test vector, a .pem file "

@@ -140,7 +140,8 @@ void TestElementDoc::sourcesLogicAndTools_data()
     QTest::newRow("hex source") << "HexSource"
                                 << "Sources" << QJsonObject()
                                 << "Provides bytes written in hexadecimal, e.g. a test vector key or IV."
-                                << None << "" << L {"non-hex characters are ignored"} << L {};
+                                << None << ""
+                                << L {"any other character, or an odd number of digits, is an error"} << L {};
     // The caption is not the type name.
     QTest::newRow("hex source caption")
         << "Hex Source"
