@@ -1,8 +1,8 @@
 // 100 MB through a cipher Encrypt element and through a bare EVP encryption loop over the
 // same buffer, in the same run: the element should cost no more than its cipher.
-#include "CipherNodes.h"
-#include "CryptoModel.h"
-#include "OpenSslHelpers.h"
+#include "elements/catalogue/CipherNodes.h"
+#include "elements/model/CryptoModel.h"
+#include "elements/model/OpenSslHelpers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // generateCode for 500 elements of the real catalogue, in both languages: the code panel
 // regenerates after every burst of edits, so one generation should stay under 20 ms.
 #include "CodegenModel.h"
-#include "CryptoNodes.h"
-#include "OpenSslHelpers.h"
 #include "codegen/CodeGenerator.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/OpenSslHelpers.h"
 
 #include "graph/GraphScene.h"
 

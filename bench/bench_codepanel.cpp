@@ -5,8 +5,8 @@
 //   bench_codepanel [runs]   (default 21)
 #include "CodegenModel.h"
 #include "codegen/CodePanel.h"
-#include "elements/CryptoNodes.h"
-#include "elements/OpenSslHelpers.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
 #include "graph/SceneWatcher.h"

@@ -1,7 +1,8 @@
 // Start-up cost of the element catalogue: registering every type (each builds and
 // evaluates one probe model) and building one element of each type afterwards.
-#include "CryptoNodes.h"
-#include "OpenSslHelpers.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/catalogue/SourceNodes.h"
+#include "elements/model/OpenSslHelpers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // 100 MB through a hash element and through a bare EVP digest loop over the same buffer,
 // in the same run: the element should cost no more than its digest (no copy of the data).
-#include "CryptoModel.h"
-#include "HashMacKdfNodes.h"
-#include "OpenSslHelpers.h"
+#include "elements/catalogue/HashMacKdfNodes.h"
+#include "elements/model/CryptoModel.h"
+#include "elements/model/OpenSslHelpers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

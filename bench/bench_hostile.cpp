@@ -1,10 +1,11 @@
 // Opens each crafted project of tests/hostile as the main window does, with the settings'
 // own value size limit, and reports how long it takes and how far the process grows.
 //     bench_hostile tests/hostile/*.json
-#include "CryptoNodes.h"
-#include "OpenSslHelpers.h"
-#include "PublicKey.h"
-#include "ValueSizeLimit.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/catalogue/PublicKey.h"
+#include "elements/model/CryptoModel.h"
+#include "elements/model/OpenSslHelpers.h"
+#include "elements/model/ValueSizeLimit.h"
 
 #include "graph/GraphScene.h"
 

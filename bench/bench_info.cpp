@@ -5,8 +5,8 @@
 //   3. 20 canvas edits while that palette page is shown.
 // Counts the key pairs generated for the panel's throwaway elements (must be 0).
 //   bench_info [runs]   (default 20)
-#include "elements/CryptoNodes.h"
-#include "elements/OpenSslHelpers.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/ModelRegistry.h"
 #include "graph/NodeItem.h"

@@ -1,10 +1,10 @@
 // Times one evaluation of the encapsulation, public-key encryption, PKCS #12 and
 // Private Key elements: what a user waits for on each input change or keystroke.
-#include "CryptoNodes.h"
-#include "KeyCodecs.h"
-#include "KeyTools.h"
-#include "OpenSslHelpers.h"
-#include "PublicKey.h"
+#include "elements/catalogue/KeyTools.h"
+#include "elements/catalogue/PublicKey.h"
+#include "elements/model/CryptoModel.h"
+#include "elements/model/KeyCodecs.h"
+#include "elements/model/OpenSslHelpers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

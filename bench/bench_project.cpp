@@ -1,8 +1,8 @@
 // The project file and the undo history at 500 elements of the real catalogue:
 // loading the project, undoing and redoing one edit, and the per-burst cost of
 // the history's snapshot (serialise the scene and compare it with the last one).
-#include "CryptoNodes.h"
-#include "OpenSslHelpers.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/OpenSslHelpers.h"
 
 #include "graph/GraphScene.h"
 #include "graph/UndoHistory.h"

@@ -1,10 +1,11 @@
 // Measures what the public-key elements cost at start and on opening a project:
 // registering the whole catalogue (each key pair probe generates its default key),
 // opening a project of ten RSA 4096 key pairs, and one sign plus verify per family.
-#include "CryptoNodes.h"
-#include "KeyCodecs.h"
-#include "OpenSslHelpers.h"
-#include "PublicKey.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/catalogue/PublicKey.h"
+#include "elements/model/CryptoModel.h"
+#include "elements/model/KeyCodecs.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
 

@@ -1,6 +1,6 @@
 #include "AboutDialog.h"
 
-#include "Constants.h"
+#include "theme/Constants.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,14 +1,14 @@
 #include "MainWindow.h"
+#include "elements/model/CryptoModel.h"
 #include "ui_MainWindow.h"
 
 #include "AboutDialog.h"
 #include "NodePalette.h"
 #include "PanelDock.h"
-#include "PanelTheme.h"
 #include "codegen/CodePanel.h"
 #include "diagram/DiagramPanel.h"
-#include "elements/CryptoNodes.h"
-#include "elements/PublicKey.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/catalogue/PublicKey.h"
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
 #include "graph/ModelRegistry.h"
@@ -16,6 +16,7 @@
 #include "graph/SceneWatcher.h"
 #include "graph/UndoHistory.h"
 #include "info/InfoPanel.h"
+#include "theme/PanelTheme.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

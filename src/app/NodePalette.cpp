@@ -1,9 +1,9 @@
 #include "NodePalette.h"
 
-#include "Constants.h"
 #include "PaletteDelegate.h"
-#include "PanelTheme.h"
 #include "graph/ModelRegistry.h"
+#include "theme/Constants.h"
+#include "theme/PanelTheme.h"
 
 #include <QAction>
 #include <QDrag>

@@ -1,6 +1,6 @@
 #include "PanelDock.h"
 
-#include "PanelTheme.h"
+#include "theme/PanelTheme.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "Startup.h"
 
-#include "elements/OpenSslHelpers.h"
+#include "elements/model/OpenSslHelpers.h"
 
 #include <QApplication>
 #include <QIcon>

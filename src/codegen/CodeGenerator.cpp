@@ -2,7 +2,7 @@
 
 #include "CodeHelpers.h"
 #include "ProgramSkeleton.h"
-#include "elements/CryptoModel.h"
+#include "elements/model/CryptoModel.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
 #include "graph/WireItem.h"

@@ -2,10 +2,10 @@
 
 #include "CodeGenerator.h"
 #include "CodeHighlighter.h"
-#include "app/Constants.h"
-#include "app/PanelTheme.h"
 #include "graph/GraphScene.h"
 #include "graph/SceneWatcher.h"
+#include "theme/Constants.h"
+#include "theme/PanelTheme.h"
 
 #include <QApplication>
 #include <QButtonGroup>

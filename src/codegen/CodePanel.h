@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CodeWriter.h"
+#include "elements/code/CodeWriter.h"
 
 #include <QPointer>
 #include <QString>

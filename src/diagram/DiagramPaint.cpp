@@ -1,8 +1,8 @@
-#include "Constants.h"
 #include "Diagram.h"
 #include "DiagramFonts.h"
 #include "DiagramStyle.h"
 #include "Polyline.h"
+#include "theme/Constants.h"
 
 #include <QFontMetricsF>
 #include <QLineF>

@@ -1,8 +1,8 @@
 #include "DiagramPanel.h"
 
-#include "Constants.h"
 #include "DiagramCanvas.h"
-#include "PanelTheme.h"
+#include "theme/Constants.h"
+#include "theme/PanelTheme.h"
 
 #include "graph/GraphScene.h"
 #include "graph/SceneWatcher.h"

@@ -5,7 +5,7 @@
 #include "ProjectFile.h"
 #include "WireItem.h"
 
-#include "app/Constants.h"
+#include "theme/Constants.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -3,7 +3,7 @@
 #include "GraphScene.h"
 #include "WireItem.h"
 
-#include "app/ElementTheme.h"
+#include "theme/ElementTheme.h"
 
 #include <QCursor>
 #include <QFontMetricsF>

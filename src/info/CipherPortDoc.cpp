@@ -1,7 +1,7 @@
 #include "CipherPortDoc.h"
 
 #include "DocSupport.h"
-#include "elements/OpenSslHelpers.h"
+#include "elements/model/OpenSslHelpers.h"
 
 #include <openssl/err.h>
 

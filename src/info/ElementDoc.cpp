@@ -4,7 +4,7 @@
 #include "DocSupport.h"
 #include "HashMacKdfDoc.h"
 #include "PublicKeyDoc.h"
-#include "app/Constants.h"
+#include "theme/Constants.h"
 
 #include <QHash>
 

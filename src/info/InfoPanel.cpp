@@ -1,13 +1,14 @@
 #include "InfoPanel.h"
+#include "elements/model/CryptoModel.h"
 
-#include "app/Constants.h"
-#include "app/PanelTheme.h"
-#include "elements/PublicKey.h"
+#include "elements/catalogue/PublicKey.h"
 #include "graph/GraphScene.h"
 #include "graph/ModelRegistry.h"
 #include "graph/NodeItem.h"
 #include "graph/SceneWatcher.h"
 #include "graph/WireItem.h"
+#include "theme/Constants.h"
+#include "theme/PanelTheme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // The HTML fragments of the information panel's pages.
 #include "InfoPanel.h"
 
-#include "app/PanelTheme.h"
+#include "theme/PanelTheme.h"
 
 #include <QHash>
 #include <QStringView>

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the tests on a real X screen share: counting the pixels of a colour, photographing a
-// widget as the X server shows it, and a main that keeps the settings in a throwaway home.
+// widget as the X server shows it.
 #include <QApplication>
 #include <QColor>
 #include <QFile>
@@ -13,6 +13,15 @@
 #include <QWidget>
 
 #include <cstdlib>
+
+// The throwaway settings home the test program's main made for this run.
+inline QString settingsHome()
+{
+    const QString home = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+    if (home.isEmpty())
+        qFatal("XDG_CONFIG_HOME is not set");
+    return home;
+}
 
 inline int pixelsNear(const QImage &image, const QColor &color, int tolerance = 10)
 {
@@ -52,17 +61,4 @@ inline QImage photographWidget(QWidget *window, QWidget *widget, const QString &
         qWarning("cannot save %s", qPrintable(path));
     qInfo("screenshot: %s", qPrintable(path));
     return shot;
-}
-
-// Runs the test with its settings in a new, empty home; Test has a `settingsHome` member.
-template<class Test> int runOnScreenTest(int argc, char *argv[])
-{
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 2;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    QApplication app(argc, argv);
-    Test test;
-    test.settingsHome = &home;
-    return QTest::qExec(&test, argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "app/AboutDialog.h"
-#include "app/Constants.h"
+#include "support/TestRegistry.h"
+#include "theme/Constants.h"
 
 #include <QDialog>
 #include <QFile>
@@ -195,5 +196,5 @@ void TestAbout::noticesFromAboutGoWithIt()
     QVERIFY(notices.isNull());
 }
 
-QTEST_MAIN(TestAbout)
+TEMBRIX_TEST(TestAbout)
 #include "tst_about.moc"

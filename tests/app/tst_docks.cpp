@@ -1,4 +1,5 @@
 #include "app/PanelDock.h"
+#include "support/TestRegistry.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -301,5 +302,5 @@ void TestDocks::sideFollowsArea()
     QTRY_VERIFY(!strip->onRight);
 }
 
-QTEST_MAIN(TestDocks)
+TEMBRIX_TEST(TestDocks)
 #include "tst_docks.moc"

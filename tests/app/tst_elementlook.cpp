@@ -1,10 +1,11 @@
 // Draws every element type of the catalogue as the canvas shows it and measures, on the
 // picture, each text against the background it sits on: caption, port labels, status
 // strip and every label, field, box and button of the element's editor.
-#include "elements/CryptoNodes.h"
-#include "elements/OpenSslHelpers.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
+#include "support/TestRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -289,5 +290,5 @@ void TestElementLook::everyTextIsReadable()
     }
 }
 
-QTEST_MAIN(TestElementLook)
+TEMBRIX_TEST(TestElementLook)
 #include "tst_elementlook.moc"

@@ -5,10 +5,11 @@
 
 #include "app/MainWindow.h"
 #include "app/Startup.h"
-#include "elements/CryptoNodes.h"
-#include "elements/ValueSizeLimit.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/ValueSizeLimit.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
+#include "support/TestRegistry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -240,5 +241,5 @@ void TestHostileProjects::open()
     QVERIFY2(peakMemory() < (qint64(2) << 30), qPrintable(QString::number(peakMemory())));
 }
 
-QTEST_MAIN(TestHostileProjects)
+TEMBRIX_TEST(TestHostileProjects)
 #include "tst_hostileprojects.moc"

@@ -2,11 +2,12 @@
 #include "app/NodePalette.h"
 #include "app/PanelDock.h"
 #include "app/Startup.h"
-#include "elements/CryptoNodes.h"
+#include "elements/catalogue/CryptoNodes.h"
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
 #include "graph/NodeItem.h"
 #include "graph/UndoHistory.h"
+#include "support/TestRegistry.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1043,5 +1044,5 @@ void TestMainWindow::helpMenu()
         QVERIFY(dialog->windowTitle() != QLatin1String("About Tembrix"));
 }
 
-QTEST_MAIN(TestMainWindow)
+TEMBRIX_TEST(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -1,12 +1,14 @@
 // Starts Tembrix the way main does, on a real X server (Xvfb), with a settings folder
 // of its own, photographs the screen and checks what a user would see. The picture is
 // kept next to the test program.
+#include "OnScreenSupport.h"
 #include "app/MainWindow.h"
 #include "app/NodePalette.h"
 #include "app/PanelDock.h"
-#include "app/PanelTheme.h"
 #include "app/Startup.h"
 #include "graph/GraphView.h"
+#include "support/TestRegistry.h"
+#include "theme/PanelTheme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -57,8 +59,6 @@ class TestOnScreen : public QObject
 {
     Q_OBJECT
 public:
-    QTemporaryDir *settingsHome = nullptr;
-
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
@@ -75,7 +75,7 @@ void TestOnScreen::initTestCase()
     setUpApplication();
     // The settings land in the fresh folder, not in the home of whoever runs the test.
     const QString file = QSettings().fileName();
-    QVERIFY2(file.startsWith(settingsHome->path()), qPrintable(file));
+    QVERIFY2(file.startsWith(settingsHome()), qPrintable(file));
     QVERIFY(!QFile::exists(file));
 
     window = std::make_unique<MainWindow>();
@@ -182,16 +182,6 @@ void TestOnScreen::windowAsSeen()
     QCOMPARE(window->zoomLevel()->text(), QString("100%"));
 }
 
-int main(int argc, char *argv[])
-{
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 2;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    QApplication app(argc, argv);
-    TestOnScreen test;
-    test.settingsHome = &home;
-    return QTest::qExec(&test, argc, argv);
-}
+TEMBRIX_TEST(TestOnScreen)
 
 #include "tst_onscreen.moc"

@@ -1,9 +1,10 @@
 #include "FakeModel.h"
-#include "app/Constants.h"
 #include "app/NodePalette.h"
-#include "app/PanelTheme.h"
-#include "elements/CryptoNodes.h"
-#include "elements/OpenSslHelpers.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/OpenSslHelpers.h"
+#include "support/TestRegistry.h"
+#include "theme/Constants.h"
+#include "theme/PanelTheme.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -369,5 +370,5 @@ void TestPalette::wholeCatalogue()
     QCOMPARE(listed, names);
 }
 
-QTEST_MAIN(TestPalette)
+TEMBRIX_TEST(TestPalette)
 #include "tst_palette.moc"

@@ -6,9 +6,10 @@
 #include "ProgramRunner.h"
 #include "codegen/CodeHelpers.h"
 #include "codegen/ProgramSkeleton.h"
-#include "elements/CipherNodes.h"
-#include "elements/CryptoModel.h"
-#include "elements/OpenSslHelpers.h"
+#include "elements/catalogue/CipherNodes.h"
+#include "elements/model/CryptoModel.h"
+#include "elements/model/OpenSslHelpers.h"
+#include "support/TestRegistry.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -477,5 +478,5 @@ void TestCipherMatrix::python()
     compare(Python);
 }
 
-QTEST_MAIN(TestCipherMatrix)
+TEMBRIX_TEST(TestCipherMatrix)
 #include "tst_ciphermatrix.moc"

@@ -1,9 +1,11 @@
 #include "codegen/CodeGenerator.h"
 #include "codegen/CodeHelpers.h"
 #include "codegen/ProgramSkeleton.h"
-#include "elements/CryptoNodes.h"
-#include "elements/OpenSslHelpers.h"
+#include "elements/catalogue/ElementRegistration.h"
+#include "elements/model/CryptoModel.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
+#include "support/TestRegistry.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -427,5 +429,5 @@ void TestCodeGenerator::pythonWithoutPackage()
     QVERIFY(!program.contains(QStringLiteral("cryptography.__version__")));
 }
 
-QTEST_MAIN(TestCodeGenerator)
+TEMBRIX_TEST(TestCodeGenerator)
 #include "tst_codegenerator.moc"

@@ -3,13 +3,16 @@
 // not regenerate, and the highlighter's rules.
 #include "codegen/CodeHighlighter.h"
 #include "codegen/CodePanel.h"
-#include "elements/CryptoNodes.h"
-#include "elements/EncodingNodes.h"
-#include "elements/HashMacKdfNodes.h"
-#include "elements/OpenSslHelpers.h"
+#include "elements/catalogue/ElementRegistration.h"
+#include "elements/catalogue/EncodingNodes.h"
+#include "elements/catalogue/HashMacKdfNodes.h"
+#include "elements/catalogue/SourceNodes.h"
+#include "elements/model/CryptoModel.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
 #include "graph/SceneWatcher.h"
+#include "support/TestRegistry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -437,5 +440,5 @@ void TestCodePanel::hiddenPageWaits()
     QVERIFY(page.panel.code().contains(QLatin1String("// MD5")));
 }
 
-QTEST_MAIN(TestCodePanel)
+TEMBRIX_TEST(TestCodePanel)
 #include "tst_codepanel.moc"

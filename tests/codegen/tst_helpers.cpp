@@ -1,12 +1,12 @@
 #include "ProgramRunner.h"
 #include "codegen/CodeHelpers.h"
 #include "codegen/ProgramSkeleton.h"
-#include "elements/CipherNodes.h"
-#include "elements/CryptoNodes.h"
-#include "elements/EncodingNodes.h"
-#include "elements/KeyCodecs.h"
-#include "elements/OpenSslHelpers.h"
-#include "elements/PublicKey.h"
+#include "elements/catalogue/CipherNodes.h"
+#include "elements/catalogue/EncodingNodes.h"
+#include "elements/catalogue/PublicKey.h"
+#include "elements/model/KeyCodecs.h"
+#include "elements/model/OpenSslHelpers.h"
+#include "support/TestRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -450,5 +450,5 @@ void TestHelpers::pythonStopsOnAnOldPackage()
                         "pip install --upgrade cryptography\n"));
 }
 
-QTEST_MAIN(TestHelpers)
+TEMBRIX_TEST(TestHelpers)
 #include "tst_helpers.moc"

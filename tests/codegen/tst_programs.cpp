@@ -1,10 +1,11 @@
 #include "ProgramRunner.h"
 #include "codegen/CodeGenerator.h"
-#include "elements/CryptoNodes.h"
-#include "elements/OpenSslHelpers.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
 #include "graph/WireItem.h"
+#include "support/TestRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -449,5 +450,5 @@ void TestPrograms::python()
     check(Python);
 }
 
-QTEST_MAIN(TestPrograms)
+TEMBRIX_TEST(TestPrograms)
 #include "tst_programs.moc"

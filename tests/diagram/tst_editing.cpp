@@ -1,9 +1,10 @@
 // Hit tests, moving boxes, dragging wire segments and their stored form, and painting.
 #include "GeometryChecks.h"
+#include "support/TestRegistry.h"
 
-#include "Constants.h"
 #include "diagram/Diagram.h"
 #include "diagram/DiagramStyle.h"
+#include "theme/Constants.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -282,5 +283,5 @@ void TestEditing::boxesAndOperators()
     QVERIFY(inkIn(image, QRect(int(o.left()) + 4, int(o.center().y()) - 1, 4, 2)) > 0);
 }
 
-QTEST_MAIN(TestEditing)
+TEMBRIX_TEST(TestEditing)
 #include "tst_editing.moc"

@@ -1,6 +1,7 @@
 // The diagram's geometry on records alone: layers, ordering, sizes, anchors, slots, margins
 // and the faults the routed wires must not have.
 #include "GeometryChecks.h"
+#include "support/TestRegistry.h"
 
 #include "diagram/Diagram.h"
 #include "diagram/LayerOrdering.h"
@@ -478,5 +479,5 @@ void TestLayout::sameRecordsSameGeometry()
     QCOMPARE(a.size, b.size);
 }
 
-QTEST_MAIN(TestLayout)
+TEMBRIX_TEST(TestLayout)
 #include "tst_layout.moc"

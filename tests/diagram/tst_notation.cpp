@@ -4,6 +4,7 @@
 #include "diagram/DiagramNotation.h"
 #include "diagram/DiagramText.h"
 #include "diagram/PortSymbols.h"
+#include "support/TestRegistry.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -439,5 +440,5 @@ void TestNotation::copiesAreIndependent()
     QVERIFY(d.offsets.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestNotation)
+TEMBRIX_TEST(TestNotation)
 #include "tst_notation.moc"

@@ -1,6 +1,7 @@
 // The diagram panel offscreen: fitting, gestures on the canvas and what they store in the
 // project, Reset layout, export and copy.
 #include "FigureModel.h"
+#include "support/TestRegistry.h"
 
 #include "diagram/DiagramCanvas.h"
 #include "diagram/DiagramPanel.h"
@@ -545,5 +546,5 @@ void TestPanel::copyImage()
     QCOMPARE(copied.size(), QSize(int(std::ceil(size.width() * 2)), int(std::ceil(size.height() * 2))));
 }
 
-QTEST_MAIN(TestPanel)
+TEMBRIX_TEST(TestPanel)
 #include "tst_panel.moc"

@@ -1,6 +1,7 @@
 // Building the diagram from a scene: edges through hidden elements, the names of values,
 // the value labels, determinism, and the manual layout kept in the project.
 #include "FigureModel.h"
+#include "support/TestRegistry.h"
 
 #include "diagram/Diagram.h"
 #include "graph/GraphScene.h"
@@ -514,5 +515,5 @@ void TestScene::layoutSurvivesSaveLoadAndUndo()
     QCOMPARE(shape(undone), shape(stored));
 }
 
-QTEST_MAIN(TestScene)
+TEMBRIX_TEST(TestScene)
 #include "tst_scene.moc"

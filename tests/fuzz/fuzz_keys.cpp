@@ -4,9 +4,9 @@
 
 #include "FuzzTarget.h"
 
-#include "elements/KeyCodecs.h"
-#include "elements/OpenSslHelpers.h"
-#include "elements/Pkcs12Reader.h"
+#include "elements/catalogue/Pkcs12Reader.h"
+#include "elements/model/KeyCodecs.h"
+#include "elements/model/OpenSslHelpers.h"
 
 #include <openssl/err.h>
 #include <openssl/pkcs12.h>

@@ -3,11 +3,12 @@
 // same bytes.
 
 #include "FuzzTarget.h"
+#include "elements/model/CryptoModel.h"
 
-#include "elements/CryptoNodes.h"
-#include "elements/OpenSslHelpers.h"
-#include "elements/PublicKey.h"
-#include "elements/ValueSizeLimit.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/catalogue/PublicKey.h"
+#include "elements/model/OpenSslHelpers.h"
+#include "elements/model/ValueSizeLimit.h"
 #include "graph/GraphScene.h"
 
 #include <QApplication>

@@ -1,4 +1,5 @@
 #include "RecordingModel.h"
+#include "support/TestRegistry.h"
 
 #include "graph/GraphScene.h"
 #include "graph/WireItem.h"
@@ -525,5 +526,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(GraphSceneTest)
+TEMBRIX_TEST(GraphSceneTest)
 #include "tst_graphscene.moc"

@@ -1,10 +1,11 @@
 #include "RecordingModel.h"
+#include "support/TestRegistry.h"
 
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
 #include "graph/WireItem.h"
 
-#include "app/Constants.h"
+#include "theme/Constants.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -599,5 +600,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(GraphViewTest)
+TEMBRIX_TEST(GraphViewTest)
 #include "tst_graphview.moc"

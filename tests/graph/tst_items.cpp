@@ -1,4 +1,5 @@
 #include "RecordingModel.h"
+#include "support/TestRegistry.h"
 
 #include "graph/GraphScene.h"
 #include "graph/WireItem.h"
@@ -389,5 +390,5 @@ private:
     }
 };
 
-QTEST_MAIN(ItemsTest)
+TEMBRIX_TEST(ItemsTest)
 #include "tst_items.moc"

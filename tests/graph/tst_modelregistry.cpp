@@ -1,4 +1,5 @@
 #include "RecordingModel.h"
+#include "support/TestRegistry.h"
 
 #include <QtTest>
 
@@ -90,5 +91,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ModelRegistryTest)
+TEMBRIX_TEST(ModelRegistryTest)
 #include "tst_modelregistry.moc"

@@ -1,4 +1,5 @@
 #include "RecordingModel.h"
+#include "support/TestRegistry.h"
 
 #include "graph/GraphScene.h"
 #include "graph/ProjectFile.h"
@@ -401,5 +402,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ProjectFileTest)
+TEMBRIX_TEST(ProjectFileTest)
 #include "tst_projectfile.moc"

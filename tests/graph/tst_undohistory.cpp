@@ -1,4 +1,5 @@
 #include "RecordingModel.h"
+#include "support/TestRegistry.h"
 
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
@@ -429,5 +430,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(UndoHistoryTest)
+TEMBRIX_TEST(UndoHistoryTest)
 #include "tst_undohistory.moc"

@@ -1,4 +1,5 @@
 #include "RecordingModel.h"
+#include "support/TestRegistry.h"
 
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
@@ -306,5 +307,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WireDragTest)
+TEMBRIX_TEST(WireDragTest)
 #include "tst_wiredrag.moc"

@@ -1,9 +1,10 @@
 // The documentation of elements: sources, logic, encodings and key tools, ciphers, hashes,
 // MACs, KDFs and the public-key families, row by row.
-#include "app/Constants.h"
-#include "elements/OpenSslHelpers.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "info/CipherDoc.h"
 #include "info/ElementDoc.h"
+#include "support/TestRegistry.h"
+#include "theme/Constants.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -702,5 +703,5 @@ void TestElementDoc::publicKeys()
     checkDocRow();
 }
 
-QTEST_GUILESS_MAIN(TestElementDoc)
+TEMBRIX_TEST(TestElementDoc)
 #include "tst_elementdoc.moc"

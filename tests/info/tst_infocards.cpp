@@ -1,7 +1,8 @@
 // The HTML fragments of the information panel: header, rating box, sections, port cards,
 // value previews, the printable-text test and the settings rows.
-#include "app/PanelTheme.h"
 #include "info/InfoPanel.h"
+#include "support/TestRegistry.h"
+#include "theme/PanelTheme.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -353,5 +354,5 @@ void TestInfoCards::optionValueText()
     QCOMPARE(InfoPanel::optionValueText(key, value), text);
 }
 
-QTEST_MAIN(TestInfoCards)
+TEMBRIX_TEST(TestInfoCards)
 #include "tst_infocards.moc"

@@ -1,15 +1,17 @@
 // Sweeps the real catalogue: every registered type, port and offered algorithm choice must
 // find its own documentation. A name that drifts from the tables (a new OpenSSL build adds a
 // digest, a spelling changes) would otherwise fall silently to a bare entry.
-#include "elements/CipherNodes.h"
-#include "elements/CryptoNodes.h"
-#include "elements/KeyTools.h"
-#include "elements/OpenSslHelpers.h"
-#include "elements/PublicKey.h"
+#include "elements/catalogue/CipherNodes.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/catalogue/KeyTools.h"
+#include "elements/catalogue/PublicKey.h"
+#include "elements/model/CryptoModel.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "graph/ModelRegistry.h"
 #include "info/CipherPortDoc.h"
 #include "info/ElementDoc.h"
 #include "info/PortDoc.h"
+#include "support/TestRegistry.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -218,11 +220,6 @@ void TestInfoCatalogue::keyPairOutputsAreWhatTheyAreSaidToBe()
     QVERIFY(pairs >= 9);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    TestInfoCatalogue test;
-    return QTest::qExec(&test, argc, argv);
-}
+TEMBRIX_TEST(TestInfoCatalogue)
 
 #include "tst_infocatalogue.moc"

@@ -1,14 +1,15 @@
 // The information panel on a real scene of the catalogue's elements, offscreen: which page it
 // shows as the selection and the palette change, the checks on inputs, what it does with
 // hostile text, how it keeps its place, and what a palette page costs.
-#include "elements/CryptoNodes.h"
-#include "elements/OpenSslHelpers.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/ModelRegistry.h"
 #include "graph/NodeItem.h"
 #include "graph/SceneWatcher.h"
 #include "graph/WireItem.h"
 #include "info/InfoPanel.h"
+#include "support/TestRegistry.h"
 
 #include <QApplication>
 #include <QHash>
@@ -544,11 +545,6 @@ void TestInfoPanel::keepsTheScrollPosition()
     QCOMPARE(bar->value(), 350);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    TestInfoPanel test;
-    return QTest::qExec(&test, argc, argv);
-}
+TEMBRIX_TEST(TestInfoPanel)
 
 #include "tst_infopanel.moc"

@@ -1,8 +1,9 @@
 // The documentation of ports: the generic rules, the cipher inputs with the parameters OpenSSL
 // reports, the outputs with their key formats.
-#include "elements/OpenSslHelpers.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "info/CipherPortDoc.h"
 #include "info/PortDoc.h"
+#include "support/TestRegistry.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -691,5 +692,5 @@ void TestPortDoc::outputTextHasNoSizeOrFlags()
     QVERIFY(!doc.unused && !doc.required);
 }
 
-QTEST_GUILESS_MAIN(TestPortDoc)
+TEMBRIX_TEST(TestPortDoc)
 #include "tst_portdoc.moc"

@@ -1,0 +1,326 @@
+#include "CipherEmitter.h"
+
+#include "CodeWriter.h"
+#include "PythonNames.h"
+#include "elements/model/CryptoModel.h"
+#include "elements/model/OpenSslHelpers.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+namespace {
+
+enum Port { Data = 0, Key = 1, Iv = 2, Aad = 3, Tag = 4 };
+
+// What every Python form of one element shares: its writer, direction and input expressions.
+struct PythonCall
+{
+    CodeWriter &writer;
+    bool encrypt;
+    QString cipher; // as the option holds it
+    QString data;
+    QString key;
+    QString iv;
+    QString aad; // the AAD expression, or "None" when the input is not connected
+    QString tag;
+
+    QString what() const
+    {
+        return cipher + (encrypt ? QStringLiteral(" encryption") : QStringLiteral(" decryption"));
+    }
+};
+
+// A statement that stops the program as unsupported when the condition holds at run time.
+void writeUnsupportedWhen(const PythonCall &call, const QString &condition, const QString &what)
+{
+    call.writer.helpers.insert(QStringLiteral("unsupported"));
+    call.writer.line(
+        fillTemplate(u"if %1: unsupported(%2)", {condition, call.writer.literal(what.toUtf8())}));
+}
+
+// The app refuses AAD on a cipher that cannot authenticate it; the package would ignore it.
+void writeAadRefusal(const PythonCall &call)
+{
+    if (call.writer.hasInput(Aad))
+        call.writer.line(
+            fillTemplate(u"if %1: raise ValueError(\"AAD is only supported by AEAD ciphers\")", {call.aad}));
+}
+
+void writeEmptyTag(const PythonCall &call)
+{
+    if (call.encrypt)
+        call.writer.line(fillTemplate(u"%1 = b\"\"", {call.writer.output(1)}));
+}
+
+// An AEAD class of the package. Encrypting, its tag has sealedTag bytes and the element keeps
+// the first keptTag of them; tagFirst: the package puts the tag (SIV's synthetic IV) first.
+void writePythonAead(const PythonCall &call, const QString &className, const QString &constructor,
+                     int sealedTag, int keptTag, bool tagFirst)
+{
+    CodeWriter &writer = call.writer;
+    writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.ciphers.aead import ")
+                          + className);
+    // SIV takes a list of associated data, where an empty item differs from none; the app
+    // treats empty AAD as none.
+    const QString aad
+        = tagFirst && writer.hasInput(Aad) ? fillTemplate(u"[%1] if %1 else None", {call.aad}) : call.aad;
+    const QString nonce = tagFirst ? QString() : call.iv + QStringLiteral(", ");
+    const QString sealed = QString::number(sealedTag);
+    if (call.encrypt) {
+        writer.line(fillTemplate(u"_sealed = %1.encrypt(%2%3, %4)", {constructor, nonce, call.data, aad}));
+        if (tagFirst) {
+            writer.line(fillTemplate(u"%1, %2 = _sealed[:%3], _sealed[%3:]",
+                                     {writer.output(1), writer.output(0), sealed}));
+        } else if (keptTag < sealedTag) {
+            writer.line(fillTemplate(u"%1, %2 = _sealed[:-%3], _sealed[-%3:][:%4]",
+                                     {writer.output(0), writer.output(1), sealed, QString::number(keptTag)}));
+        } else {
+            writer.line(fillTemplate(u"%1, %2 = _sealed[:-%3], _sealed[-%3:]",
+                                     {writer.output(0), writer.output(1), sealed}));
+        }
+        return;
+    }
+    const QString input = tagFirst ? call.tag + QStringLiteral(" + ") + call.data
+                                   : call.data + QStringLiteral(" + ") + call.tag;
+    writeBytesAssignment(writer, fillTemplate(u"%1.decrypt(%2%3, %4)", {constructor, nonce, input, aad}), 0);
+}
+
+// OpenSSL's 16-byte ChaCha20 IV, the counter followed by the nonce, is the package's nonce.
+void writeChaCha20(const PythonCall &call)
+{
+    CodeWriter &writer = call.writer;
+    writer.imports.insert(
+        QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, algorithms"));
+    writeAadRefusal(call);
+    writer.comment(QStringLiteral("OpenSSL's 16 byte ChaCha20 IV is the counter followed by the nonce"));
+    writer.line(fillTemplate(
+        u"_ctx = Cipher(algorithms.ChaCha20(%1, %2), mode=None).%3()",
+        {call.key, call.iv, call.encrypt ? QStringLiteral("encryptor") : QStringLiteral("decryptor")}));
+    writer.line(fillTemplate(u"%1 = _ctx.update(%2) + _ctx.finalize()", {writer.output(0), call.data}));
+    writeEmptyTag(call);
+}
+
+// AES key wrap (RFC 3394, with padding RFC 5649). OpenSSL takes the IV input as the initial
+// value; the package has only the standard one.
+void writeKeyWrap(const PythonCall &call, bool withPadding)
+{
+    CodeWriter &writer = call.writer;
+    writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import keywrap"));
+    writeAadRefusal(call);
+    const QString standardIv = withPadding ? QStringLiteral("A65959A6") : QStringLiteral("A6A6A6A6A6A6A6A6");
+    writer.line(fillTemplate(u"if not %1: raise ValueError(\"This cipher needs a %2 byte IV\")",
+                             {call.iv, QString::number(standardIv.size() / 2)}));
+    writeUnsupportedWhen(call, fillTemplate(u"%1 != bytes.fromhex(\"%2\")", {call.iv, standardIv}),
+                         call.what() + QStringLiteral(" with an IV other than ") + standardIv);
+    QString function
+        = withPadding ? QStringLiteral("aes_key_wrap_with_padding") : QStringLiteral("aes_key_wrap");
+    if (!call.encrypt)
+        function.replace(QLatin1String("wrap"), QLatin1String("unwrap"));
+    writer.line(fillTemplate(u"%1 = keywrap.%2(%3, %4)", {writer.output(0), function, call.key, call.data}));
+    writeEmptyTag(call);
+}
+
+// The modes the package runs with each algorithm class; GCM with AES only.
+bool packageHasMode(const QString &algorithm, const QString &mode)
+{
+    static const QHash<QString, QStringList> modes {
+        {QStringLiteral("algorithms.AES"), {"CBC", "ECB", "CTR", "CFB", "CFB8", "OFB", "XTS", "GCM"}},
+        {QStringLiteral("algorithms.SM4"), {"CBC", "ECB", "CTR", "CFB", "OFB"}},
+        {QStringLiteral("decrepit.TripleDES"), {"CBC", "ECB", "CFB", "CFB8", "OFB"}},
+        {QStringLiteral("decrepit.RC2"), {"CBC"}},
+        {QStringLiteral("decrepit.ARC4"), {"STREAM"}},
+    };
+    static const QStringList fourModes {"CBC", "ECB", "CFB", "OFB"}; // Camellia, Blowfish, CAST5, IDEA, SEED
+    return modes.value(algorithm, fourModes).contains(mode);
+}
+
+// Cipher with an algorithm and a mode, PKCS #7 padding for CBC and ECB.
+void writeGeneral(const PythonCall &call, bool padding, int tagLength)
+{
+    CodeWriter &writer = call.writer;
+    PythonCipher algorithm;
+    if (!pythonCipherAlgorithm(writer, call.cipher, algorithm)) {
+        writeUnsupported(writer, call.what());
+        return;
+    }
+    const QString &mode = algorithm.mode;
+    if (!packageHasMode(algorithm.algorithm, mode)) {
+        writeUnsupported(writer, call.what());
+        return;
+    }
+    const bool gcm = mode == QLatin1String("GCM");
+    QString modeExpression;
+    if (mode == QLatin1String("ECB")) {
+        modeExpression = QStringLiteral("modes.ECB()");
+    } else if (gcm) {
+        modeExpression = call.encrypt
+            ? fillTemplate(u"modes.GCM(%1)", {call.iv})
+            : fillTemplate(u"modes.GCM(%1, %2, min_tag_length=4)", {call.iv, call.tag});
+    } else if (mode == QLatin1String("STREAM")) {
+        modeExpression = QStringLiteral("None");
+    } else if (mode == QLatin1String("OFB") || mode == QLatin1String("CFB")
+               || mode == QLatin1String("CFB8")) {
+        // The package has moved these modes among its decrepit ones, and warns on the old names.
+        writer.imports.insert(
+            QStringLiteral("from cryptography.hazmat.decrepit.ciphers import modes as decrepit_modes"));
+        modeExpression = fillTemplate(u"decrepit_modes.%1(%2)", {mode, call.iv});
+    } else {
+        modeExpression = fillTemplate(u"modes.%1(%2)", {mode, call.iv}); // CBC, CTR, XTS (its tweak)
+    }
+
+    const bool padded = padding && (mode == QLatin1String("CBC") || mode == QLatin1String("ECB"));
+    if (padded)
+        writer.imports.insert(
+            QStringLiteral("from cryptography.hazmat.primitives import padding as sympadding"));
+    if (!gcm)
+        writeAadRefusal(call);
+    // The package takes 24-byte 3DES keys only (it warns on others): single DES is 3DES with
+    // its one key thrice, two-key 3DES repeats its first key.
+    QString key = call.key;
+    const QString name = call.cipher.toUpper();
+    if (name.startsWith(QLatin1String("DES-EDE-")) || name == QLatin1String("DES-EDE"))
+        key = fillTemplate(u"%1 + %1[:8]", {call.key});
+    else if (name.startsWith(QLatin1String("DES-")) && !name.startsWith(QLatin1String("DES-EDE3")))
+        key = fillTemplate(u"%1 * 3", {call.key});
+    const QString constructor = fillTemplate(u"%1(%2)", {algorithm.algorithm, key});
+    const QString blockBits = QString::number(algorithm.blockBits);
+    const QString authenticate = gcm && writer.hasInput(Aad)
+        ? fillTemplate(u"_ctx.authenticate_additional_data(%1)", {call.aad})
+        : QString();
+    if (call.encrypt) {
+        QString source = call.data;
+        if (padded) {
+            writer.line(fillTemplate(u"_padder = sympadding.PKCS7(%1).padder()", {blockBits}));
+            writer.line(fillTemplate(u"_padded = _padder.update(%1) + _padder.finalize()", {call.data}));
+            source = QStringLiteral("_padded");
+        }
+        writer.line(fillTemplate(u"_ctx = Cipher(%1, %2).encryptor()", {constructor, modeExpression}));
+        if (!authenticate.isEmpty())
+            writer.line(authenticate);
+        writer.line(fillTemplate(u"%1 = _ctx.update(%2) + _ctx.finalize()", {writer.output(0), source}));
+        if (gcm)
+            writer.line(fillTemplate(u"%1 = _ctx.tag[:%2]", {writer.output(1), QString::number(tagLength)}));
+        else
+            writeEmptyTag(call);
+        return;
+    }
+    writer.line(fillTemplate(u"_ctx = Cipher(%1, %2).decryptor()", {constructor, modeExpression}));
+    if (!authenticate.isEmpty())
+        writer.line(authenticate);
+    if (padded) {
+        writer.line(fillTemplate(u"_padded = _ctx.update(%1) + _ctx.finalize()", {call.data}));
+        writer.line(fillTemplate(u"_unpadder = sympadding.PKCS7(%1).unpadder()", {blockBits}));
+        writer.line(
+            fillTemplate(u"%1 = _unpadder.update(_padded) + _unpadder.finalize()", {writer.output(0)}));
+    } else {
+        writer.line(fillTemplate(u"%1 = _ctx.update(%2) + _ctx.finalize()", {writer.output(0), call.data}));
+    }
+}
+
+void writeCppCipher(CodeWriter &writer, const QString &cipher, bool encrypt, int tagLength, bool padding)
+{
+    const CipherPtr fetched(EVP_CIPHER_fetch(nullptr, cipher.toUtf8().constData(), nullptr));
+    ERR_clear_error();
+    const bool aead = fetched && (EVP_CIPHER_get_flags(fetched.get()) & EVP_CIPH_FLAG_AEAD_CIPHER) != 0;
+    writeLegacyProviderLoad(writer, {}, {cipher});
+    writer.helpers.insert(QStringLiteral("cipher"));
+    QString tag;
+    if (encrypt) {
+        tag = writer.output(1);
+        writer.line(aead ? fillTemplate(u"bytes %1(%2);", {tag, QString::number(tagLength)})
+                         : fillTemplate(u"bytes %1;  // only AEAD ciphers produce a tag", {tag}));
+    } else {
+        tag = writer.output(0) + QStringLiteral("_tag");
+        writer.line(fillTemplate(u"bytes %1 = %2;", {tag, writer.input(Tag)}));
+    }
+    writeBytesAssignment(
+        writer,
+        fillTemplate(u"cipher(%1, %2, %3, %4, %5, %6, %7%8)",
+                     {writer.literal(cipher.toUtf8()),
+                      encrypt ? QStringLiteral("true") : QStringLiteral("false"), writer.input(Data),
+                      writer.input(Key), writer.input(Iv), writer.input(Aad), tag,
+                      padding ? QString() : QStringLiteral(", false")}),
+        0);
+}
+
+} // namespace
+
+void writeCipherCode(const CryptoModel &model, CodeWriter &writer, bool encrypt)
+{
+    const QString cipher = model.optionText(QStringLiteral("cipher"));
+    const bool padding = model.optionChecked(QStringLiteral("padding"));
+    const int tagLength = encrypt ? model.optionInt(QStringLiteral("taglen")) : 0;
+    if (writer.language == Python)
+        writePythonCipher(writer, cipher, encrypt, tagLength, padding);
+    else
+        writeCppCipher(writer, cipher, encrypt, tagLength, padding);
+}
+
+void writePythonCipher(CodeWriter &writer, const QString &cipherName, bool encrypt, int tagLength,
+                       bool padding)
+{
+    const PythonCall call {writer,
+                           encrypt,
+                           cipherName,
+                           writer.input(Data),
+                           writer.input(Key),
+                           writer.input(Iv),
+                           writer.hasInput(Aad) ? writer.input(Aad) : QStringLiteral("None"),
+                           writer.input(Tag)};
+    const QString name = cipherName.toUpper();
+    const QString key = call.key;
+    if (name == QLatin1String("CHACHA20-POLY1305")) {
+        // The package checks whole 16-byte tags only; OpenSSL also takes the shortened ones.
+        if (!encrypt) {
+            writeUnsupportedWhen(call, fillTemplate(u"len(%1) < 16", {call.tag}),
+                                 call.what() + QStringLiteral(" with a tag shorter than 16 bytes"));
+        }
+        writePythonAead(call, QStringLiteral("ChaCha20Poly1305"),
+                        fillTemplate(u"ChaCha20Poly1305(%1)", {key}), 16, encrypt ? tagLength : 16, false);
+        return;
+    }
+    if (name == QLatin1String("CHACHA20")) {
+        writeChaCha20(call);
+        return;
+    }
+    if (name.startsWith(QLatin1String("AES-"))) {
+        const QString mode = name.section(QLatin1Char('-'), 2);
+        if (mode == QLatin1String("CCM")) {
+            const QString constructor = encrypt
+                ? fillTemplate(u"AESCCM(%1, tag_length=%2)", {key, QString::number(tagLength)})
+                : fillTemplate(u"AESCCM(%1, tag_length=len(%2))", {key, call.tag});
+            writePythonAead(call, QStringLiteral("AESCCM"), constructor, tagLength, tagLength, false);
+            return;
+        }
+        if (mode == QLatin1String("OCB") && (!encrypt || tagLength == 16)) {
+            if (!encrypt) {
+                writeUnsupportedWhen(call, fillTemplate(u"len(%1) != 16", {call.tag}),
+                                     call.what() + QStringLiteral(" with a tag other than 16 bytes"));
+            }
+            // OpenSSL takes OCB nonces from 1 byte on, the package from 12.
+            writeUnsupportedWhen(call, fillTemplate(u"0 < len(%1) < 12", {call.iv}),
+                                 call.what() + QStringLiteral(" with a nonce shorter than 12 bytes"));
+            writePythonAead(call, QStringLiteral("AESOCB3"), fillTemplate(u"AESOCB3(%1)", {key}), 16, 16,
+                            false);
+            return;
+        }
+        if (mode == QLatin1String("GCM-SIV") && (!encrypt || tagLength == 16)) {
+            writePythonAead(call, QStringLiteral("AESGCMSIV"), fillTemplate(u"AESGCMSIV(%1)", {key}), 16, 16,
+                            false);
+            return;
+        }
+        // OpenSSL gives SIV tags of 16 bytes only; another length fails in the app.
+        if (mode == QLatin1String("SIV") && (!encrypt || tagLength == 16)) {
+            writePythonAead(call, QStringLiteral("AESSIV"), fillTemplate(u"AESSIV(%1)", {key}), 16, 16, true);
+            return;
+        }
+        if (mode == QLatin1String("WRAP") || mode == QLatin1String("WRAP-PAD")) {
+            writeKeyWrap(call, mode == QLatin1String("WRAP-PAD"));
+            return;
+        }
+    }
+    writeGeneral(call, padding, tagLength);
+}

@@ -1,0 +1,146 @@
+#include "MacEmitter.h"
+#include "elements/model/MacFeatures.h"
+
+#include "CodeWriter.h"
+#include "PythonNames.h"
+#include "elements/model/CryptoModel.h"
+#include "elements/model/OpenSslHelpers.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+namespace {
+
+enum Port { Key = 0, Data = 1 };
+
+// The key length OpenSSL's MAC demands with this cipher, 0 when it cannot tell.
+int cipherKeyLength(const QString &cipher)
+{
+    const CipherPtr fetched(EVP_CIPHER_fetch(nullptr, cipher.toUtf8().constData(), nullptr));
+    ERR_clear_error();
+    return fetched ? EVP_CIPHER_get_key_length(fetched.get()) : 0;
+}
+
+// The package sizes the block cipher by the key; OpenSSL takes the key size from the cipher
+// and refuses any other, as the element does.
+void writeKeyLengthCheck(CodeWriter &writer, const QString &macName, const QString &cipher)
+{
+    const int length = cipherKeyLength(cipher);
+    if (length <= 0)
+        return;
+    writer.line(
+        fillTemplate(u"if len(%1) != %2: raise ValueError(%3)",
+                     {writer.input(Key), QString::number(length),
+                      writer.literal(QStringLiteral("Cannot initialise %1 (check key length and parameters)")
+                                         .arg(macName)
+                                         .toUtf8())}));
+}
+
+void writeHmac(const CryptoModel &model, CodeWriter &writer)
+{
+    const QString digest = model.optionText(QStringLiteral("digest"));
+    // Python's hashlib sees only OpenSSL's default provider.
+    if (needsLegacyProvider({digest}, {})) {
+        writeUnsupported(writer, QStringLiteral("HMAC with ") + digest);
+        return;
+    }
+    writer.imports.insert(QStringLiteral("import hmac"));
+    writeBytesAssignment(
+        writer,
+        fillTemplate(u"hmac.new(%1, %2, %3).digest()",
+                     {writer.input(Key), writer.input(Data), writer.literal(hashlibName(digest).toUtf8())}),
+        0);
+}
+
+void writeCmac(CodeWriter &writer, const QString &cipher)
+{
+    QString algorithm;
+    if (cipher.startsWith(QLatin1String("AES"))) {
+        algorithm = QStringLiteral("algorithms.AES");
+        writer.imports.insert(
+            QStringLiteral("from cryptography.hazmat.primitives.ciphers import algorithms"));
+    } else if (cipher.startsWith(QLatin1String("SM4"))) {
+        algorithm = QStringLiteral("algorithms.SM4");
+        writer.imports.insert(
+            QStringLiteral("from cryptography.hazmat.primitives.ciphers import algorithms"));
+    } else {
+        // The package has moved Camellia among its decrepit algorithms.
+        algorithm = QStringLiteral("decrepit.Camellia");
+        writer.imports.insert(
+            QStringLiteral("from cryptography.hazmat.decrepit.ciphers import algorithms as decrepit"));
+    }
+    writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import cmac"));
+    writeKeyLengthCheck(writer, QStringLiteral("CMAC"), cipher);
+    writer.line(fillTemplate(u"_cmac = cmac.CMAC(%1(%2))", {algorithm, writer.input(Key)}));
+    writer.line(fillTemplate(u"_cmac.update(%1)", {writer.input(Data)}));
+    writeBytesAssignment(writer, QStringLiteral("_cmac.finalize()"), 0);
+}
+
+void writeGmac(CodeWriter &writer, const QString &cipher, int ivInput)
+{
+    writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.ciphers.aead import AESGCM"));
+    writer.comment(QStringLiteral("GMAC is GCM over empty plaintext with the data as associated data"));
+    writeKeyLengthCheck(writer, QStringLiteral("GMAC"), cipher);
+    // input() of an index the element lacks (-1) is the empty value, never another port.
+    writeBytesAssignment(writer,
+                         fillTemplate(u"AESGCM(%1).encrypt(%2, b\"\", %3)",
+                                      {writer.input(Key), writer.input(ivInput), writer.input(Data)}),
+                         0);
+}
+
+void writeBlake2(const CryptoModel &model, CodeWriter &writer, const MacFeatures &features)
+{
+    const bool big = features.name == QLatin1String("BLAKE2BMAC");
+    const int size = model.optionInt(QStringLiteral("size"));
+    writer.imports.insert(QStringLiteral("import hashlib"));
+    // Without a key hashlib would compute the plain hash; OpenSSL refuses an empty key.
+    writer.line(
+        fillTemplate(u"if not %1: raise ValueError(%2)",
+                     {writer.input(Key),
+                      writer.literal(QStringLiteral("Cannot initialise %1 (check key length and parameters)")
+                                         .arg(features.name)
+                                         .toUtf8())}));
+    // OpenSSL's customization string is BLAKE2's personalisation, with the same limits.
+    const QString person = writer.hasInput(features.customInput)
+        ? fillTemplate(u", person=%1", {writer.input(features.customInput)})
+        : QString();
+    writeBytesAssignment(writer,
+                         fillTemplate(u"hashlib.%1(%2, key=%3, digest_size=%4%5).digest()",
+                                      {big ? QStringLiteral("blake2b") : QStringLiteral("blake2s"),
+                                       writer.input(Data), writer.input(Key),
+                                       QString::number(size > 0  ? size
+                                                           : big ? 64
+                                                                 : 32),
+                                       person}),
+                         0);
+}
+
+} // namespace
+
+void writePythonMac(const CryptoModel &model, CodeWriter &writer, const MacFeatures &features, int ivInput)
+{
+    const QString cipher = model.optionText(QStringLiteral("cipher")).toUpper();
+    const QString &name = features.name;
+    const bool cmacCipher = cipher.endsWith(QLatin1String("-CBC"))
+        && (cipher.startsWith(QLatin1String("AES")) || cipher.startsWith(QLatin1String("CAMELLIA"))
+            || cipher.startsWith(QLatin1String("SM4")));
+    if (name == QLatin1String("HMAC"))
+        writeHmac(model, writer);
+    else if (name == QLatin1String("CMAC") && cmacCipher)
+        writeCmac(writer, cipher);
+    else if (name == QLatin1String("GMAC") && cipher.startsWith(QLatin1String("AES"))
+             && cipher.endsWith(QLatin1String("-GCM")))
+        writeGmac(writer, cipher, ivInput);
+    else if (name == QLatin1String("POLY1305")) {
+        writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import poly1305"));
+        writeBytesAssignment(
+            writer,
+            fillTemplate(u"poly1305.Poly1305.generate_tag(%1, %2)", {writer.input(Key), writer.input(Data)}),
+            0);
+    } else if (name == QLatin1String("BLAKE2BMAC") || name == QLatin1String("BLAKE2SMAC"))
+        writeBlake2(model, writer, features);
+    else if (name == QLatin1String("CMAC"))
+        writeUnsupported(writer, QStringLiteral("CMAC with ") + cipher);
+    else
+        writeUnsupported(writer, name);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class CryptoModel;
+struct CodeWriter;
+struct KeyVariant;
+struct Technology;
+
+// All statements of a public-key Encrypt or Decrypt element, in either language, from its
+// options "padding" and "digest" (read only when the family offers the padding choice).
+void writePkeyCryptCode(const CryptoModel &model, CodeWriter &writer, const Technology &technology,
+                        bool paddingChoice, bool encrypt);
+
+// The Python expression that generates a private key of the variant, adding its import;
+// empty, and no import, when the package cannot generate it.
+QString pythonKeyGenExpression(CodeWriter &writer, const KeyVariant &variant);
+
+// What follows the data in the package's sign or verify call of the family: empty or text
+// that begins with ", ", adding its imports. False when the family has no Python form with
+// this digest; the arguments are then unchanged.
+bool pythonSignatureArguments(CodeWriter &writer, const Technology &technology, const QString &digest,
+                              bool pss, bool signing, QString &arguments);
+
+// Python: "from cryptography.hazmat.primitives.asymmetric import <module>".
+void addAsymmetricImport(CodeWriter &writer, const QString &module);

@@ -1,0 +1,589 @@
+#include "CryptoModel.h"
+
+#include "FittingComboBox.h"
+#include "ValueSizeLimit.h"
+#include "theme/ElementTheme.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGraphicsProxyWidget>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+
+#include <openssl/err.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// Members of the saved object that are never option values of an older file.
+bool isReservedMember(const QString &key)
+{
+    static const QStringList reserved {QStringLiteral("name"), QStringLiteral("options"),
+                                       QStringLiteral("state"), QStringLiteral("stateTag"),
+                                       QStringLiteral("description")};
+    return reserved.contains(key);
+}
+
+bool isHexText(const QString &text)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() < 0x80 && std::isxdigit(c.unicode()); });
+}
+
+QString shownValue(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return QString::number(value.toDouble());
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QStringLiteral("null");
+    }
+}
+
+// What a spin box shows. A field that applies its value only on Return or focus loss
+// (the costly settings) may show a typed number its value does not hold yet; text that
+// is no number in range yet is left to the value the field will fall back to.
+int shownSpinValue(const QSpinBox *box)
+{
+    bool number = false;
+    const int typed = box->locale().toInt(box->cleanText(), &number);
+    return number && typed >= box->minimum() && typed <= box->maximum() ? typed : box->value();
+}
+
+// A line edit that keeps texts of any length; Qt's default cuts at 32767 characters.
+void liftLengthLimit(QLineEdit *edit)
+{
+    edit->setMaxLength(std::numeric_limits<int>::max());
+}
+
+} // namespace
+
+CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
+    : spec(std::move(nodeSpec))
+{
+    inputValues = QList<graph::PortValue>(spec.inputs.size());
+    outputValues = QList<graph::PortValue>(spec.outputs.size());
+    // A set-up hook that changes a widget after building it must not evaluate a half-built element.
+    suspended = true;
+
+    if (spec.setup)
+        spec.setup(*this);
+    if (spec.summary)
+        displayLabel();
+
+    QFormLayout *layout = form();
+
+    // Made inside the container: a style sheet set before a widget changes parent is applied twice.
+    auto *note = new QLineEdit(container);
+    descriptionEdit = note;
+    note->setObjectName(QStringLiteral("elementDescription"));
+    note->setPlaceholderText(QStringLiteral("Description"));
+    note->setToolTip(QStringLiteral("Your note about this element, written under it in the diagram"));
+    note->setClearButtonEnabled(true);
+    liftLengthLimit(note);
+    note->setStyleSheet(QStringLiteral(
+        "QLineEdit#elementDescription { background: #2e2e2e; color: #d6d6d6; border: 1px solid #5c5c5c; "
+        "border-radius: 4px; padding: 0 5px; selection-background-color: #4a5bd4; }"
+        "QLineEdit#elementDescription:focus { border-color: #7a86f5; }"));
+    QPalette palette = note->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::PlaceholderText,
+                         elementEditorPalette().color(QPalette::PlaceholderText));
+    note->setPalette(palette);
+    connect(note, &QLineEdit::textChanged, this, &CryptoModel::appearanceChanged);
+
+    // The note lines up with the widest option field, within sensible bounds.
+    bool anyLabel = false;
+    int widest = 0;
+    for (int row = 0; row < layout->rowCount(); ++row) {
+        if (layout->itemAt(row, QFormLayout::LabelRole))
+            anyLabel = true;
+        for (const auto role : {QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+            QLayoutItem *item = layout->itemAt(row, role);
+            QWidget *widget = item ? item->widget() : nullptr;
+            if (qobject_cast<QComboBox *>(widget) || qobject_cast<QLineEdit *>(widget)
+                || qobject_cast<QPlainTextEdit *>(widget))
+                widest = std::max(widest, widget->sizeHint().width());
+        }
+    }
+    note->setFixedWidth(std::clamp(widest, 140, 320));
+    // Measured once: building a combo box per element only to read its height is costly.
+    static const int comboHeight = FittingComboBox().sizeHint().height();
+    note->setFixedHeight(comboHeight);
+
+    if (layout->rowCount() > 0)
+        layout->addItem(new QSpacerItem(0, 6, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    // Beside the other fields when any row has a label, without a label widget of its own.
+    if (anyLabel)
+        layout->addRow(static_cast<QWidget *>(nullptr), note);
+    else
+        layout->addRow(note);
+    QMargins margins = layout->contentsMargins();
+    margins.setBottom(margins.bottom() + 6);
+    layout->setContentsMargins(margins);
+
+    suspended = false;
+    evaluate();
+}
+
+CryptoModel::~CryptoModel()
+{
+    // Once embedded, the element item's proxy owns the editor.
+    if (container && !container->graphicsProxyWidget())
+        delete container.data();
+}
+
+QString CryptoModel::name() const
+{
+    return spec.name;
+}
+
+QString CryptoModel::caption() const
+{
+    return spec.caption.isEmpty() ? spec.name : spec.caption;
+}
+
+QColor CryptoModel::color() const
+{
+    return spec.color;
+}
+
+unsigned CryptoModel::portCount(graph::PortType type) const
+{
+    return static_cast<unsigned>(type == graph::PortType::In ? spec.inputs.size() : spec.outputs.size());
+}
+
+QString CryptoModel::portLabel(graph::PortType type, int index) const
+{
+    const QStringList &names = type == graph::PortType::In ? spec.inputs : spec.outputs;
+    if (index < 0 || index >= names.size())
+        return {};
+    QString caption = names.at(index);
+    if (caption.endsWith(QLatin1Char('?')))
+        caption.chop(1);
+    return caption;
+}
+
+bool CryptoModel::isInputOptional(int index) const
+{
+    return index >= 0 && index < spec.inputs.size() && spec.inputs.at(index).endsWith(QLatin1Char('?'));
+}
+
+void CryptoModel::setInput(int index, const graph::PortValue &value)
+{
+    if (index < 0 || index >= inputValues.size())
+        return;
+    inputValues[index] = value;
+    evaluate();
+}
+
+graph::PortValue CryptoModel::output(int index) const
+{
+    if (index < 0 || index >= outputValues.size())
+        return std::nullopt;
+    return outputValues.at(index);
+}
+
+QWidget *CryptoModel::detailsWidget()
+{
+    return container.data();
+}
+
+int CryptoModel::status() const
+{
+    return statusCode;
+}
+
+QString CryptoModel::statusMessage() const
+{
+    return statusText;
+}
+
+QString CryptoModel::description() const
+{
+    return descriptionEdit ? descriptionEdit->text().trimmed() : QString();
+}
+
+void CryptoModel::failWithoutCompute(const QString &message)
+{
+    statusCode = Error;
+    statusText = message;
+    if (!spec.summary)
+        setDisplayText(QString());
+}
+
+void CryptoModel::evaluate()
+{
+    if (suspended)
+        return;
+    // Whatever the hooks leave in OpenSSL's error queue, on any path, is gone before the
+    // next element runs and could take it for its own failure.
+    const auto emptyErrorQueue = qScopeGuard([] { ERR_clear_error(); });
+
+    CryptoInputs inputs;
+    inputs.values.reserve(inputValues.size());
+    inputs.present.reserve(inputValues.size());
+    for (const graph::PortValue &value : std::as_const(inputValues)) {
+        inputs.present.append(value.has_value());
+        inputs.values.append(value.value_or(QByteArray()));
+    }
+
+    for (graph::PortValue &value : outputValues)
+        value.reset();
+
+    if (spec.summary) {
+        const QString summary = spec.summary(*this);
+        setDisplayText(summary);
+    }
+
+    QString missing;
+    bool anyMissing = false;
+    for (int i = 0; i < inputValues.size(); ++i) {
+        if (!inputValues.at(i).has_value() && !isInputOptional(i)) {
+            missing = portLabel(graph::PortType::In, i);
+            anyMissing = true;
+            break;
+        }
+    }
+
+    if (!unapplied.isEmpty()) {
+        const auto first = unapplied.constBegin();
+        failWithoutCompute(QStringLiteral("Saved value “%1” of option “%2” is not available")
+                               .arg(shownValue(first.value()), first.key()));
+    } else if (!restoreProblem.isEmpty()) {
+        failWithoutCompute(restoreProblem);
+    } else if (anyMissing) {
+        statusCode = MissingInput;
+        statusText = QStringLiteral("Missing input: ") + missing;
+        if (!spec.summary)
+            setDisplayText(QString());
+    } else {
+        try {
+            const auto counted = qScopeGuard([this] { ++computations; });
+            const QList<QByteArray> results
+                = spec.compute ? spec.compute(*this, inputs) : QList<QByteArray>();
+            const qsizetype n = std::min(results.size(), outputValues.size());
+            for (qsizetype i = 0; i < n; ++i)
+                requireValueSize(results.at(i).size());
+            for (qsizetype i = 0; i < n; ++i)
+                outputValues[i] = results.at(i);
+            statusCode = Ok;
+            statusText.clear();
+        } catch (const std::exception &error) {
+            failWithoutCompute(QString::fromUtf8(error.what()));
+        } catch (...) {
+            failWithoutCompute(QStringLiteral("The computation failed"));
+        }
+    }
+
+    for (int i = 0; i < outputValues.size(); ++i)
+        Q_EMIT outputChanged(i);
+    Q_EMIT appearanceChanged();
+}
+
+void CryptoModel::setDisplayText(const QString &text)
+{
+    if (!label)
+        return;
+    label->setText(text);
+    label->adjustSize();
+}
+
+QFormLayout *CryptoModel::form()
+{
+    if (!container) {
+        container = new QWidget;
+        container->setAttribute(Qt::WA_TranslucentBackground, true);
+        // The editor lies on the element's dark body, whatever the desktop's colours.
+        container->setPalette(elementEditorPalette());
+    }
+    if (!formLayout) {
+        auto *layout = new QFormLayout(container);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->setSpacing(4);
+        layout->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+        formLayout = layout;
+    }
+    return formLayout;
+}
+
+void CryptoModel::addRow(const QString &labelText, QWidget *widget)
+{
+    QFormLayout *layout = form();
+    if (labelText.isEmpty())
+        layout->addRow(widget);
+    else
+        layout->addRow(labelText, widget);
+}
+
+void CryptoModel::storeOption(const QString &key, QWidget *widget)
+{
+    options.insert(key, widget);
+}
+
+void CryptoModel::optionEdited(const QString &key)
+{
+    if (suspended)
+        return;
+    // The user's own choice replaces a saved value that could not be applied.
+    if (!key.isEmpty())
+        unapplied.remove(key);
+    restoreProblem.clear();
+    evaluate();
+}
+
+QPushButton *CryptoModel::addButton(const QString &text, std::function<void(CryptoModel &)> callback)
+{
+    auto *button = new QPushButton(text, form()->parentWidget());
+    addRow(QString(), button);
+    connect(button, &QPushButton::clicked, this, [this, callback = std::move(callback)] {
+        if (callback)
+            callback(*this);
+        optionEdited(QString());
+    });
+    return button;
+}
+
+QCheckBox *CryptoModel::addCheckBox(const QString &key, const QString &text, bool checked)
+{
+    auto *box = new QCheckBox(text, form()->parentWidget());
+    box->setChecked(checked);
+    addRow(QString(), box);
+    storeOption(key, box);
+    connect(box, &QCheckBox::toggled, this, [this, key] { optionEdited(key); });
+    return box;
+}
+
+QComboBox *CryptoModel::addComboBox(const QString &key, const QString &labelText, const QStringList &items,
+                                    const QString &current)
+{
+    auto *box = new FittingComboBox(form()->parentWidget());
+    box->setPalette(elementEditorPalette());
+    box->addItems(items);
+    const int index = box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+    addRow(labelText, box);
+    storeOption(key, box);
+    connect(box, &QComboBox::currentIndexChanged, this, [this, key] { optionEdited(key); });
+    return box;
+}
+
+QLabel *CryptoModel::displayLabel()
+{
+    if (!label) {
+        auto *created = new QLabel(form()->parentWidget());
+        created->setTextFormat(Qt::PlainText);
+        created->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        created->setMargin(2);
+        addRow(QString(), created);
+        label = created;
+    }
+    return label;
+}
+
+QLineEdit *CryptoModel::addLineEdit(const QString &key, const QString &labelText, const QString &text)
+{
+    auto *edit = new QLineEdit(form()->parentWidget());
+    liftLengthLimit(edit);
+    edit->setText(text);
+    edit->setMinimumWidth(180);
+    addRow(labelText, edit);
+    storeOption(key, edit);
+    connect(edit, &QLineEdit::textChanged, this, [this, key] { optionEdited(key); });
+    return edit;
+}
+
+QSpinBox *CryptoModel::addSpinBox(const QString &key, const QString &labelText, int minimum, int maximum,
+                                  int value)
+{
+    auto *box = new QSpinBox(form()->parentWidget());
+    box->setRange(minimum, maximum);
+    box->setValue(value);
+    addRow(labelText, box);
+    storeOption(key, box);
+    connect(box, &QSpinBox::valueChanged, this, [this, key] { optionEdited(key); });
+    return box;
+}
+
+QPlainTextEdit *CryptoModel::addPlainTextEdit(const QString &key, const QString &placeholder)
+{
+    auto *edit = new QPlainTextEdit(form()->parentWidget());
+    edit->setPlaceholderText(placeholder);
+    edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setWordWrapMode(QTextOption::WrapAnywhere);
+    edit->setMinimumWidth(300);
+    edit->setFixedHeight(110);
+    addRow(QString(), edit);
+    storeOption(key, edit);
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, key] { optionEdited(key); });
+    return edit;
+}
+
+QString CryptoModel::optionText(const QString &key) const
+{
+    QWidget *widget = options.value(key);
+    if (auto *box = qobject_cast<QComboBox *>(widget))
+        return box->currentText();
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        return edit->text();
+    if (auto *edit = qobject_cast<QPlainTextEdit *>(widget))
+        return edit->toPlainText();
+    return {};
+}
+
+int CryptoModel::optionInt(const QString &key) const
+{
+    if (auto *box = qobject_cast<QSpinBox *>(options.value(key)))
+        return shownSpinValue(box);
+    return 0;
+}
+
+bool CryptoModel::optionChecked(const QString &key) const
+{
+    if (auto *box = qobject_cast<QCheckBox *>(options.value(key)))
+        return box->isChecked();
+    return false;
+}
+
+QJsonObject CryptoModel::save() const
+{
+    QJsonObject saved = graph::NodeModel::save();
+    QJsonObject values;
+    for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
+        QWidget *widget = it.value();
+        QJsonValue value = QString();
+        if (auto *box = qobject_cast<QSpinBox *>(widget))
+            value = shownSpinValue(box);
+        else if (auto *check = qobject_cast<QCheckBox *>(widget))
+            value = check->isChecked();
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            value = combo->currentText();
+        else if (auto *line = qobject_cast<QLineEdit *>(widget))
+            value = line->text();
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
+            value = plain->toPlainText();
+        // Written back as it was read, so that opening and saving loses nothing.
+        values.insert(it.key(), unapplied.value(it.key(), value));
+    }
+    saved.insert(QStringLiteral("options"), values);
+    if (!state.isEmpty())
+        saved.insert(QStringLiteral("state"), QString::fromLatin1(state.toHex()));
+    else if (!unreadableState.isUndefined())
+        saved.insert(QStringLiteral("state"), unreadableState);
+    if (!stateTag.isEmpty())
+        saved.insert(QStringLiteral("stateTag"), stateTag);
+    if (!description().isEmpty())
+        saved.insert(QStringLiteral("description"), descriptionEdit->text());
+    return saved;
+}
+
+void CryptoModel::restore(const QJsonObject &saved)
+{
+    suspended = true;
+    unapplied.clear();
+    restoreProblem.clear();
+
+    QJsonObject values = saved.value(QStringLiteral("options")).toObject();
+    // Older files kept the options at the top level.
+    for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
+        if (!values.contains(it.key()) && saved.contains(it.key()) && !isReservedMember(it.key()))
+            values.insert(it.key(), saved.value(it.key()));
+    }
+
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        QWidget *widget = options.value(it.key());
+        const QJsonValue value = it.value();
+        bool applied = true;
+        if (auto *box = qobject_cast<QSpinBox *>(widget)) {
+            const double number = value.toDouble();
+            const bool whole = value.isDouble() && std::trunc(number) == number
+                && number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
+            box->setValue(whole ? static_cast<int>(number) : 0);
+            applied = whole && box->value() == static_cast<int>(number);
+        } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
+            check->setChecked(value.toBool(false));
+            applied = value.isBool();
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            const int index = combo->findText(value.toString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (index >= 0)
+                combo->setCurrentIndex(index);
+            applied = value.isString() && index >= 0;
+        } else if (auto *line = qobject_cast<QLineEdit *>(widget)) {
+            line->setText(value.toString());
+            applied = value.isString();
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
+            plain->setPlainText(value.toString());
+            applied = value.isString();
+        }
+        if (!applied)
+            unapplied.insert(it.key(), value);
+    }
+
+    if (descriptionEdit)
+        descriptionEdit->setText(saved.value(QStringLiteral("description")).toString());
+
+    // Material that cannot be read whole is never half-decoded, nor replaced by new material
+    // the user did not ask for (a key pair would generate a new key): the text is kept and
+    // written back as it was, and the element stays in error until the user edits it.
+    const QJsonValue savedState = saved.value(QStringLiteral("state"));
+    state.clear();
+    unreadableState = QJsonValue(QJsonValue::Undefined);
+    if (savedState.isString() && isHexText(savedState.toString())) {
+        state = QByteArray::fromHex(savedState.toString().toLatin1());
+    } else if (!savedState.isUndefined() && !savedState.isNull()) {
+        unreadableState = savedState;
+        restoreProblem
+            = QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is until you "
+                             "edit this element");
+    }
+    stateTag = saved.value(QStringLiteral("stateTag")).toString();
+
+    suspended = false;
+    evaluate();
+}
+
+namespace {
+thread_local int deferralDepth = 0;
+}
+
+KeyGenerationDeferral::KeyGenerationDeferral()
+{
+    ++deferralDepth;
+}
+
+KeyGenerationDeferral::~KeyGenerationDeferral()
+{
+    --deferralDepth;
+}
+
+bool KeyGenerationDeferral::active()
+{
+    return deferralDepth > 0;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "graph/NodeModel.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CryptoModel;
+struct CodeWriter;
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+// What a compute hook receives: one value and one presence flag per input port.
+struct CryptoInputs
+{
+    QList<QByteArray> values;
+    QList<bool> present;
+};
+
+// One element type as a value: its ports and hooks. Copied into every model of the type.
+struct CryptoNodeSpec
+{
+    QString name;
+    QStringList inputs; // an input name ending in "?" is optional; the "?" is never shown
+    QStringList outputs; // empty for displays
+    std::function<void(CryptoModel &)> setup;
+    // One value per output; failures are thrown (throwError, throwOpenSslError).
+    std::function<QList<QByteArray>(CryptoModel &, const CryptoInputs &)> compute;
+    std::function<QString(CryptoModel &)> summary;
+    std::function<void(CryptoModel &, CodeWriter &)> codegen; // set by add()
+    QColor color; // set by add() from the category
+    QString caption; // empty: the name is shown
+};
+
+// The one concrete element model: built from a spec, evaluates live, keeps its options
+// in its parameter widgets and its generated material in state.
+class CryptoModel : public graph::NodeModel
+{
+    Q_OBJECT
+public:
+    explicit CryptoModel(CryptoNodeSpec spec);
+    ~CryptoModel() override;
+
+    QString name() const override;
+    QString caption() const override;
+    QColor color() const override;
+    unsigned portCount(graph::PortType type) const override;
+    QString portLabel(graph::PortType type, int index) const override;
+    bool isInputOptional(int index) const override;
+    void setInput(int index, const graph::PortValue &value) override;
+    graph::PortValue output(int index) const override;
+    QWidget *detailsWidget() override;
+    int status() const override;
+    QString statusMessage() const override;
+    QString description() const override;
+    QJsonObject save() const override;
+    void restore(const QJsonObject &saved) override;
+
+    void evaluate();
+    // Sets the display label's text; nothing when the element has no label.
+    void setDisplayText(const QString &text);
+
+    // Builders for set-up hooks; each adds one row, and the widget's edits evaluate.
+    QFormLayout *form();
+    QPushButton *addButton(const QString &text, std::function<void(CryptoModel &)> callback);
+    QCheckBox *addCheckBox(const QString &key, const QString &text, bool checked);
+    QComboBox *addComboBox(const QString &key, const QString &label, const QStringList &items,
+                           const QString &current);
+    QLabel *displayLabel();
+    QLineEdit *addLineEdit(const QString &key, const QString &label, const QString &text);
+    QSpinBox *addSpinBox(const QString &key, const QString &label, int minimum, int maximum, int value);
+    QPlainTextEdit *addPlainTextEdit(const QString &key, const QString &placeholder);
+
+    // Readers: "", 0 or false for a missing key or another kind of widget.
+    QString optionText(const QString &key) const;
+    int optionInt(const QString &key) const;
+    bool optionChecked(const QString &key) const;
+
+    // True while the compute hook runs for the first time in this element's life.
+    bool isFirstComputation() const { return computations == 0; }
+
+    // Saved option values that restore could not apply as saved (key order).
+    QStringList unappliedOptions() const { return unapplied.keys(); }
+
+    // Generated material kept across evaluations and in the project file, and what it was made for.
+    QByteArray state;
+    QString stateTag;
+    CryptoNodeSpec spec;
+
+private:
+    void addRow(const QString &label, QWidget *widget);
+    void storeOption(const QString &key, QWidget *widget);
+    void optionEdited(const QString &key);
+    void failWithoutCompute(const QString &message);
+
+    QList<graph::PortValue> inputValues;
+    QList<graph::PortValue> outputValues;
+    // The editor belongs to the element item's proxy once embedded; guarded so that
+    // no path reaches a destroyed widget.
+    QPointer<QWidget> container;
+    QPointer<QFormLayout> formLayout;
+    QPointer<QLabel> label;
+    QPointer<QLineEdit> descriptionEdit;
+    QMap<QString, QPointer<QWidget>> options;
+    bool suspended = false;
+    int computations = 0; // runs of the compute hook so far
+    int statusCode = MissingInput;
+    QString statusText;
+    // Saved values this build cannot take (an algorithm it lacks): kept and written back,
+    // and the element does not compute until the user chooses another value.
+    QMap<QString, QJsonValue> unapplied;
+    // A saved "state" that could not be read; shown until the user edits the element.
+    QString restoreProblem;
+    // That saved "state" as it was, written back until the element makes new material.
+    QJsonValue unreadableState = QJsonValue(QJsonValue::Undefined);
+};
+
+// While one exists on this thread, a key pair element skips the key generation of its very
+// first evaluation (the one its constructor runs), because a saved key is about to be restored
+// into it; later evaluations generate as usual. Code that builds elements from a project
+// (opening a file, undo and redo) holds one around the load, so restored key pairs generate
+// nothing.
+class KeyGenerationDeferral
+{
+public:
+    KeyGenerationDeferral();
+    ~KeyGenerationDeferral();
+    KeyGenerationDeferral(const KeyGenerationDeferral &) = delete;
+    KeyGenerationDeferral &operator=(const KeyGenerationDeferral &) = delete;
+    static bool active();
+};
