@@ -4,7 +4,7 @@ namespace {
 
 // The generated functions mirror the elements they stand for: the same bytes, and the
 // same checks with the same messages where the element makes its own.
-const HelperEntry entries[] = {
+const HelperEntry dataEntries[] = {
     {"legacy",
      {R"cpp(// MD4, Blowfish, CAST5, IDEA, SEED, RC2, RC4, single DES and more live in OpenSSL's legacy provider.
 [[maybe_unused]] static void load_legacy_provider()
@@ -403,5 +403,5 @@ struct Params
 
 HelperText dataHelperText(QStringView key)
 {
-    return findHelperText(entries, key);
+    return findHelperText(dataEntries, key);
 }

@@ -2,7 +2,7 @@
 
 namespace {
 
-const HelperEntry entries[] = {
+const HelperEntry keyFormatEntries[] = {
     {"key_raw",
      {R"cpp(// The bare key bytes, as Key to Raw gives them. For EC public keys point_format
 // 0 = 04||X||Y (uncompressed), 1 = 02/03||X (compressed), 2 = X||Y, 3 = X only.
@@ -482,5 +482,5 @@ def pkcs12_import(data, password):
 
 HelperText keyFormatHelperText(QStringView key)
 {
-    return findHelperText(entries, key);
+    return findHelperText(keyFormatEntries, key);
 }

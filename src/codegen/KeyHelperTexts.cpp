@@ -2,7 +2,7 @@
 
 namespace {
 
-const HelperEntry entries[] = {
+const HelperEntry keyEntries[] = {
     {"keys",
      {R"cpp(// Keys are passed around as DER (or PEM) bytes, as between the elements.
 [[maybe_unused]] static owned<EVP_PKEY> load_key(const bytes &data)
@@ -335,5 +335,5 @@ def rsasve_decapsulate(private_key, ciphertext):
 
 HelperText keyHelperText(QStringView key)
 {
-    return findHelperText(entries, key);
+    return findHelperText(keyEntries, key);
 }

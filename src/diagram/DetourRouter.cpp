@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double same = 1e-6;
+constexpr double negligible = 1e-6;
 constexpr double bendCost = 40;
 constexpr double reach = 150;
 
@@ -28,7 +28,7 @@ std::vector<double> uniqueSorted(std::vector<double> values)
     std::sort(values.begin(), values.end());
     std::vector<double> out;
     for (double v : values) {
-        if (out.empty() || v - out.back() > same)
+        if (out.empty() || v - out.back() > negligible)
             out.push_back(v);
     }
     return out;
@@ -36,7 +36,7 @@ std::vector<double> uniqueSorted(std::vector<double> values)
 
 int indexOf(const std::vector<double> &values, double v)
 {
-    const auto it = std::lower_bound(values.begin(), values.end(), v - same);
+    const auto it = std::lower_bound(values.begin(), values.end(), v - negligible);
     return int(it - values.begin());
 }
 
@@ -129,7 +129,7 @@ QList<QPointF> search(const QPointF &start, const QPointF &end, PortSide side, c
         const int i = int(cell % size_t(nx));
         const int j = int(cell / size_t(nx));
         const double g = cost[state];
-        if (f > g + estimate(i, j) + same)
+        if (f > g + estimate(i, j) + negligible)
             continue;
         if (i == ti && j == tj && d == entry) {
             goal = state;
@@ -150,7 +150,7 @@ QList<QPointF> search(const QPointF &start, const QPointF &end, PortSide side, c
                 = std::abs(xs[size_t(ni)] - xs[size_t(i)]) + std::abs(ys[size_t(nj)] - ys[size_t(j)]);
             const double next = g + step + (nd == d ? 0 : bendCost);
             const size_t to = id(ni, nj, nd);
-            if (next + same < cost[to]) {
+            if (next + negligible < cost[to]) {
                 cost[to] = next;
                 parent[to] = int(state);
                 open.push({next + estimate(ni, nj), to});
@@ -159,7 +159,7 @@ QList<QPointF> search(const QPointF &start, const QPointF &end, PortSide side, c
         // Turning in place at the goal into the direction of the input.
         if (i == ti && j == tj && d != entry && !opposite(d, entry)) {
             const size_t to = id(i, j, entry);
-            if (g + bendCost + same < cost[to]) {
+            if (g + bendCost + negligible < cost[to]) {
                 cost[to] = g + bendCost;
                 parent[to] = int(state);
                 open.push({g + bendCost, to});
@@ -185,14 +185,16 @@ QList<QPointF> tidyPolyline(const QList<QPointF> &points)
 {
     QList<QPointF> out;
     for (const QPointF &p : points) {
-        if (!out.isEmpty() && std::abs(p.x() - out.last().x()) < same
-            && std::abs(p.y() - out.last().y()) < same)
+        if (!out.isEmpty() && std::abs(p.x() - out.last().x()) < negligible
+            && std::abs(p.y() - out.last().y()) < negligible)
             continue;
         if (out.size() >= 2) {
             const QPointF &a = out.at(out.size() - 2);
             const QPointF &b = out.last();
-            const bool vertical = std::abs(a.x() - b.x()) < same && std::abs(b.x() - p.x()) < same;
-            const bool horizontal = std::abs(a.y() - b.y()) < same && std::abs(b.y() - p.y()) < same;
+            const bool vertical
+                = std::abs(a.x() - b.x()) < negligible && std::abs(b.x() - p.x()) < negligible;
+            const bool horizontal
+                = std::abs(a.y() - b.y()) < negligible && std::abs(b.y() - p.y()) < negligible;
             if (vertical || horizontal) {
                 out.last() = p;
                 continue;

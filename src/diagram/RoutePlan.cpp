@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double eps = 0.01;
 constexpr double approachDistance = 14; // outside the box, for the first approach
 constexpr double approachStep = 6; // further out for each next input on the side
 constexpr double cornerLead = 10; // a corner needs its wire this far above (below) the input
@@ -137,7 +136,7 @@ RoutePlan RoutePlan::make(const Diagram &d, const QList<bool> &manual)
             }
             // Two corners in one column must not meet: their runs would share the column.
             for (const auto &[low, high] : cornerBands.value(target.layer)) {
-                if (high > bandLow - eps && low < bandHigh + eps)
+                if (high > bandLow - coordinateTolerance && low < bandHigh + coordinateTolerance)
                     clear = false;
             }
             for (qsizetype m = 0; clear && m < d.nets.size(); ++m) {
@@ -169,8 +168,9 @@ RoutePlan RoutePlan::make(const Diagram &d, const QList<bool> &manual)
                     continue;
                 const int to = d.nodes.at(d.edges.at(e).toNode).layer;
                 if (to == g + 1) {
-                    const bool known = std::any_of(channel.exits.cbegin(), channel.exits.cend(),
-                                                   [&](double y) { return std::abs(y - p.exitY) <= eps; });
+                    const bool known
+                        = std::any_of(channel.exits.cbegin(), channel.exits.cend(),
+                                      [&](double y) { return std::abs(y - p.exitY) <= coordinateTolerance; });
                     if (!known)
                         channel.exits.append(p.exitY);
                 } else if (to > g + 1) {

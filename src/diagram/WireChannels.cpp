@@ -10,24 +10,18 @@
 
 namespace {
 
-constexpr double eps = 0.01;
 constexpr int contactWeight = 1000;
 constexpr double widestSpacing = 16;
 constexpr qsizetype smallGap = 20;
-
-bool same(double a, double b)
-{
-    return std::abs(a - b) <= eps;
-}
 
 // A horizontal piece at height y that reaches the track of a net spanning [lo, hi].
 void meet(double y, const ChannelNet &net, ChannelCost &cost)
 {
     if (!net.needsTrack())
         return;
-    if (y > net.low() + eps && y < net.high() - eps)
+    if (y > net.low() + coordinateTolerance && y < net.high() - coordinateTolerance)
         ++cost.crossings;
-    else if (same(y, net.low()) || same(y, net.high()))
+    else if (sameCoordinate(y, net.low()) || sameCoordinate(y, net.high()))
         ++cost.contacts;
 }
 
@@ -65,14 +59,14 @@ ChannelCost channelCost(const ChannelNet &left, const ChannelNet &right)
     // Pieces at one height that share a stretch: the left one's exits with the right
     // one's entry and exits.
     for (double y : left.exits) {
-        if (same(y, right.entry))
+        if (sameCoordinate(y, right.entry))
             ++cost.contacts;
         for (double z : right.exits) {
-            if (same(y, z))
+            if (sameCoordinate(y, z))
                 ++cost.contacts;
         }
     }
-    if (same(left.entry, right.entry))
+    if (sameCoordinate(left.entry, right.entry))
         ++cost.contacts;
     return cost;
 }
@@ -112,7 +106,7 @@ QList<int> orderOnce(const QList<ChannelNet> &nets)
         const double high = nets.at(tracked[size_t(a)]).high();
         for (int q = p + 1; q < k; ++q) {
             const int b = byLow[size_t(q)];
-            if (nets.at(tracked[size_t(b)]).low() > high + eps)
+            if (nets.at(tracked[size_t(b)]).low() > high + coordinateTolerance)
                 break;
             const int ab = pairWeight(a, b);
             const int ba = pairWeight(b, a);
@@ -238,9 +232,9 @@ int exactCost(const QList<ChannelNet> &nets, const QList<int> &order, std::pair<
             const ChannelNet &track = nets.at(order.at(i));
             if (track.net == owner.net || !track.needsTrack() || !(double(i) > p.from && double(i) < p.to))
                 continue;
-            if (p.y > track.low() + eps && p.y < track.high() - eps) {
+            if (p.y > track.low() + coordinateTolerance && p.y < track.high() - coordinateTolerance) {
                 cost += 1;
-            } else if (same(p.y, track.low()) || same(p.y, track.high())) {
+            } else if (sameCoordinate(p.y, track.low()) || sameCoordinate(p.y, track.high())) {
                 cost += contactWeight;
                 if (pair && pair->first < 0)
                     *pair = {p.run, order.at(i)};
@@ -250,7 +244,7 @@ int exactCost(const QList<ChannelNet> &nets, const QList<int> &order, std::pair<
     // Pieces at one height, by height.
     std::sort(pieces.begin(), pieces.end(), [](const Piece &p, const Piece &q) { return p.y < q.y; });
     for (qsizetype a = 0; a < pieces.size(); ++a) {
-        for (qsizetype b = a + 1; b < pieces.size() && same(pieces.at(a).y, pieces.at(b).y); ++b) {
+        for (qsizetype b = a + 1; b < pieces.size() && sameCoordinate(pieces.at(a).y, pieces.at(b).y); ++b) {
             const Piece &p = pieces.at(a);
             const Piece &q = pieces.at(b);
             if (nets.at(p.run).net == nets.at(q.run).net)
@@ -273,7 +267,8 @@ int contactsOf(const QList<ChannelNet> &nets, const QList<int> &order, std::pair
         const ChannelNet &a = nets.at(order.at(i));
         for (qsizetype j = i + 1; j < order.size(); ++j) {
             const ChannelNet &b = nets.at(order.at(j));
-            if (b.low() > a.high() + eps || a.low() > b.high() + eps || (a.net >= 0 && a.net == b.net))
+            if (b.low() > a.high() + coordinateTolerance || a.low() > b.high() + coordinateTolerance
+                || (a.net >= 0 && a.net == b.net))
                 continue;
             const int found = channelCost(a, b).contacts;
             if (found > 0 && count == 0)
@@ -298,7 +293,8 @@ bool splitNet(QList<ChannelNet> &nets, int index, bool nearExit)
     double nearest = 0;
     bool found = false;
     for (double y : net.exits) {
-        if (!same(y, net.entry) && (!found || std::abs(y - net.entry) < std::abs(nearest - net.entry))) {
+        if (!sameCoordinate(y, net.entry)
+            && (!found || std::abs(y - net.entry) < std::abs(nearest - net.entry))) {
             nearest = y;
             found = true;
         }
@@ -314,7 +310,7 @@ bool splitNet(QList<ChannelNet> &nets, int index, bool nearExit)
         levels.append(other.entry);
         for (double y : levels) {
             const double distance = (y - from) * direction;
-            if (distance > eps && distance < next)
+            if (distance > coordinateTolerance && distance < next)
                 next = distance;
         }
     }

@@ -2,6 +2,16 @@
 
 #include <QList>
 
+#include <cmath>
+
+// Coordinates closer than this are one and the same.
+inline constexpr double coordinateTolerance = 0.01;
+
+inline bool sameCoordinate(double a, double b)
+{
+    return std::abs(a - b) <= coordinateTolerance;
+}
+
 // One wire net inside the gap between two columns: it comes in from the left column at
 // one height and leaves into the right column at one or more heights. A net whose heights
 // differ runs vertically on a track of its own between them.

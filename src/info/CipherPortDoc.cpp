@@ -61,16 +61,18 @@ PortDoc keyDoc(const CipherInfo &info, const QString &cipher, bool encrypt)
         text = QStringLiteral("The same secret key that was used to encrypt. %1 needs exactly %2 bytes.")
                    .arg(cipher, bytes);
     else
-        text = (info.variableKeyLength
-                    ? QStringLiteral(
-                        "The secret key: whoever knows it can decrypt. %1 usually takes %2 bytes (%3 bits); "
-                        "other lengths are accepted. Create it with Random Bytes (%2) or derive it with a "
-                        "KDF such as HKDF or Argon2 \u2014 never use a password or text directly as the key.")
-                    : QStringLiteral(
-                        "The secret key: whoever knows it can decrypt. %1 needs exactly %2 bytes (%3 bits). "
-                        "Create it with Random Bytes (%2) or derive it with a KDF such as HKDF or Argon2 "
-                        "\u2014 never use a password or text directly as the key."))
-                   .arg(cipher, bytes, QString::number(8 * info.keyLength));
+        text
+            = (info.variableKeyLength
+                   ? QStringLiteral(
+                         "The secret key: whoever knows it can decrypt. %1 usually takes %2 bytes (%3 bits); "
+                         "other lengths are accepted. Create it with Random Bytes (%2) or derive it with a "
+                         "KDF such as HKDF or Argon2 \u2014 never use a password or text directly as the "
+                         "key.")
+                   : QStringLiteral(
+                         "The secret key: whoever knows it can decrypt. %1 needs exactly %2 bytes (%3 bits). "
+                         "Create it with Random Bytes (%2) or derive it with a KDF such as HKDF or Argon2 "
+                         "\u2014 never use a password or text directly as the key."))
+                  .arg(cipher, bytes, QString::number(8 * info.keyLength));
     if (encrypt && info.mode == QLatin1String("XTS"))
         text += QStringLiteral(" XTS uses two keys concatenated, hence the double length.");
     PortDoc doc(text);

@@ -330,10 +330,11 @@ PortDoc inputPortDoc(const QString &name, const QString &categoryPath, const QJs
     if (top == QLatin1String("Encoding"))
         return encodingInputDoc(name, port);
     if (name == QLatin1String("PKCS #12 Export"))
-        return PortDoc(port == QLatin1String("certificate") ? QStringLiteral(
-                           "Optional X.509 certificate (DER) for the key, packed into the bundle "
-                           "with it.")
-                                                            : QStringLiteral("The private key to pack."));
+        return PortDoc(
+            port == QLatin1String("certificate")
+                ? QStringLiteral("Optional X.509 certificate (DER) for the key, packed into the bundle "
+                                 "with it.")
+                : QStringLiteral("The private key to pack."));
     if (name == QLatin1String("PKCS #12 Import"))
         return PortDoc(QStringLiteral("The bytes of a .p12 / .pfx file."));
     if (name == QLatin1String("Raw to Key"))

@@ -707,9 +707,7 @@ void TestMainWindow::failedWriteKeepsFormerFile()
     QVERIFY(window->graphScene()->save().size() > former.size() + 100);
 
     // A disk that fills up part way: the file size limit stops the write half done.
-    struct rlimit saved
-    {
-    };
+    struct rlimit saved {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;

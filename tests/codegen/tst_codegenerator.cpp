@@ -48,7 +48,7 @@ void registerTestElements(graph::ModelRegistry &registry)
     element(QStringLiteral("Pass"), {QStringLiteral("In")}, {QStringLiteral("Out")}, define);
     element(QStringLiteral("XOR"), {}, {QStringLiteral("A xor B")}, define);
     element(QStringLiteral("Source Tag"), {}, {QStringLiteral("Bytes")}, define);
-    element(QStringLiteral("Silent"), {}, {QStringLiteral("Out")}, [](CryptoModel &, CodeWriter &) {});
+    element(QStringLiteral("Silent"), {}, {QStringLiteral("Out")}, [](CryptoModel &, CodeWriter &) { });
     element(QStringLiteral("Digest"), {}, {QStringLiteral("Out")}, [](CryptoModel &, CodeWriter &writer) {
         writer.helpers << QStringLiteral("mac") << QStringLiteral("jwk");
         writer.imports << QStringLiteral("import os") << QStringLiteral("from cryptography import x509");

@@ -127,9 +127,8 @@ private Q_SLOTS:
         QTest::newRow("collapse") << Edit([](GraphScene &s) { s.nodes()[2]->setCollapsed(true); });
         QTest::newRow("hide in diagram")
             << Edit([](GraphScene &s) { s.nodes()[0]->setHiddenInDiagram(true); });
-        QTest::newRow("project value") << Edit([](GraphScene &s) {
-            s.setSceneData("diagramOffsets", QJsonObject {{"a", 1}});
-        });
+        QTest::newRow("project value")
+            << Edit([](GraphScene &s) { s.setSceneData("diagramOffsets", QJsonObject {{"a", 1}}); });
         QTest::newRow("clear") << Edit([](GraphScene &s) { s.clear(); });
     }
     void undoAndRedo()

@@ -246,7 +246,7 @@ CipherOutcome runCipherRequest(const CipherRequest &request, qsizetype pieceSize
         if (EVP_CipherFinal_ex(context, out + written, &finished) != 1) {
             throwOpenSslError(
                 encrypt ? QStringLiteral(
-                    "Encryption failed (data not a multiple of the block size without padding?)")
+                              "Encryption failed (data not a multiple of the block size without padding?)")
                         : QStringLiteral("Decryption failed (wrong key, IV, tag or padding)"));
         }
         written += finished;

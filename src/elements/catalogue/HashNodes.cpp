@@ -4,6 +4,7 @@
 #include "elements/code/CodeWriter.h"
 #include "elements/code/PythonNames.h"
 #include "elements/model/OpenSslHelpers.h"
+#include "elements/model/OptionKeys.h"
 
 #include <openssl/err.h>
 
@@ -22,8 +23,6 @@ QString digestFamily(const QString &name)
 }
 
 namespace {
-
-const QString lengthKey = QStringLiteral("length");
 
 void digestSetup(CryptoModel &model, const QString &name, bool xof)
 {

@@ -4,6 +4,7 @@
 #include "elements/code/CodeWriter.h"
 #include "elements/code/PythonNames.h"
 #include "elements/model/OpenSslHelpers.h"
+#include "elements/model/OptionKeys.h"
 #include "theme/Constants.h"
 
 #include <QSpinBox>
@@ -17,9 +18,7 @@
 
 namespace {
 
-const QString digestKey = QStringLiteral("digest");
 const QString iterKey = QStringLiteral("iter");
-const QString lengthKey = QStringLiteral("length");
 const QString modeKey = QStringLiteral("mode");
 const QString log2nKey = QStringLiteral("log2n");
 const QString rKey = QStringLiteral("r");

@@ -5,6 +5,7 @@
 #include "elements/code/MacEmitter.h"
 #include "elements/model/MacFeatures.h"
 #include "elements/model/OpenSslHelpers.h"
+#include "elements/model/OptionKeys.h"
 #include "theme/Constants.h"
 
 #include <QSpinBox>
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QString digestKey = QStringLiteral("digest");
 const QString cipherKey = QStringLiteral("cipher");
 const QString sizeKey = QStringLiteral("size");
 

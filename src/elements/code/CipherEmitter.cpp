@@ -13,7 +13,7 @@
 
 namespace {
 
-enum Port { Data = 0, Key = 1, Iv = 2, Aad = 3, Tag = 4 };
+enum CipherPort { Data = 0, Key = 1, Iv = 2, Aad = 3, Tag = 4 };
 
 // What every Python form of one element shares: its writer, direction and input expressions.
 struct PythonCall

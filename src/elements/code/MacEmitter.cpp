@@ -11,7 +11,7 @@
 
 namespace {
 
-enum Port { Key = 0, Data = 1 };
+enum MacPort { MacKey = 0, MacData = 1 };
 
 // The key length OpenSSL's MAC demands with this cipher, 0 when it cannot tell.
 int cipherKeyLength(const QString &cipher)
@@ -30,7 +30,7 @@ void writeKeyLengthCheck(CodeWriter &writer, const QString &macName, const QStri
         return;
     writer.line(
         fillTemplate(u"if len(%1) != %2: raise ValueError(%3)",
-                     {writer.input(Key), QString::number(length),
+                     {writer.input(MacKey), QString::number(length),
                       writer.literal(QStringLiteral("Cannot initialise %1 (check key length and parameters)")
                                          .arg(macName)
                                          .toUtf8())}));
@@ -45,11 +45,11 @@ void writeHmac(const CryptoModel &model, CodeWriter &writer)
         return;
     }
     writer.imports.insert(QStringLiteral("import hmac"));
-    writeBytesAssignment(
-        writer,
-        fillTemplate(u"hmac.new(%1, %2, %3).digest()",
-                     {writer.input(Key), writer.input(Data), writer.literal(hashlibName(digest).toUtf8())}),
-        0);
+    writeBytesAssignment(writer,
+                         fillTemplate(u"hmac.new(%1, %2, %3).digest()",
+                                      {writer.input(MacKey), writer.input(MacData),
+                                       writer.literal(hashlibName(digest).toUtf8())}),
+                         0);
 }
 
 void writeCmac(CodeWriter &writer, const QString &cipher)
@@ -71,8 +71,8 @@ void writeCmac(CodeWriter &writer, const QString &cipher)
     }
     writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import cmac"));
     writeKeyLengthCheck(writer, QStringLiteral("CMAC"), cipher);
-    writer.line(fillTemplate(u"_cmac = cmac.CMAC(%1(%2))", {algorithm, writer.input(Key)}));
-    writer.line(fillTemplate(u"_cmac.update(%1)", {writer.input(Data)}));
+    writer.line(fillTemplate(u"_cmac = cmac.CMAC(%1(%2))", {algorithm, writer.input(MacKey)}));
+    writer.line(fillTemplate(u"_cmac.update(%1)", {writer.input(MacData)}));
     writeBytesAssignment(writer, QStringLiteral("_cmac.finalize()"), 0);
 }
 
@@ -84,7 +84,7 @@ void writeGmac(CodeWriter &writer, const QString &cipher, int ivInput)
     // input() of an index the element lacks (-1) is the empty value, never another port.
     writeBytesAssignment(writer,
                          fillTemplate(u"AESGCM(%1).encrypt(%2, b\"\", %3)",
-                                      {writer.input(Key), writer.input(ivInput), writer.input(Data)}),
+                                      {writer.input(MacKey), writer.input(ivInput), writer.input(MacData)}),
                          0);
 }
 
@@ -96,7 +96,7 @@ void writeBlake2(const CryptoModel &model, CodeWriter &writer, const MacFeatures
     // Without a key hashlib would compute the plain hash; OpenSSL refuses an empty key.
     writer.line(
         fillTemplate(u"if not %1: raise ValueError(%2)",
-                     {writer.input(Key),
+                     {writer.input(MacKey),
                       writer.literal(QStringLiteral("Cannot initialise %1 (check key length and parameters)")
                                          .arg(features.name)
                                          .toUtf8())}));
@@ -107,7 +107,7 @@ void writeBlake2(const CryptoModel &model, CodeWriter &writer, const MacFeatures
     writeBytesAssignment(writer,
                          fillTemplate(u"hashlib.%1(%2, key=%3, digest_size=%4%5).digest()",
                                       {big ? QStringLiteral("blake2b") : QStringLiteral("blake2s"),
-                                       writer.input(Data), writer.input(Key),
+                                       writer.input(MacData), writer.input(MacKey),
                                        QString::number(size > 0  ? size
                                                            : big ? 64
                                                                  : 32),
@@ -133,10 +133,10 @@ void writePythonMac(const CryptoModel &model, CodeWriter &writer, const MacFeatu
         writeGmac(writer, cipher, ivInput);
     else if (name == QLatin1String("POLY1305")) {
         writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import poly1305"));
-        writeBytesAssignment(
-            writer,
-            fillTemplate(u"poly1305.Poly1305.generate_tag(%1, %2)", {writer.input(Key), writer.input(Data)}),
-            0);
+        writeBytesAssignment(writer,
+                             fillTemplate(u"poly1305.Poly1305.generate_tag(%1, %2)",
+                                          {writer.input(MacKey), writer.input(MacData)}),
+                             0);
     } else if (name == QLatin1String("BLAKE2BMAC") || name == QLatin1String("BLAKE2SMAC"))
         writeBlake2(model, writer, features);
     else if (name == QLatin1String("CMAC"))

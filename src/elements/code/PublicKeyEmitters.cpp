@@ -9,7 +9,7 @@
 
 namespace {
 
-enum Port { KeyInput = 0, DataInput = 1 };
+enum PkeyPort { KeyInput = 0, DataInput = 1 };
 
 struct KeyClass
 {

@@ -51,14 +51,6 @@ QString familyName(int nid)
     return nid == NID_dsa ? QStringLiteral("DSA") : QStringLiteral("DH");
 }
 
-BignumPtr bnParam(EVP_PKEY *key, const char *name)
-{
-    BIGNUM *value = nullptr;
-    if (EVP_PKEY_get_bn_param(key, name, &value) != 1)
-        return {};
-    return BignumPtr(value);
-}
-
 // Whether (a × b − 1) is a multiple of m.
 bool inverseModulo(const BIGNUM *a, const BIGNUM *b, const BIGNUM *m, BN_CTX *context)
 {

@@ -30,14 +30,6 @@ PkeyPtr keyFromData(const char *type, int selection, OSSL_PARAM *parameters)
     return key;
 }
 
-BignumPtr bnParam(EVP_PKEY *key, const char *name)
-{
-    BIGNUM *value = nullptr;
-    if (EVP_PKEY_get_bn_param(key, name, &value) != 1)
-        return {};
-    return BignumPtr(value);
-}
-
 QByteArray minimalBytes(const BIGNUM *number)
 {
     QByteArray bytes((BN_num_bits(number) + 7) / 8, '\0');
@@ -97,12 +89,6 @@ QByteArray compressedPoint(const EC_GROUP *group, const QByteArray &uncompressed
     return (BN_is_odd(y) ? '\x03' : '\x02') + uncompressed.mid(1, field);
 }
 
-QByteArray typeName(EVP_PKEY *key)
-{
-    const char *name = EVP_PKEY_get0_type_name(key);
-    return name ? QByteArray(name) : QByteArray();
-}
-
 QByteArray rawFromOpenSsl(EVP_PKEY *key, bool privateKey)
 {
     size_t length = 0;
@@ -126,7 +112,7 @@ QByteArray rawFromOpenSsl(EVP_PKEY *key, bool privateKey)
                 return bytes;
         }
     }
-    const QString type = QString::fromLatin1(typeName(key));
+    const QString type = keyTypeName(key);
     throwOpenSslError(
         privateKey ? QStringLiteral("This is not a private key, or %1 has no raw private form").arg(type)
                    : QStringLiteral("%1 has no raw public form").arg(type));
@@ -446,7 +432,7 @@ QByteArray keyToJwk(EVP_PKEY *key, bool privateKey)
         if (!row) {
             throwOpenSslError(
                 QStringLiteral("%1 keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and X448 do)")
-                    .arg(QString::fromLatin1(typeName(key))));
+                    .arg(keyTypeName(key)));
         }
         jwk.insert(QStringLiteral("kty"), QStringLiteral("OKP"));
         jwk.insert(QStringLiteral("crv"), QString::fromLatin1(row->jwkName));

@@ -39,12 +39,6 @@ PkeyPtr decodeAs(const QByteArray &input, int selection)
     return key;
 }
 
-QString typeName(EVP_PKEY *key)
-{
-    const char *name = EVP_PKEY_get0_type_name(key);
-    return QString::fromLatin1(name ? name : "");
-}
-
 [[noreturn]] void rejectParameters(const QString &type)
 {
     rejectKey(QStringLiteral("The input holds %1 domain parameters, not a key").arg(type));
@@ -68,7 +62,7 @@ Decoded decodeOne(const QByteArray &input, const QByteArray &der)
         result.privateKey = true;
     } else if (!(result.key = decodeAs(input, EVP_PKEY_PUBLIC_KEY))) {
         if (const PkeyPtr parameters = decodeAs(input, EVP_PKEY_KEY_PARAMETERS))
-            result.parametersType = typeName(parameters.get());
+            result.parametersType = keyTypeName(parameters.get());
     }
     return result;
 }
@@ -190,7 +184,7 @@ PkeyPtr parseKey(const QByteArray &bytes)
         // DH parameters in DER have the shape of an RSA public key whose e is 2.
         if (!decoded.privateKey && blocks.isEmpty()) {
             if (const PkeyPtr parameters = decodeAs(bytes, EVP_PKEY_KEY_PARAMETERS))
-                rejectParameters(typeName(parameters.get()));
+                rejectParameters(keyTypeName(parameters.get()));
             ERR_clear_error();
         }
         throw;

@@ -70,6 +70,20 @@ void loadProviders()
     ERR_clear_error();
 }
 
+BignumPtr bnParam(EVP_PKEY *key, const char *name)
+{
+    BIGNUM *value = nullptr;
+    if (EVP_PKEY_get_bn_param(key, name, &value) != 1)
+        return {};
+    return BignumPtr(value);
+}
+
+QString keyTypeName(EVP_PKEY *key)
+{
+    const char *name = EVP_PKEY_get0_type_name(key);
+    return QString::fromLatin1(name ? name : "");
+}
+
 QByteArray randomBytes(int n)
 {
     QByteArray bytes(std::max(n, 0), Qt::Uninitialized);

@@ -54,6 +54,11 @@ template<class T = unsigned char> using OpenSslBufferPtr = std::unique_ptr<T, Os
 // The one way a computation fails on its own account, with no OpenSSL reason to add.
 [[noreturn]] void throwError(const QString &message);
 
+// A BIGNUM parameter of the key; null when the key has none of that name.
+BignumPtr bnParam(EVP_PKEY *key, const char *name);
+// OpenSSL's name of the key's type ("RSA", "ML-KEM-768"); empty when it has none.
+QString keyTypeName(EVP_PKEY *key);
+
 // Loads "default" and then "legacy" into the default library context, once however often it
 // is called, and unloads them at exit.
 void loadProviders();
