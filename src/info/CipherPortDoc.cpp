@@ -86,11 +86,11 @@ bool acceptsOtherKeyLengths(EVP_CIPHER *cipher, int keyLength)
 {
     if (keyLength < 2)
         return false;
+    const ErrorQueueMark probe;
     const CipherCtxPtr context(EVP_CIPHER_CTX_new());
     const bool accepted = context
         && EVP_CipherInit_ex2(context.get(), cipher, nullptr, nullptr, 1, nullptr) == 1
         && EVP_CIPHER_CTX_set_key_length(context.get(), keyLength - 1) == 1;
-    ERR_clear_error();
     return accepted;
 }
 
@@ -99,8 +99,8 @@ bool acceptsOtherKeyLengths(EVP_CIPHER *cipher, int keyLength)
 CipherInfo cipherInfo(const QString &cipher)
 {
     CipherInfo info;
+    const ErrorQueueMark probe;
     const CipherPtr fetched(EVP_CIPHER_fetch(nullptr, cipher.toUtf8().constData(), nullptr));
-    ERR_clear_error();
     if (!fetched)
         return info;
     info.keyLength = EVP_CIPHER_get_key_length(fetched.get());

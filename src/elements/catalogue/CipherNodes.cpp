@@ -96,9 +96,9 @@ void addCipherParameters(CryptoModel &model, const QStringList &ciphers, const Q
 
 QString cipherSummary(CryptoModel &model)
 {
+    const ErrorQueueMark probe;
     const CipherPtr cipher(
         EVP_CIPHER_fetch(nullptr, model.optionText(QStringLiteral("cipher")).toUtf8().constData(), nullptr));
-    ERR_clear_error();
     if (!cipher)
         return QStringLiteral("Cipher not available");
     QStringList parts {QStringLiteral("Key %1 B").arg(EVP_CIPHER_get_key_length(cipher.get()))};

@@ -95,8 +95,8 @@ int hkdfLength(CryptoModel &model, const QString &digest)
 // The digest's size while generating code; 32 when the digest cannot be fetched.
 int hkdfCodeLength(CryptoModel &model, const QString &digest, int &digestSize)
 {
+    const ErrorQueueMark probe;
     const MdPtr md(EVP_MD_fetch(nullptr, digest.toUtf8().constData(), nullptr));
-    ERR_clear_error();
     digestSize = md ? EVP_MD_get_size(md.get()) : 32;
     return model.optionText(modeKey) == extractOnly ? digestSize : model.optionInt(lengthKey);
 }

@@ -49,9 +49,9 @@ PkeyPtr tryLoadKey(const QByteArray &bytes)
 // An EncryptedPrivateKeyInfo pasted as hex or Base64 has no "ENCRYPTED" marker to find.
 bool isEncryptedPrivateKeyInfo(const QByteArray &bytes)
 {
+    const ErrorQueueMark probe;
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
     const X509SigPtr sig(d2i_X509_SIG(nullptr, &data, static_cast<long>(bytes.size())));
-    ERR_clear_error();
     if (!sig || data != reinterpret_cast<const unsigned char *>(bytes.constData()) + bytes.size())
         return false;
     const X509_ALGOR *algorithm = nullptr;

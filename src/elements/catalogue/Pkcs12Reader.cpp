@@ -44,10 +44,9 @@ std::int64_t integerValue(const ASN1_INTEGER *integer)
     std::int64_t value = 0;
     if (!integer)
         return 0;
-    if (ASN1_INTEGER_get_int64(&value, integer) != 1) {
-        ERR_clear_error();
+    const ErrorQueueMark probe;
+    if (ASN1_INTEGER_get_int64(&value, integer) != 1)
         return unbounded; // too long for 64 bits
-    }
     return std::max<std::int64_t>(value, 0);
 }
 
@@ -327,8 +326,8 @@ Pkcs12Contents readPkcs12(const PKCS12 *bundle, const QByteArray &password)
     const PkeyPtr key = parseKey(*bags.keyDer);
     result.privateKey = exportPrivateKey(key.get(), false);
     for (const X509Ptr &certificate : bags.certificates) {
+        const ErrorQueueMark probe;
         const bool belongs = X509_check_private_key(certificate.get(), key.get()) == 1;
-        ERR_clear_error();
         if (belongs) {
             result.certificate = certificateDer(certificate.get());
             break;

@@ -222,8 +222,8 @@ void writeGeneral(const PythonCall &call, bool padding, int tagLength)
 
 void writeCppCipher(CodeWriter &writer, const QString &cipher, bool encrypt, int tagLength, bool padding)
 {
+    const ErrorQueueMark probe;
     const CipherPtr fetched(EVP_CIPHER_fetch(nullptr, cipher.toUtf8().constData(), nullptr));
-    ERR_clear_error();
     const bool aead = fetched && (EVP_CIPHER_get_flags(fetched.get()) & EVP_CIPH_FLAG_AEAD_CIPHER) != 0;
     writeLegacyProviderLoad(writer, {}, {cipher});
     writer.helpers.insert(QStringLiteral("cipher"));

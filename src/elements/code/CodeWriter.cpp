@@ -1,5 +1,7 @@
 #include "CodeWriter.h"
 
+#include "elements/model/OpenSslHelpers.h"
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
@@ -186,6 +188,8 @@ QString commentText(const QString &note)
 
 bool needsLegacyProvider(const QStringList &digestNames, const QStringList &cipherNames)
 {
+    // The fetches that fail are expected; they must not reach a later element error.
+    const ErrorQueueMark probe;
     bool needsLegacy = false;
     for (const QString &name : digestNames) {
         if (name.isEmpty())
@@ -201,8 +205,6 @@ bool needsLegacyProvider(const QStringList &digestNames, const QStringList &ciph
             EVP_CIPHER_fetch(nullptr, name.toUtf8().constData(), "provider=default"), &EVP_CIPHER_free);
         needsLegacy = needsLegacy || !cipher;
     }
-    // The failed fetches above are expected; they must not reach a later element error.
-    ERR_clear_error();
     return needsLegacy;
 }
 

@@ -16,8 +16,8 @@ enum MacPort { MacKey = 0, MacData = 1 };
 // The key length OpenSSL's MAC demands with this cipher, 0 when it cannot tell.
 int cipherKeyLength(const QString &cipher)
 {
+    const ErrorQueueMark probe;
     const CipherPtr fetched(EVP_CIPHER_fetch(nullptr, cipher.toUtf8().constData(), nullptr));
-    ERR_clear_error();
     return fetched ? EVP_CIPHER_get_key_length(fetched.get()) : 0;
 }
 

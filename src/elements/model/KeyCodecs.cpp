@@ -40,13 +40,13 @@ QByteArray minimalBytes(const BIGNUM *number)
 // The key's curve, named or explicit; null when OpenSSL cannot rebuild it.
 EcGroupPtr keyGroup(EVP_PKEY *key)
 {
+    const ErrorQueueMark probe;
     OSSL_PARAM *parameters = nullptr;
     EcGroupPtr group;
     if (EVP_PKEY_todata(key, EVP_PKEY_KEY_PARAMETERS, &parameters) == 1) {
         ParamPtr owned(parameters);
         group.reset(EC_GROUP_new_from_params(owned.get(), nullptr, nullptr));
     }
-    ERR_clear_error();
     return group;
 }
 
@@ -245,20 +245,19 @@ bool tryEncodeKey(EVP_PKEY *key, int selection, const char *format, const char *
 
 QByteArray keyGroupName(EVP_PKEY *key)
 {
+    const ErrorQueueMark probe;
     char name[80] = {};
     size_t length = 0;
     if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, name, sizeof name, &length) != 1)
         name[0] = '\0';
-    ERR_clear_error();
     return QByteArray(name);
 }
 
 bool hasPrivateKey(EVP_PKEY *key)
 {
+    const ErrorQueueMark probe;
     QByteArray ignored;
-    const bool result = tryEncodeKey(key, EVP_PKEY_KEYPAIR, "DER", "PrivateKeyInfo", ignored);
-    ERR_clear_error();
-    return result;
+    return tryEncodeKey(key, EVP_PKEY_KEYPAIR, "DER", "PrivateKeyInfo", ignored);
 }
 
 QByteArray encodeKey(EVP_PKEY *key, bool privateKey, const QString &format, const QString &structure)

@@ -29,6 +29,16 @@ void throwOpenSslError(const QString &message)
     throw std::runtime_error(full.toStdString());
 }
 
+ErrorQueueMark::ErrorQueueMark()
+{
+    ERR_set_mark();
+}
+
+ErrorQueueMark::~ErrorQueueMark()
+{
+    ERR_pop_to_mark();
+}
+
 void throwError(const QString &message)
 {
     throw std::runtime_error(message.toStdString());
@@ -183,14 +193,14 @@ MdPtr fetchDigest(const QString &name)
 
 bool kdfAvailable(const char *name)
 {
+    const ErrorQueueMark probe;
     const KdfPtr kdf(EVP_KDF_fetch(nullptr, name, nullptr));
-    ERR_clear_error();
     return kdf != nullptr;
 }
 
 bool keyTypeAvailable(const char *name)
 {
+    const ErrorQueueMark probe;
     const KeyMgmtPtr keyManagement(EVP_KEYMGMT_fetch(nullptr, name, nullptr));
-    ERR_clear_error();
     return keyManagement != nullptr;
 }

@@ -47,6 +47,17 @@ using EcPointPtr = std::unique_ptr<EC_POINT, OsslDeleter<EC_POINT_free>>;
 void freeOpenSslBuffer(void *buffer);
 template<class T = unsigned char> using OpenSslBufferPtr = std::unique_ptr<T, OsslDeleter<freeOpenSslBuffer>>;
 
+// A probe that may fail harmlessly holds one: what OpenSSL raises after the mark is dropped at
+// the end of the scope, and whatever the caller had queued before stays.
+class ErrorQueueMark
+{
+public:
+    ErrorQueueMark();
+    ~ErrorQueueMark();
+    ErrorQueueMark(const ErrorQueueMark &) = delete;
+    ErrorQueueMark &operator=(const ErrorQueueMark &) = delete;
+};
+
 // Drains this thread's error queue into the message, as
 // message + " (" + distinct reasons oldest first, joined by "; " + ")", and throws it.
 [[noreturn]] void throwOpenSslError(const QString &message);

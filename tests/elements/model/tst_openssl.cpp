@@ -263,9 +263,13 @@ void TestOpenSsl::probes()
     QFETCH(QByteArray, name);
     QFETCH(bool, available);
 
+    // The probe leaves the caller's queue as it was: its own failures gone, the caller's kept.
     ERR_clear_error();
+    ERR_raise(ERR_LIB_EVP, EVP_R_BAD_DECRYPT);
+    const unsigned long callers = ERR_peek_last_error();
     QCOMPARE(kdf ? kdfAvailable(name.constData()) : keyTypeAvailable(name.constData()), available);
-    QCOMPARE(ERR_peek_error(), 0ul);
+    QCOMPARE(ERR_get_error(), callers);
+    QCOMPARE(ERR_get_error(), 0ul);
 }
 
 void TestOpenSsl::random()
