@@ -27,12 +27,22 @@ void CodeHighlighter::setLanguage(CodeLanguage language)
     const QTextCharFormat preprocessor = makeFormat(QColor(0xc5, 0x86, 0xc0), false);
 
     const QStringList keywords = language == Cpp
-        ? QStringList {"auto",    "bool",     "break",  "catch",  "char",   "const", "default",
-                       "delete",  "else",     "false",  "for",    "if",     "int",   "long",
-                       "mutable", "nullptr",  "return", "static", "struct", "throw", "true",
-                       "try",     "unsigned", "using",  "void",   "while",  "size_t"}
-        : QStringList {"and", "as",     "def",  "else", "except", "False", "for",    "from", "if",  "import",
-                       "in",  "lambda", "None", "not",  "or",     "raise", "return", "True", "try", "while"};
+        ? QStringList {QStringLiteral("auto"),    QStringLiteral("bool"),     QStringLiteral("break"),
+                       QStringLiteral("catch"),   QStringLiteral("char"),     QStringLiteral("const"),
+                       QStringLiteral("default"), QStringLiteral("delete"),   QStringLiteral("else"),
+                       QStringLiteral("false"),   QStringLiteral("for"),      QStringLiteral("if"),
+                       QStringLiteral("int"),     QStringLiteral("long"),     QStringLiteral("mutable"),
+                       QStringLiteral("nullptr"), QStringLiteral("return"),   QStringLiteral("static"),
+                       QStringLiteral("struct"),  QStringLiteral("throw"),    QStringLiteral("true"),
+                       QStringLiteral("try"),     QStringLiteral("unsigned"), QStringLiteral("using"),
+                       QStringLiteral("void"),    QStringLiteral("while"),    QStringLiteral("size_t")}
+        : QStringList {QStringLiteral("and"),    QStringLiteral("as"),     QStringLiteral("def"),
+                       QStringLiteral("else"),   QStringLiteral("except"), QStringLiteral("False"),
+                       QStringLiteral("for"),    QStringLiteral("from"),   QStringLiteral("if"),
+                       QStringLiteral("import"), QStringLiteral("in"),     QStringLiteral("lambda"),
+                       QStringLiteral("None"),   QStringLiteral("not"),    QStringLiteral("or"),
+                       QStringLiteral("raise"),  QStringLiteral("return"), QStringLiteral("True"),
+                       QStringLiteral("try"),    QStringLiteral("while")};
     const auto rule = [this](const QString &pattern, const QTextCharFormat &format) {
         rules.append({QRegularExpression(pattern), format});
     };

@@ -38,15 +38,15 @@ CategoryStyle categoryStyle(const QString &topCategory)
 
 namespace {
 
-using Rule = std::pair<const char *, QStringList>;
+using Rule = std::pair<const char *, QList<const char *>>;
 
 QString buildStyleSheet(const QList<Rule> &rules)
 {
     QString sheet = QStringLiteral("\n");
     for (const Rule &rule : rules) {
         sheet += QLatin1String(rule.first) + QStringLiteral(" {\n");
-        for (const QString &declaration : rule.second)
-            sheet += QStringLiteral("  ") + declaration + QStringLiteral(";\n");
+        for (const char *declaration : rule.second)
+            sheet += QStringLiteral("  ") + QLatin1String(declaration) + QStringLiteral(";\n");
         sheet += QStringLiteral("}\n");
     }
     return sheet;

@@ -127,13 +127,20 @@ void writeKeyWrap(const PythonCall &call, bool withPadding)
 bool packageHasMode(const QString &algorithm, const QString &mode)
 {
     static const QHash<QString, QStringList> modes {
-        {QStringLiteral("algorithms.AES"), {"CBC", "ECB", "CTR", "CFB", "CFB8", "OFB", "XTS", "GCM"}},
-        {QStringLiteral("algorithms.SM4"), {"CBC", "ECB", "CTR", "CFB", "OFB"}},
-        {QStringLiteral("decrepit.TripleDES"), {"CBC", "ECB", "CFB", "CFB8", "OFB"}},
-        {QStringLiteral("decrepit.RC2"), {"CBC"}},
-        {QStringLiteral("decrepit.ARC4"), {"STREAM"}},
+        {QStringLiteral("algorithms.AES"),
+         {QStringLiteral("CBC"), QStringLiteral("ECB"), QStringLiteral("CTR"), QStringLiteral("CFB"),
+          QStringLiteral("CFB8"), QStringLiteral("OFB"), QStringLiteral("XTS"), QStringLiteral("GCM")}},
+        {QStringLiteral("algorithms.SM4"),
+         {QStringLiteral("CBC"), QStringLiteral("ECB"), QStringLiteral("CTR"), QStringLiteral("CFB"),
+          QStringLiteral("OFB")}},
+        {QStringLiteral("decrepit.TripleDES"),
+         {QStringLiteral("CBC"), QStringLiteral("ECB"), QStringLiteral("CFB"), QStringLiteral("CFB8"),
+          QStringLiteral("OFB")}},
+        {QStringLiteral("decrepit.RC2"), {QStringLiteral("CBC")}},
+        {QStringLiteral("decrepit.ARC4"), {QStringLiteral("STREAM")}},
     };
-    static const QStringList fourModes {"CBC", "ECB", "CFB", "OFB"}; // Camellia, Blowfish, CAST5, IDEA, SEED
+    static const QStringList fourModes {QStringLiteral("CBC"), QStringLiteral("ECB"), QStringLiteral("CFB"),
+                                        QStringLiteral("OFB")}; // Camellia, Blowfish, CAST5, IDEA, SEED
     return modes.value(algorithm, fourModes).contains(mode);
 }
 
