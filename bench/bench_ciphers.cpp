@@ -1,5 +1,6 @@
 // 100 MB through a cipher Encrypt element and through a bare EVP encryption loop over the
 // same buffer, in the same run: the element should cost no more than its cipher.
+#include "BenchSupport.h"
 #include "elements/catalogue/CipherNodes.h"
 #include "elements/model/CryptoModel.h"
 #include "elements/model/OpenSslHelpers.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-constexpr qsizetype dataSize = 100 * 1000 * 1000;
-constexpr int rounds = 9;
+const qsizetype dataSize = benchSize<qsizetype>(100 * 1000 * 1000, 1008);
+const int rounds = benchSize(9, 1);
 
 struct Sealed
 {

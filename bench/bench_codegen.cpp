@@ -1,5 +1,6 @@
 // generateCode for 500 elements of the real catalogue, in both languages: the code panel
 // regenerates after every burst of edits, so one generation should stay under 20 ms.
+#include "BenchSupport.h"
 #include "CodegenModel.h"
 #include "codegen/CodeGenerator.h"
 #include "elements/catalogue/CryptoNodes.h"
@@ -35,7 +36,7 @@ int main(int argc, char **argv)
     for (const CodeLanguage language : {Cpp, Python}) {
         std::vector<double> times;
         qsizetype size = 0;
-        for (int round = 0; round < 21; ++round) {
+        for (int round = 0; round < benchSize(21, 1); ++round) {
             QElapsedTimer timer;
             timer.start();
             size = generateCode(scene, language).size();

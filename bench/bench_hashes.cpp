@@ -1,5 +1,6 @@
 // 100 MB through a hash element and through a bare EVP digest loop over the same buffer,
 // in the same run: the element should cost no more than its digest (no copy of the data).
+#include "BenchSupport.h"
 #include "elements/catalogue/HashMacKdfNodes.h"
 #include "elements/model/CryptoModel.h"
 #include "elements/model/OpenSslHelpers.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-constexpr qsizetype dataSize = 100 * 1000 * 1000;
-constexpr int rounds = 5;
+const qsizetype dataSize = benchSize<qsizetype>(100 * 1000 * 1000, 1000);
+const int rounds = benchSize(5, 1);
 
 QByteArray bareDigest(const EVP_MD *md, const QByteArray &data)
 {

@@ -1,5 +1,6 @@
 // Times one evaluation of the encapsulation, public-key encryption, PKCS #12 and
 // Private Key elements: what a user waits for on each input change or keystroke.
+#include "BenchSupport.h"
 #include "elements/catalogue/KeyTools.h"
 #include "elements/catalogue/PublicKey.h"
 #include "elements/model/CryptoModel.h"
@@ -44,7 +45,7 @@ double timeIt(const std::function<void()> &step)
     do {
         step();
         ++runs;
-    } while (timer.elapsed() < 500 || runs < 3);
+    } while (!benchSmoke() && (timer.elapsed() < 500 || runs < 3));
     return static_cast<double>(timer.nsecsElapsed()) / 1e6 / runs;
 }
 

@@ -1,6 +1,7 @@
 // The project file and the undo history at 500 elements of the real catalogue:
 // loading the project, undoing and redoing one edit, and the per-burst cost of
 // the history's snapshot (serialise the scene and compare it with the last one).
+#include "BenchSupport.h"
 #include "elements/catalogue/CryptoNodes.h"
 #include "elements/model/OpenSslHelpers.h"
 
@@ -27,8 +28,8 @@ template<class F> double timed(F &&work)
     return milliseconds(timer.nsecsElapsed());
 }
 
-// 125 chains of four: a text source, two hashes and a hex display.
-QByteArray buildProject(const std::shared_ptr<graph::ModelRegistry> &registry)
+// Chains of four: a text source, two hashes and a hex display.
+QByteArray buildProject(const std::shared_ptr<graph::ModelRegistry> &registry, int chains)
 {
     graph::GraphScene scene(registry);
     const QStringList chain {"Text Source", "SHA2-256", "SHA2-512", "HEX Result"};
@@ -38,7 +39,7 @@ QByteArray buildProject(const std::shared_ptr<graph::ModelRegistry> &registry)
             std::exit(1);
         }
     }
-    for (int c = 0; c < 125; ++c) {
+    for (int c = 0; c < chains; ++c) {
         graph::NodeItem *previous = nullptr;
         for (int i = 0; i < chain.size(); ++i) {
             graph::NodeItem *node = scene.addNode(chain[i], QPointF(i * 420, c * 260));
@@ -66,7 +67,8 @@ int main(int argc, char **argv)
     auto registry = std::make_shared<graph::ModelRegistry>();
     registerCryptoNodes(*registry);
 
-    const QByteArray project = buildProject(registry);
+    const int chains = benchSize(125, 3);
+    const QByteArray project = buildProject(registry, chains);
     graph::GraphScene scene(registry);
     QStringList problems;
     const double load = timed([&] { problems = scene.load(project); });
@@ -75,10 +77,10 @@ int main(int argc, char **argv)
                 load, problems.isEmpty() ? "" : " (with problems)");
 
     UndoHistory history(&scene);
-    const int rounds = 5;
+    const int rounds = benchSize(5, 1);
     double capture = 0, undo = 0, redo = 0, save = 0;
     for (int round = 0; round < rounds; ++round) {
-        graph::NodeItem *node = scene.nodes()[100 + round];
+        graph::NodeItem *node = scene.nodes()[chains * 4 / 5 + round];
         node->moveBy(0, 30); // one edit: a move
         capture += timed([&] { history.capture(); });
         undo += timed([&] { history.undo(); });
@@ -91,7 +93,7 @@ int main(int argc, char **argv)
     std::printf("redo of one move: %.1f ms\n", redo / rounds);
 
     // An edit that changes a wire and so recomputes downstream.
-    graph::NodeItem *hash = scene.nodes()[201];
+    graph::NodeItem *hash = scene.nodes()[chains / 2 * 4 + 1];
     graph::NodeItem *source = scene.nodes()[0];
     scene.connectPorts(source, 0, hash, 0);
     history.capture();

@@ -1,5 +1,6 @@
 // Measures the scene's own cost of moving one change through the graph, with
 // models that do nothing, so what is left is the propagation overhead.
+#include "BenchSupport.h"
 #include "graph/GraphScene.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const auto registry = idleRegistry();
 
-    for (int length : {2000, 5000}) {
+    for (int length : {benchSize(2000, 20), benchSize(5000, 50)}) {
         graph::GraphScene scene(registry);
         graph::NodeItem *head = scene.addNode(QStringLiteral("Idle0"), {});
         graph::NodeItem *last = head;
@@ -91,7 +92,8 @@ int main(int argc, char **argv)
             scene.connectPorts(last, 0, next, 0);
             last = next;
         }
-        measure(length == 2000 ? "chain" : "chain (stack depth check)", scene, head, 50);
+        measure(length == benchSize(2000, 20) ? "chain" : "chain (stack depth check)", scene, head,
+                benchSize(50, 1));
     }
 
     {
@@ -100,13 +102,13 @@ int main(int argc, char **argv)
         graph::GraphScene scene(registry);
         QRandomGenerator random(42);
         QList<graph::NodeItem *> made {scene.addNode(QStringLiteral("Idle0"), {})};
-        for (int i = 1; i < 500; ++i) {
+        for (int i = 1; i < benchSize(500, 10); ++i) {
             graph::NodeItem *node = scene.addNode(QStringLiteral("Idle4"), QPointF(i * 200.0, 0));
             for (int port = 0; port < 4; ++port)
                 scene.connectPorts(made[random.bounded(int(made.size()))], 0, node, port);
             made.append(node);
         }
-        measure("random DAG", scene, made.first(), 50);
+        measure("random DAG", scene, made.first(), benchSize(50, 1));
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Measures what the public-key elements cost at start and on opening a project:
 // registering the whole catalogue (each key pair probe generates its default key),
 // opening a project of ten RSA 4096 key pairs, and one sign plus verify per family.
+#include "BenchSupport.h"
 #include "elements/catalogue/CryptoNodes.h"
 #include "elements/catalogue/PublicKey.h"
 #include "elements/model/CryptoModel.h"
@@ -171,7 +172,7 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     loadProviders();
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : benchSize(7, 1);
     benchRegistration(runs);
     benchProjectOpening(runs);
     benchSignatures(runs);

@@ -2,6 +2,7 @@
 // entry of main to the main window shown and exposed, with the element catalogue
 // registered on the way, as main does it. Prints one line and exits.
 //   bench_startup [runs]   (each run is a fresh process; default 5)
+#include "BenchSupport.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 
@@ -61,7 +62,7 @@ int main(int argc, char *argv[])
     if (argc > 1 && QByteArray(argv[1]) == "--once")
         return runOnce(argc, argv);
 
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : benchSize(5, 1);
     QList<double> process, fromMain, window;
     for (int i = 0; i < runs; ++i) {
         QProcess child;
