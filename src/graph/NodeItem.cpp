@@ -1,5 +1,6 @@
 #include "NodeItem.h"
 
+#include "EditorUndo.h"
 #include "GraphScene.h"
 #include "WireItem.h"
 
@@ -77,6 +78,7 @@ NodeItem::NodeItem(std::unique_ptr<NodeModel> model, const QUuid &id)
     if (QWidget *widget = m_model->detailsWidget()) {
         m_proxy = new QGraphicsProxyWidget(this);
         m_proxy->setWidget(widget);
+        leaveUndoToProject(widget);
     }
     connect(m_model.get(), &NodeModel::appearanceChanged, this, &NodeItem::layout);
     layout();
