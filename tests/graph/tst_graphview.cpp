@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -634,7 +635,10 @@ private Q_SLOTS:
             poll.stop();
             title = dialog->windowTitle();
             proposed = dialog->selectedFiles().value(0);
-            dialog->selectFile(path);
+            // Typed, as a person does: selectFile leaves a focused name field as it is.
+            dialog->setDirectory(dir.path());
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(QFileInfo(path).fileName());
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         });
         poll.start(20);
