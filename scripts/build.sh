@@ -33,16 +33,19 @@ app)
     cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     say "Building ($jobs jobs)"
     cmake --build "$dir" --parallel "$jobs" --target tembrix
-    say "Starting Tembrix"
+    app=$(cd "$dir" && pwd)/src/app/tembrix
+    # Built in the checkout, run in the folder the user started from.
+    [ -z "${TEMBRIX_START_DIR:-}" ] || cd "$TEMBRIX_START_DIR"
+    say "Starting Tembrix in $PWD"
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" = "" ]; then
         if command -v xvfb-run >/dev/null; then
             say "No display is set: running under Xvfb (display :99)"
-            exec xvfb-run -n 99 -s "-screen 0 1600x1000x24" "$dir/src/app/tembrix" "$@"
+            exec xvfb-run -n 99 -s "-screen 0 1600x1000x24" "$app" "$@"
         fi
         echo "No display is set and Xvfb is not installed" >&2
         exit 1
     fi
-    exec "$dir/src/app/tembrix" "$@"
+    exec "$app" "$@"
     ;;
 *)
     echo "usage: build.sh test|app" >&2

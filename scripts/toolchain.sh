@@ -125,16 +125,68 @@ remove_old_roots() { # cache directory, name of the root to keep
     done
 }
 
+# The user's home folder: HOME, or the account's when HOME is not set.
+user_home() {
+    if [ -n "${HOME:-}" ]; then
+        printf '%s\n' "$HOME"
+    else
+        getent passwd "$(id -u)" | cut -d: -f6
+    fi
+}
+
+# Whether a folder of the host can be shown inside the root at its own path: anything but the
+# root's own system folders and what lies in them. The host's /tmp is shown whole.
+own_path_in_root() { # folder
+    local top
+    [ -n "$1" ] && [ -d "$1" ] && [ "${1#/}" != "$1" ] && [ "$1" != / ] || return 1
+    top=${1#/}
+    top=${top%%/*}
+    case $top in
+        bin | boot | dev | etc | lib | lib32 | lib64 | libx32 | proc | run | sbin | src | sys | usr | var) return 1 ;;
+    esac
+}
+
 # in_toolchain COMMAND...: runs COMMAND with the checkout as its working
-# directory, natively or inside the root.
+# directory, natively or inside the root. TEMBRIX_START_DIR tells it the folder the
+# user started from, where the application starts.
+#
+# Inside the root the user's files stay on the host: the home folder and the start folder
+# are shown at their own paths, HOME is the user's, the host's /tmp is the root's, and the
+# root itself is read-only, so that nothing saved can land in it.
 in_toolchain() {
+    local start home
+    start=$(realpath -s "$PWD")
     if ! use_root; then
-        (cd "$TEMBRIX_SRC" && "$@")
+        (export TEMBRIX_START_DIR=$start && cd "$TEMBRIX_SRC" && "$@")
         return
     fi
+    home=$(user_home)
+    [ -z "$home" ] || home=$(realpath -sm "$home")
     ensure_root
     local root=$TEMBRIX_ROOT
-    mkdir -p "$root/src" "$root/tmp/.X11-unix"
+    # A folder under another one, or under /tmp, needs no mount of its own.
+    local mount_home="" mount_start="" inner_home=/tmp
+    if [ "${home#/tmp/}" != "$home" ] || [ "$home" = /tmp ]; then
+        inner_home=$home
+    elif own_path_in_root "$home"; then
+        inner_home=$home
+        mount_home=$home
+    else
+        say "The home folder '${home:-(none)}' cannot be shown inside the toolchain; its HOME is /tmp"
+    fi
+    if [ "${start#/tmp/}" != "$start" ] || [ "$start" = /tmp ]; then
+        :
+    elif [ -n "$mount_home" ] && { [ "$start" = "$mount_home" ] || [ "${start#"$mount_home"/}" != "$start" ]; }; then
+        :
+    elif own_path_in_root "$start"; then
+        mount_start=$start
+        if [ -n "$mount_home" ] && [ "${mount_home#"$start"/}" != "$mount_home" ]; then
+            mount_home="" # shown within the start folder
+        fi
+    else
+        start=$inner_home
+    fi
+    mkdir -p "$root/src"
     # The generated Python programs need 'cryptography' 48 or newer, which the root's own
     # Python lacks: a host Python that has it is mounted read-only at its own path.
     local python="" prefixes="" candidate
@@ -151,28 +203,38 @@ print(sys.executable, sys.prefix, sys.base_prefix, sep="\n")' 2>/dev/null) && br
         python=$(printf '%s\n' "$python" | head -n1)
     fi
     # The mounts live only as long as this process.
-    TEMBRIX_PYTHON=$python TEMBRIX_PYTHON_PREFIXES=$prefixes unshare -m --propagation private /bin/bash -c '
+    TEMBRIX_PYTHON=$python TEMBRIX_PYTHON_PREFIXES=$prefixes TEMBRIX_XAUTHORITY=${XAUTHORITY:-$home/.Xauthority} \
+        unshare -m --propagation private /bin/bash -c '
         set -e
-        root=$1; src=$2; shift 2
+        root=$1; src=$2; mount_home=$3; mount_start=$4; inner_home=$5; start=$6; shift 6
+        # Mount points first, while the root can still be written.
+        for folder in "$mount_home" "$mount_start" $TEMBRIX_PYTHON_PREFIXES; do
+            [ -z "$folder" ] || mkdir -p "$root$folder"
+        done
+        # The cookie of the display, where X clients in the root look for it.
+        xauthority=""
+        if [ -n "${DISPLAY:-}" ] && [ -f "$TEMBRIX_XAUTHORITY" ]; then
+            xauthority=/run/tembrix.Xauthority
+            touch "$root$xauthority"
+        fi
+        cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+        mount --bind "$root" "$root"
+        mount -o remount,bind,ro "$root"
         mount --bind "$src" "$root/src"
         mount -t proc proc "$root/proc"
         mount --rbind /dev "$root/dev"
-        [ -d /tmp/.X11-unix ] && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+        mount --rbind /tmp "$root/tmp"
+        for folder in "$mount_home" "$mount_start"; do
+            [ -z "$folder" ] || mount --rbind "$folder" "$root$folder"
+        done
         for prefix in $TEMBRIX_PYTHON_PREFIXES; do
-            mkdir -p "$root$prefix"
             mount --bind "$prefix" "$root$prefix"
             mount -o remount,bind,ro "$root$prefix"
         done
-        # The cookie of the display, where X clients in the root (HOME=/root) look for it.
-        xauthority=${XAUTHORITY:-${HOME:-/root}/.Xauthority}
-        if [ -n "${DISPLAY:-}" ] && [ -f "$xauthority" ]; then
-            touch "$root/root/.Xauthority"
-            mount --bind "$xauthority" "$root/root/.Xauthority"
-        fi
-        cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-        exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            LANG=C.UTF-8 TERM="${TERM:-dumb}" DISPLAY="${DISPLAY:-}" CI="${CI:-}" \
+        [ -z "$xauthority" ] || mount --bind "$TEMBRIX_XAUTHORITY" "$root$xauthority"
+        exec chroot "$root" /usr/bin/env -i HOME="$inner_home" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+            LANG=C.UTF-8 TERM="${TERM:-dumb}" DISPLAY="${DISPLAY:-}" ${xauthority:+XAUTHORITY=$xauthority} CI="${CI:-}" \
             TEMBRIX_JOBS="${TEMBRIX_JOBS:-}" TEMBRIX_BUILD_DIR="${TEMBRIX_BUILD_DIR:-}" TEMBRIX_PYTHON="$TEMBRIX_PYTHON" \
-            /bin/bash -c "cd /src && exec \"\$@\"" bash "$@"
-    ' bash "$root" "$TEMBRIX_SRC" "$@"
+            TEMBRIX_START_DIR="$start" /bin/bash -c "cd /src && exec \"\$@\"" bash "$@"
+    ' bash "$root" "$TEMBRIX_SRC" "$mount_home" "$mount_start" "$inner_home" "$start" "$@"
 }

@@ -3,6 +3,7 @@
 #include "CodeGenerator.h"
 #include "CodeHighlighter.h"
 #include "graph/GraphScene.h"
+#include "graph/SaveLocation.h"
 #include "graph/SceneWatcher.h"
 #include "theme/Constants.h"
 #include "theme/PanelTheme.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -43,9 +43,7 @@ QPushButton *makeSegment(const QString &text, const QString &objectName)
 CodePanel::CodePanel(graph::GraphScene *graphScene, QWidget *parent)
     : QWidget(parent)
     , scene(graphScene)
-    , saveDialog([](QWidget *owner, const QString &caption, const QString &fileName, const QString &filter) {
-        return QFileDialog::getSaveFileName(owner, caption, fileName, filter);
-    })
+    , saveDialog(graph::askSaveFileName)
 {
     setObjectName(QStringLiteral("CodePanel"));
     setAttribute(Qt::WA_StyledBackground);
@@ -199,9 +197,14 @@ void CodePanel::copyCode()
 void CodePanel::saveCode()
 {
     const bool python = language == Python;
-    const QString path = saveDialog(this, QStringLiteral("Save code"),
-                                    python ? QStringLiteral("sandvoe.py") : QStringLiteral("sandvoe.cpp"),
-                                    python ? QStringLiteral("Python (*.py)") : QStringLiteral("C++ (*.cpp)"));
+    // Beside the project, and never without the suffix a compiler or interpreter goes by.
+    const QString suffix = python ? QStringLiteral("py") : QStringLiteral("cpp");
+    const QString project = window()->windowFilePath();
+    const QString path = saveLocation.chosen(
+        project,
+        saveDialog(this, QStringLiteral("Save code"), saveLocation.proposal(project, suffix),
+                   python ? QStringLiteral("Python (*.py)") : QStringLiteral("C++ (*.cpp)")),
+        suffix);
     if (path.isEmpty())
         return;
     // Written aside and renamed over the file only when every byte is out.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "elements/code/CodeWriter.h"
+#include "graph/SaveLocation.h"
 
 #include <QPointer>
 #include <QString>
@@ -31,7 +32,8 @@ public:
     // How many programs the panel has generated (tools and tests).
     int generations() const { return generationCount; }
 
-    // Asks for the file to save to; QFileDialog::getSaveFileName unless replaced (tests).
+    // Asks for the file to save to (caption, proposed path, filter); the standard save dialog
+    // unless replaced (tests).
     using SaveDialog = std::function<QString(QWidget *parent, const QString &caption, const QString &fileName,
                                              const QString &filter)>;
     void setSaveDialog(SaveDialog dialog) { saveDialog = std::move(dialog); }
@@ -66,4 +68,5 @@ private:
     bool stale = false;
     int generationCount = 0;
     SaveDialog saveDialog;
+    graph::SaveLocation saveLocation {QStringLiteral("sandvoe")};
 };

@@ -8,7 +8,6 @@
 #include "graph/SceneWatcher.h"
 
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -34,11 +33,6 @@ constexpr double maxScale = 1.4;
 constexpr double exportScale = 3;
 constexpr double copyScale = 2;
 
-QString standardSaveName(QWidget *parent, const QString &caption, const QString &name, const QString &filter)
-{
-    return QFileDialog::getSaveFileName(parent, caption, name, filter);
-}
-
 // Whether a stored key still belongs to elements of the scene.
 bool keyInScene(const graph::GraphScene &scene, const QString &key, bool wire)
 {
@@ -52,7 +46,7 @@ bool keyInScene(const graph::GraphScene &scene, const QString &key, bool wire)
 
 DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
     : QWidget(parent)
-    , askFileName(standardSaveName)
+    , askFileName(graph::askSaveFileName)
     , scene(graphScene)
 {
     setObjectName(QStringLiteral("DiagramPanel"));
@@ -185,9 +179,14 @@ void DiagramPanel::exportDiagram(bool svg)
 {
     if (diagram.nodes.isEmpty())
         return;
-    const QString path = askFileName(this, QStringLiteral("Export diagram"),
-                                     svg ? QStringLiteral("diagram.svg") : QStringLiteral("diagram.png"),
-                                     svg ? QStringLiteral("SVG (*.svg)") : QStringLiteral("PNG (*.png)"));
+    // Beside the project, and never without the suffix that tells the two kinds apart.
+    const QString suffix = svg ? QStringLiteral("svg") : QStringLiteral("png");
+    const QString project = window()->windowFilePath();
+    const QString path = exportLocation.chosen(
+        project,
+        askFileName(this, QStringLiteral("Export diagram"), exportLocation.proposal(project, suffix),
+                    svg ? QStringLiteral("SVG (*.svg)") : QStringLiteral("PNG (*.png)")),
+        suffix);
     if (path.isEmpty())
         return;
     bool written = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Diagram.h"
+#include "graph/SaveLocation.h"
 
 #include <QWidget>
 
@@ -38,7 +39,7 @@ public:
     QLabel *hintLabel() const { return hint; }
     QScrollArea *drawingArea() const { return scrollArea; }
 
-    // Asks for the file to export to (caption, proposed name, filter); the standard save
+    // Asks for the file to export to (caption, proposed path, filter); the standard save
     // dialog unless replaced.
     std::function<QString(QWidget *parent, const QString &caption, const QString &name,
                           const QString &filter)>
@@ -63,4 +64,5 @@ private:
     QPushButton *resetButton;
     QLabel *hint;
     SceneWatcher *watcher;
+    graph::SaveLocation exportLocation {QStringLiteral("diagram")};
 };

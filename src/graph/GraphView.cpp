@@ -27,6 +27,7 @@
 #include <QWidgetAction>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace graph {
@@ -147,9 +148,51 @@ void GraphView::createNodeAt(const QString &modelName, const QPointF &scenePoint
     NodeItem *node = m_scene->addNode(modelName, scenePoint, QUuid());
     if (!node)
         return;
-    node->setPos(m_scene->freePosition(node, scenePoint));
+    node->setPos(newElementPosition(node, scenePoint));
     m_scene->clearSelection();
     node->setSelected(true);
+}
+
+QPointF GraphView::newElementPosition(NodeItem *node, const QPointF &centre) const
+{
+    const QSizeF size = node->size();
+    const QPointF wanted = centre - QPointF(size.width(), size.height()) / 2;
+    if (!isVisible())
+        return m_scene->freePosition(node, wanted);
+    // Room for the port circles, which reach past the body.
+    constexpr double margin = 12;
+    const QRectF shown
+        = mapToScene(viewport()->rect()).boundingRect().adjusted(margin, margin, -margin, -margin);
+    auto fits = [&](const QPointF &corner) { return shown.contains(QRectF(corner, size)); };
+    // An element larger than the view shows its top left part.
+    const QPointF corner(
+        std::clamp(wanted.x(), shown.left(), std::max(shown.left(), shown.right() - size.width())),
+        std::clamp(wanted.y(), shown.top(), std::max(shown.top(), shown.bottom() - size.height())));
+    if (const QPointF free = m_scene->freePosition(node, corner); fits(free))
+        return free;
+    // The spot is taken down to the bottom edge: the nearest free spot in view, searched down
+    // columns on either side; when there is none, on top of the others.
+    QPointF best = corner;
+    double nearest = std::numeric_limits<double>::infinity();
+    const double step = std::max(size.width() / 2, 20.0);
+    for (double dx = 0; corner.x() - dx >= shown.left() || corner.x() + dx + size.width() <= shown.right();
+         dx += step) {
+        if (nearest <= dx)
+            break; // every spot further out is further away
+        for (const double x : {corner.x() - dx, corner.x() + dx}) {
+            if (x < shown.left() || x + size.width() > shown.right())
+                continue;
+            for (const double y : {corner.y(), shown.top()}) {
+                const QPointF free = m_scene->freePosition(node, QPointF(x, y));
+                const double distance = QLineF(free, corner).length();
+                if (fits(free) && distance < nearest) {
+                    nearest = distance;
+                    best = free;
+                }
+            }
+        }
+    }
+    return best;
 }
 
 void GraphView::createNodeAtCenter(const QString &modelName)

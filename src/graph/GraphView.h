@@ -22,6 +22,7 @@ public:
     explicit GraphView(GraphScene *scene, QWidget *parent = nullptr);
 
     double zoom() const;
+    // Adds an element centred on the point, on a free spot that the view shows whole.
     void createNodeAt(const QString &modelName, const QPointF &scenePoint);
     void showSearchPopup(const QPoint &globalPoint, const QPointF &scenePoint);
 
@@ -60,6 +61,7 @@ protected:
 
 private:
     bool editorHasFocus() const;
+    QPointF newElementPosition(NodeItem *node, const QPointF &centre) const;
 
     QPointer<GraphScene> m_scene;
     bool m_centred = false;

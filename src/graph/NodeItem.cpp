@@ -1,5 +1,6 @@
 #include "NodeItem.h"
 
+#include "EditorUndo.h"
 #include "GraphScene.h"
 #include "WireItem.h"
 
@@ -36,8 +37,6 @@ QFont NodeItem::titleFont()
 
 namespace {
 
-// A status message widens its element up to this much; longer ones wrap.
-constexpr double widestStatus = 480;
 constexpr int statusLineLimit = 3;
 
 // The message in lines of at most `width`. The last line allowed takes the rest of the
@@ -79,6 +78,7 @@ NodeItem::NodeItem(std::unique_ptr<NodeModel> model, const QUuid &id)
     if (QWidget *widget = m_model->detailsWidget()) {
         m_proxy = new QGraphicsProxyWidget(this);
         m_proxy->setWidget(widget);
+        leaveUndoToProject(widget);
     }
     connect(m_model.get(), &NodeModel::appearanceChanged, this, &NodeItem::layout);
     layout();
@@ -129,16 +129,15 @@ void NodeItem::layout()
     const double left = 10 + m_inLabelWidth + (m_inLabelWidth > 0 ? 14 : 0);
     const double right = (m_outLabelWidth > 0 ? 14 : 0) + m_outLabelWidth + 10;
     const double bodyWidth = left + editor.width() + (editor.width() > 0 ? 14 : 0) + right;
-    double width
+    const double width
         = std::max({90.0, QFontMetricsF(titleFont()).horizontalAdvance(m_model->caption()) + 104, bodyWidth});
     const bool strip = !m_collapsed && m_model->status() != NodeModel::Ok;
     m_statusLines.clear();
     m_statusCut = false;
     m_stripHeight = 0;
     if (strip) {
-        // Wrapped within the element, never cut at its edges.
-        const double advance = labels.horizontalAdvance(m_model->statusMessage().simplified());
-        width = std::max(width, std::min(advance, widestStatus) + 28);
+        // Wrapped within the element's own width: a status that comes and goes while the
+        // user types must not move the fields under the pointer.
         m_statusLines = wrapStatus(m_model->statusMessage(), width - 28, &m_statusCut);
         m_stripHeight = std::max(rowHeight, m_statusLines.size() * labels.lineSpacing() + 8);
     }

@@ -12,13 +12,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsProxyWidget>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +110,54 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The field of an element's editor: the note under the options by its object name, else the
+// first widget of the class.
+QWidget *fieldIn(QWidget *editor, const QString &field)
+{
+    const QString note = QStringLiteral("elementDescription");
+    for (QWidget *child : editor->findChildren<QWidget *>()) {
+        if (field == note ? child->objectName() == note
+                          : child->metaObject()->className() == field && child->objectName() != note)
+            return child;
+    }
+    return nullptr;
+}
+
+// The entries a right click on the canvas at the point offers, read from the menu it opens.
+QStringList canvasMenuAt(graph::GraphView *view, const QPointF &scenePoint)
+{
+    QStringList entries;
+    auto read = [&entries, view] {
+        // The menu of a field inside an element is shown on the canvas, in a proxy of its own.
+        QMenu *menu = nullptr;
+        const auto items = view->scene()->items();
+        for (QGraphicsItem *item : items) {
+            auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+            if (proxy && proxy->isVisible() && qobject_cast<QMenu *>(proxy->widget()))
+                menu = static_cast<QMenu *>(proxy->widget());
+        }
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            if (action->isVisible() && !action->isSeparator())
+                entries << action->text();
+        }
+        menu->close();
+    };
+    const QPoint pos = view->mapFromScene(scenePoint);
+    // As a right click comes: the press, which focuses a field, before the menu's event.
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, pos);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, pos);
+    // A menu that runs its own loop is read from inside it; one that only pops up, afterwards.
+    QTimer::singleShot(0, view, read);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(view->viewport(), &event);
+    if (entries.isEmpty())
+        read();
+    QCoreApplication::processEvents();
+    return entries;
+}
+
 QModelIndex indexOf(QTreeWidget *tree, QTreeWidgetItem *item)
 {
     if (!item->parent())
@@ -150,6 +204,8 @@ private Q_SLOTS:
     void paletteDoubleClick();
     void paletteDrop();
     void helpMenu();
+    void fieldUndoIsTheProjectsUndo_data();
+    void fieldUndoIsTheProjectsUndo();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
@@ -1040,6 +1096,89 @@ void TestMainWindow::helpMenu()
     QCOMPARE(seen, QString("About Tembrix"));
     for (QDialog *dialog : window->findChildren<QDialog *>())
         QVERIFY(dialog->windowTitle() != QLatin1String("About Tembrix"));
+}
+
+// Typing into a field of an element, Ctrl+Z in the field and then Ctrl+Z on the canvas: both
+// go back through the one project history, so the typed text never comes back by itself.
+void TestMainWindow::fieldUndoIsTheProjectsUndo_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("field"); // the class of the field, or the object name of the note
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Text Source text") << "Text Source" << "QLineEdit"
+                                      << "xyz";
+    QTest::newRow("note under the options") << "Text Source"
+                                            << "elementDescription"
+                                            << "xyz";
+    QTest::newRow("spin box") << "Random Bytes"
+                              << "QSpinBox"
+                              << "7";
+    QTest::newRow("plain text field") << "Private Key"
+                                      << "QPlainTextEdit"
+                                      << "xyz";
+}
+
+void TestMainWindow::fieldUndoIsTheProjectsUndo()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    auto types = std::make_shared<graph::ModelRegistry>();
+    types->registerModel(catalogue->category(type), [this, type] { return catalogue->create(type); });
+    auto window = std::make_unique<MainWindow>(types);
+    window->setDialogs(script.dialogs());
+    window->resize(1400, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    graph::GraphScene *scene = window->graphScene();
+    graph::GraphView *view = window->graphView();
+    graph::NodeItem *node = scene->addNode(type, view->mapToScene(QPoint(60, 60)));
+    QVERIFY(node && node->proxy());
+    // The element as it stands is where the history starts.
+    window->undoHistory()->capture();
+    window->undoHistory()->reset();
+    const QByteArray before = scene->save();
+
+    QWidget *editor = node->proxy()->widget();
+    QWidget *target = fieldIn(editor, field);
+    QVERIFY(target);
+    const QPointF inField
+        = node->proxy()->mapToScene(QPointF(target->mapTo(editor, target->rect().center())));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(inField));
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    QTRY_COMPARE(window->undoHistory()->undoCount(), 1);
+    const QByteArray afterTyping = scene->save();
+    QVERIFY(afterTyping.contains(typed.toUtf8()));
+
+    // Ctrl+Z in the field: the text goes back.
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(QKeySequence::Undo));
+    QTRY_COMPARE(scene->save(), before);
+
+    // Ctrl+Z on the canvas has nothing left to undo: the typed text stays gone.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(view->viewport()->width() - 20, view->viewport()->height() - 20));
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(QKeySequence::Undo));
+    window->undoHistory()->capture();
+    QCOMPARE(scene->save(), before);
+    QVERIFY(!window->undoHistory()->canUndo());
+
+    // The field's undo was the project's step: redo brings the typing back, once.
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QCOMPARE(scene->save(), afterTyping);
+    QVERIFY(!window->undoHistory()->canRedo());
+
+    // The field's own menu offers no undo of its own, but still its editing entries.
+    node = scene->nodes().value(0);
+    QVERIFY(node && node->proxy());
+    editor = node->proxy()->widget();
+    QWidget *again = fieldIn(editor, field);
+    QVERIFY(again);
+    const QStringList entries = canvasMenuAt(
+        view, node->proxy()->mapToScene(QPointF(again->mapTo(editor, again->rect().center()))));
+    QVERIFY2(entries.filter(QStringLiteral("Paste")).size() == 1, qPrintable(entries.join(", ")));
+    QVERIFY2(entries.filter(QStringLiteral("Undo")).isEmpty(), qPrintable(entries.join(", ")));
+    QVERIFY2(entries.filter(QStringLiteral("Redo")).isEmpty(), qPrintable(entries.join(", ")));
 }
 
 TEMBRIX_TEST(TestMainWindow)

@@ -161,6 +161,9 @@ private Q_SLOTS:
     void failedSaveSaysSo_data();
     void failedSaveSaysSo();
     void cancelledSaveChangesNothing();
+    void saveGivesTheSuffix_data();
+    void saveGivesTheSuffix();
+    void saveProposesTheProjectsPlace();
     void failingHookIsShown();
     void hiddenPageWaits();
 };
@@ -311,20 +314,20 @@ void TestCodePanel::copyTakesTheGeneratedText()
 void TestCodePanel::saveWritesTheGeneratedBytes_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("filter");
     QTest::newRow("C++ with NBSP") << "C++"
-                                   << "sandvoe.cpp"
+                                   << "cpp"
                                    << "C++ (*.cpp)";
     QTest::newRow("Python with a line separator") << "Python"
-                                                  << "sandvoe.py"
+                                                  << "py"
                                                   << "Python (*.py)";
 }
 
 void TestCodePanel::saveWritesTheGeneratedBytes()
 {
     QFETCH(QString, language);
-    QFETCH(QString, proposed);
+    QFETCH(QString, suffix);
     QFETCH(QString, filter);
 
     Page page;
@@ -333,7 +336,7 @@ void TestCodePanel::saveWritesTheGeneratedBytes()
     page.settle();
     page.button(language)->click();
     QTemporaryDir directory;
-    const QString path = directory.filePath(QStringLiteral("program"));
+    const QString path = directory.filePath(QStringLiteral("program.") + suffix);
     QStringList asked;
     QWidget *dialogParent = nullptr;
     page.panel.setSaveDialog(
@@ -343,7 +346,8 @@ void TestCodePanel::saveWritesTheGeneratedBytes()
             return path;
         });
     page.button(QStringLiteral("Save…"))->click();
-    QCOMPARE(asked, (QStringList {"Save code", proposed, filter}));
+    QCOMPARE(asked,
+             (QStringList {"Save code", QDir::home().filePath(QStringLiteral("sandvoe.") + suffix), filter}));
     QCOMPARE(dialogParent, &page.panel);
     QCOMPARE(page.hint(), QStringLiteral("Saved to ") + path);
     QFile file(path);
@@ -403,6 +407,95 @@ void TestCodePanel::cancelledSaveChangesNothing()
         [](QWidget *, const QString &, const QString &, const QString &) { return QString(); });
     page.button(QStringLiteral("Save…"))->click();
     QCOMPARE(page.hint(), hint);
+}
+
+// A name typed without a suffix gets the language's: "prog" is no file a compiler takes for a
+// source. A name with a suffix of its own is written as typed.
+void TestCodePanel::saveGivesTheSuffix_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("C++ without suffix") << "C++"
+                                        << "prog"
+                                        << "prog.cpp";
+    QTest::newRow("Python without suffix") << "Python"
+                                           << "prog"
+                                           << "prog.py";
+    QTest::newRow("C++ with its suffix") << "C++"
+                                         << "prog.cpp"
+                                         << "prog.cpp";
+    QTest::newRow("C++ with another suffix") << "C++"
+                                             << "prog.cc"
+                                             << "prog.cc";
+    QTest::newRow("Python in upper case") << "Python"
+                                          << "PROG.PY"
+                                          << "PROG.PY";
+    QTest::newRow("a dot in a folder's name") << "C++"
+                                              << "v1.2/prog"
+                                              << "v1.2/prog.cpp";
+}
+
+void TestCodePanel::saveGivesTheSuffix()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    Page page;
+    page.button(language)->click();
+    QTemporaryDir directory;
+    QVERIFY(QDir(directory.path()).mkpath(QStringLiteral("v1.2")));
+    page.panel.setSaveDialog([&](QWidget *, const QString &, const QString &, const QString &) {
+        return directory.filePath(typed);
+    });
+    page.button(QStringLiteral("Save…"))->click();
+    QCOMPARE(page.hint(), QStringLiteral("Saved to ") + directory.filePath(written));
+    QFile file(directory.filePath(written));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), page.panel.code().toUtf8());
+    if (typed != written)
+        QVERIFY(!QFileInfo::exists(directory.filePath(typed)));
+}
+
+// The dialog opens beside the project, named after it; once the user has chosen a folder for
+// programs, there, until another project is open.
+void TestCodePanel::saveProposesTheProjectsPlace()
+{
+    Page page;
+    QTemporaryDir project;
+    QTemporaryDir elsewhere;
+    QStringList proposals;
+    QString answer;
+    page.panel.setSaveDialog([&](QWidget *, const QString &, const QString &proposed, const QString &) {
+        proposals << proposed;
+        return answer;
+    });
+    auto save = [&] { page.button(QStringLiteral("Save…"))->click(); };
+
+    save(); // untitled
+    QCOMPARE(proposals.takeLast(), QDir::home().filePath(QStringLiteral("sandvoe.cpp")));
+
+    page.panel.setWindowFilePath(project.filePath(QStringLiteral("task2.flow")));
+    save();
+    QCOMPARE(proposals.takeLast(), project.filePath(QStringLiteral("task2.cpp")));
+    page.button(QStringLiteral("Python"))->click();
+    save();
+    QCOMPARE(proposals.takeLast(), project.filePath(QStringLiteral("task2.py")));
+
+    answer = elsewhere.filePath(QStringLiteral("mine"));
+    save();
+    QCOMPARE(page.hint(), QStringLiteral("Saved to ") + elsewhere.filePath(QStringLiteral("mine.py")));
+    answer.clear();
+    save();
+    QCOMPARE(proposals.takeLast(), elsewhere.filePath(QStringLiteral("task2.py")));
+    page.button(QStringLiteral("C++"))->click();
+    save();
+    QCOMPARE(proposals.takeLast(), elsewhere.filePath(QStringLiteral("task2.cpp")));
+
+    // Another project: beside it again.
+    page.panel.setWindowFilePath(project.filePath(QStringLiteral("other.project.flow")));
+    save();
+    QCOMPARE(proposals.takeLast(), project.filePath(QStringLiteral("other.project.cpp")));
 }
 
 // A code hook that throws is reported in the page; the program goes on running.

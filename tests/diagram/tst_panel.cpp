@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QLabel>
@@ -174,7 +176,9 @@ private Q_SLOTS:
     void deactivationEndsTheDrag();
     void dragStoresOnlyItsOwnChange();
     void exportPng();
-    void exportPngWithoutSuffix();
+    void exportWithoutSuffix_data();
+    void exportWithoutSuffix();
+    void exportProposesTheProjectsPlace();
     void exportSvg();
     void exportFailures();
     void largeDiagramsAreScaledDown();
@@ -406,14 +410,73 @@ void TestPanel::exportPng()
         QCOMPARE(image.pixelColor(corner), QColor(Qt::white));
 }
 
-void TestPanel::exportPngWithoutSuffix()
+// A name typed without a suffix gets the kind's, so that a PNG and an SVG of the same name
+// are two files; a name with a suffix is written as typed.
+void TestPanel::exportWithoutSuffix_data()
+{
+    QTest::addColumn<bool>("svg");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("PNG") << false << "task2"
+                         << "task2.png";
+    QTest::newRow("SVG") << true << "task2"
+                         << "task2.svg";
+    QTest::newRow("PNG in upper case") << false << "TASK2.PNG"
+                                       << "TASK2.PNG";
+    QTest::newRow("a dot in a folder's name") << true << "v1.2/task2"
+                                              << "v1.2/task2.svg";
+}
+
+void TestPanel::exportWithoutSuffix()
+{
+    QFETCH(bool, svg);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    Fixture f;
+    QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("v1.2")));
+    f.answer = f.dir.filePath(typed);
+    f.panel->exportDiagram(svg);
+    const QString path = f.dir.filePath(written);
+    QCOMPARE(f.panel->hintLabel()->text(), QStringLiteral("Exported to %1").arg(path));
+    if (svg)
+        QVERIFY(QSvgRenderer(path).isValid());
+    else
+        QCOMPARE(QImageReader(path).format(), QByteArray("png"));
+    if (typed != written)
+        QVERIFY(!QFileInfo::exists(f.answer));
+}
+
+// The dialog opens beside the project, named after it; once the user has chosen a folder for
+// diagrams, there, for both kinds, until another project is open.
+void TestPanel::exportProposesTheProjectsPlace()
 {
     Fixture f;
-    f.answer = f.dir.filePath(QStringLiteral("figure"));
+    QTemporaryDir project;
+    QStringList proposals;
+    QString answer;
+    f.panel->askFileName = [&](QWidget *, const QString &, const QString &proposed, const QString &) {
+        proposals << proposed;
+        return answer;
+    };
+    f.panel->exportDiagram(true); // untitled
+    QCOMPARE(proposals.takeLast(), QDir::home().filePath(QStringLiteral("diagram.svg")));
     f.panel->exportDiagram(false);
-    QCOMPARE(f.panel->hintLabel()->text(), QStringLiteral("Exported to %1").arg(f.answer));
-    QImageReader reader(f.answer);
-    QCOMPARE(reader.format(), QByteArray("png"));
+    QCOMPARE(proposals.takeLast(), QDir::home().filePath(QStringLiteral("diagram.png")));
+
+    f.panel->setWindowFilePath(project.filePath(QStringLiteral("task2.flow")));
+    f.panel->exportDiagram(true);
+    QCOMPARE(proposals.takeLast(), project.filePath(QStringLiteral("task2.svg")));
+
+    answer = f.dir.filePath(QStringLiteral("figure"));
+    f.panel->exportDiagram(true);
+    QCOMPARE(f.panel->hintLabel()->text(), QStringLiteral("Exported to %1").arg(answer + ".svg"));
+    answer.clear();
+    f.panel->exportDiagram(false);
+    QCOMPARE(proposals.takeLast(), f.dir.filePath(QStringLiteral("task2.png")));
+
+    f.panel->setWindowFilePath(project.filePath(QStringLiteral("other.flow")));
+    f.panel->exportDiagram(false);
+    QCOMPARE(proposals.takeLast(), project.filePath(QStringLiteral("other.png")));
 }
 
 void TestPanel::exportSvg()

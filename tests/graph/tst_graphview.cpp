@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -116,6 +117,19 @@ QStringList actionTexts(QMenu *menu)
             texts << action->text();
     }
     return texts;
+}
+
+// An element type dragged from the palette and dropped at the point of the viewport.
+void dropType(QWidget *viewport, const QPoint &pos, const QByteArray &type)
+{
+    QMimeData data;
+    data.setData(nodeMimeType, type);
+    QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(pos), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
 }
 
 void rightClick(Canvas &canvas, const QPointF &scenePoint)
@@ -341,8 +355,10 @@ private Q_SLOTS:
             NodeItem *node = canvas.scene.nodes().last();
             QCOMPARE(canvas.scene.selectedItems(), QList<QGraphicsItem *> {node});
             QVERIFY(!node->sceneRectangle().intersects(other->sceneRectangle()));
-            QCOMPARE(node->pos().x(), 210.0);
-            QCOMPARE(node->pos(), canvas.scene.freePosition(node, QPointF(210, 210)));
+            QCOMPARE(node->sceneRectangle().center().x(), 210.0);
+            const QPointF corner
+                = QPointF(210, 210) - QPointF(node->size().width(), node->size().height()) / 2;
+            QCOMPARE(node->pos(), canvas.scene.freePosition(node, corner));
         }
     }
 
@@ -355,10 +371,90 @@ private Q_SLOTS:
         canvas.view.createNodeAtCenter("Unknown");
         QCOMPARE(canvas.scene.nodes().size(), 2);
         const QPointF centre = canvas.view.mapToScene(canvas.view.viewport()->rect().center());
-        QCOMPARE(canvas.scene.nodes()[0]->pos(), centre);
-        QCOMPARE(canvas.scene.nodes()[1]->pos(),
-                 QPointF(centre.x(), canvas.scene.nodes()[0]->sceneRectangle().bottom() + 24));
+        QCOMPARE(canvas.scene.nodes()[0]->sceneRectangle().center(), centre);
+        // The second one cannot take the same place: it goes below the first, still centred
+        // across the point.
+        QCOMPARE(canvas.scene.nodes()[1]->sceneRectangle().center().x(), centre.x());
+        QCOMPARE(canvas.scene.nodes()[1]->pos().y(), canvas.scene.nodes()[0]->sceneRectangle().bottom() + 24);
         QCOMPARE(canvas.scene.selectedItems(), QList<QGraphicsItem *> {canvas.scene.nodes()[1]});
+    }
+
+    // A dropped element lands centred on the drop point, and never reaches past the edges of
+    // what the canvas shows, whatever the zoom.
+    void dropsLandCentredAndVisible_data()
+    {
+        QTest::addColumn<QPointF>("where"); // in the viewport, as fractions of its size
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("middle") << QPointF(0.5, 0.5) << 1.0 << true;
+        QTest::newRow("at the right edge") << QPointF(0.99, 0.5) << 1.0 << false;
+        QTest::newRow("in the bottom right corner") << QPointF(0.995, 0.995) << 1.0 << false;
+        QTest::newRow("in the top left corner") << QPointF(0, 0) << 1.0 << false;
+        QTest::newRow("at the bottom edge") << QPointF(0.4, 0.99) << 1.0 << false;
+        QTest::newRow("at the right edge, zoomed in") << QPointF(0.98, 0.3) << 2.5 << false;
+        QTest::newRow("middle, zoomed out") << QPointF(0.5, 0.5) << 0.5 << true;
+    }
+    void dropsLandCentredAndVisible()
+    {
+        QFETCH(QPointF, where);
+        QFETCH(double, zoom);
+        QFETCH(bool, centred);
+        Canvas canvas;
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
+        canvas.view.setZoom(zoom);
+        QWidget *viewport = canvas.view.viewport();
+        const QPoint pos(std::min(int(viewport->width() * where.x()), viewport->width() - 1),
+                         std::min(int(viewport->height() * where.y()), viewport->height() - 1));
+        dropType(viewport, pos, "Choice");
+        QCOMPARE(canvas.scene.nodes().size(), 1);
+        NodeItem *node = canvas.scene.nodes().first();
+        const QRectF visible = canvas.view.mapToScene(viewport->rect()).boundingRect();
+        QVERIFY2(visible.contains(node->sceneBoundingRect()),
+                 qPrintable(QStringLiteral("element %1,%2 %3x%4 in %5,%6 %7x%8")
+                                .arg(node->pos().x())
+                                .arg(node->pos().y())
+                                .arg(node->size().width())
+                                .arg(node->size().height())
+                                .arg(visible.x())
+                                .arg(visible.y())
+                                .arg(visible.width())
+                                .arg(visible.height())));
+        if (centred)
+            QCOMPARE(node->sceneRectangle().center(), canvas.view.mapToScene(pos));
+    }
+
+    // A crowded spot sends the new element elsewhere, never out of sight; a full canvas still
+    // shows it, on top of the others.
+    void crowdedCanvasStillShowsTheNewElement_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("a column under the point") << 12 << 1;
+        QTest::newRow("every spot taken") << 12 << 8;
+    }
+    void crowdedCanvasStillShowsTheNewElement()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        Canvas canvas;
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
+        QWidget *viewport = canvas.view.viewport();
+        const QRectF visible = canvas.view.mapToScene(viewport->rect()).boundingRect();
+        const QPoint pos(viewport->width() / 2, viewport->height() * 3 / 4);
+        const QPointF point = canvas.view.mapToScene(pos);
+        for (int c = 0; c < columns; ++c) {
+            for (int r = 0; r < rows; ++r) {
+                const double x
+                    = columns == 1 ? point.x() - 60 : visible.left() + c * (visible.width() / columns);
+                canvas.scene.addNode("Pass", QPointF(x, visible.top() + r * (visible.height() / rows)));
+            }
+        }
+        const qsizetype before = canvas.scene.nodes().size();
+        dropType(viewport, pos, "Pass");
+        QCOMPARE(canvas.scene.nodes().size(), before + 1);
+        NodeItem *node = canvas.scene.nodes().last();
+        QVERIFY(canvas.view.mapToScene(viewport->rect()).boundingRect().contains(node->sceneBoundingRect()));
+        QVERIFY(node->isSelected());
     }
 
     void detailsForSelectionOrAll()
@@ -450,7 +546,7 @@ private Q_SLOTS:
     {
         Canvas canvas;
         QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
-        const QPointF point(-300, -250);
+        const QPointF point(300, 250);
         withPopup([&] { rightClick(canvas, point); },
                   [&](QMenu *menu) {
                       auto *search = menu->findChild<QLineEdit *>();
@@ -483,7 +579,7 @@ private Q_SLOTS:
                   });
         QCOMPARE(canvas.scene.nodes().size(), 1);
         QCOMPARE(canvas.scene.nodes().first()->model()->name(), QStringLiteral("Join"));
-        QCOMPARE(canvas.scene.nodes().first()->pos(), point);
+        QCOMPARE(canvas.scene.nodes().first()->sceneRectangle().center(), point);
         QVERIFY(canvas.scene.nodes().first()->isSelected());
     }
 
@@ -539,7 +635,10 @@ private Q_SLOTS:
             poll.stop();
             title = dialog->windowTitle();
             proposed = dialog->selectedFiles().value(0);
-            dialog->selectFile(path);
+            // Typed, as a person does: selectFile leaves a focused name field as it is.
+            dialog->setDirectory(dir.path());
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(QFileInfo(path).fileName());
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         });
         poll.start(20);

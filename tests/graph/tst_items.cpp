@@ -7,12 +7,45 @@
 #include "graph/GraphView.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsProxyWidget>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
 using namespace graph;
+
+namespace {
+
+// A one-row element with a text field as its editor, as the catalogue's elements have.
+class TypedModel : public RecordingModel
+{
+public:
+    TypedModel()
+        : RecordingModel(QStringLiteral("Typed"), 1, 1, nullptr)
+        , m_editor(new QLineEdit)
+    { }
+    ~TypedModel() override
+    {
+        if (m_editor && !m_editor->graphicsProxyWidget())
+            delete m_editor;
+    }
+    QWidget *detailsWidget() override { return m_editor; }
+
+private:
+    QPointer<QLineEdit> m_editor;
+};
+
+std::shared_ptr<ModelRegistry> editorRegistry()
+{
+    auto registry = recordingRegistry(nullptr);
+    registry->registerModel(QStringLiteral("Test"), [] { return std::make_unique<TypedModel>(); });
+    return registry;
+}
+
+} // namespace
 
 class ItemsTest : public QObject
 {
@@ -251,8 +284,9 @@ private Q_SLOTS:
         QCOMPARE(node->statusStripHeight(), 24.0);
         QVERIFY(!node->isStatusCut());
 
+        // Longer than one line of the element, short enough for the strip.
         QString words;
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 4; ++i)
             words += QStringLiteral("word%1 ").arg(i);
         model->setOption("error", words.trimmed());
         QVERIFY(node->statusLines().size() > 1);
@@ -262,7 +296,7 @@ private Q_SLOTS:
             QVERIFY(metrics.horizontalAdvance(line) <= node->size().width() - 28);
         QVERIFY(node->statusStripHeight() >= node->statusLines().size() * metrics.lineSpacing());
 
-        const QString endless = words.repeated(20).trimmed();
+        const QString endless = words.repeated(100).trimmed();
         model->setOption("error", endless);
         QCOMPARE(node->statusLines().size(), 3);
         QVERIFY(node->isStatusCut());
@@ -280,6 +314,53 @@ private Q_SLOTS:
         QCOMPARE(node->toolTip(), endless);
         hover(QPointF(node->size().width() / 2, 45));
         QCOMPARE(node->toolTip(), QString());
+    }
+
+    // A status that comes, changes and goes never moves the element's edges or its editor:
+    // the next keystroke lands in the field the user was typing into.
+    void statusKeepsTheWidth_data()
+    {
+        QTest::addColumn<QString>("message");
+        QString words;
+        for (int i = 0; i < 60; ++i)
+            words += QStringLiteral("reason%1 ").arg(i);
+        QTest::newRow("short") << QStringLiteral("Fed");
+        QTest::newRow("one long word") << QStringLiteral("x").repeated(200);
+        QTest::newRow("a sentence wider than the element")
+            << QStringLiteral("The output length must lie between 1 and 4096 bytes (not 600)");
+        QTest::newRow("many words") << words.trimmed();
+        QTest::newRow("line breaks") << QStringLiteral("First\nSecond\nThird");
+    }
+    void statusKeepsTheWidth()
+    {
+        QFETCH(QString, message);
+        GraphScene scene(editorRegistry());
+        NodeItem *node = scene.addNode("Typed", QPointF());
+        auto *model = static_cast<RecordingModel *>(node->model());
+        QVERIFY(node->proxy());
+        const double width = node->size().width();
+        const QPointF editorAt = node->proxy()->pos();
+        const QFontMetricsF metrics(NodeItem::labelFont());
+
+        model->setOption("error", message);
+        QCOMPARE(node->model()->status(), int(NodeModel::Error));
+        QCOMPARE(node->size().width(), width);
+        QCOMPARE(node->proxy()->pos(), editorAt);
+        QVERIFY(!node->statusLines().isEmpty());
+        for (const QString &line : node->statusLines())
+            QVERIFY2(metrics.horizontalAdvance(line) <= width - 28 + 0.5, qPrintable(line));
+        QVERIFY(node->statusStripHeight() >= node->statusLines().size() * metrics.lineSpacing());
+
+        model->setOption("error", QString());
+        model->setOption("strict", true);
+        QCOMPARE(node->model()->status(), int(NodeModel::MissingInput));
+        QCOMPARE(node->size().width(), width);
+        QCOMPARE(node->proxy()->pos(), editorAt);
+
+        model->setOption("strict", false);
+        QCOMPARE(node->model()->status(), int(NodeModel::Ok));
+        QCOMPARE(node->size().width(), width);
+        QCOMPARE(node->proxy()->pos(), editorAt);
     }
 
     // The painted element shows its status strip, its connected ports and its wire.

@@ -1,0 +1,72 @@
+#include "SaveLocation.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace graph {
+
+SaveLocation::SaveLocation(QString untitled)
+    : untitledName(std::move(untitled))
+{ }
+
+QString SaveLocation::proposal(const QString &projectPath, const QString &suffix) const
+{
+    const QFileInfo project(projectPath);
+    QString folder;
+    if (!lastFolder.isEmpty() && lastFolderProject == projectPath && QFileInfo(lastFolder).isDir())
+        folder = lastFolder;
+    else if (!projectPath.isEmpty())
+        folder = project.absolutePath();
+    else
+        folder = QDir::homePath();
+    const QString name = projectPath.isEmpty() ? untitledName : project.completeBaseName();
+    return QDir(folder).filePath(name + QLatin1Char('.') + suffix);
+}
+
+QString SaveLocation::chosen(const QString &projectPath, const QString &answer, const QString &suffix)
+{
+    if (answer.isEmpty())
+        return {};
+    const QString path = withSuffix(answer, suffix);
+    lastFolder = QFileInfo(path).absolutePath();
+    lastFolderProject = projectPath;
+    return path;
+}
+
+QString SaveLocation::withSuffix(const QString &path, const QString &suffix)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
+QString askSaveFileName(QWidget *parent, const QString &caption, const QString &proposedPath,
+                        const QString &filter)
+{
+    const QFileInfo proposed(proposedPath);
+    QFileDialog dialog(parent, caption, proposed.absolutePath(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog itself adds it, so that its question about replacing a file names the file
+    // that will be written.
+    const QString suffix = proposed.suffix();
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(proposed.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString answer = dialog.selectedFiles().constFirst();
+    const QString path = SaveLocation::withSuffix(answer, suffix);
+    // A platform dialog that ignored the suffix asked about another name.
+    if (path != answer && QFileInfo::exists(path)
+        && QMessageBox::question(parent, caption,
+                                 QStringLiteral("%1 already exists. Do you want to replace it?")
+                                     .arg(QFileInfo(path).fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+        return {};
+    return path;
+}
+
+} // namespace graph
