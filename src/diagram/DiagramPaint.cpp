@@ -80,14 +80,18 @@ void Diagram::paint(QPainter *painter) const
         found->append(line);
         addArrowhead(heads, line);
     }
+    // Bends too small to see on the device are left square: far fewer pieces to stroke.
+    const QTransform device = painter->deviceTransform();
+    const double pixels = std::sqrt(std::abs(device.determinant()));
+    const double radius = cornerRadius * pixels < 1 ? 0 : cornerRadius;
     for (const QPair<int, int> &net : std::as_const(netOrder)) {
         const QList<QList<QPointF>> &lines = netLines.value(net);
         if (lines.size() == 1) {
-            wiresPath.addPath(roundedPath(lines.first(), cornerRadius));
+            wiresPath.addPath(roundedPath(lines.first(), radius));
             continue;
         }
         for (const QList<QPointF> &stroke : mergedStrokes(lines))
-            wiresPath.addPath(roundedPath(stroke, cornerRadius));
+            wiresPath.addPath(roundedPath(stroke, radius));
     }
     painter->setPen(wirePen());
     painter->setBrush(Qt::NoBrush);

@@ -343,12 +343,14 @@ void LayerOrdering::run()
 bool LayerOrdering::swapNeighbours()
 {
     // The far ends of every item's wires in the gap on its left and on its right.
-    std::vector<std::vector<Feed>> leftEnds(items.size());
-    std::vector<std::vector<Feed>> rightEnds(items.size());
-    for (const std::vector<Segment> &gap : gaps) {
-        for (const Segment &s : gap) {
-            rightEnds[size_t(s.left.item)].push_back(s.right);
-            leftEnds[size_t(s.right.item)].push_back(s.left);
+    if (leftEnds.empty()) {
+        leftEnds.assign(items.size(), {});
+        rightEnds.assign(items.size(), {});
+        for (const std::vector<Segment> &gap : gaps) {
+            for (const Segment &s : gap) {
+                rightEnds[size_t(s.left.item)].push_back(s.right);
+                leftEnds[size_t(s.right.item)].push_back(s.left);
+            }
         }
     }
     auto at = [&](const Feed &f) { return y[size_t(f.item)] + f.offset; };
@@ -363,16 +365,23 @@ bool LayerOrdering::swapNeighbours()
         return count;
     };
 
-    std::vector<std::vector<int>> ordered(layers.size());
-    for (size_t l = 0; l < layers.size(); ++l) {
+    const size_t layerCount = layers.size();
+    std::vector<std::vector<int>> ordered(layerCount);
+    for (size_t l = 0; l < layerCount; ++l) {
         ordered[l] = layers[l];
         std::stable_sort(ordered[l].begin(), ordered[l].end(),
                          [&](int a, int b) { return y[size_t(a)] < y[size_t(b)]; });
     }
+    // Only a column that changed, or whose neighbour did, can gain from another pass.
+    std::vector<char> dirty(layerCount, 1);
     bool movedAny = false;
     for (int pass = 0; pass < swapPasses; ++pass) {
+        std::vector<char> next(layerCount, 0);
         bool moved = false;
-        for (std::vector<int> &order : ordered) {
+        for (size_t l = 0; l < layerCount; ++l) {
+            if (!dirty[l])
+                continue;
+            std::vector<int> &order = ordered[l];
             for (size_t k = 0; k + 1 < order.size(); ++k) {
                 const int u = order[k];
                 const int v = order[k + 1];
@@ -396,11 +405,14 @@ bool LayerOrdering::swapNeighbours()
                     y[size_t(order[i])] = std::max(
                         y[size_t(order[i])], y[size_t(order[i - 1])] + gapBetween(order[i - 1], order[i]));
                 moved = true;
+                for (size_t m = l > 0 ? l - 1 : 0; m <= l + 1 && m < layerCount; ++m)
+                    next[m] = 1;
             }
         }
         if (!moved)
             break;
         movedAny = true;
+        dirty.swap(next);
     }
     return movedAny;
 }

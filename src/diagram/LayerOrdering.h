@@ -104,4 +104,7 @@ private:
     bool compact(const std::vector<int> &root, const std::vector<double> &rel,
                  const std::vector<std::vector<int>> &ordered, bool fromTop, std::vector<double> &out) const;
     std::vector<std::vector<Segment>> gaps;
+    // The far ends of each item's segments in the gap on its left and on its right.
+    std::vector<std::vector<Feed>> leftEnds;
+    std::vector<std::vector<Feed>> rightEnds;
 };
