@@ -4,6 +4,7 @@
 #include <QLineF>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -82,16 +83,6 @@ PointKey keyOf(const QPointF &p)
     return {qint64(std::llround(p.x() * 100)), qint64(std::llround(p.y() * 100))};
 }
 
-// Whether p lies on the axis-aligned segment from a to b, strictly between its ends.
-bool inside(const PointKey &a, const PointKey &b, const PointKey &p)
-{
-    if (a.first == b.first && p.first == a.first)
-        return p.second > std::min(a.second, b.second) && p.second < std::max(a.second, b.second);
-    if (a.second == b.second && p.second == a.second)
-        return p.first > std::min(a.first, b.first) && p.first < std::max(a.first, b.first);
-    return false;
-}
-
 } // namespace
 
 QList<QList<QPointF>> mergedStrokes(const QList<QList<QPointF>> &lines)
@@ -113,9 +104,37 @@ QList<QList<QPointF>> mergedStrokes(const QList<QList<QPointF>> &lines)
         for (const QPointF &p : line)
             vertex(p);
     }
-    QList<PointKey> keys(vertices.size());
-    for (qsizetype i = 0; i < vertices.size(); ++i)
-        keys[i] = keyOf(vertices.at(i));
+    // Vertices by the line they stand on: every x on a horizontal line, every y on a
+    // vertical one, each sorted.
+    QHash<qint64, QList<QPair<qint64, int>>> onRow;
+    QHash<qint64, QList<QPair<qint64, int>>> onColumn;
+    for (qsizetype i = 0; i < vertices.size(); ++i) {
+        const PointKey key = keyOf(vertices.at(i));
+        onRow[key.second].append({key.first, int(i)});
+        onColumn[key.first].append({key.second, int(i)});
+    }
+    for (auto *grouped : {&onRow, &onColumn}) {
+        for (QList<QPair<qint64, int>> &list : *grouped)
+            std::sort(list.begin(), list.end());
+    }
+    // The vertices strictly inside an axis-aligned segment, in order from a to b.
+    auto between = [&](int a, int b) {
+        const PointKey from = keyOf(vertices.at(a));
+        const PointKey to = keyOf(vertices.at(b));
+        QList<int> on;
+        const bool row = from.second == to.second;
+        if (!row && from.first != to.first)
+            return on;
+        const QList<QPair<qint64, int>> list = row ? onRow.value(from.second) : onColumn.value(from.first);
+        const qint64 low = row ? std::min(from.first, to.first) : std::min(from.second, to.second);
+        const qint64 high = row ? std::max(from.first, to.first) : std::max(from.second, to.second);
+        auto it = std::upper_bound(list.cbegin(), list.cend(), QPair<qint64, int>(low, INT_MAX));
+        for (; it != list.cend() && it->first < high; ++it)
+            on.append(it->second);
+        if ((row ? from.first : from.second) > (row ? to.first : to.second))
+            std::reverse(on.begin(), on.end());
+        return on;
+    };
 
     QList<QPair<int, int>> pieces;
     QHash<QPair<int, int>, int> pieceOf;
@@ -135,17 +154,8 @@ QList<QList<QPointF>> mergedStrokes(const QList<QList<QPointF>> &lines)
         for (qsizetype i = 1; i < line.size(); ++i) {
             const int a = vertex(line.at(i - 1));
             const int b = vertex(line.at(i));
-            QList<int> on;
-            for (qsizetype v = 0; v < keys.size(); ++v) {
-                if (inside(keys.at(a), keys.at(b), keys.at(v)))
-                    on.append(int(v));
-            }
-            const QPointF from = vertices.at(a);
-            std::sort(on.begin(), on.end(), [&](int p, int q) {
-                return QLineF(from, vertices.at(p)).length() < QLineF(from, vertices.at(q)).length();
-            });
             int previous = a;
-            for (int v : std::as_const(on)) {
+            for (int v : between(a, b)) {
                 addPiece(previous, v);
                 previous = v;
             }
