@@ -124,9 +124,14 @@ public:
     void assignLayers();
     void layout();
     // The two halves of layout: sizes from the notation, then placement of nodes of any size.
+    // Placement tries the layers as assigned and the layers with every node without inputs
+    // moved to the column just before its first consumer, and keeps the drawing with fewer
+    // crossings (then shorter wires); each node's layer is then the column it is drawn in.
     void measureNodes();
     enum class PortOrder { BySource, AsDeclared };
     void arrange(PortOrder portOrder = PortOrder::BySource);
+    // The layers with every node without inputs just before its first consumer.
+    QList<int> layersNearConsumers() const;
     void fitToMargins();
     QPointF inputAnchor(const DiagramNode &node, int port) const;
     QPointF outputAnchor(const DiagramNode &node, int port) const;
@@ -142,11 +147,14 @@ public:
     // Hit tests and manual edits.
     int nodeAt(const QPointF &point) const;
     WireHit wireSegmentAt(const QPointF &point, double tolerance) const;
-    // Moves a box, kept on the paper; returns the displacement applied.
+    // Moves a box; it stops at the paper's left and top edge, and the paper grows to the
+    // right and downwards with it. Returns the displacement applied.
     QPointF moveNode(int index, const QPointF &delta);
     void beginWireDrag(const WireHit &hit);
-    // Moves the dragged segment, kept on the paper; returns the displacement applied.
+    // Moves the dragged segment like a box; returns the displacement applied.
     QPointF dragWireSegment(const QPointF &delta);
+    // Makes the paper large enough for the rectangle with the margins right of and below it.
+    void growPaper(const QRectF &extent);
     // Ends a segment drag; the bends are stored only when the segment moved.
     void endWireDrag();
     void storeWirePoints(int edge, const QList<QPointF> &polyline);
@@ -159,6 +167,9 @@ public:
     void paint(QPainter *painter) const;
 
 private:
+    // Placement and routing with the layers as they are; the ordering swaps neighbours after
+    // each of its later sweeps too, or only at its end.
+    void arrangeLayers(PortOrder portOrder, bool swapsEveryRound);
     // The route of one edge after its stored bends changed.
     void updateRoute(int edge);
     // Routes along a plan made for the nodes where they are.

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 constexpr double hitTolerance = 5;
@@ -75,6 +77,12 @@ void DiagramCanvas::mouseMoveEvent(QMouseEvent *event)
     const QPointF wanted = p - pressPoint - moved;
     moved += draggingWire ? diagram->dragWireSegment(wanted) : diagram->moveNode(dragNode, wanted);
     lastPoint = p;
+    // The paper may have grown; the scale stays until the drag ends, so that the drawing
+    // keeps following the mouse.
+    const QSize needed(int(std::lround(diagram->size.width() * scale)) + int(2 * margin),
+                       int(std::lround(diagram->size.height() * scale)) + int(2 * margin));
+    if (needed.width() > width() || needed.height() > height())
+        setFixedSize(needed.expandedTo(size()));
     update();
 }
 

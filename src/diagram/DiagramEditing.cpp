@@ -11,6 +11,8 @@ namespace {
 
 constexpr double boxPadding = 4;
 constexpr double stubLength = 12;
+// Stored positions beyond this are taken for damage when a project is read.
+constexpr double largestPaper = 100000;
 
 double roundedTenth(double v)
 {
@@ -27,12 +29,11 @@ QPointF towards(const QPointF &a, const QPointF &b, double part)
     return a + (b - a) * (distance / length);
 }
 
-// The part of a displacement that keeps [low, high] on the paper [0, limit].
-double bounded(double delta, double low, double high, double limit)
+// The part of a displacement that keeps [low, high] off the paper's left or top edge and
+// within the largest paper there is; the paper grows to the right and downwards.
+double bounded(double delta, double low, double high)
 {
-    if (limit <= 0)
-        return delta;
-    return std::clamp(delta, -low, std::max(-low, limit - high));
+    return std::clamp(delta, -std::max(0.0, low), std::max(-std::max(0.0, low), largestPaper - high));
 }
 
 } // namespace
@@ -66,11 +67,12 @@ QPointF Diagram::moveNode(int index, const QPointF &delta)
     if (index < 0 || index >= nodes.size())
         return QPointF();
     DiagramNode &node = nodes[index];
-    const QPointF applied(bounded(delta.x(), node.rect.left(), node.rect.right(), size.width()),
-                          bounded(delta.y(), node.rect.top(), node.rect.bottom(), size.height()));
+    const QPointF applied(bounded(delta.x(), node.rect.left(), node.rect.right()),
+                          bounded(delta.y(), node.rect.top(), node.rect.bottom()));
     if (applied.isNull())
         return applied;
     node.rect.translate(applied);
+    growPaper(node.rect);
     const QString key = node.uuid.toString(QUuid::WithBraces);
     const QJsonArray old = offsets.value(key).toArray();
     QPointF total = applied;
@@ -116,13 +118,14 @@ QPointF Diagram::dragWireSegment(const QPointF &delta)
     QPointF &b = dragPoints[dragSegment + 1];
     QPointF applied;
     if (dragVertical)
-        applied.setX(bounded(delta.x(), std::min(a.x(), b.x()), std::max(a.x(), b.x()), size.width()));
+        applied.setX(bounded(delta.x(), std::min(a.x(), b.x()), std::max(a.x(), b.x())));
     else
-        applied.setY(bounded(delta.y(), std::min(a.y(), b.y()), std::max(a.y(), b.y()), size.height()));
+        applied.setY(bounded(delta.y(), std::min(a.y(), b.y()), std::max(a.y(), b.y())));
     if (applied.isNull())
         return applied;
     a += applied;
     b += applied;
+    growPaper(QRectF(a, b).normalized());
     dragMoved = true;
     storeWirePoints(dragEdge, dragPoints);
     return applied;

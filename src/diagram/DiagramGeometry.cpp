@@ -146,6 +146,13 @@ void Diagram::measureNodes()
     }
 }
 
+void Diagram::growPaper(const QRectF &extent)
+{
+    if (!size.isValid())
+        return;
+    size = size.expandedTo(QSizeF(extent.right() + margin, extent.bottom() + topMargin));
+}
+
 void Diagram::fitToMargins()
 {
     if (nodes.isEmpty())

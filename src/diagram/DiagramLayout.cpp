@@ -1,6 +1,7 @@
 #include "Diagram.h"
 #include "LayerOrdering.h"
 #include "RoutePlan.h"
+#include "RouteScore.h"
 #include "ToleranceSort.h"
 
 #include <QHash>
@@ -11,8 +12,11 @@
 namespace {
 
 constexpr double firstColumnX = 28;
-constexpr double minGap = 88;
+// The narrowest gap between columns: wide enough for an arrow, and gaps widen for their
+// port labels and tracks, so figures stay compact without crowding.
+constexpr double minGap = 64;
 constexpr double trackClearance = 14;
+constexpr qsizetype mostNodesForAllCandidates = 400;
 
 // The x range a node and its note take relative to the node's own left edge.
 std::pair<double, double> extentOf(const Diagram &d, const DiagramNode &node)
@@ -110,7 +114,64 @@ void Diagram::layout()
     arrange(PortOrder::BySource);
 }
 
+QList<int> Diagram::layersNearConsumers() const
+{
+    QList<int> layers(nodes.size(), 0);
+    QList<int> firstConsumer(nodes.size(), -1);
+    QList<bool> fed(nodes.size(), false);
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        layers[i] = nodes.at(i).layer;
+    for (const DiagramEdge &edge : edges) {
+        fed[edge.toNode] = true;
+        int &first = firstConsumer[edge.fromNode];
+        const int layer = nodes.at(edge.toNode).layer;
+        first = first < 0 ? layer : std::min(first, layer);
+    }
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        if (!fed.at(i) && firstConsumer.at(i) > 0)
+            layers[i] = firstConsumer.at(i) - 1;
+    }
+    return layers;
+}
+
 void Diagram::arrange(PortOrder portOrder)
+{
+    // Candidates: the layering with inputs beside their boxes, as textbooks draw them, and
+    // the layers as assigned where they differ (kept only when strictly better); a drawing of
+    // modest size also tries the second refinement of the ordering. Each candidate is a
+    // whole placement, well under a millisecond for a figure.
+    QList<int> given;
+    for (const DiagramNode &node : std::as_const(nodes))
+        given.append(node.layer);
+    QList<QList<int>> layerings {layersNearConsumers()};
+    if (layerings.first() != given)
+        layerings.append(given);
+    QList<bool> refinements {false};
+    if (nodes.size() <= mostNodesForAllCandidates)
+        refinements.append(true);
+    if (layerings.size() * refinements.size() == 1) {
+        arrangeLayers(portOrder, false);
+        return;
+    }
+    std::optional<Diagram> best;
+    RouteScore bestScore;
+    for (const QList<int> &layers : std::as_const(layerings)) {
+        for (const bool swapsEveryRound : std::as_const(refinements)) {
+            Diagram trial = *this;
+            for (qsizetype i = 0; i < trial.nodes.size(); ++i)
+                trial.nodes[i].layer = layers.at(i);
+            trial.arrangeLayers(portOrder, swapsEveryRound);
+            const RouteScore score = scoreRoutes(trial);
+            if (!best || score.betterThan(bestScore)) {
+                best = std::move(trial);
+                bestScore = score;
+            }
+        }
+    }
+    *this = std::move(*best);
+}
+
+void Diagram::arrangeLayers(PortOrder portOrder, bool swapsEveryRound)
 {
     layerX.clear();
     layerWidth.clear();
@@ -148,7 +209,9 @@ void Diagram::arrange(PortOrder portOrder)
         net.lastLayer = std::max(net.lastLayer, nodes.at(edge.toNode).layer);
     }
 
-    LayerOrdering(*this).run();
+    LayerOrdering(*this,
+                  swapsEveryRound ? LayerOrdering::Refinement::EveryRound : LayerOrdering::Refinement::Final)
+        .run();
 
     // Input slots: by the height of the source, or as declared.
     QList<QList<std::optional<double>>> fedFrom(nodes.size());
@@ -198,7 +261,7 @@ void Diagram::arrange(PortOrder portOrder)
     for (int g = 0; g + 1 < layerCount; ++g) {
         const double leftNeed = plan.trackFrom(*this, g) - (layerX[g] + layerWidth[g]);
         const double rightNeed = layerX[g + 1] - plan.trackTo(*this, g);
-        const int tracks = int(plan.gaps.at(g).trackOrder.size());
+        const int tracks = plan.gaps.at(g).trackCount;
         gapWidth[g] = std::max(minGap,
                                std::max(leftNeed, trackClearance) + std::max(0, tracks - 1) * trackSpacing
                                    + std::max(rightNeed, trackClearance));

@@ -5,6 +5,7 @@
 #include "theme/Constants.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
@@ -61,14 +62,36 @@ void Diagram::paint(QPainter *painter) const
     painter->setRenderHint(QPainter::TextAntialiasing, true);
     painter->fillRect(QRectF(QPointF(0, 0), size), diagramPaperColor);
 
-    // Wires from their routed polylines, then the arrowheads, each set in one stroke.
+    // Every net once, its shared stretches merged (two strokes laid over each other would
+    // darken the antialiased edges), then the arrowheads; each set in one stroke.
     QPainterPath wiresPath;
     QPainterPath heads;
     heads.setFillRule(Qt::WindingFill);
+    QHash<QPair<int, int>, QList<QList<QPointF>>> netLines;
+    QList<QPair<int, int>> netOrder;
     for (qsizetype i = 0; i < edges.size(); ++i) {
         const QList<QPointF> line = wirePolyline(int(i));
-        wiresPath.addPath(roundedPath(line, cornerRadius));
+        const QPair<int, int> net(edges.at(i).fromNode, edges.at(i).fromPort);
+        auto found = netLines.find(net);
+        if (found == netLines.end()) {
+            found = netLines.insert(net, {});
+            netOrder.append(net);
+        }
+        found->append(line);
         addArrowhead(heads, line);
+    }
+    // Bends too small to see on the device are left square: far fewer pieces to stroke.
+    const QTransform device = painter->deviceTransform();
+    const double pixels = std::sqrt(std::abs(device.determinant()));
+    const double radius = cornerRadius * pixels < 1 ? 0 : cornerRadius;
+    for (const QPair<int, int> &net : std::as_const(netOrder)) {
+        const QList<QList<QPointF>> &lines = netLines.value(net);
+        if (lines.size() == 1) {
+            wiresPath.addPath(roundedPath(lines.first(), radius));
+            continue;
+        }
+        for (const QList<QPointF> &stroke : mergedStrokes(lines))
+            wiresPath.addPath(roundedPath(stroke, radius));
     }
     painter->setPen(wirePen());
     painter->setBrush(Qt::NoBrush);

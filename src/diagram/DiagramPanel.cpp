@@ -1,12 +1,14 @@
 #include "DiagramPanel.h"
 
 #include "DiagramCanvas.h"
+#include "DiagramFonts.h"
 #include "theme/Constants.h"
 #include "theme/PanelTheme.h"
 
 #include "graph/GraphScene.h"
 #include "graph/SceneWatcher.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,6 +17,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QSvgGenerator>
 #include <QTimer>
@@ -32,6 +36,34 @@ constexpr double minScale = 0.45;
 constexpr double maxScale = 1.4;
 constexpr double exportScale = 3;
 constexpr double copyScale = 2;
+const QString defaultHint = QStringLiteral("Drag elements and lines to arrange the drawing \u00B7 keys enter "
+                                           "from the top, IVs and salts from below");
+
+// The SVG with a generic family after every font it names, so that a viewer without the
+// font still draws the notation in a serif and the notes in a sans-serif face.
+QByteArray withGenericFamilies(const QByteArray &svg)
+{
+    static const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
+    const QString serifFamily = mathFont(15, false).family();
+    const QString text = QString::fromUtf8(svg);
+    QString out;
+    out.reserve(text.size() + 1024);
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = family.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString name = match.captured(1).trimmed();
+        const QString generic = name == serifFamily ? QStringLiteral("serif") : QStringLiteral("sans-serif");
+        const QString quoted = name.contains(QLatin1Char('\'')) || name.isEmpty()
+            ? name
+            : QLatin1Char('\'') + name + QLatin1Char('\'');
+        out += QStringView(text).mid(from, match.capturedStart() - from);
+        out += QStringLiteral("font-family=\"%1%2\"")
+                   .arg(quoted.isEmpty() ? QString() : quoted + QStringLiteral(", "), generic);
+        from = match.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out.toUtf8();
+}
 
 // Whether a stored key still belongs to elements of the scene.
 bool keyInScene(const graph::GraphScene &scene, const QString &key, bool wire)
@@ -85,8 +117,7 @@ DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
     scrollArea->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scrollArea->setFrameShape(QFrame::NoFrame);
 
-    hint = new QLabel(QStringLiteral("Drag elements and lines to arrange the drawing \u00B7 keys enter from "
-                                     "the top, IVs and salts from below"));
+    hint = new QLabel(defaultHint);
     hint->setObjectName(QStringLiteral("panelHint"));
 
     auto *layout = new QVBoxLayout(this);
@@ -107,10 +138,18 @@ void DiagramPanel::refresh()
     // Never replace the diagram under the mouse; the end of the drag refreshes.
     if (canvas->isDragging())
         return;
+    // Hidden behind another tab: rebuilt once when shown (a large model takes a while).
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        pending = true;
+        return;
+    }
+    pending = false;
     diagram = Diagram::fromScene(*scene);
+    ++rebuilds;
     resetButton->setVisible(!diagram.offsets.isEmpty() || !diagram.wires.isEmpty());
-    if (!diagram.problems.isEmpty())
-        hint->setText(diagram.problems.join(QLatin1Char(' ')));
+    // What the hint said about the drawing before (an export, ignored layout values) is
+    // out of date now; only what this drawing has to say stays.
+    hint->setText(diagram.problems.isEmpty() ? defaultHint : diagram.problems.join(QLatin1Char(' ')));
     fitCanvas();
     QTimer::singleShot(0, this, &DiagramPanel::fitCanvas);
 }
@@ -175,6 +214,24 @@ QImage DiagramPanel::renderImage(double scale, double *usedScale) const
     return image;
 }
 
+QByteArray DiagramPanel::svgText() const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(QSize(int(std::lround(diagram.size.width())), int(std::lround(diagram.size.height()))));
+    generator.setViewBox(QRectF(QPointF(0, 0), diagram.size));
+    generator.setTitle(QStringLiteral("Tembrix diagram"));
+    generator.setResolution(96); // one unit is one CSS pixel
+    QPainter painter;
+    if (!painter.begin(&generator))
+        return {};
+    diagram.paint(&painter);
+    painter.end();
+    return withGenericFamilies(buffer.data());
+}
+
 void DiagramPanel::exportDiagram(bool svg)
 {
     if (diagram.nodes.isEmpty())
@@ -192,19 +249,10 @@ void DiagramPanel::exportDiagram(bool svg)
     bool written = false;
     double used = exportScale;
     if (svg) {
-        QSvgGenerator generator;
-        generator.setFileName(path);
-        generator.setSize(
-            QSize(int(std::lround(diagram.size.width())), int(std::lround(diagram.size.height()))));
-        generator.setViewBox(QRectF(QPointF(0, 0), diagram.size));
-        generator.setTitle(QStringLiteral("Tembrix diagram"));
-        generator.setResolution(96); // one unit is one CSS pixel
-        QPainter painter;
-        written = painter.begin(&generator);
-        if (written) {
-            diagram.paint(&painter);
-            painter.end();
-        }
+        const QByteArray text = svgText();
+        QSaveFile file(path);
+        written = !text.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
+            && file.commit();
     } else {
         const QImage image = renderImage(exportScale, &used);
         // A name without suffix still gets a PNG.
@@ -244,5 +292,7 @@ void DiagramPanel::resizeEvent(QResizeEvent *event)
 void DiagramPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (pending)
+        refresh();
     QTimer::singleShot(0, this, &DiagramPanel::fitCanvas);
 }

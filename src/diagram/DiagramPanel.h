@@ -26,6 +26,8 @@ class DiagramPanel : public QWidget
 public:
     DiagramPanel(graph::GraphScene *scene, QWidget *parent = nullptr);
 
+    // Rebuilds the diagram from the scene; while the panel is hidden (another tab is shown)
+    // the rebuild waits until it is shown again, and then happens once.
     void refresh();
     void fitCanvas();
     void storeLayout(const std::optional<DiagramEdit> &edit);
@@ -38,6 +40,9 @@ public:
     QPushButton *resetLayoutButton() const { return resetButton; }
     QLabel *hintLabel() const { return hint; }
     QScrollArea *drawingArea() const { return scrollArea; }
+    // How often the diagram has been rebuilt from the scene.
+    int rebuildCount() const { return rebuilds; }
+    bool rebuildPending() const { return pending; }
 
     // Asks for the file to export to (caption, proposed path, filter); the standard save
     // dialog unless replaced.
@@ -51,6 +56,8 @@ public:
     // The image of the diagram at a scale, or at the largest scale below it that stays
     // within the limits; a null image when it cannot be made.
     QImage renderImage(double scale, double *usedScale) const;
+    // The diagram as an SVG document; empty when it cannot be made.
+    QByteArray svgText() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -65,4 +72,6 @@ private:
     QLabel *hint;
     SceneWatcher *watcher;
     graph::SaveLocation exportLocation {QStringLiteral("diagram")};
+    int rebuilds = 0;
+    bool pending = false;
 };

@@ -126,15 +126,16 @@ void Diagram::routeWires(const RoutePlan &plan, const QList<bool> &manual)
     QList<QHash<int, Track>> trackX(plan.gaps.size());
     for (qsizetype g = 0; g < plan.gaps.size(); ++g) {
         const RoutePlan::Gap &gap = plan.gaps.at(g);
-        const QList<double> xs = trackPositions(int(gap.trackOrder.size()), plan.trackFrom(*this, int(g)),
-                                                plan.trackTo(*this, int(g)));
+        const QList<double> xs
+            = trackPositions(gap.trackCount, plan.trackFrom(*this, int(g)), plan.trackTo(*this, int(g)));
         for (qsizetype i = 0; i < gap.trackOrder.size(); ++i) {
             const ChannelNet &run = gap.channel.at(gap.trackOrder.at(i));
             Track &track = trackX[g][run.net];
+            const double x = xs.at(gap.track.at(i));
             if (run.part == 0) {
-                track.x = xs.at(i);
+                track.x = x;
             } else {
-                track.second = xs.at(i);
+                track.second = x;
                 track.middle = run.entry;
                 track.split = true;
             }

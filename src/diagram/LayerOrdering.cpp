@@ -14,31 +14,39 @@ constexpr double wireGap = 10; // between two passing wires
 constexpr double keyTolerance = 0.5;
 constexpr int sweepRounds = 3;
 constexpr int extraRounds = 4;
+constexpr int swapPasses = 12;
 constexpr double approachReach = 22;
 
-// Fenwick tree over ranks, for counting inversions.
-class RankCounter
+// Pairs i < j with values[i] > values[j], by merging runs from the bottom up; the values
+// end up sorted.
+long long strictInversions(std::vector<double> &values, std::vector<double> &buffer)
 {
-public:
-    explicit RankCounter(size_t n)
-        : tree(n + 1, 0)
-    { }
-    void add(size_t rank)
-    {
-        for (size_t i = rank + 1; i < tree.size(); i += i & (~i + 1))
-            ++tree[i];
+    const size_t n = values.size();
+    buffer.resize(n);
+    long long count = 0;
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t low = 0; low < n; low += 2 * width) {
+            const size_t middle = std::min(low + width, n);
+            const size_t high = std::min(low + 2 * width, n);
+            size_t i = low;
+            size_t j = middle;
+            size_t k = low;
+            while (i < middle && j < high) {
+                if (values[j] < values[i]) {
+                    count += static_cast<long long>(middle - i);
+                    buffer[k++] = values[j++];
+                } else {
+                    buffer[k++] = values[i++];
+                }
+            }
+            std::copy(values.begin() + long(i), values.begin() + long(middle), buffer.begin() + long(k));
+            k += middle - i;
+            std::copy(values.begin() + long(j), values.begin() + long(high), buffer.begin() + long(k));
+        }
+        values.swap(buffer);
     }
-    long long countUpTo(size_t rank) const // ranks 0..rank
-    {
-        long long sum = 0;
-        for (size_t i = rank + 1; i > 0; i -= i & (~i + 1))
-            sum += tree[i];
-        return sum;
-    }
-
-private:
-    std::vector<long long> tree;
-};
+    return count;
+}
 
 } // namespace
 
@@ -52,8 +60,9 @@ double LayerOrdering::roomBelow(int bottomInputs)
     return bottomInputs > 0 ? 18 + 6 * (bottomInputs - 1) : 0;
 }
 
-LayerOrdering::LayerOrdering(Diagram &diagram)
+LayerOrdering::LayerOrdering(Diagram &diagram, Refinement how)
     : d(diagram)
+    , refinement(how)
 { }
 
 void LayerOrdering::buildItems()
@@ -198,9 +207,8 @@ double LayerOrdering::keyOf(const Item &item, Key key) const
     switch (key) {
     case Key::Initial:
         return item.order;
-    case Key::Upstream:
-        return mean(item.upstream, item.order);
     case Key::Mixed:
+        // A node without inputs in a later column goes by what it feeds.
         if (!item.upstream.isEmpty())
             return mean(item.upstream, item.order);
         return mean(item.downstream, centreOf(int(&item - items.data())));
@@ -254,46 +262,23 @@ double LayerOrdering::gapBetween(int upper, int lower) const
 long long LayerOrdering::crossings() const
 {
     long long total = 0;
+    std::vector<std::pair<double, double>> pairs;
+    std::vector<double> rights;
+    std::vector<double> merged;
     for (const std::vector<Segment> &gap : gaps) {
         if (gap.size() < 2)
             continue;
-        struct Pair
-        {
-            double left;
-            double right;
-        };
-        std::vector<Pair> pairs;
-        pairs.reserve(gap.size());
-        std::vector<double> rights;
-        rights.reserve(gap.size());
-        for (const Segment &s : gap) {
-            const Pair p {y[size_t(s.left.item)] + s.left.offset, y[size_t(s.right.item)] + s.right.offset};
-            pairs.push_back(p);
-            rights.push_back(p.right);
-        }
-        std::sort(rights.begin(), rights.end());
-        rights.erase(std::unique(rights.begin(), rights.end()), rights.end());
-        std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) { return a.left < b.left; });
-        RankCounter counter(rights.size());
-        long long inserted = 0;
-        size_t i = 0;
-        while (i < pairs.size()) {
-            size_t j = i;
-            while (j < pairs.size() && pairs[j].left == pairs[i].left)
-                ++j;
-            // Pairs that start higher and end lower than one of this group cross it.
-            for (size_t k = i; k < j; ++k) {
-                const size_t rank
-                    = size_t(std::lower_bound(rights.begin(), rights.end(), pairs[k].right) - rights.begin());
-                total += inserted - counter.countUpTo(rank);
-            }
-            for (size_t k = i; k < j; ++k) {
-                counter.add(
-                    size_t(std::lower_bound(rights.begin(), rights.end(), pairs[k].right) - rights.begin()));
-                ++inserted;
-            }
-            i = j;
-        }
+        pairs.clear();
+        for (const Segment &s : gap)
+            pairs.emplace_back(y[size_t(s.left.item)] + s.left.offset,
+                               y[size_t(s.right.item)] + s.right.offset);
+        // Sorted by the left end (ties by the right one, so they never count), the wires that
+        // cross are the pairs whose right ends come in reverse.
+        std::sort(pairs.begin(), pairs.end());
+        rights.resize(pairs.size());
+        for (size_t i = 0; i < pairs.size(); ++i)
+            rights[i] = pairs[i].second;
+        total += strictInversions(rights, merged);
     }
     return total;
 }
@@ -321,7 +306,7 @@ void LayerOrdering::run()
     };
     for (int round = 0; round < sweepRounds; ++round) {
         for (int l = 1; l < layerCount; ++l)
-            orderLayer(l, Key::Upstream);
+            orderLayer(l, Key::Mixed);
         keepIfBetter();
         for (int l = layerCount - 1; l >= 0; --l) {
             if (hasUnfedItem(l))
@@ -330,7 +315,7 @@ void LayerOrdering::run()
         keepIfBetter();
     }
     for (int l = 1; l < layerCount; ++l)
-        orderLayer(l, Key::Upstream);
+        orderLayer(l, Key::Mixed);
     keepIfBetter();
     // Further rounds that also reorder the layers between, by what they feed: a long wire
     // that has settled on the wrong side of its neighbours gets a chance to change sides.
@@ -340,12 +325,96 @@ void LayerOrdering::run()
             orderLayer(l, Key::Downstream);
         keepIfBetter();
         for (int l = 1; l < layerCount; ++l)
-            orderLayer(l, Key::Upstream);
+            orderLayer(l, Key::Mixed);
         keepIfBetter();
+        if (refinement == Refinement::EveryRound && swapNeighbours())
+            keepIfBetter();
     }
     y = bestY;
+    if (swapNeighbours()) {
+        best = crossings();
+        counts.append(best);
+        bestY = y;
+    }
     straighten();
     write();
+}
+
+bool LayerOrdering::swapNeighbours()
+{
+    // The far ends of every item's wires in the gap on its left and on its right.
+    if (leftEnds.empty()) {
+        leftEnds.assign(items.size(), {});
+        rightEnds.assign(items.size(), {});
+        for (const std::vector<Segment> &gap : gaps) {
+            for (const Segment &s : gap) {
+                rightEnds[size_t(s.left.item)].push_back(s.right);
+                leftEnds[size_t(s.right.item)].push_back(s.left);
+            }
+        }
+    }
+    auto at = [&](const Feed &f) { return y[size_t(f.item)] + f.offset; };
+    // Crossings between the wires of an upper and a lower item on one side.
+    auto crossed = [&](const std::vector<Feed> &upper, const std::vector<Feed> &lower) {
+        long long count = 0;
+        for (const Feed &s : upper) {
+            const double from = at(s);
+            for (const Feed &t : lower)
+                count += from > at(t) ? 1 : 0;
+        }
+        return count;
+    };
+
+    const size_t layerCount = layers.size();
+    std::vector<std::vector<int>> ordered(layerCount);
+    for (size_t l = 0; l < layerCount; ++l) {
+        ordered[l] = layers[l];
+        std::stable_sort(ordered[l].begin(), ordered[l].end(),
+                         [&](int a, int b) { return y[size_t(a)] < y[size_t(b)]; });
+    }
+    // Only a column that changed, or whose neighbour did, can gain from another pass.
+    std::vector<char> dirty(layerCount, 1);
+    bool movedAny = false;
+    for (int pass = 0; pass < swapPasses; ++pass) {
+        std::vector<char> next(layerCount, 0);
+        bool moved = false;
+        for (size_t l = 0; l < layerCount; ++l) {
+            if (!dirty[l])
+                continue;
+            std::vector<int> &order = ordered[l];
+            for (size_t k = 0; k + 1 < order.size(); ++k) {
+                const int u = order[k];
+                const int v = order[k + 1];
+                const long long now = crossed(leftEnds[size_t(u)], leftEnds[size_t(v)])
+                    + crossed(rightEnds[size_t(u)], rightEnds[size_t(v)]);
+                if (now == 0)
+                    continue;
+                const long long swapped = crossed(leftEnds[size_t(v)], leftEnds[size_t(u)])
+                    + crossed(rightEnds[size_t(v)], rightEnds[size_t(u)]);
+                if (swapped >= now)
+                    continue;
+                // The lower one takes the upper one's place; the rest of the column keeps
+                // its gaps below them.
+                std::swap(order[k], order[k + 1]);
+                double top = y[size_t(u)];
+                if (k > 0)
+                    top = std::max(top, y[size_t(order[k - 1])] + gapBetween(order[k - 1], v));
+                y[size_t(v)] = top;
+                y[size_t(u)] = top + gapBetween(v, u);
+                for (size_t i = k + 2; i < order.size(); ++i)
+                    y[size_t(order[i])] = std::max(
+                        y[size_t(order[i])], y[size_t(order[i - 1])] + gapBetween(order[i - 1], order[i]));
+                moved = true;
+                for (size_t m = l > 0 ? l - 1 : 0; m <= l + 1 && m < layerCount; ++m)
+                    next[m] = 1;
+            }
+        }
+        if (!moved)
+            break;
+        movedAny = true;
+        dirty.swap(next);
+    }
+    return movedAny;
 }
 
 void LayerOrdering::write()

@@ -9,14 +9,19 @@ class Diagram;
 // Orders the nodes of every layer by barycentric sweeps and stacks them from the top.
 // Every wire net that passes a layer without a node there takes part as a point of its
 // own, so long wires get their room in each column they cross. The crossings are counted
-// after every sweep and the best arrangement seen is the one kept.
+// after every sweep and the best arrangement seen is the one kept; then neighbours in a
+// column swap places while that removes crossings.
 //
 // Needs layers, node sizes and nets; writes the top of every node's rect and the nets'
 // waypoints.
 class LayerOrdering
 {
 public:
-    explicit LayerOrdering(Diagram &diagram);
+    // Swapping neighbours once at the end, or also after each of the later sweeps; either
+    // may end in the better arrangement.
+    enum class Refinement { Final, EveryRound };
+
+    explicit LayerOrdering(Diagram &diagram, Refinement refinement = Refinement::Final);
 
     void run();
     // Gives the nodes of the ordered layers heights that make as many wires straight as
@@ -62,7 +67,7 @@ private:
         QList<Feed> upstream;
         QList<Feed> downstream;
     };
-    enum class Key { Initial, Upstream, Mixed, Downstream };
+    enum class Key { Initial, Mixed, Downstream };
 
     void buildItems();
     void orderLayer(int layer, Key key);
@@ -71,8 +76,12 @@ private:
     double mean(const QList<Feed> &feeds, double fallback) const;
     void write();
     void keepIfBetter();
+    // Swaps neighbours in a column while that lowers the crossings with the columns on
+    // either side; returns whether anything moved.
+    bool swapNeighbours();
 
     Diagram &d;
+    Refinement refinement;
     std::vector<Item> items;
     std::vector<std::vector<int>> layers; // item indexes of each layer in base order
     std::vector<double> y; // top of a node, height of a passing net
@@ -95,4 +104,7 @@ private:
     bool compact(const std::vector<int> &root, const std::vector<double> &rel,
                  const std::vector<std::vector<int>> &ordered, bool fromTop, std::vector<double> &out) const;
     std::vector<std::vector<Segment>> gaps;
+    // The far ends of each item's segments in the gap on its left and on its right.
+    std::vector<std::vector<Feed>> leftEnds;
+    std::vector<std::vector<Feed>> rightEnds;
 };

@@ -144,11 +144,13 @@ void LayerOrdering::straighten()
                 root[v] = int(v);
             std::vector<double> rel(n, 0);
             std::vector<bool> aligned(n, false); // already joined to a member of the previous layer
+            // The candidate links of every member of the layer being aligned.
+            std::vector<std::vector<const Link *>> candidates(n);
             for (int step = 0; step < layerCount - 1; ++step) {
                 const int l = rightward ? layerCount - 2 - step : step + 1; // layer being aligned
                 const size_t g = size_t(rightward ? l : l - 1);
-                // The candidate links of every member of layer l, by the other end's position.
-                std::vector<std::vector<const Link *>> candidates(n);
+                for (int v : ordered[size_t(l)])
+                    candidates[size_t(v)].clear();
                 for (const Link &link : links[g]) {
                     const int v = rightward ? link.a : link.b;
                     candidates[size_t(v)].push_back(&link);

@@ -11,6 +11,11 @@ QList<QPointF> simplifyPolyline(const QList<QPointF> &points);
 // The polyline with every bend rounded by a quadratic curve of at most the radius.
 QPainterPath roundedPath(const QList<QPointF> &points, double radius);
 
+// The wires of one net as polylines that cover every stretch of the given lines exactly
+// once: a stretch shared by several lines is drawn once, a line runs on straight through a
+// junction where it can, and a branch starts at the junction it leaves from.
+QList<QList<QPointF>> mergedStrokes(const QList<QList<QPointF>> &lines);
+
 // Every segment is horizontal or vertical, within 0.5.
 bool isOrthogonal(const QList<QPointF> &points);
 

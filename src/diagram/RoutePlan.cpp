@@ -184,8 +184,12 @@ RoutePlan RoutePlan::make(const Diagram &d, const QList<bool> &manual)
             plan.gaps[g].channel.append(channel);
         }
     }
-    for (Gap &gap : plan.gaps)
+    for (Gap &gap : plan.gaps) {
         gap.trackOrder = orderTracks(gap.channel);
+        gap.track = packTracks(gap.channel, gap.trackOrder, sharedTrackClearance);
+        for (int t : std::as_const(gap.track))
+            gap.trackCount = std::max(gap.trackCount, t + 1);
+    }
     return plan;
 }
 

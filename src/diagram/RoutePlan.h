@@ -26,6 +26,8 @@ struct RoutePlan
     {
         QList<ChannelNet> channel; // the runs of the nets present in the gap
         QList<int> trackOrder; // indexes into channel, left to right
+        QList<int> track; // for every entry of trackOrder, its track from the left
+        int trackCount = 0;
     };
 
     QList<EdgePlan> edges;

@@ -413,6 +413,21 @@ QList<int> orderTracks(QList<ChannelNet> &nets)
     return order;
 }
 
+QList<int> packTracks(const QList<ChannelNet> &nets, const QList<int> &order, double clearance)
+{
+    QList<int> track(order.size(), 0);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const ChannelNet &net = nets.at(order.at(i));
+        for (qsizetype j = 0; j < i; ++j) {
+            const ChannelNet &before = nets.at(order.at(j));
+            const bool apart = before.low() > net.high() + clearance || net.low() > before.high() + clearance;
+            if (!apart)
+                track[i] = std::max(track.at(i), track.at(j) + 1);
+        }
+    }
+    return track;
+}
+
 QList<double> trackPositions(int count, double from, double to)
 {
     QList<double> xs;

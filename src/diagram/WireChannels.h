@@ -44,6 +44,13 @@ ChannelCost channelCost(const ChannelNet &left, const ChannelNet &right);
 // appended to nets).
 QList<int> orderTracks(QList<ChannelNet> &nets);
 
+// The track of every net of an order, counted from the left: a net shares a track with
+// nets whose spans lie at least the clearance apart from its own, and stays right of every
+// net before it in the order whose span comes nearer, so that no crossing or contact of
+// the order changes.
+QList<int> packTracks(const QList<ChannelNet> &nets, const QList<int> &order, double clearance);
+inline constexpr double sharedTrackClearance = 16;
+
 // x of count tracks spread over [from, to], at least minSpacing apart where there is room
 // and at most maxSpacing, centred.
 QList<double> trackPositions(int count, double from, double to);

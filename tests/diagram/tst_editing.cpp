@@ -58,7 +58,7 @@ class TestEditing : public QObject
 private Q_SLOTS:
     void hitTests();
     void movesAddUp();
-    void dragsStayOnThePaper();
+    void dragsGrowThePaper();
     void lastSegmentKeepsAStub();
     void bendsAreStoredToATenth();
     void straightAgainRemovesTheEntry();
@@ -66,6 +66,7 @@ private Q_SLOTS:
     void stalePointsFallBackToTheAutomaticRoute();
     void paintingDrawsTheKeptRoutes();
     void portLabels();
+    void sharedTrunkIsDrawnOnce();
     void boxesAndOperators();
 };
 
@@ -101,22 +102,34 @@ void TestEditing::movesAddUp()
     QCOMPARE(d.offsets.size(), 1);
 }
 
-void TestEditing::dragsStayOnThePaper()
+void TestEditing::dragsGrowThePaper()
 {
+    // Left and up, a box stops at the paper's edge; right and down, the paper grows with it.
     Diagram d = pair();
-    const QRectF paper(QPointF(0, 0), d.size);
-    const QPointF applied = d.moveNode(1, QPointF(1e6, -1e6));
-    QVERIFY(paper.contains(d.nodes.at(1).rect));
-    QCOMPARE(d.nodes.at(1).rect.right(), paper.right());
+    const QSizeF before = d.size;
+    const QPointF applied = d.moveNode(1, QPointF(700, -1e6));
     QCOMPARE(d.nodes.at(1).rect.top(), 0.0);
-    QVERIFY(applied.x() < 1e6 && applied.y() > -1e6);
+    QVERIFY(applied.y() > -1e6);
+    QCOMPARE(applied.x(), 700.0);
+    QVERIFY(d.size.width() >= d.nodes.at(1).rect.right() + 28);
+    QVERIFY(d.size.width() > before.width() + 600);
+    QCOMPARE(d.size.height(), before.height());
+    d.moveNode(1, QPointF(-1e6, 500));
+    QCOMPARE(d.nodes.at(1).rect.left(), 0.0);
+    QVERIFY(d.size.height() >= d.nodes.at(1).rect.bottom() + 52);
+    // Not beyond what a stored position may hold.
+    d.moveNode(1, QPointF(1e9, 0));
+    QVERIFY(d.nodes.at(1).rect.right() <= 100000);
+    const QJsonArray stored = d.offsets.value(d.nodes.at(1).uuid.toString(QUuid::WithBraces)).toArray();
+    QVERIFY(std::abs(stored.at(0).toDouble()) <= 100000);
 
     Diagram w = pair();
+    const double wire = w.routes.first().first().y();
+    const double down = w.size.height();
     w.beginWireDrag(WireHit {0, 0, false});
-    w.dragWireSegment(QPointF(0, 1e6));
-    for (const QPointF &p : w.dragPoints)
-        QVERIFY(p.y() <= w.size.height());
+    QCOMPARE(w.dragWireSegment(QPointF(0, down)), QPointF(0, down));
     w.endWireDrag();
+    QVERIFY(w.size.height() >= wire + down + 52);
     for (const QPointF &p : w.routes.first())
         QVERIFY(QRectF(QPointF(0, 0), w.size).adjusted(-0.01, -0.01, 0.01, 0.01).contains(p));
 }
@@ -253,6 +266,44 @@ void TestEditing::portLabels()
         const QPointF tip = d.inputAnchor(d.nodes.at(e.toNode), e.toPort);
         QVERIFY(inkIn(image, QRect(int(tip.x()) - 6, int(tip.y()) - 2, 5, 4)) > 4);
     }
+}
+
+void TestEditing::sharedTrunkIsDrawnOnce()
+{
+    // One source feeding two boxes, and a single wire between two others.
+    Diagram d;
+    d.nodes = {box(80, 40), box(80, 40, {L}), box(80, 40, {L}), box(80, 40), box(80, 40, {L})};
+    d.edges = {edge(0, 0, 1, 0), edge(0, 0, 2, 0), edge(3, 0, 4, 0)};
+    d.assignLayers();
+    d.arrange(Diagram::PortOrder::AsDeclared);
+    // As exported: three pixels to the unit.
+    QImage image((d.size * 3).toSize(), QImage::Format_ARGB32);
+    image.setDevicePixelRatio(3);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    d.paint(&painter);
+    painter.end();
+    // Dark pixels, and all ink, in the column of pixels across a horizontal stretch at (x, y):
+    // two strokes laid over each other darken each other's antialiased edges.
+    auto across = [&](double x, double y) {
+        QPair<int, int> dark {0, 0};
+        for (int py = int(3 * y) - 12; py <= int(3 * y) + 12; ++py) {
+            const int gray = qGray(image.pixel(int(3 * x), py));
+            dark.first += gray < 64 ? 1 : 0;
+            dark.second += 255 - gray;
+        }
+        return dark;
+    };
+    const QList<QPointF> &first = d.routes.at(0);
+    const QList<QPointF> &second = d.routes.at(1);
+    QCOMPARE(first.first(), second.first());
+    const double shared = std::min(first.at(1).x(), second.at(1).x());
+    QVERIFY(shared - first.first().x() > 10);
+    QCOMPARE(first.at(1).y(), first.first().y());
+    const QList<QPointF> &single = d.routes.at(2);
+    const QPair<int, int> trunk = across((first.first().x() + shared) / 2, first.first().y());
+    QVERIFY(trunk.first > 0);
+    QCOMPARE(trunk, across((single.at(0).x() + single.at(1).x()) / 2, single.first().y()));
 }
 
 void TestEditing::boxesAndOperators()

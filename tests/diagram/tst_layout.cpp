@@ -5,7 +5,9 @@
 
 #include "diagram/Diagram.h"
 #include "diagram/LayerOrdering.h"
+#include "diagram/RouteScore.h"
 #include "diagram/ToleranceSort.h"
+#include "diagram/WireChannels.h"
 
 #include <QTest>
 
@@ -56,6 +58,8 @@ class TestLayout : public QObject
 private Q_SLOTS:
     void layers_data();
     void layers();
+    void layersNearConsumers_data();
+    void layersNearConsumers();
     void toleranceSortIsTheRunProcedure();
     void emptyDiagram();
     void stackingGaps_data();
@@ -74,6 +78,10 @@ private Q_SLOTS:
     void movedBoxesAreNeverCrossed_data();
     void movedBoxesAreNeverCrossed();
     void cornerIntoTopInput();
+    void tracksAreShared_data();
+    void tracksAreShared();
+    void crossingsBetweenNets();
+    void sharedStretchesStrokedOnce();
     void simplify();
     void sameRecordsSameGeometry();
 };
@@ -104,6 +112,34 @@ void TestLayout::layers()
     for (const DiagramNode &node : d.nodes)
         layers.append(node.layer);
     QTEST(layers, "layers");
+}
+
+void TestLayout::layersNearConsumers_data()
+{
+    QTest::addColumn<int>("nodes");
+    QTest::addColumn<Links>("links");
+    QTest::addColumn<QList<int>>("layers");
+    // Node 0 feeds a chain's last box: it moves to the column before it.
+    QTest::newRow("late consumer") << 5 << Links {{1, 2}, {2, 3}, {3, 4}, {0, 4}}
+                                   << QList<int> {2, 0, 1, 2, 3};
+    QTest::newRow("first consumer decides")
+        << 5 << Links {{1, 2}, {2, 3}, {3, 4}, {0, 4}, {0, 3}} << QList<int> {1, 0, 1, 2, 3};
+    QTest::newRow("consumer in column 1") << 3 << Links {{0, 1}, {1, 2}} << QList<int> {0, 1, 2};
+    QTest::newRow("feeds nothing") << 3 << Links {{1, 2}} << QList<int> {0, 0, 1};
+}
+
+void TestLayout::layersNearConsumers()
+{
+    QFETCH(int, nodes);
+    QFETCH(Links, links);
+    Diagram d;
+    for (int i = 0; i < nodes; ++i)
+        d.nodes.append(box(50, 40, {L, L}));
+    QList<int> port(nodes, 0);
+    for (const auto &[from, to] : links)
+        d.edges.append(edge(from, 0, to, port[to]++));
+    d.assignLayers();
+    QTEST(d.layersNearConsumers(), "layers");
 }
 
 void TestLayout::toleranceSortIsTheRunProcedure()
@@ -455,6 +491,93 @@ void TestLayout::cornerIntoTopInput()
     QCOMPARE(key, (QList<QPointF> {s, QPointF(e.x(), s.y()), e}));
     // The data wire is straight.
     QCOMPARE(d.routes.at(1).size(), 2);
+}
+
+void TestLayout::tracksAreShared_data()
+{
+    // Each net: its entry height, then its exits; the order is left to right.
+    QTest::addColumn<QList<QList<double>>>("nets");
+    QTest::addColumn<QList<int>>("tracks");
+    QTest::newRow("apart") << QList<QList<double>> {{0, 50}, {100, 150}} << QList<int> {0, 0};
+    QTest::newRow("apart, by less than the clearance")
+        << QList<QList<double>> {{0, 50}, {60, 100}} << QList<int> {0, 1};
+    QTest::newRow("overlapping") << QList<QList<double>> {{0, 100}, {150, 50}} << QList<int> {0, 1};
+    QTest::newRow("a bridge keeps its neighbours apart")
+        << QList<QList<double>> {{0, 50}, {40, 120}, {110, 200}} << QList<int> {0, 1, 2};
+    QTest::newRow("the bridge last") << QList<QList<double>> {{0, 50}, {110, 200}, {40, 120}}
+                                     << QList<int> {0, 0, 1};
+    QTest::newRow("fan-out over another's span")
+        << QList<QList<double>> {{100, 0, 200}, {140, 160}, {300, 400}} << QList<int> {0, 1, 0};
+}
+
+void TestLayout::tracksAreShared()
+{
+    QFETCH(QList<QList<double>>, nets);
+    QFETCH(QList<int>, tracks);
+    QList<ChannelNet> channel;
+    QList<int> order;
+    for (const QList<double> &heights : nets) {
+        ChannelNet net;
+        net.net = int(channel.size());
+        net.entry = heights.first();
+        net.exits = heights.mid(1);
+        order.append(int(channel.size()));
+        channel.append(net);
+    }
+    QCOMPARE(packTracks(channel, order, sharedTrackClearance), tracks);
+}
+
+void TestLayout::crossingsBetweenNets()
+{
+    Diagram d;
+    d.nodes = {box(10, 10), box(10, 10), box(10, 10, {L}), box(10, 10, {L}), box(10, 10, {L})};
+    d.edges = {edge(0, 0, 2, 0), edge(0, 0, 3, 0), edge(1, 0, 4, 0)};
+    // Net of node 0: a trunk down x = 50 that both its wires share; node 1's wire crosses
+    // it once, and net 0's own branch crossing its trunk is no crossing between nets.
+    d.routes = {{{0, 0}, {50, 0}, {50, 100}, {90, 100}},
+                {{0, 0}, {50, 0}, {50, 100}, {60, 100}, {60, 120}, {90, 120}},
+                {{0, 50}, {100, 50}}};
+    RouteScore score = scoreRoutes(d);
+    QCOMPARE(score.crossings, 1LL);
+    QCOMPARE(score.length, 190.0 + 210.0 + 100.0);
+    // Net 0 now winds across its own trunk three times and across node 1's wire twice.
+    d.routes[1] = {{0, 0}, {50, 0}, {50, 100}, {70, 100}, {70, -20}, {40, -20}, {40, 40}, {90, 40}};
+    QCOMPARE(scoreRoutes(d).crossings, 2LL);
+    const RouteScore one {1, 100};
+    QVERIFY(one.betterThan(RouteScore {2, 50}));
+    QVERIFY(one.betterThan(RouteScore {1, 101}));
+    QVERIFY(!one.betterThan(RouteScore {1, 100.4}));
+}
+
+void TestLayout::sharedStretchesStrokedOnce()
+{
+    const QList<QList<QPointF>> lines {{{0, 0}, {10, 0}, {10, 20}, {30, 20}},
+                                       {{0, 0}, {10, 0}, {10, 40}, {30, 40}},
+                                       {{0, 0}, {10, 0}, {10, -30}, {30, -30}}};
+    const QList<QList<QPointF>> strokes = mergedStrokes(lines);
+    // Every stretch once: the union is 10 across, 70 down the trunk and three branches.
+    double length = 0;
+    for (const QList<QPointF> &stroke : strokes) {
+        QVERIFY(isOrthogonal(stroke));
+        for (qsizetype i = 1; i < stroke.size(); ++i)
+            length += QLineF(stroke.at(i - 1), stroke.at(i)).length();
+    }
+    QCOMPARE(length, 10.0 + 70.0 + 3 * 20.0);
+    // The first stroke starts at the port; the others start at the junctions they leave,
+    // and a stroke runs straight on through a junction where it can.
+    QCOMPARE(strokes.first().first(), QPointF(0, 0));
+    for (const QList<QPointF> &stroke : strokes.mid(1))
+        QVERIFY(stroke.first() == QPointF(10, 0) || stroke.first() == QPointF(10, 20));
+    bool straightOn = false;
+    for (const QList<QPointF> &stroke : strokes) {
+        const qsizetype at = stroke.indexOf(QPointF(10, 20));
+        straightOn = straightOn
+            || (at > 0 && at + 1 < stroke.size() && stroke.at(at - 1).x() == 10
+                && stroke.at(at + 1).x() == 10);
+    }
+    QVERIFY(straightOn);
+    // A single line is its own stroke.
+    QCOMPARE(mergedStrokes({lines.first()}), QList<QList<QPointF>> {lines.first()});
 }
 
 void TestLayout::simplify()

@@ -7,6 +7,7 @@
 #include "diagram/DiagramPanel.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
+#include "graph/SceneWatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -175,11 +177,17 @@ private Q_SLOTS:
     void lostReleaseEndsTheDrag();
     void deactivationEndsTheDrag();
     void dragStoresOnlyItsOwnChange();
+    void dragGrowsTheCanvas_data();
+    void dragGrowsTheCanvas();
+    void hintReturnsWithAnotherProject_data();
+    void hintReturnsWithAnotherProject();
+    void rebuiltOnceWhenShown();
     void exportPng();
     void exportWithoutSuffix_data();
     void exportWithoutSuffix();
     void exportProposesTheProjectsPlace();
     void exportSvg();
+    void svgFontsHaveGenericFallbacks();
     void exportFailures();
     void largeDiagramsAreScaledDown();
     void controlCharactersExportAsXml();
@@ -394,6 +402,126 @@ void TestPanel::dragStoresOnlyItsOwnChange()
         QVERIFY(f.scene.nodeById(QUuid::fromString(key)));
 }
 
+void TestPanel::dragGrowsTheCanvas_data()
+{
+    QTest::addColumn<bool>("onWire");
+    QTest::newRow("box") << false;
+    QTest::newRow("wire") << true;
+}
+
+void TestPanel::dragGrowsTheCanvas()
+{
+    QFETCH(bool, onWire);
+    Fixture f;
+    const QSize canvas = f.canvas()->size();
+    const double scale = f.canvas()->scale;
+    bool vertical = false;
+    const QPointF at = onWire ? f.wirePoint(2, &vertical) : f.centreOf(f.display);
+    const QPointF step = onWire && vertical ? QPointF(40, 0) : QPointF(0, 40);
+    const QPointF far
+        = onWire && vertical ? QPointF(canvas.width() + 200, at.y()) : QPointF(at.x(), canvas.height() + 200);
+    f.press(at);
+    QVERIFY(f.canvas()->isDragging());
+    f.moveHeld(at + step);
+    f.moveHeld(far);
+    // Followed all the way past the former edge, at the same scale.
+    QCOMPARE(f.canvas()->scale, scale);
+    if (onWire && vertical)
+        QVERIFY(f.canvas()->width() > canvas.width() + 150);
+    else
+        QVERIFY(f.canvas()->height() > canvas.height() + 150);
+    const QPointF origin = f.diagram().nodes.at(0).rect.topLeft();
+    f.release(far);
+    const QJsonObject stored = f.scene.sceneData().value(onWire ? wiresKey : offsetsKey).toObject();
+    QCOMPARE(stored.size(), 1);
+    if (!onWire) {
+        const QJsonArray offset = stored.value(f.display->id().toString()).toArray();
+        QVERIFY(std::abs(offset.at(1).toDouble() - (far.y() - at.y()) / scale) < 0.01);
+        return;
+    }
+    // The rebuilt wire runs where the segment was let go, in new margins if any.
+    const QPointF shift = f.diagram().nodes.at(0).rect.topLeft() - origin;
+    const QPointF letGo = (far - QPointF(12, 12)) / scale + shift;
+    const QList<QPointF> &line = f.diagram().routes.at(2);
+    bool found = false;
+    for (qsizetype i = 1; i < line.size(); ++i)
+        found
+            = found || QRectF(line.at(i - 1), line.at(i)).normalized().adjusted(-1, -1, 1, 1).contains(letGo);
+    QVERIFY(found);
+}
+
+void TestPanel::hintReturnsWithAnotherProject_data()
+{
+    QTest::addColumn<bool>("problem");
+    QTest::newRow("after an export") << false;
+    QTest::newRow("after a problem of the stored layout") << true;
+}
+
+void TestPanel::hintReturnsWithAnotherProject()
+{
+    QFETCH(bool, problem);
+    Fixture f;
+    const QString standard = f.panel->hintLabel()->text();
+    GraphScene other(figureRegistry());
+    other.addNode("SHA2-256", {0, 0});
+    const QByteArray otherProject = other.save();
+    if (problem) {
+        f.scene.setSceneData(offsetsKey, QJsonObject {{f.hash->id().toString(), QJsonArray {1e9, 0}}});
+        f.panel->refresh();
+        QVERIFY(f.panel->hintLabel()->text().contains(QStringLiteral("out of range")));
+    } else {
+        f.answer = f.dir.filePath(QStringLiteral("figure.png"));
+        f.panel->exportDiagram(false);
+        QCOMPARE(f.panel->hintLabel()->text(), QStringLiteral("Exported to %1").arg(f.answer));
+    }
+    f.scene.clear();
+    QVERIFY(f.scene.load(otherProject).isEmpty());
+    QTRY_COMPARE(f.diagram().nodes.size(), 1);
+    QCOMPARE(f.panel->hintLabel()->text(), standard);
+}
+
+void TestPanel::rebuiltOnceWhenShown()
+{
+    // The panel behind another page, as the main window holds it.
+    Fixture f;
+    QStackedWidget pages;
+    auto *model = new QWidget;
+    pages.addWidget(model);
+    DiagramPanel *panel = f.panel.release();
+    pages.addWidget(panel);
+    pages.resize(900, 600);
+    pages.setCurrentIndex(1);
+    pages.show();
+    QVERIFY(panel->isVisible());
+    pages.setCurrentIndex(0);
+    QVERIFY(!panel->isVisible());
+    const int rebuilds = panel->rebuildCount();
+    const qsizetype shown = panel->currentDiagram().nodes.size();
+
+    // Changes while hidden: none is drawn.
+    SceneWatcher watcher(&f.scene);
+    QSignalSpy settled(&watcher, &SceneWatcher::changed);
+    f.scene.addNode("SHA2-256", {800, 0});
+    QVERIFY(settled.wait());
+    f.scene.addNode("SHA2-256", {800, 200});
+    QVERIFY(settled.wait());
+    QTRY_VERIFY(panel->rebuildPending());
+    QCOMPARE(panel->rebuildCount(), rebuilds);
+    QCOMPARE(panel->currentDiagram().nodes.size(), shown);
+
+    // Shown again: one rebuild, of the model as it is now.
+    pages.setCurrentIndex(1);
+    QTRY_COMPARE(panel->rebuildCount(), rebuilds + 1);
+    QCOMPARE(panel->currentDiagram().nodes.size(), shown + 2);
+    QVERIFY(!panel->rebuildPending());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(panel->rebuildCount(), rebuilds + 1);
+    // Visible, a change is drawn as before.
+    f.scene.addNode("SHA2-256", {800, 400});
+    QTRY_COMPARE(panel->currentDiagram().nodes.size(), shown + 3);
+}
+
 void TestPanel::exportPng()
 {
     Fixture f;
@@ -529,6 +657,31 @@ void TestPanel::exportSvg()
     for (qsizetype i = 0; i < a.size(); ++i)
         QVERIFY2(std::abs(a.at(i) - b.at(i)) < 0.04,
                  qPrintable(QStringLiteral("cell %1: %2 %3").arg(i).arg(a.at(i)).arg(b.at(i))));
+}
+
+void TestPanel::svgFontsHaveGenericFallbacks()
+{
+    Fixture f;
+    static_cast<FigureModel *>(f.hash->model())->setNote(QStringLiteral("a note"));
+    f.panel->refresh();
+    f.answer = f.dir.filePath(QStringLiteral("figure.svg"));
+    f.panel->exportDiagram(true);
+    QFile file(f.answer);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QSet<QString> families;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.attributes().hasAttribute(QLatin1String("font-family")))
+            families.insert(xml.attributes().value(QLatin1String("font-family")).toString());
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    // The notation in a serif, notes and details in a sans-serif face, whatever is installed.
+    QVERIFY(families.contains(QStringLiteral("'Times New Roman', serif")));
+    QVERIFY(families.contains(QStringLiteral("'Helvetica Neue', sans-serif")));
+    for (const QString &family : std::as_const(families))
+        QVERIFY2(family.endsWith(QLatin1String(", serif")) || family.endsWith(QLatin1String(", sans-serif")),
+                 qPrintable(family));
 }
 
 void TestPanel::exportFailures()

@@ -1,6 +1,7 @@
 // Building the diagram from a scene: edges through hidden elements, the names of values,
 // the value labels, determinism, and the manual layout kept in the project.
 #include "FigureModel.h"
+#include "GeometryChecks.h"
 #include "support/TestRegistry.h"
 
 #include "diagram/Diagram.h"
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void sourceNames_data();
     void sourceNames();
     void repeatedNames();
+    void keysBesideTheBoxTheyEnter();
     void valueLabels_data();
     void valueLabels();
     void displayShowsItsOwnInput();
@@ -260,6 +262,58 @@ void TestScene::repeatedNames()
     QCOMPARE(nodeOf(d, m), 0);
     QCOMPARE(nodeOf(d, lower), 1);
     QCOMPARE(nodeOf(d, upper), 2);
+}
+
+void TestScene::keysBesideTheBoxTheyEnter()
+{
+    // Encrypt-then-MAC over iv and ciphertext: the MAC key is used only by the last box.
+    Fixture f;
+    NodeItem *macKey = f.source("Random Bytes", QByteArray(32, 'a'), 0);
+    NodeItem *m = f.source("Text Source", "attack at dawn", 80);
+    NodeItem *encKey = f.source("Random Bytes", QByteArray(16, 'b'), 160);
+    NodeItem *iv = f.source("Random Bytes", QByteArray(16, 'c'), 240);
+    NodeItem *enc = f.add("AES Encrypt", 120, 200);
+    NodeItem *join = f.add("Join", 200, 300);
+    NodeItem *mac = f.add("HMAC", 120, 400);
+    NodeItem *showC = f.add("HEX Result", 40, 600);
+    NodeItem *showTag = f.add("HEX Result", 200, 600);
+    f.wire(m, 0, enc, 0);
+    f.wire(encKey, 0, enc, 1);
+    f.wire(iv, 0, enc, 2);
+    f.wire(iv, 0, join, 0);
+    f.wire(enc, 0, join, 1);
+    f.wire(join, 0, mac, 1);
+    f.wire(macKey, 0, mac, 0);
+    f.wire(enc, 0, showC, 0);
+    f.wire(mac, 0, showTag, 0);
+    const Diagram d = f.diagram();
+    QCOMPARE(geometry::firstFault(d), QString());
+
+    // Its label stands in the column just left of the MAC, and its wire turns at most once.
+    const DiagramNode &key = d.nodes.at(nodeOf(d, macKey));
+    const DiagramNode &hmac = d.nodes.at(nodeOf(d, mac));
+    QCOMPARE(key.layer, hmac.layer - 1);
+    QVERIFY(key.rect.left() >= d.layerX.at(key.layer));
+    QVERIFY(key.rect.right() < hmac.rect.left());
+    for (qsizetype i = 0; i < d.nodes.size(); ++i) {
+        const QRectF &r = d.nodes.at(i).rect;
+        if (d.nodes.at(i).layer < key.layer)
+            QVERIFY(r.right() < key.rect.left());
+    }
+    int keyEdge = -1;
+    for (qsizetype e = 0; e < d.edges.size(); ++e) {
+        if (d.edges.at(e).fromNode == nodeOf(d, macKey))
+            keyEdge = int(e);
+    }
+    QVERIFY(keyEdge >= 0);
+    QVERIFY2(d.routes.at(keyEdge).size() <= 3, qPrintable(QString::number(d.routes.at(keyEdge).size())));
+
+    // Names are numbered by the columns of the longest chains, where both keys stand first:
+    // the one higher on the model canvas is k1 wherever the drawing puts it.
+    QCOMPARE(key.outputNames, QStringList {"k\u2081"});
+    QCOMPARE(d.nodes.at(nodeOf(d, encKey)).outputNames, QStringList {"k\u2082"});
+    QCOMPARE(key.valueLabel, QStringLiteral("k\u2081 \u2190$ {0,1}\u00B2\u2075\u2076"));
+    QCOMPARE(d.nodes.at(nodeOf(d, encKey)).layer, 0);
 }
 
 void TestScene::valueLabels_data()

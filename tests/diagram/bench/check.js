@@ -1,8 +1,11 @@
 #!/usr/bin/env node
 'use strict';
 // Scores the layouts diagram_bench wrote for the graphs here and fails on any drawing
-// defect, or on a family graph drawn with more crossings than its known optimum.
-// Usage: node check.js GRAPHS_DIR LAYOUTS_DIR
+// defect, on a family graph drawn with more crossings than its known optimum, on a graph
+// beyond its limits (limits.json: most crossings, widest drawing), and on figures that
+// together take more than the allowed share of ELK Layered's crossings and wire length
+// (elk-figures.json: ELK's figures for the same graphs).
+// Usage: node check.js GRAPHS_DIR LAYOUTS_DIR [--limits FILE] [--reference FILE]
 const fs = require('fs');
 const path = require('path');
 const { loadGraph } = require('./lib/graph');
@@ -11,8 +14,18 @@ const { score } = require('./metrics');
 const DEFECTS = ['box_overlaps', 'wire_overlaps', 'through_box', 'touches', 'non_orthogonal', 'rtl_edges',
   'backtrack_edges', 'port_errors', 'missing', 'size_mismatch'];
 
-const [graphsDir, layoutsDir] = process.argv.slice(2);
+const args = process.argv.slice(2);
+const option = (name) => {
+  const at = args.indexOf(name);
+  if (at < 0) return null;
+  const [, value] = args.splice(at, 2);
+  return JSON.parse(fs.readFileSync(value, 'utf8'));
+};
+const limits = option('--limits') || {};
+const reference = option('--reference');
+const [graphsDir, layoutsDir] = args;
 let failures = 0;
+const totals = { crossings: 0, length: 0, elkCrossings: 0, elkLength: 0 };
 for (const file of fs.readdirSync(graphsDir).filter((f) => f.endsWith('.json')).sort()) {
   const g = loadGraph(path.join(graphsDir, file));
   const layoutFile = path.join(layoutsDir, `${g.name}.layout.json`);
@@ -26,8 +39,31 @@ for (const file of fs.readdirSync(graphsDir).filter((f) => f.endsWith('.json')).
   if (g.optimum_crossings !== undefined && figures.crossings !== g.optimum_crossings) {
     faults.push(`crossings ${figures.crossings}, optimum ${g.optimum_crossings}`);
   }
-  console.log(`${g.name}: crossings ${figures.crossings}, bends ${figures.bends}${faults.length ? ` -- ${faults.join(', ')}` : ''}`);
+  const limit = limits[g.name] || {};
+  if (limit.crossings !== undefined && figures.crossings > limit.crossings) {
+    faults.push(`crossings ${figures.crossings}, at most ${limit.crossings}`);
+  }
+  if (limit.width !== undefined && figures.width > limit.width) {
+    faults.push(`width ${Math.round(figures.width)}, at most ${limit.width}`);
+  }
+  if (reference && reference.figures[g.name]) {
+    totals.crossings += figures.crossings;
+    totals.length += figures.length;
+    totals.elkCrossings += reference.figures[g.name].crossings;
+    totals.elkLength += reference.figures[g.name].length;
+  }
+  console.log(`${g.name}: crossings ${figures.crossings}, bends ${figures.bends}, length ${figures.length}, `
+    + `width ${Math.round(figures.width)}${faults.length ? ` -- ${faults.join(', ')}` : ''}`);
   for (const p of faults.length ? problems.slice(0, 5) : []) console.log(`  ${p}`);
   failures += faults.length ? 1 : 0;
+}
+if (reference) {
+  const crossings = totals.crossings / totals.elkCrossings;
+  const length = totals.length / totals.elkLength;
+  const ok = crossings <= reference.crossingShare && length <= reference.lengthShare;
+  console.log(`against ELK: crossings ${totals.crossings} / ${totals.elkCrossings} = ${crossings.toFixed(2)} `
+    + `(at most ${reference.crossingShare}), length ${totals.length} / ${totals.elkLength} = ${length.toFixed(2)} `
+    + `(at most ${reference.lengthShare})${ok ? '' : ' -- too far behind'}`);
+  failures += ok ? 0 : 1;
 }
 process.exit(failures ? 1 : 0);

@@ -1,17 +1,30 @@
-# Lays out the bench graphs with diagram_bench and scores them with Node.js.
-#   cmake -DTOOL=... -DGRAPHS=... -DOUT=... -DCHECK=... -P run_check.cmake
+# Lays out the bench graphs and the crypto figures with diagram_bench and scores them with
+# Node.js: the graphs against their optimum and limits, the figures against ELK's figures.
+#   cmake -DTOOL=... -DBENCH=... -DOUT=... -P run_check.cmake
 find_program(NODE NAMES node nodejs)
 if(NOT NODE)
     message("Skipped: Node.js is not installed, so the layouts cannot be scored")
     return()
 endif()
 file(REMOVE_RECURSE "${OUT}")
-file(GLOB graphs "${GRAPHS}/*.json")
-execute_process(COMMAND "${TOOL}" --out "${OUT}" ${graphs} RESULT_VARIABLE laid)
-if(NOT laid EQUAL 0)
-    message(FATAL_ERROR "diagram_bench failed (${laid})")
-endif()
-execute_process(COMMAND "${NODE}" "${CHECK}" "${GRAPHS}" "${OUT}" RESULT_VARIABLE scored)
+set(failed "")
+foreach(set graphs figures)
+    file(GLOB files "${BENCH}/${set}/*.json")
+    execute_process(COMMAND "${TOOL}" --out "${OUT}/${set}" ${files} RESULT_VARIABLE laid)
+    if(NOT laid EQUAL 0)
+        message(FATAL_ERROR "diagram_bench failed on the ${set} (${laid})")
+    endif()
+endforeach()
+execute_process(COMMAND "${NODE}" "${BENCH}/check.js" "${BENCH}/graphs" "${OUT}/graphs"
+                        --limits "${BENCH}/limits.json" RESULT_VARIABLE scored)
 if(NOT scored EQUAL 0)
-    message(FATAL_ERROR "The layouts have defects")
+    list(APPEND failed "graphs")
+endif()
+execute_process(COMMAND "${NODE}" "${BENCH}/check.js" "${BENCH}/figures" "${OUT}/figures"
+                        --reference "${BENCH}/elk-figures.json" RESULT_VARIABLE scored)
+if(NOT scored EQUAL 0)
+    list(APPEND failed "figures")
+endif()
+if(failed)
+    message(FATAL_ERROR "The layouts of the ${failed} fall short")
 endif()

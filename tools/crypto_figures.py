@@ -1,0 +1,449 @@
+#!/usr/bin/env python3
+"""Writes realistic cryptographic figures in the diagram bench's graph format
+("tembrix-bench-graph/1"), sized as the diagram draws them: value labels of sources and
+displays, boxes with a symbol over a detail line, small operator circles. Keys enter from
+the top, IVs, salts, info strings and tags from below, data from the left.
+
+    crypto_figures.py OUT_DIR
+"""
+
+import json
+import os
+import sys
+
+# Widths as the diagram measures them, near enough: 15 px serif labels, 10 px detail lines.
+LABEL_CHAR = 7.0
+DETAIL_CHAR = 5.6
+
+
+class Figure:
+    def __init__(self, name, title):
+        self.name = name
+        self.title = title
+        self.nodes = []
+        self.edges = []
+        self.ids = set()
+
+    def _add(self, node):
+        assert node["id"] not in self.ids, node["id"]
+        self.ids.add(node["id"])
+        self.nodes.append(node)
+        return node["id"]
+
+    def src(self, id, label):
+        """A data source drawn as its value label, one output."""
+        return self._add({"id": id, "label": label, "w": round(len(label) * LABEL_CHAR + 4), "h": 22,
+                          "out": ["out"]})
+
+    def show(self, id, label):
+        """A display drawn as its value label, one input."""
+        return self._add({"id": id, "label": label, "w": round(len(label) * LABEL_CHAR + 4), "h": 22,
+                          "in": ["in"]})
+
+    def box(self, id, symbol, detail="", left=(), top=(), bottom=(), out=("out",)):
+        across = max(len(top), len(bottom))
+        symbol_w = 12 if len(symbol) == 1 else 7.5 * len(symbol)
+        w = max(50, symbol_w + 26, len(detail) * DETAIL_CHAR + 16, (across + 1) * 18)
+        h = max(40, (len(left) + 1) * 18, (len(out) + 1) * 18, 46 if detail else 0)
+        node = {"id": id, "label": symbol + (" " + detail if detail else ""), "w": round(w), "h": h}
+        for key, ports in (("in", left), ("top", top), ("bottom", bottom), ("out", out)):
+            if ports:
+                node[key] = list(ports)
+        return self._add(node)
+
+    def op(self, id, symbol, left=("a",), top=(), bottom=()):
+        node = {"id": id, "label": symbol, "w": 24, "h": 24, "out": ["out"]}
+        for key, ports in (("in", left), ("top", top), ("bottom", bottom)):
+            if ports:
+                node[key] = list(ports)
+        return self._add(node)
+
+    def wire(self, src, dst, port="in", out="out"):
+        self.edges.append({"id": "e%d" % (len(self.edges) + 1), "from": [src, out], "to": [dst, port]})
+
+    def json(self):
+        return {"format": "tembrix-bench-graph/1", "name": self.name, "title": self.title,
+                "family": "figure", "nodes": self.nodes, "edges": self.edges}
+
+
+def keygen(f, id, detail):
+    return f.box(id, "KeyGen", detail, out=("sk", "pk"))
+
+
+def encrypt_then_mac():
+    f = Figure("fig-encrypt-then-mac", "AES-CBC encryption, then HMAC over iv and ciphertext")
+    m = f.src("m", "m = \u201cattack at dawn\u201d")
+    ke = f.src("ke", "k\u2081 \u2190$ {0,1}\u00b9\u00b2\u2078")
+    iv = f.src("iv", "iv \u2190$ {0,1}\u00b9\u00b2\u2078")
+    km = f.src("km", "k\u2082 \u2190$ {0,1}\u00b2\u2075\u2076")
+    e = f.box("enc", "E", "AES-128-CBC", left=["m"], top=["k"], bottom=["iv"], out=["c"])
+    cat = f.op("cat", "\u2016", left=["a"], bottom=["b"])
+    mac = f.box("mac", "HMAC", "SHA2-256", left=["data"], top=["key"], out=["tau"])
+    f.wire(m, e, "m")
+    f.wire(ke, e, "k")
+    f.wire(iv, e, "iv")
+    f.wire(iv, cat, "a")
+    f.wire(e, cat, "b", "c")
+    f.wire(cat, mac, "data")
+    f.wire(km, mac, "key")
+    f.wire(e, f.show("showc", "c = 9A0F3C5E81D2B7\u2026"), out="c")
+    f.wire(mac, f.show("showt", "\u03c4 = 51E0A9C4D3B27F\u2026"), out="tau")
+    return f
+
+
+def gcm_roundtrip():
+    f = Figure("fig-aes-gcm", "AES-GCM encryption and decryption with associated data")
+    m = f.src("m", "m = \u201cpay 100 to Bob\u201d")
+    k = f.src("k", "k \u2190$ {0,1}\u00b2\u2075\u2076")
+    iv = f.src("iv", "iv \u2190$ {0,1}\u2079\u2076")
+    ad = f.src("ad", "ad = \u201cheader v1\u201d")
+    e = f.box("enc", "E", "AES-256-GCM", left=["m"], top=["k"], bottom=["iv", "aad"], out=["c", "t"])
+    d = f.box("dec", "D", "AES-256-GCM", left=["c"], top=["k"], bottom=["iv", "aad", "tag"], out=["m"])
+    for target in (e, d):
+        f.wire(k, target, "k")
+        f.wire(iv, target, "iv")
+        f.wire(ad, target, "aad")
+    f.wire(m, e, "m")
+    f.wire(e, d, "c", "c")
+    f.wire(e, d, "tag", "t")
+    f.wire(e, f.show("showc", "c = 7B2E90AF44C1D3\u2026"), out="c")
+    f.wire(d, f.show("showm", "m\u2032 = \u201cpay 100 to Bob\u201d"), out="m")
+    return f
+
+
+def ecdh_hkdf():
+    f = Figure("fig-ecdh-hkdf", "X25519 agreement, HKDF, AES-GCM")
+    a = keygen(f, "kga", "X25519")
+    b = keygen(f, "kgb", "X25519")
+    dha = f.box("dha", "DH", "X25519", top=["sk", "pk"], out=["z"])
+    dhb = f.box("dhb", "DH", "X25519", top=["sk", "pk"], out=["z"])
+    f.wire(a, dha, "sk", "sk")
+    f.wire(b, dha, "pk", "pk")
+    f.wire(b, dhb, "sk", "sk")
+    f.wire(a, dhb, "pk", "pk")
+    eq = f.op("eq", "=", left=["a"], bottom=["b"])
+    f.wire(dha, eq, "a", "z")
+    f.wire(dhb, eq, "b", "z")
+    f.wire(eq, f.show("showb", "b = 01"))
+    salt = f.src("salt", "salt = 0x5A17C0FFEE00")
+    info = f.src("info", "info = \u201cfile key v1\u201d")
+    kdf = f.box("hkdf", "HKDF", "SHA2-256", left=["ikm"], bottom=["salt", "info"], out=["k"])
+    f.wire(dha, kdf, "ikm", "z")
+    f.wire(salt, kdf, "salt")
+    f.wire(info, kdf, "info")
+    m = f.src("m", "m = \u201cquarterly report\u201d")
+    iv = f.src("iv", "iv \u2190$ {0,1}\u2079\u2076")
+    e = f.box("enc", "E", "AES-256-GCM", left=["m"], top=["k"], bottom=["iv"], out=["c", "t"])
+    f.wire(m, e, "m")
+    f.wire(kdf, e, "k", "k")
+    f.wire(iv, e, "iv")
+    f.wire(e, f.show("showc", "c = 11FE02A7C39B54\u2026"), out="c")
+    f.wire(e, f.show("showt", "t = 8D01C2E6F3A974\u2026"), out="t")
+    return f
+
+
+def hybrid_kem():
+    f = Figure("fig-hybrid-kem", "ML-KEM-768 + X25519 combined by HKDF, then AES-GCM, both ends")
+    kem = keygen(f, "kgkem", "ML-KEM-768")
+    rcv = keygen(f, "kgr", "X25519")
+    eph = keygen(f, "kge", "X25519")
+    enc = f.box("encaps", "Encaps", "ML-KEM-768", top=["pk"], out=["c", "k"])
+    dh = f.box("dh", "DH", "X25519", top=["sk", "pk"], out=["z"])
+    f.wire(kem, enc, "pk", "pk")
+    f.wire(eph, dh, "sk", "sk")
+    f.wire(rcv, dh, "pk", "pk")
+    cat = f.op("cat", "\u2016", left=["a"], bottom=["b"])
+    f.wire(enc, cat, "a", "k")
+    f.wire(dh, cat, "b", "z")
+    salt = f.src("salt", "salt = 0x00")
+    info = f.src("info", "info = \u201chybrid v1\u201d")
+    kdf = f.box("hkdf", "HKDF", "SHA2-256", left=["ikm"], bottom=["salt", "info"], out=["k"])
+    f.wire(cat, kdf, "ikm")
+    f.wire(salt, kdf, "salt")
+    f.wire(info, kdf, "info")
+    m = f.src("m", "m = \u201cmeet at noon\u201d")
+    iv = f.src("iv", "iv \u2190$ {0,1}\u2079\u2076")
+    e = f.box("enc", "E", "AES-256-GCM", left=["m"], top=["k"], bottom=["iv"], out=["c", "t"])
+    f.wire(m, e, "m")
+    f.wire(kdf, e, "k", "k")
+    f.wire(iv, e, "iv")
+    # The receiving end.
+    dec = f.box("decaps", "Decaps", "ML-KEM-768", left=["c"], top=["sk"], out=["k"])
+    f.wire(enc, dec, "c", "c")
+    f.wire(kem, dec, "sk", "sk")
+    dh2 = f.box("dh2", "DH", "X25519", top=["sk", "pk"], out=["z"])
+    f.wire(rcv, dh2, "sk", "sk")
+    f.wire(eph, dh2, "pk", "pk")
+    cat2 = f.op("cat2", "\u2016", left=["a"], bottom=["b"])
+    f.wire(dec, cat2, "a", "k")
+    f.wire(dh2, cat2, "b", "z")
+    kdf2 = f.box("hkdf2", "HKDF", "SHA2-256", left=["ikm"], bottom=["salt", "info"], out=["k"])
+    f.wire(cat2, kdf2, "ikm")
+    f.wire(salt, kdf2, "salt")
+    f.wire(info, kdf2, "info")
+    d = f.box("dec", "D", "AES-256-GCM", left=["c"], top=["k"], bottom=["iv", "tag"], out=["m"])
+    f.wire(e, d, "c", "c")
+    f.wire(e, d, "tag", "t")
+    f.wire(kdf2, d, "k", "k")
+    f.wire(iv, d, "iv")
+    f.wire(d, f.show("showm", "m\u2032 = \u201cmeet at noon\u201d"), out="m")
+    return f
+
+
+def pbkdf2_keywrap():
+    f = Figure("fig-pbkdf2-keywrap", "Password-derived key-encryption key wrapping a data key")
+    pw = f.src("pw", "pw = \u201ccorrect horse\u201d")
+    salt = f.src("salt", "salt \u2190$ {0,1}\u00b9\u00b2\u2078")
+    kdf = f.box("pbkdf2", "PBKDF2", "SHA2-256", left=["pw"], bottom=["salt"], out=["k"])
+    f.wire(pw, kdf, "pw")
+    f.wire(salt, kdf, "salt")
+    dek = f.src("dek", "k \u2190$ {0,1}\u00b2\u2075\u2076")
+    wrap = f.box("wrap", "E", "AES-256-WRAP", left=["m"], top=["k"], out=["c"])
+    f.wire(dek, wrap, "m")
+    f.wire(kdf, wrap, "k", "k")
+    unwrap = f.box("unwrap", "D", "AES-256-WRAP", left=["c"], top=["k"], out=["m"])
+    f.wire(wrap, unwrap, "c", "c")
+    f.wire(kdf, unwrap, "k", "k")
+    m = f.src("m", "m = \u201cbackup.tar\u201d")
+    iv = f.src("iv", "iv \u2190$ {0,1}\u2079\u2076")
+    e = f.box("enc", "E", "AES-256-GCM", left=["m"], top=["k"], bottom=["iv"], out=["c", "t"])
+    f.wire(m, e, "m")
+    f.wire(dek, e, "k")
+    f.wire(iv, e, "iv")
+    eq = f.op("eq", "=", left=["a"], bottom=["b"])
+    f.wire(dek, eq, "a")
+    f.wire(unwrap, eq, "b", "m")
+    f.wire(eq, f.show("showb", "b = 01"))
+    f.wire(wrap, f.show("showw", "c = A6A6F00D3E21C8\u2026"), out="c")
+    f.wire(e, f.show("showc", "c = 4410AB9E7C3D02\u2026"), out="c")
+    f.wire(e, f.show("showt", "t = E07C1193B5D4AA\u2026"), out="t")
+    return f
+
+
+def pkcs12():
+    f = Figure("fig-pkcs12", "PKCS #12 export and import of a key with its certificate")
+    kg = keygen(f, "kg", "RSA-2048")
+    cert = f.src("cert", "x = 0x308203A53082\u2026")
+    pw = f.src("pw", "pw = \u201cexport pass\u201d")
+    exp = f.box("export", "PKCS12", "", left=["cert", "pw"], top=["sk"], out=["p"])
+    f.wire(kg, exp, "sk", "sk")
+    f.wire(cert, exp, "cert")
+    f.wire(pw, exp, "pw")
+    imp = f.box("import", "PKCS12\u207b\u00b9", "", left=["p", "pw"], out=["sk", "x"])
+    f.wire(exp, imp, "p", "p")
+    f.wire(pw, imp, "pw")
+    pub = f.box("pub", "pk(\u00b7)", "", top=["sk"], out=["pk"])
+    f.wire(imp, pub, "sk", "sk")
+    eq = f.op("eq", "=", left=["a"], bottom=["b"])
+    f.wire(kg, eq, "a", "pk")
+    f.wire(pub, eq, "b", "pk")
+    f.wire(eq, f.show("showb", "b = 01"))
+    f.wire(imp, f.show("showx", "x = 308203A5308202\u2026"), out="x")
+    f.wire(exp, f.show("showp", "p = 30820A1F020103\u2026"), out="p")
+    return f
+
+
+def rsa_pss():
+    f = Figure("fig-rsa-pss", "RSA-PSS signature and verification")
+    kg = keygen(f, "kg", "RSA-3072")
+    m = f.src("m", "m = \u201crelease 2.4.1\u201d")
+    sign = f.box("sign", "Sign", "RSA, SHA2-256, PSS", left=["m"], top=["sk"], out=["s"])
+    f.wire(m, sign, "m")
+    f.wire(kg, sign, "sk", "sk")
+    vrfy = f.box("vrfy", "Vrfy", "RSA, SHA2-256, PSS", left=["m", "s"], top=["pk"], out=["b"])
+    f.wire(m, vrfy, "m")
+    f.wire(sign, vrfy, "s", "s")
+    f.wire(kg, vrfy, "pk", "pk")
+    f.wire(vrfy, f.show("showb", "b = 01"), out="b")
+    f.wire(sign, f.show("shows", "\u03c3 = 5C01D9E2A7448B\u2026"), out="s")
+    return f
+
+
+def signature_chain():
+    f = Figure("fig-signature-chain", "A root signs an intermediate, which signs a leaf, which signs a document")
+    root = keygen(f, "kgroot", "Ed25519")
+    mid = keygen(f, "kgmid", "Ed25519")
+    leaf = keygen(f, "kgleaf", "Ed25519")
+    doc = f.src("doc", "m = \u201ccontract.pdf\u201d")
+    s1 = f.box("s1", "Sign", "Ed25519", left=["m"], top=["sk"], out=["s"])
+    s2 = f.box("s2", "Sign", "Ed25519", left=["m"], top=["sk"], out=["s"])
+    s3 = f.box("s3", "Sign", "Ed25519", left=["m"], top=["sk"], out=["s"])
+    f.wire(mid, s1, "m", "pk")
+    f.wire(root, s1, "sk", "sk")
+    f.wire(leaf, s2, "m", "pk")
+    f.wire(mid, s2, "sk", "sk")
+    f.wire(doc, s3, "m")
+    f.wire(leaf, s3, "sk", "sk")
+    for i, (msg, msgport, sig, key) in enumerate(
+            ((mid, "pk", s1, root), (leaf, "pk", s2, mid), (doc, "out", s3, leaf)), start=1):
+        v = f.box("v%d" % i, "Vrfy", "Ed25519", left=["m", "s"], top=["pk"], out=["b"])
+        f.wire(msg, v, "m", msgport)
+        f.wire(sig, v, "s", "s")
+        f.wire(key, v, "pk", "pk")
+        f.wire(v, f.show("showb%d" % i, "b%s = 01" % "\u2081\u2082\u2083"[i - 1]), out="b")
+    return f
+
+
+def tls13_schedule():
+    f = Figure("fig-tls13-schedule", "A TLS-1.3-like key schedule: early, handshake and master secrets")
+    psk = f.src("psk", "psk = 0x00000000\u2026")
+    zero = f.src("zero", "salt = 0x00")
+    x1 = f.box("x1", "HKDF", "SHA2-256, extract only", left=["ikm"], bottom=["salt"], out=["k"])
+    f.wire(psk, x1, "ikm")
+    f.wire(zero, x1, "salt")
+    empty = f.src("empty", "m = \u201c\u201d")
+    h0 = f.box("h0", "H", "SHA2-256", left=["m"], out=["h"])
+    f.wire(empty, h0, "m")
+    derived = f.src("derived", "info = \u201ctls13 derived\u201d")
+    cat0 = f.op("cat0", "\u2016", left=["a"], bottom=["b"])
+    f.wire(derived, cat0, "a")
+    f.wire(h0, cat0, "b", "h")
+    d1 = f.box("d1", "HKDF", "SHA2-256, expand only", left=["ikm"], bottom=["info"], out=["k"])
+    f.wire(x1, d1, "ikm", "k")
+    f.wire(cat0, d1, "info")
+    cg = keygen(f, "kgc", "X25519")
+    sg = keygen(f, "kgs", "X25519")
+    dh = f.box("dh", "DH", "X25519", top=["sk", "pk"], out=["z"])
+    f.wire(cg, dh, "sk", "sk")
+    f.wire(sg, dh, "pk", "pk")
+    x2 = f.box("x2", "HKDF", "SHA2-256, extract only", left=["ikm"], bottom=["salt"], out=["k"])
+    f.wire(dh, x2, "ikm", "z")
+    f.wire(d1, x2, "salt", "k")
+    hello = f.src("hello", "m = \u201cClientHello\u2026ServerHello\u201d")
+    th1 = f.box("th1", "H", "SHA2-256", left=["m"], out=["h"])
+    f.wire(hello, th1, "m")
+    secrets = {}
+    for side, text in (("c", "c hs traffic"), ("s", "s hs traffic")):
+        label = f.src("l%shs" % side, "info = \u201ctls13 %s\u201d" % text)
+        cat = f.op("cat%shs" % side, "\u2016", left=["a"], bottom=["b"])
+        f.wire(label, cat, "a")
+        f.wire(th1, cat, "b", "h")
+        exp = f.box("%shs" % side, "HKDF", "SHA2-256, expand only", left=["ikm"], bottom=["info"], out=["k"])
+        f.wire(x2, exp, "ikm", "k")
+        f.wire(cat, exp, "info")
+        secrets[side + "hs"] = exp
+    cat1 = f.op("cat1", "\u2016", left=["a"], bottom=["b"])
+    f.wire(derived, cat1, "a")
+    f.wire(h0, cat1, "b", "h")
+    d2 = f.box("d2", "HKDF", "SHA2-256, expand only", left=["ikm"], bottom=["info"], out=["k"])
+    f.wire(x2, d2, "ikm", "k")
+    f.wire(cat1, d2, "info")
+    zeros = f.src("zeros", "ikm = 0x00000000\u2026")
+    x3 = f.box("x3", "HKDF", "SHA2-256, extract only", left=["ikm"], bottom=["salt"], out=["k"])
+    f.wire(zeros, x3, "ikm")
+    f.wire(d2, x3, "salt", "k")
+    finished = f.src("finished", "m = \u201cClientHello\u2026server Finished\u201d")
+    th2 = f.box("th2", "H", "SHA2-256", left=["m"], out=["h"])
+    f.wire(finished, th2, "m")
+    for side, text in (("c", "c ap traffic"), ("s", "s ap traffic")):
+        label = f.src("l%sap" % side, "info = \u201ctls13 %s\u201d" % text)
+        cat = f.op("cat%sap" % side, "\u2016", left=["a"], bottom=["b"])
+        f.wire(label, cat, "a")
+        f.wire(th2, cat, "b", "h")
+        exp = f.box("%sap" % side, "HKDF", "SHA2-256, expand only", left=["ikm"], bottom=["info"], out=["k"])
+        f.wire(x3, exp, "ikm", "k")
+        f.wire(cat, exp, "info")
+        secrets[side + "ap"] = exp
+    # Traffic key and IV of the server's handshake and application secrets.
+    for which in ("shs", "sap"):
+        for part in ("key", "iv"):
+            label = f.src("l%s%s" % (which, part), "info = \u201ctls13 %s\u201d" % part)
+            exp = f.box("%s%s" % (which, part), "HKDF", "SHA2-256, expand only", left=["ikm"],
+                        bottom=["info"], out=["k"])
+            f.wire(secrets[which], exp, "ikm", "k")
+            f.wire(label, exp, "info")
+            f.wire(exp, f.show("show%s%s" % (which, part), "%s = 3D9A01C7E52B\u2026" % part), out="k")
+    return f
+
+
+def hkdf_schedule():
+    f = Figure("fig-hkdf-schedule", "One extract, three expands: encryption key, MAC key and IV")
+    ikm = f.src("ikm", "ikm \u2190$ {0,1}\u00b2\u2075\u2076")
+    salt = f.src("salt", "salt = 0x6A09E667F3BC")
+    x = f.box("extract", "HKDF", "SHA2-256, extract only", left=["ikm"], bottom=["salt"], out=["k"])
+    f.wire(ikm, x, "ikm")
+    f.wire(salt, x, "salt")
+    keys = {}
+    for name, text in (("enc", "enc key"), ("mac", "mac key"), ("iv", "iv")):
+        info = f.src("info" + name, "info = \u201c%s\u201d" % text)
+        exp = f.box("exp" + name, "HKDF", "SHA2-256, expand only", left=["ikm"], bottom=["info"], out=["k"])
+        f.wire(x, exp, "ikm", "k")
+        f.wire(info, exp, "info")
+        keys[name] = exp
+    m = f.src("m", "m = \u201csensor reading 42\u201d")
+    e = f.box("enc", "E", "AES-128-CBC", left=["m"], top=["k"], bottom=["iv"], out=["c"])
+    f.wire(m, e, "m")
+    f.wire(keys["enc"], e, "k", "k")
+    f.wire(keys["iv"], e, "iv", "k")
+    mac = f.box("mac", "HMAC", "SHA2-256", left=["data"], top=["key"], out=["tau"])
+    f.wire(e, mac, "data", "c")
+    f.wire(keys["mac"], mac, "key", "k")
+    f.wire(e, f.show("showc", "c = 0B7E55D2A91C40\u2026"), out="c")
+    f.wire(mac, f.show("showt", "\u03c4 = 92AD04E1F7C638\u2026"), out="tau")
+    return f
+
+
+def sign_then_encrypt():
+    f = Figure("fig-sign-then-encrypt", "Sign, then encrypt under a KEM-derived key; open and verify")
+    snd = keygen(f, "kgs", "Ed25519")
+    rcv = keygen(f, "kgr", "ML-KEM-768")
+    m = f.src("m", "m = \u201cwire 5000 EUR\u201d")
+    sign = f.box("sign", "Sign", "Ed25519", left=["m"], top=["sk"], out=["s"])
+    f.wire(m, sign, "m")
+    f.wire(snd, sign, "sk", "sk")
+    cat = f.op("cat", "\u2016", left=["a"], bottom=["b"])
+    f.wire(m, cat, "a")
+    f.wire(sign, cat, "b", "s")
+    enc = f.box("encaps", "Encaps", "ML-KEM-768", top=["pk"], out=["c", "k"])
+    f.wire(rcv, enc, "pk", "pk")
+    info = f.src("info", "info = \u201cenvelope v2\u201d")
+    kdf = f.box("hkdf", "HKDF", "SHA2-256", left=["ikm"], bottom=["info"], out=["k"])
+    f.wire(enc, kdf, "ikm", "k")
+    f.wire(info, kdf, "info")
+    iv = f.src("iv", "iv \u2190$ {0,1}\u2079\u2076")
+    e = f.box("enc", "E", "AES-256-GCM", left=["m"], top=["k"], bottom=["iv"], out=["c", "t"])
+    f.wire(cat, e, "m")
+    f.wire(kdf, e, "k", "k")
+    f.wire(iv, e, "iv")
+    dec = f.box("decaps", "Decaps", "ML-KEM-768", left=["c"], top=["sk"], out=["k"])
+    f.wire(enc, dec, "c", "c")
+    f.wire(rcv, dec, "sk", "sk")
+    kdf2 = f.box("hkdf2", "HKDF", "SHA2-256", left=["ikm"], bottom=["info"], out=["k"])
+    f.wire(dec, kdf2, "ikm", "k")
+    f.wire(info, kdf2, "info")
+    d = f.box("dec", "D", "AES-256-GCM", left=["c"], top=["k"], bottom=["iv", "tag"], out=["m"])
+    f.wire(e, d, "c", "c")
+    f.wire(e, d, "tag", "t")
+    f.wire(kdf2, d, "k", "k")
+    f.wire(iv, d, "iv")
+    body = f.box("body", "[0:13]", "", left=["x"], out=["y"])
+    sig = f.box("sig", "[13:]", "", left=["x"], out=["y"])
+    f.wire(d, body, "x", "m")
+    f.wire(d, sig, "x", "m")
+    v = f.box("vrfy", "Vrfy", "Ed25519", left=["m", "s"], top=["pk"], out=["b"])
+    f.wire(body, v, "m", "y")
+    f.wire(sig, v, "s", "y")
+    f.wire(snd, v, "pk", "pk")
+    f.wire(v, f.show("showb", "b = 01"), out="b")
+    f.wire(enc, f.show("showc", "c = 2F93AB01D7E6C4\u2026"), out="c")
+    return f
+
+
+FIGURES = [encrypt_then_mac, gcm_roundtrip, ecdh_hkdf, hybrid_kem, pbkdf2_keywrap, pkcs12, rsa_pss,
+           signature_chain, tls13_schedule, hkdf_schedule, sign_then_encrypt]
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    for make in FIGURES:
+        f = make()
+        with open(os.path.join(out, f.name + ".json"), "w", encoding="utf-8") as file:
+            json.dump(f.json(), file, ensure_ascii=False, indent=1)
+            file.write("\n")
+
+
+if __name__ == "__main__":
+    main()
