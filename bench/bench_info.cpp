@@ -1,5 +1,6 @@
 // Refresh time of the information panel, offscreen:
-//   1. a selected Text Source holding 1 MB of text (page rebuilt and set each time);
+//   1. a selected Text Source holding 1 MB of text (page rebuilt and set each time), and one
+//      holding 100 MB (a few refreshes: setting that much text takes seconds);
 //   2. the palette entry "RSA Key Pair": the first page (built from a throwaway element) and
 //      a click back onto it later (taken from the pages built before);
 //   3. 20 canvas edits while that palette page is shown.
@@ -98,6 +99,23 @@ int main(int argc, char *argv[])
             bigRefresh.push_back(ms);
     }
 
+    // 1b. The same with 100 MB of text: the refresh must not read the whole text.
+    const QString hundred(100 << 20, QLatin1Char('y'));
+    std::vector<double> hugeRefresh;
+    for (int i = 0; i < 3; ++i) {
+        setText(big, QString(1, QChar(u'a' + i)) + hundred);
+        hugeRefresh.push_back(timed([&] { Q_EMIT watcher->changed(); }));
+    }
+    // A refresh with nothing changed, and selecting it again: no edit in between.
+    std::vector<double> hugeAgain;
+    for (int i = 0; i < 3; ++i)
+        hugeAgain.push_back(timed([&] { Q_EMIT watcher->changed(); }));
+    std::vector<double> hugeSelect;
+    for (int i = 0; i < 3; ++i) {
+        scene.clearSelection();
+        hugeSelect.push_back(timed([&] { big->setSelected(true); }));
+    }
+
     // 2. The palette entry "RSA Key Pair": built once, then shown from the built page.
     const double firstPalette = timed([&] { panel.showModel(QStringLiteral("RSA Key Pair")); });
     std::vector<double> paletteAgain;
@@ -115,11 +133,17 @@ int main(int argc, char *argv[])
     }
 
     const Stats big1 = stats(bigRefresh);
+    const Stats huge = stats(hugeRefresh);
+    const Stats hugeSelected = stats(hugeSelect);
+    const Stats hugeUnchanged = stats(hugeAgain);
     const Stats again = stats(paletteAgain);
     const Stats edits = stats(editRefresh);
     std::printf(
         "selected element, 1 MB value: first %.2f ms; then median %.2f ms, worst %.2f ms (%d refreshes)\n",
         firstBig, big1.median, big1.worst, runs);
+    std::printf("selected element, 100 MB value: refresh after an edit median %.2f ms, worst %.2f ms; "
+                "unchanged median %.2f ms; selecting it median %.2f ms, worst %.2f ms (3 each)\n",
+                huge.median, huge.worst, hugeUnchanged.median, hugeSelected.median, hugeSelected.worst);
     std::printf("palette RSA Key Pair: first %.2f ms; again median %.2f ms, worst %.2f ms\n", firstPalette,
                 again.median, again.worst);
     std::printf("20 canvas edits on the palette page: median %.3f ms, worst %.3f ms\n", edits.median,

@@ -294,7 +294,8 @@ struct Params
                                  + std::to_string(key.size()));
     }
     const int iv_length = EVP_CIPHER_CTX_get_iv_length(ctx.get());
-    if (iv_length > 0) {
+    // Key wrap without an IV uses the standard initial value of RFC 3394 / RFC 5649.
+    if (iv_length > 0 && !(mode == EVP_CIPH_WRAP_MODE && iv.empty())) {
         if (iv.empty())
             throw std::runtime_error("This cipher needs a " + std::to_string(iv_length) + " byte IV");
         if (static_cast<int>(iv.size()) != iv_length

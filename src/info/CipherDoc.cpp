@@ -37,8 +37,11 @@ void legacyFamilyDoc(ElementDoc &doc, const QString &upper)
                     QStringLiteral("Legacy cipher with a 64-bit block or weak design; only for old data."));
 }
 
-void familyDoc(ElementDoc &doc, const QString &upper)
+} // namespace
+
+void cipherFamilyDoc(ElementDoc &doc, const QString &cipher)
 {
+    const QString upper = cipher.toUpper();
     const auto startsWith = [&upper](const char *prefix) { return upper.startsWith(QLatin1String(prefix)); };
     if (startsWith("AES")) {
         doc.details << QStringLiteral(
@@ -84,11 +87,14 @@ void familyDoc(ElementDoc &doc, const QString &upper)
         doc.standards << QStringLiteral("GB/T 32907-2016") << QStringLiteral("ISO/IEC 18033-3");
         raiseRating(doc, SecurityRating::Recommended, QStringLiteral("No practical attacks known."));
     } else if (startsWith("DES-EDE") || startsWith("DES3")) {
+        // NIST SP 800-67 Rev. 2 §3.3: at most 2^20 64-bit blocks per key bundle; the
+        // standard was withdrawn on 1 January 2024 (NIST SP 800-131A Rev. 2, §2).
         doc.details << QStringLiteral(
             "Triple DES applies DES three times (encrypt-decrypt-encrypt) with two or "
             "three keys. It has a 64-bit block, so after about 32 GB under one key "
-            "blocks collide (Sweet32 attack).");
-        doc.standards << QStringLiteral("NIST SP 800-67 (withdrawn 2023)");
+            "blocks collide (Sweet32 attack); NIST therefore allowed at most 2^20 blocks "
+            "(8 MiB) per key before it withdrew the standard on 1 January 2024.");
+        doc.standards << QStringLiteral("NIST SP 800-67 Rev. 2 (withdrawn 2024)");
         raiseRating(doc, SecurityRating::Insecure,
                     QStringLiteral("Deprecated by NIST: 64-bit block (Sweet32) and slow. Use AES."));
     } else if (startsWith("DESX")) {
@@ -118,8 +124,6 @@ void familyDoc(ElementDoc &doc, const QString &upper)
     }
 }
 
-} // namespace
-
 void cipherDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
 {
     const QString cipher = optionString(options, QStringLiteral("cipher"));
@@ -131,7 +135,7 @@ void cipherDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
         : QStringLiteral("Decrypts the ciphertext with %1; fails if the key, IV, tag or padding is "
                          "wrong.")
               .arg(shown);
-    familyDoc(doc, upper);
+    cipherFamilyDoc(doc, cipher);
     cipherModeDoc(doc, cipher);
     if (!optionBool(options, QStringLiteral("padding"), true)
         && (upper.contains(QLatin1String("-CBC")) || upper.contains(QLatin1String("-ECB"))))
@@ -144,6 +148,8 @@ void cipherModeDoc(ElementDoc &doc, const QString &cipher)
     const QString upper = cipher.toUpper();
     const auto has = [&upper](const char *mode) { return upper.contains(QLatin1String(mode)); };
     const QString nistModes = QStringLiteral("NIST SP 800-38A");
+    const QString cbcNote
+        = QStringLiteral("No integrity protection: combine with a MAC or use an AEAD mode such as GCM.");
     if (has("-GCM-SIV")) {
         doc.details << QStringLiteral(
             "GCM-SIV: nonce misuse-resistant AEAD. Reusing a nonce only reveals whether two "
@@ -181,6 +187,8 @@ void cipherModeDoc(ElementDoc &doc, const QString &cipher)
             "CBC with ciphertext stealing: no padding, the ciphertext has exactly the "
             "plaintext length (used by Kerberos).");
         doc.standards << QStringLiteral("NIST SP 800-38A addendum");
+        // Ciphertext stealing changes only the last blocks: CBC's lack of integrity stays.
+        raiseRating(doc, SecurityRating::UseWithCare, cbcNote);
     } else if (has("-CBC")) {
         doc.details << QStringLiteral(
             "CBC XORs every plaintext block with the previous ciphertext block before "
@@ -191,9 +199,7 @@ void cipherModeDoc(ElementDoc &doc, const QString &cipher)
                            "errors become a padding oracle that decrypts the data byte by byte "
                            "(POODLE, Lucky 13).");
         doc.standards << nistModes;
-        raiseRating(
-            doc, SecurityRating::UseWithCare,
-            QStringLiteral("No integrity protection: combine with a MAC or use an AEAD mode such as GCM."));
+        raiseRating(doc, SecurityRating::UseWithCare, cbcNote);
     } else if (has("-ECB")) {
         doc.details << QStringLiteral(
             "ECB encrypts every block independently with the same key, so identical "
@@ -226,6 +232,13 @@ void cipherModeDoc(ElementDoc &doc, const QString &cipher)
         raiseRating(
             doc, SecurityRating::UseWithCare,
             QStringLiteral("Legacy mode without integrity protection; prefer GCM or ChaCha20-Poly1305."));
+    } else if (has("-WRAP") && upper.startsWith(QLatin1String("DES3"))) {
+        // RFC 3217 §3: the CMS Triple-DES key wrap, with a checksum and a random IV.
+        doc.details << QStringLiteral(
+            "The CMS Triple-DES key wrap: a checksum is appended to the key, which is then "
+            "encrypted twice in CBC mode, the first time under a fresh random IV. The same key "
+            "therefore wraps differently every time.");
+        doc.standards << QStringLiteral("RFC 3217");
     } else if (has("-WRAP")) {
         doc.details << QStringLiteral(
             "AES Key Wrap encrypts and authenticates cryptographic keys (e.g. in KMS / HSM "

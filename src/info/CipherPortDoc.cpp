@@ -27,7 +27,7 @@ QString modeOf(const QString &upper)
     return mode;
 }
 
-PortDoc plaintextDoc(const CipherInfo &info, bool padding)
+PortDoc plaintextDoc(const CipherInfo &info, bool padding, bool des3Wrap)
 {
     const bool blockMode = info.mode == QLatin1String("CBC") || info.mode == QLatin1String("ECB");
     const QString block = QString::number(info.blockSize);
@@ -41,6 +41,10 @@ PortDoc plaintextDoc(const CipherInfo &info, bool padding)
                    "The data to protect. It can have any length; PKCS#7 padding fills it up to a multiple "
                    "of %1 bytes, so the ciphertext is slightly longer")
                    .arg(block);
+    else if (info.mode == QLatin1String("WRAP") && des3Wrap)
+        // RFC 3217 §3 wraps a Triple-DES key; OpenSSL takes whole 8-byte blocks.
+        text = QStringLiteral("The key to wrap, normally a 24-byte Triple-DES key; its length must be a "
+                              "multiple of 8 bytes");
     else if (info.mode == QLatin1String("WRAP"))
         text = QStringLiteral("The key to wrap; its length must be a multiple of 8 bytes (at least 16)");
     else
@@ -111,6 +115,7 @@ CipherInfo cipherInfo(const QString &cipher)
     info.variableKeyLength
         = (flags & EVP_CIPH_VARIABLE_LENGTH) != 0 || acceptsOtherKeyLengths(fetched.get(), info.keyLength);
     info.mode = modeOf(cipher.toUpper());
+    info.evpMode = EVP_CIPHER_get_mode(fetched.get());
     return info;
 }
 
@@ -133,7 +138,8 @@ PortDoc cipherInputDoc(const QString &portName, bool encrypt, const QJsonObject 
     const CipherInfo info = cipherInfo(cipher);
     const QString port = portName.toLower();
     if (port == QLatin1String("plaintext"))
-        return plaintextDoc(info, optionBool(options, QStringLiteral("padding"), true));
+        return plaintextDoc(info, optionBool(options, QStringLiteral("padding"), true),
+                            cipher.toUpper().startsWith(QLatin1String("DES3")));
     if (port == QLatin1String("ciphertext"))
         return PortDoc(
             QStringLiteral("The encrypted data produced by the matching Encrypt element, with the same "
@@ -198,13 +204,23 @@ PortDoc ivPortDoc(bool encrypt, const CipherInfo &info, const QString &cipher)
                 + role,
             info.ivLength);
     } else if (is("CTR")) {
+        // NIST SP 800-38A §6.5: the keystream is the block cipher applied to the counters.
         doc = PortDoc(
-            QStringLiteral("Initial counter block: the keystream is AES(IV), AES(IV+1), \u2026 If a counter "
-                           "value is ever reused with the same key, XORing two ciphertexts reveals the XOR "
-                           "of the plaintexts.")
+            QStringLiteral("Initial counter block: the keystream is E_K(IV), E_K(IV+1), \u2026, E_K being "
+                           "%1 under the key. If a counter value is ever reused with the same key, XORing "
+                           "two ciphertexts reveals the XOR of the plaintexts.")
+                    .arg(cipher)
                 + role,
             info.ivLength);
-    } else if (is("GCM") || is("GCM-SIV") || is("POLY1305")) {
+    } else if (is("GCM-SIV")) {
+        // RFC 8452 §4: the nonce is exactly 96 bits; OpenSSL takes no other length.
+        doc = PortDoc(
+            QStringLiteral("Nonce of exactly 12 bytes. Use a fresh one for every message: with GCM-SIV a "
+                           "repeated nonce only reveals whether two messages are equal, but that is still "
+                           "a leak.")
+                + role,
+            info.ivLength);
+    } else if (is("GCM") || is("POLY1305")) {
         doc = PortDoc(
             QStringLiteral(
                 "Nonce (\u201cnumber used once\u201d): it must never repeat with the same key. With "
@@ -235,10 +251,19 @@ PortDoc ivPortDoc(bool encrypt, const CipherInfo &info, const QString &cipher)
                 "repeat with the same key.")
                 + role,
             info.ivLength);
-    } else if (mode.startsWith(QLatin1String("WRAP"))) {
+    } else if (is("WRAP-PAD")) {
+        // RFC 5649 §3: the alternative initial value is A65959A6 followed by the data length.
         doc = PortDoc(
-            QStringLiteral("Optional: the integrity check value. Leave unconnected to use the standard "
-                           "default."));
+            QStringLiteral("Optional: the first half of the initial value that unwrapping checks (the "
+                           "integrity check value); the second half is the data length. Left unconnected, "
+                           "it is the standard A65959A6 of RFC 5649."),
+            info.ivLength);
+    } else if (mode.startsWith(QLatin1String("WRAP"))) {
+        // RFC 3394 §2.2.3.1: the default initial value.
+        doc = PortDoc(
+            QStringLiteral("Optional: the initial value that unwrapping checks (the integrity check "
+                           "value). Left unconnected, it is the standard A6A6A6A6A6A6A6A6 of RFC 3394."),
+            info.ivLength);
     } else {
         doc = PortDoc(
             QStringLiteral("Initialization vector: makes encryptions of the same message differ; use a fresh "

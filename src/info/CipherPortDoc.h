@@ -15,6 +15,7 @@ struct CipherInfo
     // The key length is only the usual one: OpenSSL takes other lengths too (BF, CAST5, RC2, RC4).
     bool variableKeyLength = false;
     QString mode; // "CBC", "GCM-SIV", "STREAM", "POLY1305", ...; empty when none applies
+    int evpMode = 0; // EVP_CIPHER_get_mode: what OpenSSL itself checks (CMAC takes CBC only)
 };
 
 // Fetches the cipher by name from the default library context and leaves OpenSSL's error

@@ -1,10 +1,40 @@
 #include "HashMacKdfDoc.h"
 
+#include "CipherDoc.h"
+#include "CipherPortDoc.h"
+#include "DigestFacts.h"
 #include "DocSupport.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace {
 
 const QString noAttacks = QStringLiteral("No practical attacks known.");
+const QString shortDigestNote
+    = QStringLiteral("Secure, but the short output gives only about 112 / 96 bits of collision "
+                     "resistance; prefer SHA2-256 or longer.");
+const QString weakHmacNote
+    = QStringLiteral("HMAC with %1 is not broken, but avoid the weak hash in new designs.");
+
+// A digest the element refuses: the record says why and keeps no rating.
+void refusedXof(ElementDoc &doc, const QString &what, const QString &digest)
+{
+    doc.details << QStringLiteral(
+                       "%1 needs a hash with a fixed output length; %2 is an extendable-output function, "
+                       "so OpenSSL refuses it, the element fails and it has no rating.")
+                       .arg(what, digest);
+}
+
+// HMAC's own weakness follows the hash's (RFC 2104 §6, RFC 6151 §2.3): MD4, MD5, MD5-SHA1
+// and SHA-1 are not broken inside HMAC, but no longer chosen for new designs.
+bool isWeakHmacDigest(const QString &digest)
+{
+    return isBrokenDigest(digest) || digest == QLatin1String("SHA1");
+}
 
 void sha2Doc(ElementDoc &doc, const QString &bits)
 {
@@ -15,15 +45,22 @@ void sha2Doc(ElementDoc &doc, const QString &bits)
         "Merkle\u2013Damg\u00e5rd construction over a Davies\u2013Meyer compression "
         "function. Because of this, H(secret \u2016 message) is vulnerable to length "
         "extension: use HMAC for keyed hashing.");
-    if (bits.contains(QLatin1Char('/')))
+    doc.standards << QStringLiteral("FIPS 180-4");
+    if (bits == QLatin1String("256/192")) {
+        // NIST SP 800-208 §5.1: the leftmost 192 bits of SHA-256, same initial values.
+        doc.details << QStringLiteral(
+            "Truncated variant: SHA2-256/192 is SHA-256 with its output cut to the first 24 "
+            "bytes, computed with the same initial values, so its digest is a prefix of the "
+            "SHA2-256 digest. The 64 bits it drops make length extension cost 2^64 guesses.");
+        doc.standards << QStringLiteral("NIST SP 800-208");
+    } else if (bits.contains(QLatin1Char('/'))) {
+        // FIPS 180-4 §5.3.6: SHA-512/t has initial values of its own.
         doc.details << QStringLiteral(
             "Truncated variant: computed with different initial values, so it is not just "
             "a prefix of the longer digest, and it is immune to length extension.");
-    doc.standards << QStringLiteral("FIPS 180-4");
+    }
     if (bits == QLatin1String("224") || bits == QLatin1String("512/224") || bits == QLatin1String("256/192"))
-        raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("Secure, but the short output gives only about 112 / 96 bits of collision "
-                                   "resistance; prefer SHA2-256 or longer."));
+        raiseRating(doc, SecurityRating::UseWithCare, shortDigestNote);
     else
         raiseRating(doc, SecurityRating::Recommended, noAttacks);
 }
@@ -42,42 +79,233 @@ void md4Md5Doc(ElementDoc &doc, const QString &name)
         doc.standards << QStringLiteral("RFC 1320");
         raiseRating(doc, SecurityRating::Insecure,
                     QStringLiteral("Completely broken: collisions can be computed by hand in milliseconds."));
-    } else {
-        doc.standards << QStringLiteral("RFC 1321");
-        raiseRating(
-            doc, SecurityRating::Insecure,
-            QStringLiteral("Collisions take seconds on a laptop; forged certificates have been created "
-                           "(Flame malware). Only for non-security checksums."));
+        return;
     }
+    doc.standards << QStringLiteral("RFC 1321");
+    // Its two halves (RFC 1321, FIPS 180-4) and where it is defined, the TLS 1.0 handshake
+    // signatures of RFC 2246 §7.4.3.
+    if (name == QLatin1String("MD5-SHA1"))
+        doc.standards << QStringLiteral("FIPS 180-4") << QStringLiteral("RFC 2246 (TLS 1.0)");
+    raiseRating(doc, SecurityRating::Insecure,
+                QStringLiteral("Collisions take seconds on a laptop; forged certificates have been created "
+                               "(Flame malware). Only for non-security checksums."));
 }
+
+void keccakDoc(ElementDoc &doc, const QString &name, const QString &bits)
+{
+    if (name.startsWith(QLatin1String("KECCAK-KMAC"))) {
+        // NIST SP 800-185 §3.3 and §4.3: KMAC is cSHAKE (Keccak with the 00 padding bits)
+        // over a prefix of the name "KMAC", the customization string and the key.
+        doc.summary = QStringLiteral(
+                          "%1 is the Keccak sponge with the cSHAKE padding: the internal building block of "
+                          "KMAC, not a hash to use on its own.")
+                          .arg(name);
+        doc.details << QStringLiteral(
+            "KMAC runs it over a prefix that encodes the name \u201cKMAC\u201d, the "
+            "customization string and the key. On its own it gives other digests than "
+            "SHA-3, SHAKE and the original Keccak of Ethereum, and no standard defines "
+            "it as a hash.");
+        doc.standards << QStringLiteral("NIST SP 800-185");
+        raiseRating(doc, SecurityRating::UseWithCare,
+                    QStringLiteral("A building block of KMAC, not a standard hash: use KMAC for keyed "
+                                   "hashing and SHA-3 or SHAKE otherwise."));
+        return;
+    }
+    doc.summary = QStringLiteral("Original Keccak before NIST standardisation, with different padding than "
+                                 "SHA-3.");
+    doc.details << QStringLiteral(
+        "KECCAK-256 is the hash used by Ethereum (often wrongly called \u201cSHA3-256\u201d). "
+        "It gives different digests than SHA3-256 for the same input.");
+    doc.standards << QStringLiteral("Keccak submission v3");
+    // The same sponge as SHA3-224: the same 112-bit collision resistance.
+    if (bits == QLatin1String("224"))
+        raiseRating(doc, SecurityRating::UseWithCare, shortDigestNote);
+    else
+        raiseRating(
+            doc, SecurityRating::Recommended,
+            QStringLiteral("Secure; use it when a protocol (e.g. Ethereum) requires it, otherwise use "
+                           "SHA-3."));
+}
+
+// 1300000 as "1 300 000".
+QString groupedDigits(int number)
+{
+    QString digits = QString::number(number);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(' '));
+    return digits;
+}
+
+// OWASP Password Storage Cheat Sheet, PBKDF2: the iterations for each HMAC digest it names.
+struct Pbkdf2Minimum
+{
+    const char *digest;
+    int iterations;
+    const char *shown; // as OWASP writes the hash
+};
+constexpr Pbkdf2Minimum pbkdf2Minimums[] = {
+    {"SHA1", 1300000, "SHA-1"},
+    {"SHA2-256", 600000, "SHA-256"},
+    {"SHA2-512", 210000, "SHA-512"},
+};
 
 void pbkdf2Doc(ElementDoc &doc, const QJsonObject &options)
 {
+    const QString digest = optionString(options, QStringLiteral("digest"));
     const int iterations = optionNumber(options, QStringLiteral("iter"));
     doc.summary = QStringLiteral("PBKDF2 derives a key from a password by iterating HMAC-%1 %2 times.")
-                      .arg(optionString(options, QStringLiteral("digest")), QString::number(iterations));
+                      .arg(digest, QString::number(iterations));
     doc.details << QStringLiteral(
         "The iteration count slows down brute force guessing. Use a unique random salt "
         "(\u2265 16 bytes) per password. PBKDF2 is not memory-hard, so GPUs and ASICs "
         "crack it efficiently.");
     doc.standards << QStringLiteral("RFC 8018") << QStringLiteral("NIST SP 800-132");
-    if (iterations < 600000)
+    if (isXofDigest(digest)) {
+        refusedXof(doc, QStringLiteral("PBKDF2's HMAC"), digest);
+        return;
+    }
+    if (isBrokenDigest(digest)) {
+        // NIST SP 800-132 §5.3 takes only approved hash functions for the PRF.
+        raiseRating(doc, SecurityRating::Insecure,
+                    QStringLiteral("%1 is not an approved hash for PBKDF2 and is broken; use SHA2-256 or "
+                                   "better, or Argon2id.")
+                        .arg(digest));
+        return;
+    }
+    const auto *row
+        = std::find_if(std::begin(pbkdf2Minimums), std::end(pbkdf2Minimums),
+                       [&digest](const Pbkdf2Minimum &m) { return digest == QLatin1String(m.digest); });
+    // A digest OWASP does not name is held to the general figure, SHA-256's.
+    const Pbkdf2Minimum &minimum = row != std::end(pbkdf2Minimums) ? *row : pbkdf2Minimums[1];
+    if (iterations < minimum.iterations)
         raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("OWASP recommends at least 600 000 iterations with SHA-256 for passwords; "
-                                   "memory-hard Argon2id is preferred."));
+                    QStringLiteral("OWASP recommends at least %1 iterations with %2 for passwords; "
+                                   "memory-hard Argon2id is preferred.")
+                        .arg(groupedDigits(minimum.iterations), QLatin1String(minimum.shown)));
     else
         raiseRating(doc, SecurityRating::Recommended,
                     QStringLiteral("Acceptable for passwords; Argon2id is preferred."));
+}
+
+void hkdfDoc(ElementDoc &doc, const QJsonObject &options)
+{
+    const QString digest = optionString(options, QStringLiteral("digest"));
+    const QString mode = optionString(options, QStringLiteral("mode"));
+    doc.summary = QStringLiteral("HKDF turns input keying material (e.g. a Diffie\u2013Hellman secret) into "
+                                 "one or more strong keys.");
+    // RFC 5869 §2.2 (extract) and §2.3 (expand): each block chains the one before it.
+    doc.details << QStringLiteral(
+        "Extract: PRK = HMAC(salt, IKM) concentrates the entropy. Expand: T(i) = HMAC(PRK, "
+        "T(i\u22121) \u2016 info \u2016 i), with T(0) empty and i a single byte counting "
+        "from 1, and OKM = T(1) \u2016 T(2) \u2016 \u2026 cut to the needed length (at most "
+        "255 hash lengths); use different info strings for different keys.");
+    if (mode == QLatin1String("EXTRACT_ONLY"))
+        doc.details << QStringLiteral(
+            "In EXTRACT_ONLY mode the element outputs PRK itself, one hash length; the info "
+            "input is not used.");
+    else if (mode == QLatin1String("EXPAND_ONLY"))
+        doc.details << QStringLiteral(
+            "In EXPAND_ONLY mode the element runs only the expand step: its input key must "
+            "already be a pseudorandom key of at least one hash length, such as the PRK of an "
+            "earlier extract; the salt input is not used.");
+    doc.details << QStringLiteral("Not suitable for passwords (no work factor).");
+    doc.standards << QStringLiteral("RFC 5869") << QStringLiteral("NIST SP 800-56C");
+    if (isXofDigest(digest))
+        refusedXof(doc, QStringLiteral("HKDF's HMAC"), digest);
+    else if (isWeakHmacDigest(digest))
+        raiseRating(doc, SecurityRating::UseWithCare, weakHmacNote.arg(digest));
+    else
+        raiseRating(doc, SecurityRating::Recommended,
+                    QStringLiteral("The standard KDF for high-entropy secrets (TLS 1.3, Signal, HPKE)."));
+}
+
+void scryptDoc(ElementDoc &doc, const QJsonObject &options)
+{
+    const int log2n = optionNumber(options, QStringLiteral("log2n"));
+    const int r = optionNumber(options, QStringLiteral("r"));
+    const int p = optionNumber(options, QStringLiteral("p"));
+    doc.summary = QStringLiteral("scrypt is a memory-hard password KDF (N = 2^%1, r = %2, p = %3).")
+                      .arg(QString::number(log2n), QString::number(r), QString::number(p));
+    doc.details << QStringLiteral(
+        "Needs about 128\u00b7N\u00b7r bytes of memory, which makes large scale GPU / "
+        "ASIC cracking expensive. Used by many cryptocurrencies and password managers.");
+    doc.standards << QStringLiteral("RFC 7914");
+    // OWASP Password Storage Cheat Sheet, scrypt: N = 2^17, r = 8, p = 1, or the same work
+    // with less memory and more parallelism (2^16/2, 2^15/3, 2^14/5, 2^13/10, all r = 8).
+    // Memory is N·r, so a larger r stands in for a larger N.
+    struct Row
+    {
+        int log2n;
+        int p;
+    };
+    static constexpr Row owasp[] = {{17, 1}, {16, 2}, {15, 3}, {14, 5}, {13, 10}};
+    const double memory = std::ldexp(double(std::max(r, 0)), std::clamp(log2n, 0, 62));
+    const bool enough = std::any_of(std::begin(owasp), std::end(owasp), [&](const Row &row) {
+        return memory >= std::ldexp(8.0, row.log2n) && p >= row.p;
+    });
+    if (enough)
+        raiseRating(doc, SecurityRating::Recommended,
+                    QStringLiteral("Good password hashing; Argon2id is the newer recommendation."));
+    else
+        raiseRating(doc, SecurityRating::UseWithCare,
+                    QStringLiteral("OWASP recommends at least N = 2^17 with r = 8 and p = 1 (or less memory "
+                                   "with more parallelism, down to N = 2^13 with p = 10); Argon2id is the "
+                                   "newer recommendation."));
+}
+
+void argon2Doc(ElementDoc &doc, const QJsonObject &options)
+{
+    const QString variant = optionString(options, QStringLiteral("variant"));
+    const int memory = optionNumber(options, QStringLiteral("memory"));
+    const int passes = optionNumber(options, QStringLiteral("iter"));
+    doc.summary
+        = QStringLiteral("%1, winner of the 2015 Password Hashing Competition, with %2 KiB memory and %3 "
+                         "passes.")
+              .arg(variant, QString::number(memory), QString::number(passes));
+    doc.details << QStringLiteral(
+        "Argon2d resists GPU cracking best, Argon2i resists side channels, Argon2id "
+        "combines both and is the recommended choice for password hashing.");
+    doc.standards << QStringLiteral("RFC 9106");
+    if (variant != QLatin1String("ARGON2ID")) {
+        raiseRating(doc, SecurityRating::UseWithCare,
+                    QStringLiteral("Prefer Argon2id unless you specifically need this variant."));
+        return;
+    }
+    // OWASP Password Storage Cheat Sheet, Argon2id: memory in KiB and passes, one lane;
+    // each row costs about the same.
+    struct Row
+    {
+        int memory;
+        int passes;
+    };
+    static constexpr Row owasp[] = {{47104, 1}, {19456, 2}, {12288, 3}, {9216, 4}, {7168, 5}};
+    const bool enough = std::any_of(std::begin(owasp), std::end(owasp), [&](const Row &row) {
+        return memory >= row.memory && passes >= row.passes;
+    });
+    if (enough)
+        raiseRating(doc, SecurityRating::Recommended,
+                    QStringLiteral("The recommended password hashing function (OWASP, RFC 9106)."));
+    else
+        raiseRating(doc, SecurityRating::UseWithCare,
+                    QStringLiteral("Too little work for passwords: OWASP recommends at least 19 MiB (19456 "
+                                   "KiB) with 2 passes, or more memory with fewer passes."));
 }
 
 } // namespace
 
 void hashDoc(ElementDoc &doc, const QString &name)
 {
-    doc.details << QStringLiteral(
-        "A hash function maps input of any length to a fixed size digest. It is one-way "
-        "(preimage resistant) and it should be infeasible to find two inputs with the "
-        "same digest (collision resistant).");
+    // An XOF has no fixed digest size (FIPS 202 §6.2, NIST SP 800-185).
+    doc.details << (isXofDigest(name)
+                        ? QStringLiteral(
+                              "An extendable-output function (XOF) maps input of any length to output of "
+                              "any length you ask for. It is one-way (preimage resistant) and it should be "
+                              "infeasible to find two inputs with the same output (collision resistant), up "
+                              "to its security strength.")
+                        : QStringLiteral(
+                              "A hash function maps input of any length to a fixed size digest. It is "
+                              "one-way (preimage resistant) and it should be infeasible to find two inputs "
+                              "with the same digest (collision resistant)."));
     const QString bits = name.section(QLatin1Char('-'), 1);
     const auto startsWith = [&name](const char *prefix) { return name.startsWith(QLatin1String(prefix)); };
     if (name == QLatin1String("SHA1")) {
@@ -99,8 +327,13 @@ void hashDoc(ElementDoc &doc, const QString &name)
             "digest is squeezed out. Unlike SHA-2 it is not vulnerable to length "
             "extension.");
         doc.standards << QStringLiteral("FIPS 202");
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("No practical attacks known; a structurally different backup to SHA-2."));
+        // 112 bits of collision resistance, like SHA2-224 (NIST SP 800-57 Part 1 Rev. 5, Table 3).
+        if (bits == QLatin1String("224"))
+            raiseRating(doc, SecurityRating::UseWithCare, shortDigestNote);
+        else
+            raiseRating(doc, SecurityRating::Recommended,
+                        QStringLiteral("No practical attacks known; a structurally different backup to "
+                                       "SHA-2."));
     } else if (startsWith("SHAKE")) {
         doc.summary
             = QStringLiteral("%1 is an extendable-output function (XOF): a SHA-3 sponge that produces as "
@@ -114,17 +347,7 @@ void hashDoc(ElementDoc &doc, const QString &name)
         doc.standards << QStringLiteral("FIPS 202");
         raiseRating(doc, SecurityRating::Recommended, noAttacks);
     } else if (startsWith("KECCAK")) {
-        doc.summary
-            = QStringLiteral("Original Keccak before NIST standardisation, with different padding than "
-                             "SHA-3.");
-        doc.details << QStringLiteral(
-            "KECCAK-256 is the hash used by Ethereum (often wrongly called \u201cSHA3-256\u201d). "
-            "It gives different digests than SHA3-256 for the same input.");
-        doc.standards << QStringLiteral("Keccak submission v3");
-        raiseRating(
-            doc, SecurityRating::Recommended,
-            QStringLiteral("Secure; use it when a protocol (e.g. Ethereum) requires it, otherwise use "
-                           "SHA-3."));
+        keccakDoc(doc, name, bits);
     } else if (startsWith("BLAKE2")) {
         doc.summary
             = QStringLiteral("%1 is a fast hash based on the ChaCha permutation, faster than MD5 in software "
@@ -184,26 +407,50 @@ void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
             "The nested construction is secure even for hashes with length extension. "
             "Used in TLS, JWT (HS256), TOTP codes and HKDF.");
         doc.standards << QStringLiteral("RFC 2104") << QStringLiteral("FIPS 198-1");
-        if (digest == QLatin1String("MD5") || digest == QLatin1String("SHA1")
-            || digest == QLatin1String("MD4"))
-            raiseRating(doc, SecurityRating::UseWithCare,
-                        QStringLiteral("HMAC with %1 is not broken, but avoid the weak hash in new designs.")
-                            .arg(digest));
+        // RFC 2104 §2: HMAC is defined over an iterated hash with a fixed output length L.
+        if (isXofDigest(digest))
+            refusedXof(doc, QStringLiteral("HMAC"), digest);
+        else if (isWeakHmacDigest(digest))
+            raiseRating(doc, SecurityRating::UseWithCare, weakHmacNote.arg(digest));
         else
             raiseRating(doc, SecurityRating::Recommended, QStringLiteral("Secure with any modern hash."));
     } else if (name == QLatin1String("CMAC")) {
+        const QString cipher = optionString(options, QStringLiteral("cipher"));
         doc.summary
             = QStringLiteral("CMAC: a MAC built from a block cipher (%1) in CBC-MAC fashion with subkeys for "
                              "the last block.")
-                  .arg(optionString(options, QStringLiteral("cipher")));
+                  .arg(cipher);
         doc.standards << QStringLiteral("NIST SP 800-38B") << QStringLiteral("RFC 4493");
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("Secure with AES; select a CBC cipher of the key's size."));
+        // NIST SP 800-38B §6 chains the blocks as CBC does; OpenSSL takes CBC ciphers only.
+        if (cipherInfo(cipher).evpMode != EVP_CIPH_CBC_MODE) {
+            doc.details << QStringLiteral(
+                               "CMAC needs a block cipher in CBC mode, such as AES-128-CBC; OpenSSL refuses "
+                               "%1, so the element fails and it has no rating.")
+                               .arg(cipher);
+            return;
+        }
+        // The cipher's own rating: DES, triple DES and the 64-bit block ciphers stay what they are.
+        ElementDoc family;
+        cipherFamilyDoc(family, cipher);
+        raiseRating(doc, family.rating,
+                    family.rating == SecurityRating::Recommended
+                        ? QStringLiteral("Secure with a 128-bit block cipher such as AES; select the CBC "
+                                         "cipher of the key's size.")
+                        : family.ratingNote);
     } else if (name == QLatin1String("GMAC")) {
+        const QString cipher = optionString(options, QStringLiteral("cipher"));
         doc.summary
             = QStringLiteral("GMAC: GCM's authenticator alone (no encryption); needs a unique IV for every "
                              "message.");
         doc.standards << QStringLiteral("NIST SP 800-38D");
+        // NIST SP 800-38D §3: GMAC is GCM with no plaintext.
+        if (cipherInfo(cipher).evpMode != EVP_CIPH_GCM_MODE) {
+            doc.details << QStringLiteral(
+                               "GMAC needs a cipher in GCM mode, such as AES-128-GCM; OpenSSL refuses %1, so "
+                               "the element fails and it has no rating.")
+                               .arg(cipher);
+            return;
+        }
         raiseRating(doc, SecurityRating::UseWithCare,
                     QStringLiteral("Secure only if the IV never repeats under the same key."));
     } else if (name.startsWith(QLatin1String("KMAC"))) {
@@ -240,48 +487,12 @@ void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
 
 void kdfDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
 {
-    if (name == QLatin1String("PBKDF2")) {
+    if (name == QLatin1String("PBKDF2"))
         pbkdf2Doc(doc, options);
-    } else if (name == QLatin1String("HKDF")) {
-        doc.summary
-            = QStringLiteral("HKDF turns input keying material (e.g. a Diffie\u2013Hellman secret) into one "
-                             "or more strong keys.");
-        doc.details << QStringLiteral(
-            "Extract: PRK = HMAC(salt, IKM) concentrates the entropy. Expand: OKM = "
-            "HMAC(PRK, info \u2016 counter) \u2026 stretches it to the needed length; use "
-            "different info strings for different keys.")
-                    << QStringLiteral("Not suitable for passwords (no work factor).");
-        doc.standards << QStringLiteral("RFC 5869") << QStringLiteral("NIST SP 800-56C");
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("The standard KDF for high-entropy secrets (TLS 1.3, Signal, HPKE)."));
-    } else if (name == QLatin1String("scrypt")) {
-        doc.summary = QStringLiteral("scrypt is a memory-hard password KDF (N = 2^%1, r = %2, p = %3).")
-                          .arg(QString::number(optionNumber(options, QStringLiteral("log2n"))),
-                               QString::number(optionNumber(options, QStringLiteral("r"))),
-                               QString::number(optionNumber(options, QStringLiteral("p"))));
-        doc.details << QStringLiteral(
-            "Needs about 128\u00b7N\u00b7r bytes of memory, which makes large scale GPU / "
-            "ASIC cracking expensive. Used by many cryptocurrencies and password "
-            "managers.");
-        doc.standards << QStringLiteral("RFC 7914");
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("Good password hashing; Argon2id is the newer recommendation."));
-    } else if (name == QLatin1String("Argon2")) {
-        const QString variant = optionString(options, QStringLiteral("variant"));
-        doc.summary
-            = QStringLiteral("%1, winner of the 2015 Password Hashing Competition, with %2 KiB memory and %3 "
-                             "passes.")
-                  .arg(variant, QString::number(optionNumber(options, QStringLiteral("memory"))),
-                       QString::number(optionNumber(options, QStringLiteral("iter"))));
-        doc.details << QStringLiteral(
-            "Argon2d resists GPU cracking best, Argon2i resists side channels, Argon2id "
-            "combines both and is the recommended choice for password hashing.");
-        doc.standards << QStringLiteral("RFC 9106");
-        if (variant == QLatin1String("ARGON2ID"))
-            raiseRating(doc, SecurityRating::Recommended,
-                        QStringLiteral("The recommended password hashing function (OWASP, RFC 9106)."));
-        else
-            raiseRating(doc, SecurityRating::UseWithCare,
-                        QStringLiteral("Prefer Argon2id unless you specifically need this variant."));
-    }
+    else if (name == QLatin1String("HKDF"))
+        hkdfDoc(doc, options);
+    else if (name == QLatin1String("scrypt"))
+        scryptDoc(doc, options);
+    else if (name == QLatin1String("Argon2"))
+        argon2Doc(doc, options);
 }

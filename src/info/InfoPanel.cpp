@@ -11,6 +11,8 @@
 #include "theme/PanelTheme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QJsonDocument>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -46,8 +48,12 @@ QString portLabelOf(const graph::NodeModel &model, graph::PortType side, int ind
     return label.isEmpty() ? QStringLiteral("Data") : label;
 }
 
-QJsonObject savedOptions(const graph::NodeModel &model)
+// The element's options for its page. Texts are cut to what the page shows, so that a
+// 100 MB text is neither copied nor converted on every refresh; cut holds their full lengths.
+QJsonObject viewOptions(const graph::NodeModel &model, QHash<QString, qsizetype> *cut = nullptr)
 {
+    if (const auto *crypto = qobject_cast<const CryptoModel *>(&model))
+        return crypto->optionValues(InfoPanel::optionPreviewBytes, cut);
     return model.save().value(QStringLiteral("options")).toObject();
 }
 
@@ -68,7 +74,11 @@ InfoPanel::InfoPanel(graph::GraphScene *graphScene, QWidget *parent)
     browser->setObjectName(QStringLiteral("infoBrowser"));
     browser->setOpenExternalLinks(true);
     browser->setFrameShape(QFrame::NoFrame);
-    browser->document()->setDefaultStyleSheet(infoStyleSheet);
+    // Values in the system's fixed-width font, by the family it resolves to: a generic name in
+    // the style sheet would fall back to the proportional default.
+    const QString fixedFamily = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    browser->document()->setDefaultStyleSheet(
+        infoStyleSheet + QStringLiteral(".value { font-family: '%1'; }\n").arg(fixedFamily));
     browser->document()->setDocumentMargin(4);
 
     // The reader's place; a page too short for it (a moment of empty selection) keeps it.
@@ -116,23 +126,44 @@ int InfoPanel::selectedElementCount() const
 void InfoPanel::onSelectionChanged()
 {
     graph::NodeItem *single = nullptr;
+    const graph::WireItem *wire = nullptr;
     int count = 0;
+    int wires = 0;
     for (QGraphicsItem *item : scene->selectedItems()) {
         if (item->type() == graph::NodeItem::Type) {
             single = static_cast<graph::NodeItem *>(item);
             ++count;
+        } else if (item->type() == graph::WireItem::Type) {
+            wire = static_cast<const graph::WireItem *>(item);
+            ++wires;
         }
     }
+    shownWireTarget = QUuid();
+    shownWireInput = -1;
     if (count == 1) {
         shownNodeId = single->id();
         shownModelName.clear();
     } else if (count > 1) {
         shownNodeId = QUuid();
         shownModelName.clear();
+    } else if (wires == 1) {
+        // A wire alone: its value and the input it feeds.
+        shownNodeId = QUuid();
+        shownModelName.clear();
+        shownWireTarget = wire->to()->id();
+        shownWireInput = wire->inIndex();
     } else {
         shownNodeId = QUuid();
     }
     refresh();
+}
+
+const graph::WireItem *InfoPanel::shownWire() const
+{
+    if (!scene || shownWireTarget.isNull())
+        return nullptr;
+    graph::NodeItem *target = scene->nodeById(shownWireTarget);
+    return target ? scene->wireInto(target, shownWireInput) : nullptr;
 }
 
 void InfoPanel::refresh()
@@ -148,6 +179,8 @@ void InfoPanel::refresh()
     QString html;
     if (node) {
         html = nodeHtml(node);
+    } else if (const graph::WireItem *wire = shownWire()) {
+        html = wireHtml(wire);
     } else if (!shownModelName.isEmpty()) {
         html = typeHtml(shownModelName, QJsonObject());
     } else if (const int count = selectedElementCount(); count < 2) {
@@ -180,14 +213,15 @@ QString InfoPanel::nodeHtml(graph::NodeItem *node) const
     const graph::NodeModel &model = *node->model();
     const QString name = model.name();
     const QString categoryPath = scene->registry() ? scene->registry()->category(name) : QString();
-    const QJsonObject options = savedOptions(model);
+    QHash<QString, qsizetype> cut;
+    const QJsonObject options = viewOptions(model, &cut);
     const ElementDoc doc = elementDoc(name, categoryPath, options);
 
     QString html = headerHtml(model.caption(), categoryPath) + summaryHtml(doc);
     if (model.status() != graph::NodeModel::Ok) {
         const bool error = model.status() == graph::NodeModel::Error;
         html += QStringLiteral("<p style='color:%1; margin-top:10px;'><b>%2</b> %3</p>")
-                    .arg(error ? QStringLiteral("#f85149") : QStringLiteral("#d29922"),
+                    .arg(error ? infoErrorColor : QStringLiteral("#d29922"),
                          error ? QStringLiteral("Error:") : QStringLiteral("Waiting:"),
                          model.statusMessage().toHtmlEscaped());
     }
@@ -212,16 +246,19 @@ QString InfoPanel::nodeHtml(graph::NodeItem *node) const
     if (!options.isEmpty()) {
         html += QStringLiteral("<h3>SETTINGS</h3><table cellspacing='0'>");
         for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
+            const auto full = cut.constFind(it.key());
+            const QString value = full != cut.cend()
+                ? cutOptionValueText(it.key(), it.value().toString(), *full)
+                : optionValueText(it.key(), it.value());
             html += QStringLiteral("<tr><td class='muted'>%1</td><td>%2</td></tr>")
-                        .arg(optionLabel(it.key()).toHtmlEscaped(),
-                             optionValueText(it.key(), it.value()).toHtmlEscaped());
+                        .arg(optionLabel(it.key()).toHtmlEscaped(), value.toHtmlEscaped());
         }
         html += QStringLiteral("</table>");
     }
     return html + detailsHtml(doc);
 }
 
-QString InfoPanel::inputCardHtml(graph::NodeItem *node, int index, const PortDoc &doc) const
+QString InfoPanel::inputCardHtml(graph::NodeItem *node, int index, const PortDoc &doc, bool withValue) const
 {
     const graph::NodeModel &model = *node->model();
     const QString label = portLabelOf(model, graph::PortType::In, index);
@@ -239,11 +276,36 @@ QString InfoPanel::inputCardHtml(graph::NodeItem *node, int index, const PortDoc
         else if (value && doc.bytes > 0 && value->size() != doc.bytes)
             warning = QStringLiteral("This value has %1 bytes, but %2 are needed here.")
                           .arg(QString::number(value->size()), QString::number(doc.bytes));
+        else if (value && doc.maxBytes > 0 && value->size() > doc.maxBytes)
+            warning = QStringLiteral("This value has %1 bytes, but at most %2 are allowed here.")
+                          .arg(QString::number(value->size()), QString::number(doc.maxBytes));
+        else if (value && doc.minBytes > 0 && value->size() < doc.minBytes)
+            warning = QStringLiteral("This value has %1 bytes, but at least %2 are needed here.")
+                          .arg(QString::number(value->size()), QString::number(doc.minBytes));
     } else if (!doc.unused) {
         valueBlock = needed ? QStringLiteral("<span style='color:#d29922'>not connected \u2014 needed</span>")
                             : QStringLiteral("<span class='muted'>not connected</span>");
     }
-    return portCardHtml(label, statusWord(doc, optional), doc, valueBlock, warning);
+    return portCardHtml(label, statusWord(doc, optional), doc, withValue ? valueBlock : QString(), warning);
+}
+
+QString InfoPanel::wireHtml(const graph::WireItem *wire) const
+{
+    graph::NodeItem *target = wire->to();
+    const graph::NodeModel &from = *wire->from()->model();
+    const graph::NodeModel &to = *target->model();
+    const QString output = portLabelOf(from, graph::PortType::Out, wire->outIndex());
+    const QString input = portLabelOf(to, graph::PortType::In, wire->inIndex());
+    const QString name = to.name();
+    const QString categoryPath = scene->registry() ? scene->registry()->category(name) : QString();
+    const PortDoc doc = inputPortDoc(name, categoryPath, viewOptions(to), input);
+    return QStringLiteral("<h1>Wire</h1><span class='path'>%1</span>")
+               .arg(QStringLiteral("%1 \u203a %2 \u2192 %3 \u203a %4")
+                        .arg(from.caption(), output, to.caption(), input)
+                        .toHtmlEscaped())
+        + QStringLiteral("<h3>VALUE</h3>")
+        + previewHtml(from.output(wire->outIndex()), QStringLiteral("no value yet"))
+        + QStringLiteral("<h3>INPUT IT FEEDS</h3>") + inputCardHtml(target, wire->inIndex(), doc, false);
 }
 
 QString InfoPanel::typeHtml(const QString &modelName, const QJsonObject &options)
@@ -273,7 +335,7 @@ QString InfoPanel::buildTypeHtml(const QString &modelName, const QJsonObject &gi
     if (!model)
         return QString();
 
-    const QJsonObject options = givenOptions.isEmpty() ? savedOptions(*model) : givenOptions;
+    const QJsonObject options = givenOptions.isEmpty() ? viewOptions(*model) : givenOptions;
     const QString categoryPath = registry->category(modelName);
     const ElementDoc doc = elementDoc(modelName, categoryPath, options);
 

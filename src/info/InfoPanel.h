@@ -16,6 +16,7 @@ class QTextBrowser;
 namespace graph {
 class GraphScene;
 class NodeItem;
+class WireItem;
 } // namespace graph
 
 // True when the bytes are well-formed UTF-8 text that shows as it is: no control characters
@@ -46,6 +47,10 @@ public:
     static QString valueHtml(const QByteArray &value, bool asText);
     static QString optionLabel(const QString &key);
     static QString optionValueText(const QString &key, const QJsonValue &value);
+    // The value text of an option whose text was cut to a prefix; bytes is its full length.
+    static QString cutOptionValueText(const QString &key, const QString &prefix, qsizetype bytes);
+    // Option texts are shown up to this many bytes.
+    static constexpr qsizetype optionPreviewBytes = 120;
 
 public Q_SLOTS:
     void showModel(const QString &modelName);
@@ -57,15 +62,21 @@ private:
     void onSelectionChanged();
     void refresh();
     QString nodeHtml(graph::NodeItem *node) const;
+    QString wireHtml(const graph::WireItem *wire) const;
+    const graph::WireItem *shownWire() const;
     QString typeHtml(const QString &modelName, const QJsonObject &options);
     QString buildTypeHtml(const QString &modelName, const QJsonObject &options) const;
-    QString inputCardHtml(graph::NodeItem *node, int index, const PortDoc &doc) const;
+    // withValue false leaves the value out, for a page that shows it already.
+    QString inputCardHtml(graph::NodeItem *node, int index, const PortDoc &doc, bool withValue = true) const;
     int selectedElementCount() const;
 
     QPointer<graph::GraphScene> scene;
     QTextBrowser *browser;
     QUuid shownNodeId;
     QString shownModelName;
+    // The wire shown, by the input it feeds (an input has at most one wire); null when none.
+    QUuid shownWireTarget;
+    int shownWireInput = -1;
     // The page in the browser; a refresh that gives the same page leaves the browser alone.
     QString shownHtml;
     // The scroll position the reader chose, given back after every new page.

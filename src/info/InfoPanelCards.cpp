@@ -1,6 +1,7 @@
 // The HTML fragments of the information panel's pages.
 #include "InfoPanel.h"
 
+#include "theme/Constants.h"
 #include "theme/PanelTheme.h"
 
 #include <QHash>
@@ -9,7 +10,7 @@
 namespace {
 
 // Option texts and text previews show at most this many bytes.
-constexpr qsizetype previewBytes = 120;
+constexpr qsizetype previewBytes = InfoPanel::optionPreviewBytes;
 constexpr qsizetype hexPreviewBytes = 32;
 
 struct RatingStyle
@@ -21,12 +22,13 @@ struct RatingStyle
 
 const RatingStyle *ratingStyle(SecurityRating rating)
 {
-    static const RatingStyle recommended {QStringLiteral("\u2705"), QStringLiteral("Recommended"),
+    // Glyphs that DejaVu Sans, which the program depends on, draws (U+2705 and U+26D4 are
+    // emoji that it lacks; they showed as empty boxes).
+    static const RatingStyle recommended {QStringLiteral("\u2714"), QStringLiteral("Recommended"),
                                           QStringLiteral("#3fb950")};
-    static const RatingStyle useWithCare {QStringLiteral("\u26a0\ufe0f"), QStringLiteral("Use with care"),
+    static const RatingStyle useWithCare {QStringLiteral("\u26a0"), QStringLiteral("Use with care"),
                                           QStringLiteral("#d29922")};
-    static const RatingStyle insecure {QStringLiteral("\u26d4"), QStringLiteral("Insecure"),
-                                       QStringLiteral("#f85149")};
+    static const RatingStyle insecure {QStringLiteral("\u2716"), QStringLiteral("Insecure"), infoErrorColor};
     switch (rating) {
     case SecurityRating::Recommended:
         return &recommended;
@@ -166,8 +168,7 @@ QString InfoPanel::portCardHtml(const QString &label, const QString &status, con
                     .arg(meta.toHtmlEscaped());
     if (!doc.text.isEmpty())
         html += QStringLiteral("<br><span style='color:%1;'>%2</span>")
-                    .arg(doc.unused ? QStringLiteral("#8c8c8c") : QStringLiteral("#c8c8c8"),
-                         doc.text.toHtmlEscaped());
+                    .arg(doc.unused ? infoMutedColor : QStringLiteral("#c8c8c8"), doc.text.toHtmlEscaped());
     if (!warning.isEmpty())
         html += QStringLiteral("<br><span style='color:#d29922;'>\u26a0 %1</span>")
                     .arg(warning.toHtmlEscaped());
@@ -236,8 +237,14 @@ QString InfoPanel::optionValueText(const QString &key, const QJsonValue &value)
         const qsizetype end = wholeSequencePrefix(bytes, previewBytes);
         if (end == bytes.size())
             return text;
-        return QStringLiteral("%1\u2026 (%2 bytes)")
-            .arg(QString::fromUtf8(bytes.constData(), end), QString::number(bytes.size()));
+        return cutOptionValueText(key, QString::fromUtf8(bytes.constData(), end), bytes.size());
     }
     return QString();
+}
+
+QString InfoPanel::cutOptionValueText(const QString &key, const QString &prefix, qsizetype bytes)
+{
+    if (key == QLatin1String("password"))
+        return QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+    return QStringLiteral("%1\u2026 (%2 bytes)").arg(prefix, QString::number(bytes));
 }

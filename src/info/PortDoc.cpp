@@ -1,6 +1,7 @@
 #include "PortDoc.h"
 
 #include "CipherPortDoc.h"
+#include "DigestFacts.h"
 #include "DocSupport.h"
 
 #include <QHash>
@@ -134,6 +135,19 @@ PortDoc rawKeyDoc(const QJsonObject &options)
                  : QStringLiteral("The raw private key encoding of %1 (FIPS 203 / 204 format).").arg(type));
 }
 
+struct Blake2Limits
+{
+    int key;
+    int personal;
+};
+
+Blake2Limits blake2Limits(const QString &name)
+{
+    // RFC 7693 §2.1: BLAKE2b takes keys up to 64 bytes and 16 bytes of personalization,
+    // BLAKE2s half of each.
+    return name.startsWith(QLatin1String("BLAKE2S")) ? Blake2Limits {32, 8} : Blake2Limits {64, 16};
+}
+
 std::optional<PortDoc> macInputDoc(const QString &name, const QJsonObject &options, const QString &port)
 {
     if (port == QLatin1String("key")) {
@@ -164,8 +178,21 @@ std::optional<PortDoc> macInputDoc(const QString &name, const QJsonObject &optio
                                "messages."),
                 32);
         if (name == QLatin1String("SIPHASH"))
-            return PortDoc(QStringLiteral("A secret 16-byte key, chosen randomly when the program starts."),
-                           16);
+            return PortDoc(
+                QStringLiteral("Secret 16-byte key shared by sender and verifier; use Random Bytes "
+                               "(16)."),
+                16);
+        if (name.startsWith(QLatin1String("BLAKE2"))) {
+            // RFC 7693 §2.1 and §2.5: a key of 1 to 64 bytes for BLAKE2b, 1 to 32 for BLAKE2s.
+            const int longest = blake2Limits(name).key;
+            PortDoc doc(QStringLiteral("Secret key shared by sender and verifier: 1 to %1 bytes for %2; use "
+                                       "%1 random bytes.")
+                            .arg(QString::number(longest), name),
+                        0, QStringLiteral("1\u2013%1 bytes").arg(QString::number(longest)));
+            doc.minBytes = 1;
+            doc.maxBytes = longest;
+            return doc;
+        }
         return PortDoc(
             QStringLiteral("Secret key shared by sender and verifier; use random bytes (32 or more)."));
     }
@@ -178,20 +205,43 @@ std::optional<PortDoc> macInputDoc(const QString &name, const QJsonObject &optio
             QStringLiteral("The GMAC nonce: unique for every message under one key, otherwise an attacker "
                            "can obtain the authentication key."),
             0, QStringLiteral("12 bytes recommended"));
-    if (port == QLatin1String("customization"))
+    if (port == QLatin1String("customization")) {
+        if (name.startsWith(QLatin1String("BLAKE2"))) {
+            // RFC 7693 §2.8: the parameter block's personalization field, 16 or 8 bytes.
+            const int longest = blake2Limits(name).personal;
+            PortDoc doc(QStringLiteral("Optional personalization string (BLAKE2's \u201cpersonal\u201d "
+                                       "parameter), up to %1 bytes for %2: different strings give unrelated "
+                                       "MACs under the same key.")
+                            .arg(QString::number(longest), name),
+                        0, QStringLiteral("\u2264 %1 bytes").arg(QString::number(longest)));
+            doc.maxBytes = longest;
+            return doc;
+        }
         return PortDoc(
             QStringLiteral("Optional customization string for domain separation (KMAC): different strings "
                            "give unrelated MACs under the same key."));
+    }
     return std::nullopt;
 }
 
-std::optional<PortDoc> kdfInputDoc(const QString &name, const QString &port)
+std::optional<PortDoc> kdfInputDoc(const QString &name, const QJsonObject &options, const QString &port)
 {
+    const bool hkdf = name == QLatin1String("HKDF");
+    const QString mode = hkdf ? optionString(options, QStringLiteral("mode")) : QString();
+    const auto unused = [](const QString &text) {
+        PortDoc doc(text);
+        doc.unused = true;
+        return doc;
+    };
     if (port == QLatin1String("password"))
         return PortDoc(
             QStringLiteral("The low-entropy secret a person types; the KDF makes every guess expensive."));
     if (port == QLatin1String("salt")) {
-        if (name == QLatin1String("HKDF"))
+        // RFC 5869 §2.2: only extract reads the salt.
+        if (mode == QLatin1String("EXPAND_ONLY"))
+            return unused(QStringLiteral("Not used: EXPAND_ONLY skips the extract step, the only one that "
+                                         "reads the salt."));
+        if (hkdf)
             return PortDoc(
                 QStringLiteral("Optional, non-secret salt for the extract step; a string of zeros is used "
                                "when it is absent."));
@@ -202,14 +252,38 @@ std::optional<PortDoc> kdfInputDoc(const QString &name, const QString &port)
             name == QLatin1String("Argon2") ? QStringLiteral("\u2265 8 bytes, 16 recommended")
                                             : QStringLiteral("\u2265 16 bytes recommended"));
     }
-    if (port == QLatin1String("input key"))
+    if (port == QLatin1String("input key")) {
+        if (mode == QLatin1String("EXPAND_ONLY")) {
+            // RFC 5869 §2.3: PRK is a pseudorandom key of at least HashLen octets.
+            const QString digest = optionString(options, QStringLiteral("digest"));
+            const int length = digestLength(digest);
+            PortDoc doc(
+                length > 0 ? QStringLiteral(
+                                 "A pseudorandom key (PRK), such as the output of an earlier extract step, "
+                                 "of at least the hash length: %1 bytes for %2. Not raw keying material: "
+                                 "expand does not concentrate entropy.")
+                                 .arg(QString::number(length), digest)
+                           : QStringLiteral(
+                                 "A pseudorandom key (PRK), such as the output of an earlier extract step, "
+                                 "of at least the hash length. Not raw keying material: expand does not "
+                                 "concentrate entropy."),
+                0, length > 0 ? QStringLiteral("\u2265 %1 bytes").arg(QString::number(length)) : QString());
+            doc.minBytes = length;
+            return doc;
+        }
         return PortDoc(
             QStringLiteral("High-entropy input keying material, such as a shared secret or a random master "
                            "key \u2014 not a password."));
-    if (port == QLatin1String("info"))
+    }
+    if (port == QLatin1String("info")) {
+        // RFC 5869 §2.3: only expand reads the info.
+        if (mode == QLatin1String("EXTRACT_ONLY"))
+            return unused(QStringLiteral("Not used: EXTRACT_ONLY stops after the extract step; only expand "
+                                         "reads the info."));
         return PortDoc(
             QStringLiteral("Optional context label that binds the derived key to its purpose, e.g. "
                            "\u201cencryption key v1\u201d."));
+    }
     if (port == QLatin1String("secret"))
         return PortDoc(
             QStringLiteral("Optional pepper: a server-side secret that is not stored with the hashes."));
@@ -251,8 +325,38 @@ PortDoc encodingInputDoc(const QString &name, const QString &port)
     return PortDoc(QStringLiteral("The bytes to convert."));
 }
 
+// What a signature element does to the message before it signs.
+QString messageText(const QString &name, const QJsonObject &options)
+{
+    const QString digest = optionString(options, QStringLiteral("digest"));
+    if (name.startsWith(QLatin1String("SM2")))
+        // GB/T 32918.2 §6.1: the hash covers Z_A, derived from the signer's identity, then the message.
+        return QStringLiteral("The message to sign, any length; it is hashed with the selected digest (%1) "
+                              "after the value Z_A that identifies the signer.")
+            .arg(digest);
+    if (!digest.isEmpty())
+        return QStringLiteral("The message to sign, any length; it is hashed with the selected digest (%1) "
+                              "first.")
+            .arg(digest);
+    if (name.startsWith(QLatin1String("EdDSA")))
+        // RFC 8032 §5.1.6 and §5.2.6.
+        return QStringLiteral("The message to sign, any length. EdDSA has no digest to choose: the scheme "
+                              "hashes the message itself, with SHA-512 for Ed25519 and SHAKE256 for Ed448.");
+    if (name.startsWith(QLatin1String("ML-DSA")))
+        // FIPS 204 §6.2: the message representative is SHAKE256 over the public key hash and the message.
+        return QStringLiteral("The message to sign, any length. ML-DSA has no digest to choose: the scheme "
+                              "hashes the message itself with SHAKE256, together with a hash of the public "
+                              "key.");
+    if (name.startsWith(QLatin1String("SLH-DSA")))
+        // FIPS 205 §10.2: the message digest comes from the parameter set's own hash.
+        return QStringLiteral("The message to sign, any length. SLH-DSA has no digest to choose: the scheme "
+                              "hashes the message itself with the hash of its parameter set (SHAKE or "
+                              "SHA-2).");
+    return QStringLiteral("The message to sign, any length; the scheme hashes it itself.");
+}
+
 // The generic ports of the public-key elements.
-PortDoc keyInputDoc(const QString &name, const QString &port)
+PortDoc keyInputDoc(const QString &name, const QJsonObject &options, const QString &port)
 {
     if (port == QLatin1String("private key")) {
         if (name.endsWith(QLatin1String("Sign")))
@@ -273,13 +377,18 @@ PortDoc keyInputDoc(const QString &name, const QString &port)
         return PortDoc(QStringLiteral("The other party's public key; authenticate it (with a signature or a "
                                       "certificate) against a man in the middle."));
     if (port == QLatin1String("message"))
-        return PortDoc(
-            name.endsWith(QLatin1String("Verify"))
-                ? QStringLiteral("The exact message that was signed.")
-                : QStringLiteral("The message to sign, any length; it is hashed with the selected digest "
-                                 "first."));
+        return PortDoc(name.endsWith(QLatin1String("Verify"))
+                           ? QStringLiteral("The exact message that was signed.")
+                           : messageText(name, options));
     if (port == QLatin1String("signature"))
         return PortDoc(QStringLiteral("The signature produced by the Sign element for this message."));
+    if (port == QLatin1String("plaintext") && name.startsWith(QLatin1String("SM2")))
+        // GB/T 32918.4 §6.1: C = C1 ‖ C3 ‖ C2, with C2 as long as the message; OpenSSL
+        // writes the three parts as ASN.1.
+        return PortDoc(
+            QStringLiteral("The message to encrypt, any length: SM2 masks it with a key derived from a fresh "
+                           "ephemeral key pair, so the ciphertext is the message plus about 100 bytes (the "
+                           "ephemeral point, an SM3 hash and their framing)."));
     if (port == QLatin1String("plaintext"))
         return PortDoc(
             QStringLiteral("Short data only: at most roughly the key size minus the padding (about 190 "
@@ -322,7 +431,7 @@ PortDoc inputPortDoc(const QString &name, const QString &categoryPath, const QJs
             return std::move(*doc);
     }
     if (top == QLatin1String("KDF")) {
-        if (std::optional<PortDoc> doc = kdfInputDoc(name, port))
+        if (std::optional<PortDoc> doc = kdfInputDoc(name, options, port))
             return std::move(*doc);
     }
     if (top == QLatin1String("Logic"))
@@ -343,7 +452,7 @@ PortDoc inputPortDoc(const QString &name, const QString &categoryPath, const QJs
         return PortDoc(
             QStringLiteral("A private or public key in DER (as produced by the KeyGen elements) or PEM "
                            "form."));
-    return keyInputDoc(name, port);
+    return keyInputDoc(name, options, port);
 }
 
 PortDoc outputPortText(const QString &name, const QString &categoryPath, const QJsonObject &options,

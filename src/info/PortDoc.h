@@ -12,6 +12,8 @@ struct PortDoc
 
     QString text; // empty when nothing is known about the port
     int bytes = 0; // the exact length needed; 0 for none
+    int minBytes = 0; // the shortest length that works or is sound; 0 for none
+    int maxBytes = 0; // the longest length accepted; 0 for none
     QString sizeText; // short size or format note
     bool unused = false; // ignored with the current options; the text then begins "Not used:"
     bool required = false; // needed although declared optional

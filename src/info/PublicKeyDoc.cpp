@@ -1,48 +1,155 @@
 #include "PublicKeyDoc.h"
 
+#include "DigestFacts.h"
 #include "DocSupport.h"
+
+#include <QSet>
 
 namespace {
 
-void technologyDoc(ElementDoc &doc, const QString &top, const QString &sub)
+bool isSignatureOp(const QString &op)
 {
+    return op == QLatin1String("Sign") || op == QLatin1String("Verify");
+}
+
+bool isEncryptionOp(const QString &op)
+{
+    return op == QLatin1String("Encrypt") || op == QLatin1String("Decrypt");
+}
+
+bool isEncapsulationOp(const QString &op)
+{
+    return op == QLatin1String("Encapsulate") || op == QLatin1String("Decapsulate");
+}
+
+// Why OpenSSL refuses the element's digest, or "" when it takes it. The element then fails,
+// and the documentation gives no rating.
+QString refusedDigest(const QString &top, const QString &sub, const QString &op, const QJsonObject &options)
+{
+    const QString digest = optionString(options, QStringLiteral("digest"));
+    if (digest.isEmpty())
+        return {};
+    if (isSignatureOp(op)) {
+        // OpenSSL signs RSA only with digests it has a DigestInfo prefix for (RFC 8017 §9.2,
+        // note 1, and its own MD4, MD5-SHA1, RIPEMD-160, SHA-3 and SM3 entries).
+        static const QSet<QString> rsaDigests
+            = {QStringLiteral("MD4"),          QStringLiteral("MD5"),      QStringLiteral("MD5-SHA1"),
+               QStringLiteral("SHA1"),         QStringLiteral("SHA2-224"), QStringLiteral("SHA2-256"),
+               QStringLiteral("SHA2-384"),     QStringLiteral("SHA2-512"), QStringLiteral("SHA2-512/224"),
+               QStringLiteral("SHA2-512/256"), QStringLiteral("SHA3-224"), QStringLiteral("SHA3-256"),
+               QStringLiteral("SHA3-384"),     QStringLiteral("SHA3-512"), QStringLiteral("RIPEMD-160"),
+               QStringLiteral("SM3"),          QStringLiteral("MDC2")};
+        if (top == QLatin1String("RSA") && !rsaDigests.contains(digest))
+            return QStringLiteral("OpenSSL's RSA signatures do not take the digest %1 (it has no PKCS #1 "
+                                  "DigestInfo), so the element fails and it has no rating.")
+                .arg(digest);
+        // GB/T 32918.2 specifies SM2 signatures with SM3, and OpenSSL takes no other.
+        if (sub == QLatin1String("SM2") && digest != QLatin1String("SM3"))
+            return QStringLiteral("SM2 signatures are defined with SM3 and OpenSSL takes no other digest, so "
+                                  "the element fails with %1 and it has no rating.")
+                .arg(digest);
+        if (isXofDigest(digest))
+            return QStringLiteral("A signature needs a hash with a fixed output length; %1 is an "
+                                  "extendable-output function, so OpenSSL refuses it, the element fails and "
+                                  "it has no rating.")
+                .arg(digest);
+    }
+    // RFC 8017 §7.1: OAEP's hash has a fixed output length hLen.
+    if (top == QLatin1String("RSA") && isEncryptionOp(op) && isXofDigest(digest)
+        && optionString(options, QStringLiteral("padding")) != QLatin1String("None")
+        && !optionString(options, QStringLiteral("padding")).startsWith(QLatin1String("PKCS")))
+        return QStringLiteral("OAEP needs a hash with a fixed output length; %1 is an extendable-output "
+                              "function, so OpenSSL refuses it, the element fails and it has no rating.")
+            .arg(digest);
+    return {};
+}
+
+// The digest of a signature rates it as well: the signature is only as strong as the hash's
+// collision resistance.
+void rateSignatureDigest(ElementDoc &doc, const QString &op, const QJsonObject &options)
+{
+    const QString digest = optionString(options, QStringLiteral("digest"));
+    if (!isSignatureOp(op) || digest.isEmpty())
+        return;
+    if (isBrokenDigest(digest)) {
+        // RFC 6151 §2 (MD5), RFC 6150 §1 (MD4): collisions let a signature be moved to another message.
+        raiseRating(doc, SecurityRating::Insecure,
+                    QStringLiteral("%1 collisions are practical, so a signature over it can be forged (the "
+                                   "Flame malware forged one with MD5); use SHA2-256 or better.")
+                        .arg(digest));
+    } else if (digest == QLatin1String("SHA1")) {
+        // NIST SP 800-131A Rev. 2, §9, Table 8: SHA-1 is disallowed for generating digital
+        // signatures and allowed for verifying them for legacy use only.
+        if (op == QLatin1String("Sign"))
+            raiseRating(doc, SecurityRating::Insecure,
+                        QStringLiteral("SHA-1 collisions are practical (SHAttered, 2017) and NIST disallows "
+                                       "SHA-1 for new signatures; use SHA2-256 or better."));
+        else
+            raiseRating(doc, SecurityRating::UseWithCare,
+                        QStringLiteral("NIST allows SHA-1 only to verify old signatures (legacy use); new "
+                                       "signatures need SHA2-256 or better."));
+    } else if (const int bits = shortDigestBits(digest); bits > 0) {
+        raiseRating(
+            doc, SecurityRating::UseWithCare,
+            QStringLiteral("%1 gives only about %2 bits of collision resistance, so its signatures are "
+                           "no stronger than that; prefer SHA2-256 or longer.")
+                .arg(digest, QString::number(bits)));
+    }
+}
+
+// The technology's paragraph and standards, and its rating unless the element fails anyway.
+void technologyDoc(ElementDoc &doc, const QString &top, const QString &sub, const QString &op, bool rate)
+{
+    const auto rateAs = [&doc, rate](SecurityRating level, const QString &note) {
+        if (rate)
+            raiseRating(doc, level, note);
+    };
     const auto subStarts = [&sub](const char *prefix) { return sub.startsWith(QLatin1String(prefix)); };
     if (top == QLatin1String("RSA")) {
         doc.details << QStringLiteral(
             "RSA (1977) is based on the difficulty of factoring n = p\u00b7q. The public key "
             "is (n, e), the private key d satisfies e\u00b7d \u2261 1 mod \u03c6(n).");
-        doc.standards << QStringLiteral("RFC 8017 (PKCS #1)") << QStringLiteral("FIPS 186-5");
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("Secure with \u2265 2048-bit keys and proper padding; not quantum-safe."));
+        doc.standards << QStringLiteral("RFC 8017 (PKCS #1)");
+        // FIPS 186-5 covers RSA keys and signatures; encryption is key transport, NIST SP 800-56B.
+        if (isEncryptionOp(op))
+            doc.standards << QStringLiteral("NIST SP 800-56B Rev. 2");
+        else if (!isEncapsulationOp(op))
+            doc.standards << QStringLiteral("FIPS 186-5");
+        rateAs(SecurityRating::Recommended,
+               QStringLiteral("Secure with \u2265 2048-bit keys and proper padding; not quantum-safe."));
     } else if (subStarts("ECDSA")) {
         doc.details << QStringLiteral(
             "Elliptic curve cryptography over prime fields (NIST P-curves, secp256k1, "
             "Brainpool): the same security as RSA with much smaller keys (P-256 \u2248 "
             "RSA-3072).");
         doc.standards << QStringLiteral("FIPS 186-5") << QStringLiteral("SEC 1");
-        raiseRating(doc, SecurityRating::Recommended, QStringLiteral("Secure; not quantum-safe."));
+        rateAs(SecurityRating::Recommended, QStringLiteral("Secure; not quantum-safe."));
     } else if (subStarts("EdDSA")) {
+        // RFC 8032 §5.1 (edwards25519, a twisted curve) and §5.2 (edwards448, a = 1: untwisted).
         doc.details << QStringLiteral(
-            "EdDSA (Ed25519 / Ed448) signs deterministically on twisted Edwards curves: no "
-            "random nonce that could leak the key, fast, and hard to implement wrongly.");
+            "EdDSA signs deterministically on Edwards curves, Ed25519 on the twisted "
+            "edwards25519 and Ed448 on the untwisted edwards448: no random nonce that could "
+            "leak the key, fast, and hard to implement wrongly.");
         doc.standards << QStringLiteral("RFC 8032") << QStringLiteral("FIPS 186-5");
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("Modern signature scheme (SSH, Signal, TLS); not quantum-safe."));
+        rateAs(SecurityRating::Recommended,
+               QStringLiteral("Modern signature scheme (SSH, Signal, TLS); not quantum-safe."));
     } else if (subStarts("X25519")) {
         doc.details << QStringLiteral(
             "X25519 / X448 are Diffie\u2013Hellman functions on Montgomery curves "
             "(Curve25519, Curve448): constant time, no invalid-curve pitfalls, every 32 / "
             "56-byte string is a valid key.");
         doc.standards << QStringLiteral("RFC 7748");
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("The default key exchange of TLS 1.3, SSH and Signal; not quantum-safe."));
+        rateAs(SecurityRating::Recommended,
+               QStringLiteral("The default key exchange of TLS 1.3, SSH and Signal; not quantum-safe."));
     } else if (sub == QLatin1String("SM2")) {
         doc.details << QStringLiteral(
             "SM2 is the Chinese national elliptic curve standard providing signatures, key "
             "exchange and public key encryption on a 256-bit curve.");
-        doc.standards << QStringLiteral("GB/T 32918") << QStringLiteral("ISO/IEC 14888-3");
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("No practical attacks known; not quantum-safe."));
+        doc.standards << QStringLiteral("GB/T 32918");
+        // ISO/IEC 14888-3 takes in the SM2 signature, not its encryption (GB/T 32918.4).
+        if (!isEncryptionOp(op))
+            doc.standards << QStringLiteral("ISO/IEC 14888-3");
+        rateAs(SecurityRating::Recommended, QStringLiteral("No practical attacks known; not quantum-safe."));
     } else if (top == QLatin1String("Diffie-Hellman")) {
         doc.details << QStringLiteral(
             "Finite field Diffie\u2013Hellman: both parties compute g^(ab) mod p from their "
@@ -50,30 +157,29 @@ void technologyDoc(ElementDoc &doc, const QString &top, const QString &sub)
             "primes standardised for TLS / IKE.");
         doc.standards << QStringLiteral("RFC 7919 (ffdhe)") << QStringLiteral("RFC 3526 (modp)")
                       << QStringLiteral("NIST SP 800-56A");
-        raiseRating(
-            doc, SecurityRating::UseWithCare,
+        rateAs(
+            SecurityRating::UseWithCare,
             QStringLiteral("Secure with \u2265 2048-bit groups but slow and large; prefer X25519 / ECDH."));
     } else if (subStarts("ML-KEM")) {
         doc.details << QStringLiteral(
             "ML-KEM (CRYSTALS-Kyber) is a post-quantum key encapsulation mechanism based on "
             "the Module Learning With Errors problem, standardised by NIST in 2024.");
         doc.standards << QStringLiteral("FIPS 203");
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("Quantum-resistant; often combined with X25519 in hybrid key exchange."));
+        rateAs(SecurityRating::Recommended,
+               QStringLiteral("Quantum-resistant; often combined with X25519 in hybrid key exchange."));
     } else if (subStarts("ML-DSA")) {
         doc.details << QStringLiteral(
             "ML-DSA (CRYSTALS-Dilithium) is a post-quantum lattice-based signature scheme, "
             "standardised by NIST in 2024. Signatures are a few KB.");
         doc.standards << QStringLiteral("FIPS 204");
-        raiseRating(doc, SecurityRating::Recommended, QStringLiteral("Quantum-resistant signatures."));
+        rateAs(SecurityRating::Recommended, QStringLiteral("Quantum-resistant signatures."));
     } else if (subStarts("SLH-DSA")) {
         doc.details << QStringLiteral(
             "SLH-DSA (SPHINCS+) is a stateless hash-based signature: its security relies "
             "only on the hash function. Very conservative, but signatures are 8\u201350 KB "
             "and signing is slow.");
         doc.standards << QStringLiteral("FIPS 205");
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("Quantum-resistant with minimal assumptions."));
+        rateAs(SecurityRating::Recommended, QStringLiteral("Quantum-resistant with minimal assumptions."));
     }
 }
 
@@ -128,16 +234,17 @@ void encryptDoc(ElementDoc &doc, bool encrypt, const QString &top, const QJsonOb
         "RSA can only encrypt short data (key size minus padding); in practice it encrypts "
         "a random symmetric key (or use RSA KEM).");
     const QString padding = optionString(options, QStringLiteral("padding"));
-    if (padding == QLatin1String("None"))
+    if (padding == QLatin1String("None")) {
         raiseRating(doc, SecurityRating::Insecure,
                     QStringLiteral("Textbook RSA without padding is deterministic and malleable."));
-    else if (padding.startsWith(QLatin1String("PKCS")))
+    } else if (padding.startsWith(QLatin1String("PKCS"))) {
         raiseRating(
             doc, SecurityRating::UseWithCare,
             QStringLiteral("PKCS #1 v1.5 encryption is open to Bleichenbacher's padding-oracle attack; use "
                            "OAEP."));
-    else
+    } else {
         doc.details << QStringLiteral("OAEP adds randomness and a hash based padding with a security proof.");
+    }
 }
 
 void operationDoc(ElementDoc &doc, const QString &name, const QString &top, const QString &sub,
@@ -152,9 +259,9 @@ void operationDoc(ElementDoc &doc, const QString &name, const QString &top, cons
         doc.summary
             = QStringLiteral("Checks a signature against the message and public key; outputs 01 when valid, "
                              "00 otherwise.");
-    } else if (op == QLatin1String("Encrypt") || op == QLatin1String("Decrypt")) {
+    } else if (isEncryptionOp(op)) {
         encryptDoc(doc, op == QLatin1String("Encrypt"), top, options);
-    } else if (op == QLatin1String("Encapsulate") || op == QLatin1String("Decapsulate")) {
+    } else if (isEncapsulationOp(op)) {
         doc.summary = op == QLatin1String("Encapsulate")
             ? QStringLiteral("Key encapsulation: creates a random shared secret K and a ciphertext that "
                              "only the private key holder can open.")
@@ -175,7 +282,10 @@ void operationDoc(ElementDoc &doc, const QString &name, const QString &top, cons
             "Z is not uniformly random: derive symmetric keys from it with HKDF. Without "
             "authentication (signatures, certificates) a man in the middle can sit between "
             "the parties.");
-        doc.standards << QStringLiteral("NIST SP 800-56A");
+        // NIST SP 800-56A's schemes use finite fields and the NIST curves; X25519 and X448
+        // are defined in RFC 7748, which the technology already names.
+        if (!sub.startsWith(QLatin1String("X25519")))
+            doc.standards << QStringLiteral("NIST SP 800-56A");
     }
 }
 
@@ -186,6 +296,13 @@ void publicKeyDoc(ElementDoc &doc, const QString &name, const QString &categoryP
 {
     const QString top = topCategory(categoryPath);
     const QString sub = categoryPath.section(QLatin1Char('/'), -1);
-    technologyDoc(doc, top, sub);
+    const QString op = lastWord(name);
+    const QString refusal = refusedDigest(top, sub, op, options);
+    technologyDoc(doc, top, sub, op, refusal.isEmpty());
     operationDoc(doc, name, top, sub, options);
+    if (!refusal.isEmpty()) {
+        doc.details << refusal;
+        return;
+    }
+    rateSignatureDigest(doc, op, options);
 }

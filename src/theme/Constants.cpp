@@ -30,19 +30,24 @@ const QString codeEditorStyleSheet = QStringLiteral(
     "#codeEditor { background: #1e1e1e; color: #d4d4d4; border: none; border-top: 1px solid #2a2a2a; "
     "selection-background-color: #264f78; }\n");
 
-const QString infoStyleSheet = QStringLiteral(
-    "\n"
-    "body { color: #d8d8d8; font-size: 12px; }\n"
-    "h1 { color: #ffffff; font-size: 17px; font-weight: 600; margin: 0; }\n"
-    "h3 { color: #8c8c8c; font-size: 10px; font-weight: 700; letter-spacing: 1px; margin-top: 16px; "
-    "margin-bottom: 4px; }\n"
-    "p { margin-top: 4px; margin-bottom: 6px; line-height: 135%; }\n"
-    ".path { color: #8c8c8c; font-size: 11px; }\n"
-    ".muted { color: #8c8c8c; }\n"
-    ".value { font-family: Menlo, Monaco, monospace; font-size: 11px; color: #e6e6e6; }\n"
-    ".port { color: #cfcfcf; }\n"
-    "td { padding: 3px 8px 3px 0; vertical-align: top; }\n"
-    "a { color: #6aa8ff; }\n");
+// #9e9e9e: 4.8:1 on #323232, 5.3:1 on #2a2a2a; #ff7b72: 5.1:1 and 5.7:1 (WCAG 2.1, 1.4.3).
+const QString infoMutedColor = QStringLiteral("#9e9e9e");
+const QString infoErrorColor = QStringLiteral("#ff7b72");
+
+const QString infoStyleSheet
+    = QStringLiteral("\n"
+                     "body { color: #d8d8d8; font-size: 12px; }\n"
+                     "h1 { color: #ffffff; font-size: 17px; font-weight: 600; margin: 0; }\n"
+                     "h3 { color: %1; font-size: 10px; font-weight: 700; letter-spacing: 1px; "
+                     "margin-top: 16px; margin-bottom: 4px; }\n"
+                     "p { margin-top: 4px; margin-bottom: 6px; line-height: 135%; }\n"
+                     ".path { color: %1; font-size: 11px; }\n"
+                     ".muted { color: %1; }\n"
+                     ".value { font-size: 11px; color: #e6e6e6; }\n"
+                     ".port { color: #cfcfcf; }\n"
+                     "td { padding: 3px 8px 3px 0; vertical-align: top; }\n"
+                     "a { color: #6aa8ff; }\n")
+          .arg(infoMutedColor);
 
 const QString paletteStyleSheet
     = QStringLiteral("\n"

@@ -17,7 +17,12 @@ extern const QString rightsNotice;
 extern const QString aboutStyleSheet;
 extern const QString codeEditorStyleSheet;
 extern const QString paletteStyleSheet;
-// CSS of the information panel's rich-text document.
+// Secondary texts and errors of the information panel: each reads at 4.5:1 or more on the panel
+// (#323232), its cards (#2b2b2b) and its rating box (#2a2a2a).
+extern const QString infoMutedColor;
+extern const QString infoErrorColor;
+// CSS of the information panel's rich-text document. Values (class "value") are set in the
+// system's fixed-width font, which only the running application knows: the panel adds it.
 extern const QString infoStyleSheet;
 // Page, box fill and label backing of the diagram.
 extern const QColor diagramPaperColor;

@@ -50,6 +50,7 @@ const QString md5Note
     = QStringLiteral("Collisions take seconds on a laptop; forged certificates have been created "
                      "(Flame malware). Only for non-security checksums.");
 const QString hashIntro = QStringLiteral("A hash function maps input of any length");
+const QString xofIntro = QStringLiteral("An extendable-output function (XOF) maps input of any length");
 const QString macIntro = QStringLiteral("A MAC (message authentication code)");
 const QString sha2Para = QStringLiteral("Merkle\u2013Damg\u00e5rd");
 const QString truncated = QStringLiteral("Truncated variant");
@@ -263,9 +264,10 @@ void TestElementDoc::ciphers_data()
     QTest::newRow("AES-128-ECB") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-ECB"})j") << ""
                                  << Insecure << ecbNote << L {aes, "ECB penguin"}
                                  << L {"FIPS 197", "NIST SP 800-38A"};
+    // Ciphertext stealing keeps CBC's lack of integrity: rated like CBC.
     QTest::newRow("AES-128-CBC-CTS") << "AES Encrypt" << aesCat
                                      << options(R"j({"cipher": "AES-128-CBC-CTS", "padding": false})j") << ""
-                                     << Recommended << aesNote << L {aes, "ciphertext stealing", paddingOff}
+                                     << UseWithCare << cbcNote << L {aes, "ciphertext stealing", paddingOff}
                                      << L {"FIPS 197", "NIST SP 800-38A addendum"};
     QTest::newRow("AES-256-GCM-SIV") << "AES Encrypt" << aesCat
                                      << options(R"j({"cipher": "AES-256-GCM-SIV"})j") << "" << Recommended
@@ -305,15 +307,15 @@ void TestElementDoc::ciphers_data()
     QTest::newRow("DES-EDE3-CBC") << "DES & 3DES Encrypt" << desCat
                                   << options(R"j({"cipher": "DES-EDE3-CBC"})j") << "" << Insecure
                                   << tripleDesNote << L {"Triple DES", chaining, oracle}
-                                  << L {"NIST SP 800-67 (withdrawn 2023)", "NIST SP 800-38A"};
+                                  << L {"NIST SP 800-67 Rev. 2 (withdrawn 2024)", "NIST SP 800-38A"};
     QTest::newRow("DES-EDE3-ECB") << "DES & 3DES Encrypt" << desCat
                                   << options(R"j({"cipher": "DES-EDE3-ECB"})j") << "" << Insecure << ecbNote
                                   << L {"Triple DES", "ECB penguin"}
-                                  << L {"NIST SP 800-67 (withdrawn 2023)", "NIST SP 800-38A"};
+                                  << L {"NIST SP 800-67 Rev. 2 (withdrawn 2024)", "NIST SP 800-38A"};
     QTest::newRow("DES3-WRAP") << "DES & 3DES Encrypt" << desCat << options(R"j({"cipher": "DES3-WRAP"})j")
-                               << "" << Insecure << tripleDesNote << L {"Triple DES", "AES Key Wrap"}
-                               << L {"NIST SP 800-67 (withdrawn 2023)", "RFC 3394", "RFC 5649",
-                                     "NIST SP 800-38F"};
+                               << "" << Insecure << tripleDesNote
+                               << L {"Triple DES", "CMS Triple-DES key wrap"}
+                               << L {"NIST SP 800-67 Rev. 2 (withdrawn 2024)", "RFC 3217"};
     QTest::newRow("DES-CBC") << "DES & 3DES Encrypt" << desCat << options(R"j({"cipher": "DES-CBC"})j") << ""
                              << Insecure << "The 56-bit key can be brute forced."
                              << L {"56-bit key", chaining, oracle}
@@ -399,8 +401,10 @@ void TestElementDoc::hashes_data()
         << Recommended << noAttacks << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
     QTest::newRow("SHA2-512/224") << "SHA2-512/224" << sha2Cat << QJsonObject() << "" << UseWithCare
                                   << shortNote << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
+    // SHA-256 cut short, with SHA-256's own initial values (NIST SP 800-208).
     QTest::newRow("SHA2-256/192") << "SHA2-256/192" << sha2Cat << QJsonObject() << "" << UseWithCare
-                                  << shortNote << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
+                                  << shortNote << L {hashIntro, sha2Para, "the same initial values"}
+                                  << L {"FIPS 180-4", "NIST SP 800-208"};
     QTest::newRow("SHA1") << "SHA1" << sha2Cat << QJsonObject() << "" << Insecure << "" << L {hashIntro}
                           << L {"FIPS 180-4", "RFC 3174"};
     // Spellings the rows do not name fall to the bare entry.
@@ -415,18 +419,19 @@ void TestElementDoc::hashes_data()
                                  "2007\u20132012 NIST competition."
                               << Recommended << "" << L {hashIntro, "Sponge construction"} << L {"FIPS 202"};
     QTest::newRow("SHAKE256") << "SHAKE256" << sha3Cat << QJsonObject() << "" << Recommended << noAttacks
-                              << L {hashIntro, "min(output length / 2, 256)"} << L {"FIPS 202"};
+                              << L {xofIntro, "min(output length / 2, 256)"} << L {"FIPS 202"};
     QTest::newRow("SHAKE-256")
         << "SHAKE-256" << sha3Cat << QJsonObject()
         << "SHAKE-256 is an extendable-output function (XOF): a SHA-3 sponge that produces as "
            "many output bytes as you ask for."
-        << Recommended << noAttacks << L {hashIntro, "min(output length / 2, 256)"} << L {"FIPS 202"};
+        << Recommended << noAttacks << L {xofIntro, "min(output length / 2, 256)"} << L {"FIPS 202"};
     QTest::newRow("SHAKE-128") << "SHAKE-128" << sha3Cat << QJsonObject() << "" << Recommended << noAttacks
-                               << L {hashIntro, "min(output length / 2, 128)"} << L {"FIPS 202"};
+                               << L {xofIntro, "min(output length / 2, 128)"} << L {"FIPS 202"};
     QTest::newRow("KECCAK-256") << "KECCAK-256" << sha3Cat << QJsonObject() << "" << Recommended << ""
                                 << L {hashIntro, "Ethereum"} << L {"Keccak submission v3"};
-    QTest::newRow("KECCAK-KMAC-128") << "KECCAK-KMAC-128" << sha3Cat << QJsonObject() << "" << Recommended
-                                     << "" << L {hashIntro, "Ethereum"} << L {"Keccak submission v3"};
+    // KMAC's building block (NIST SP 800-185), not Ethereum's Keccak.
+    QTest::newRow("KECCAK-KMAC-128") << "KECCAK-KMAC-128" << sha3Cat << QJsonObject() << "" << UseWithCare
+                                     << "" << L {xofIntro, "KMAC runs it"} << L {"NIST SP 800-185"};
     QTest::newRow("BLAKE2B-512") << "BLAKE2B-512"
                                  << "Hash/BLAKE2" << QJsonObject() << "" << Recommended << noAttacks
                                  << L {hashIntro, "BLAKE2b is optimised"} << L {"RFC 7693"};
@@ -437,7 +442,7 @@ void TestElementDoc::hashes_data()
         << "MD5-SHA1"
         << "Hash/Legacy" << QJsonObject()
         << "MD5 and SHA-1 digests concatenated (36 bytes), used by the TLS 1.0 / 1.1 handshake." << Insecure
-        << md5Note << L {hashIntro} << L {"RFC 1321"};
+        << md5Note << L {hashIntro} << L {"RFC 1321", "FIPS 180-4", "RFC 2246 (TLS 1.0)"};
     QTest::newRow("MD4") << "MD4"
                          << "Hash/Legacy" << QJsonObject() << "" << Insecure
                          << "Completely broken: collisions can be computed by hand in milliseconds."
@@ -491,8 +496,8 @@ void TestElementDoc::macsAndKdfs_data()
            "the last block."
         << Recommended << "" << L {macIntro} << L {"NIST SP 800-38B", "RFC 4493"};
     QTest::newRow("GMAC") << "GMAC"
-                          << "MAC" << QJsonObject() << "" << UseWithCare << "" << L {macIntro}
-                          << L {"NIST SP 800-38D"};
+                          << "MAC" << options(R"j({"cipher": "AES-128-GCM"})j") << "" << UseWithCare << ""
+                          << L {macIntro} << L {"NIST SP 800-38D"};
     QTest::newRow("KMAC-128")
         << "KMAC-128"
         << "MAC" << QJsonObject()
@@ -523,9 +528,12 @@ void TestElementDoc::macsAndKdfs_data()
                                    << "KDF" << options(R"j({"digest": "SHA2-256", "iter": 600000})j") << ""
                                    << Recommended << "Acceptable for passwords; Argon2id is preferred."
                                    << L {pbkdf2Para} << L {"RFC 8018", "NIST SP 800-132"};
+    // OWASP asks 1 300 000 iterations of HMAC-SHA1.
     QTest::newRow("PBKDF2 600000 with SHA1")
         << "PBKDF2"
-        << "KDF" << options(R"j({"digest": "SHA1", "iter": 600000})j") << "" << Recommended << ""
+        << "KDF" << options(R"j({"digest": "SHA1", "iter": 600000})j") << "" << UseWithCare
+        << "OWASP recommends at least 1 300 000 iterations with SHA-1 for passwords; memory-hard Argon2id is "
+           "preferred."
         << L {pbkdf2Para} << L {"RFC 8018", "NIST SP 800-132"};
     QTest::newRow("PBKDF2 without iter")
         << "PBKDF2"
@@ -541,9 +549,10 @@ void TestElementDoc::macsAndKdfs_data()
                           << "KDF" << QJsonObject() << "" << Recommended << ""
                           << L {"Extract: PRK", "Not suitable for passwords"}
                           << L {"RFC 5869", "NIST SP 800-56C"};
+    // Below OWASP's N = 2^17 with p = 1 (2^15 needs p = 3).
     QTest::newRow("scrypt") << "scrypt"
                             << "KDF" << options(R"j({"log2n": 15, "r": 8, "p": 1})j")
-                            << "scrypt is a memory-hard password KDF (N = 2^15, r = 8, p = 1)." << Recommended
+                            << "scrypt is a memory-hard password KDF (N = 2^15, r = 8, p = 1)." << UseWithCare
                             << "" << L {"128\u00b7N\u00b7r"} << L {"RFC 7914"};
     QTest::newRow("Argon2id")
         << "Argon2"
@@ -580,6 +589,8 @@ void TestElementDoc::publicKeys_data()
     const QString shortData = QStringLiteral("RSA can only encrypt short data");
     const QString rsaStandards[] = {QStringLiteral("RFC 8017 (PKCS #1)"), QStringLiteral("FIPS 186-5")};
     const L rsaStd {rsaStandards[0], rsaStandards[1]};
+    // Encryption is key transport: NIST SP 800-56B, not the signature standard FIPS 186-5.
+    const L rsaTransport {rsaStandards[0], QStringLiteral("NIST SP 800-56B Rev. 2")};
     const QString ecdsaCat = QStringLiteral("ECC/ECDSA & ECDH");
     QTest::newRow("RSA 2048 key pair")
         << "RSA Key Pair"
@@ -602,7 +613,7 @@ void TestElementDoc::publicKeys_data()
         << "Generates a fresh EdDSA (Ed25519, Ed448) key pair: the private key stays secret, the public key "
            "can be "
            "shared."
-        << Recommended << "" << L {"EdDSA (Ed25519 / Ed448)", der} << L {"RFC 8032", "FIPS 186-5"};
+        << Recommended << "" << L {"EdDSA signs deterministically", der} << L {"RFC 8032", "FIPS 186-5"};
     QTest::newRow("secp256k1 key pair")
         << "EC Key Pair" << ecdsaCat << options(R"j({"type": "secp256k1"})j") << "" << Recommended
         << "Secure; not quantum-safe." << L {ec, der, "Bitcoin / Ethereum curve"}
@@ -618,27 +629,27 @@ void TestElementDoc::publicKeys_data()
         << "RSA" << options(R"j({"padding": "OAEP"})j")
         << "Public key encryption: anyone can encrypt with the public key, only the "
            "private key decrypts."
-        << Recommended << rsaNote << L {rsa, shortData, "OAEP adds randomness"} << rsaStd;
+        << Recommended << rsaNote << L {rsa, shortData, "OAEP adds randomness"} << rsaTransport;
     QTest::newRow("RSA Encrypt PKCS1") << "RSA Encrypt"
                                        << "RSA" << options(R"j({"padding": "PKCS#1 v1.5"})j") << ""
-                                       << UseWithCare << "" << L {rsa, shortData} << rsaStd;
-    QTest::newRow("RSA Encrypt None")
-        << "RSA Encrypt"
-        << "RSA" << options(R"j({"padding": "None"})j") << "" << Insecure
-        << "Textbook RSA without padding is deterministic and malleable." << L {rsa, shortData} << rsaStd;
+                                       << UseWithCare << "" << L {rsa, shortData} << rsaTransport;
+    QTest::newRow("RSA Encrypt None") << "RSA Encrypt"
+                                      << "RSA" << options(R"j({"padding": "None"})j") << "" << Insecure
+                                      << "Textbook RSA without padding is deterministic and malleable."
+                                      << L {rsa, shortData} << rsaTransport;
     QTest::newRow("RSA Decrypt None") << "RSA Decrypt"
                                       << "RSA" << options(R"j({"padding": "None"})j")
                                       << "Decrypts data that was encrypted to the matching public key."
-                                      << Insecure << "" << L {rsa, shortData} << rsaStd;
+                                      << Insecure << "" << L {rsa, shortData} << rsaTransport;
     QTest::newRow("RSA Decrypt PKCS1") << "RSA Decrypt"
                                        << "RSA" << options(R"j({"padding": "PKCS#1 v1.5"})j") << ""
-                                       << UseWithCare << "" << L {rsa, shortData} << rsaStd;
+                                       << UseWithCare << "" << L {rsa, shortData} << rsaTransport;
     QTest::newRow("SM2 Encrypt")
         << "SM2 Encrypt"
         << "ECC/SM2" << QJsonObject()
         << "Public key encryption: anyone can encrypt with the public key, only the private "
            "key decrypts."
-        << Recommended << "" << L {"SM2 is the Chinese"} << L {"GB/T 32918", "ISO/IEC 14888-3"};
+        << Recommended << "" << L {"SM2 is the Chinese"} << L {"GB/T 32918"};
     QTest::newRow("RSA Sign PSS") << "RSA Sign"
                                   << "RSA" << options(R"j({"padding": "PSS"})j") << "" << Recommended
                                   << rsaNote << L {rsa, "RSA-PSS adds a random salt"} << rsaStd;
@@ -688,7 +699,7 @@ void TestElementDoc::publicKeys_data()
         << "Recovers the shared secret K\u2032 from the ciphertext with the private key; "
            "K\u2032 = K."
         << Recommended << "" << L {rsa, "modern replacement"}
-        << L {rsaStandards[0], rsaStandards[1], "NIST SP 800-56B (RSASVE)"};
+        << L {rsaStandards[0], "NIST SP 800-56B (RSASVE)"};
     QTest::newRow("SLH-DSA Sign") << "SLH-DSA Sign"
                                   << "Post-Quantum/SLH-DSA (SPHINCS+)" << QJsonObject() << "" << Recommended
                                   << "Quantum-resistant with minimal assumptions." << L {"SLH-DSA (SPHINCS+)"}

@@ -2,10 +2,49 @@
 // value previews, the printable-text test and the settings rows.
 #include "info/InfoPanel.h"
 #include "support/TestRegistry.h"
+#include "theme/Constants.h"
 #include "theme/PanelTheme.h"
 
+#include <QColor>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <cmath>
+
+namespace {
+
+// WCAG 2.1 relative luminance and contrast ratio.
+double luminance(const QColor &color)
+{
+    const auto channel
+        = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
+        + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour a CSS rule of the sheet sets, e.g. rule ".muted".
+QColor ruleColor(const QString &sheet, const QString &rule)
+{
+    const QRegularExpression pattern(QRegularExpression::escape(rule)
+                                     + QStringLiteral(" \\{[^}]*[^-]color: (#[0-9a-f]{6})"));
+    return QColor(pattern.match(sheet).captured(1));
+}
+
+QColor firstColorIn(const QString &html, const QString &before)
+{
+    const QRegularExpression pattern(QRegularExpression::escape(before) + QStringLiteral("(#[0-9a-f]{6})"));
+    return QColor(pattern.match(html).captured(1));
+}
+
+} // namespace
 
 class TestInfoCards : public QObject
 {
@@ -28,6 +67,8 @@ private Q_SLOTS:
     void optionLabel();
     void optionValueText_data();
     void optionValueText();
+    void textsReadOnTheirBackgrounds_data();
+    void textsReadOnTheirBackgrounds();
 };
 
 void TestInfoCards::header_data()
@@ -75,9 +116,10 @@ void TestInfoCards::summaryAndRating_data()
     QTest::addColumn<int>("rating");
     QTest::addColumn<QString>("box"); // "" for none
     QTest::newRow("none") << 0 << "";
-    QTest::newRow("recommended") << 1 << "<b style='color:#3fb950'>\u2705 Recommended</b><br>";
-    QTest::newRow("use with care") << 2 << "<b style='color:#d29922'>\u26a0\ufe0f Use with care</b><br>";
-    QTest::newRow("insecure") << 3 << "<b style='color:#f85149'>\u26d4 Insecure</b><br>";
+    // Glyphs DejaVu Sans has: the emoji U+2705 and U+26D4 were empty boxes with it.
+    QTest::newRow("recommended") << 1 << "<b style='color:#3fb950'>\u2714 Recommended</b><br>";
+    QTest::newRow("use with care") << 2 << "<b style='color:#d29922'>\u26a0 Use with care</b><br>";
+    QTest::newRow("insecure") << 3 << "<b style='color:#ff7b72'>\u2716 Insecure</b><br>";
     QTest::newRow("out of range") << 7 << "";
 }
 
@@ -141,7 +183,7 @@ void TestInfoCards::portCard_data()
         << "16 bytes" << true << ""
         << ""
         << " &nbsp;<span class='muted' style='font-size:11px;'>not used with these "
-           "settings</span><br><span style='color:#8c8c8c;'>Text &amp; more</span>";
+           "settings</span><br><span style='color:#9e9e9e;'>Text &amp; more</span>";
     QTest::newRow("warning then value") << ""
                                         << "" << false << "Bad <b>"
                                         << "<span class='value'>V</span>"
@@ -352,6 +394,47 @@ void TestInfoCards::optionValueText()
     QFETCH(QJsonValue, value);
     QFETCH(QString, text);
     QCOMPARE(InfoPanel::optionValueText(key, value), text);
+}
+
+void TestInfoCards::textsReadOnTheirBackgrounds_data()
+{
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("background");
+    // The panel, a port card and the rating box.
+    const QColor panel(0x32, 0x32, 0x32);
+    const QColor card(0x2b, 0x2b, 0x2b);
+    const QColor box(0x2a, 0x2a, 0x2a);
+    for (const char *rule : {".muted", "h3", ".path"}) {
+        for (const auto &[name, background] : {std::pair {"panel", panel}, {"card", card}, {"box", box}})
+            QTest::addRow("%s on the %s", rule, name)
+                << ruleColor(infoStyleSheet, QLatin1String(rule)) << background;
+    }
+    PortDoc unused(QStringLiteral("Not used: x"));
+    unused.unused = true;
+    QTest::newRow("unused port text") << firstColorIn(
+        InfoPanel::portCardHtml(QStringLiteral("IV"), QString(), unused, QString(), QString()),
+        QStringLiteral("<br><span style='color:"))
+                                      << card;
+    QTest::newRow("error line") << QColor(infoErrorColor) << panel;
+    for (const int rating : {1, 2, 3}) {
+        ElementDoc doc;
+        doc.rating = static_cast<SecurityRating>(rating);
+        doc.ratingNote = QStringLiteral("Note");
+        QTest::addRow("rating %d", rating)
+            << firstColorIn(InfoPanel::ratingHtml(doc), QStringLiteral("<b style='color:")) << box;
+    }
+}
+
+// WCAG 2.1 success criterion 1.4.3: at least 4.5:1 for text of this size.
+void TestInfoCards::textsReadOnTheirBackgrounds()
+{
+    QFETCH(QColor, text);
+    QFETCH(QColor, background);
+    QVERIFY(text.isValid());
+    const double ratio = contrast(text, background);
+    QVERIFY2(ratio >= 4.5,
+             qPrintable(QStringLiteral("%1 on %2: %3:1")
+                            .arg(text.name(), background.name(), QString::number(ratio, 'f', 2))));
 }
 
 TEMBRIX_TEST(TestInfoCards)

@@ -12,6 +12,8 @@
 #include "support/TestRegistry.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QHash>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -91,12 +93,18 @@ private Q_SLOTS:
     void states_data();
     void states();
     void elementPage();
+    void selectedWirePage();
     void inputChecks_data();
     void inputChecks();
+    void inputChecksBeyondCiphers_data();
+    void inputChecksBeyondCiphers();
+    void valuesUseTheFixedFont();
     void previewsChooseTextOrHex_data();
     void previewsChooseTextOrHex();
     void markupStaysText();
     void largeValuesKeepThePageSmall();
+    void longTextOptionsShowTheirFullLength_data();
+    void longTextOptionsShowTheirFullLength();
     void paletteEntryPage();
     void palettePageIsBuiltOncePerType();
     void waitsWhileHidden();
@@ -128,9 +136,10 @@ void TestInfoPanel::construction()
 void TestInfoPanel::states_data()
 {
     // Steps: "one" selects the Text Source, "other" the Hex Source, "two" both, "wire" only
-    // the wire, "clear" clears the selection, "palette" clicks AES Encrypt in the palette,
+    // the wire from the Text Source to SHA2-256, "wire and element" adds the Hex Source to
+    // the selection, "clear" clears the selection, "palette" clicks AES Encrypt in the palette,
     // "delete" removes the Text Source, "empty" clears the whole canvas.
-    // Pages: "text", "hex" (element pages), "several", "nothing", "palette".
+    // Pages: "text", "hex" (element pages), "several", "nothing", "palette", "wire".
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("pages");
     QTest::newRow("select one") << QStringList {"one"} << QStringList {"text"};
@@ -148,7 +157,14 @@ void TestInfoPanel::states_data()
         << QStringList {"palette", "two"} << QStringList {"palette", "several"};
     QTest::newRow("two then clear") << QStringList {"two", "clear"} << QStringList {"several", "nothing"};
     QTest::newRow("switch element") << QStringList {"one", "other"} << QStringList {"text", "hex"};
-    QTest::newRow("a wire is no element") << QStringList {"one", "wire"} << QStringList {"text", "nothing"};
+    // A wire alone shows what it carries into which input; beside an element it does not count.
+    QTest::newRow("a selected wire") << QStringList {"one", "wire"} << QStringList {"text", "wire"};
+    QTest::newRow("wire after palette") << QStringList {"palette", "wire"} << QStringList {"palette", "wire"};
+    QTest::newRow("wire then clear") << QStringList {"wire", "clear"} << QStringList {"wire", "nothing"};
+    QTest::newRow("wire beside an element")
+        << QStringList {"wire", "wire and element"} << QStringList {"wire", "hex"};
+    QTest::newRow("wire of a deleted element")
+        << QStringList {"wire", "delete"} << QStringList {"wire", "nothing"};
     QTest::newRow("delete the shown element")
         << QStringList {"one", "delete"} << QStringList {"text", "nothing"};
     QTest::newRow("clear the canvas") << QStringList {"other", "empty"} << QStringList {"hex", "nothing"};
@@ -178,6 +194,8 @@ void TestInfoPanel::states()
         else if (step == QLatin1String("wire")) {
             canvas.scene.clearSelection();
             wire->setSelected(true);
+        } else if (step == QLatin1String("wire and element")) {
+            hex->setSelected(true);
         } else if (step == QLatin1String("clear"))
             canvas.scene.clearSelection();
         else if (step == QLatin1String("palette"))
@@ -204,6 +222,12 @@ void TestInfoPanel::states()
                      qPrintable(where));
         else if (page == QLatin1String("nothing"))
             QVERIFY2(shown.contains(nothingSelected), qPrintable(where));
+        else if (page == QLatin1String("wire"))
+            QVERIFY2(shown.startsWith(QStringLiteral("Wire\nText Source \u203a UTF-8 bytes \u2192 SHA2-256 "
+                                                     "\u203a Data"))
+                         && shown.contains(QStringLiteral("INPUT IT FEEDS"))
+                         && shown.contains(QStringLiteral("The message to hash")),
+                     qPrintable(where));
         else if (page == QLatin1String("palette"))
             QVERIFY2(shown.contains(QStringLiteral("Encrypts the plaintext with AES-128-CBC"))
                          && shown.contains(addHint),
@@ -261,7 +285,7 @@ void TestInfoPanel::elementPage()
     QCOMPARE(broken->model()->status(), int(graph::NodeModel::Error));
     canvas.select({broken});
     QVERIFY(canvas.panel.pageHtml().contains(
-        QStringLiteral("<p style='color:#f85149; margin-top:10px;'><b>Error:</b> %1</p>")
+        QStringLiteral("<p style='color:#ff7b72; margin-top:10px;'><b>Error:</b> %1</p>")
             .arg(broken->model()->statusMessage().toHtmlEscaped())));
 
     // The page follows edits after the burst.
@@ -271,6 +295,37 @@ void TestInfoPanel::elementPage()
             QJsonObject {{"name", "AES Encrypt"}, {"options", QJsonObject {{"cipher", "AES-128-ECB"}}}});
     });
     QTRY_VERIFY(canvas.panel.pageHtml().contains(QStringLiteral("Encrypts the plaintext with AES-128-ECB")));
+}
+
+void TestInfoPanel::selectedWirePage()
+{
+    Canvas canvas;
+    NodeItem *key = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "000102030405060708090a0b0c0d0e"}});
+    NodeItem *cipher = canvas.add(QStringLiteral("AES Encrypt"), {{"cipher", "AES-128-GCM"}});
+    graph::WireItem *wire = canvas.scene.connectPorts(key, 0, cipher, 1);
+    QVERIFY(wire);
+    canvas.scene.clearSelection();
+    wire->setSelected(true);
+    const QString html = canvas.panel.pageHtml();
+    // What it carries, once, and the card of the key input with its check.
+    QVERIFY2(html.startsWith(QStringLiteral("<h1>Wire</h1><span class='path'>Hex Source \u203a Bytes "
+                                            "\u2192 AES Encrypt \u203a Key</span><h3>VALUE</h3>")),
+             qPrintable(html.left(300)));
+    QCOMPARE(html.count(QStringLiteral("00010203040506&#8203;0708090A0B0C0D0E")), 1);
+    QVERIFY(html.contains(QStringLiteral("<span class='muted'>15 bytes</span>")));
+    QVERIFY(html.contains(QStringLiteral("<h3>INPUT IT FEEDS</h3>")));
+    QVERIFY(html.contains(QStringLiteral("<b class='port'>Key</b>")));
+    QVERIFY(html.contains(QStringLiteral("AES-128-GCM needs exactly 16 bytes")));
+    QVERIFY(html.contains(QStringLiteral("This value has 15 bytes, but 16 are needed here.")));
+
+    // The page follows the value through the watcher.
+    settle(canvas.scene, [&] {
+        key->model()->restore(
+            QJsonObject {{"name", "HexSource"},
+                         {"options", QJsonObject {{"hexdata", "00112233445566778899aabbccddeeff"}}}});
+    });
+    QTRY_VERIFY(canvas.panel.pageHtml().contains(QStringLiteral("0011223344556677&#8203;8899AABBCCDDEEFF")));
+    QVERIFY(!canvas.panel.pageHtml().contains(QStringLiteral("This value has")));
 }
 
 void TestInfoPanel::inputChecks_data()
@@ -355,6 +410,91 @@ void TestInfoPanel::inputChecks()
     }
 }
 
+void TestInfoPanel::inputChecksBeyondCiphers_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("source"); // hex digits of the source
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("warning"); // "" for none
+    const QString key32 = QString(64, QLatin1Char('a'));
+    // RFC 5869 §2.2/§2.3: the salt is read by extract only, the info by expand only.
+    QTest::newRow("HKDF expand-only salt") << "HKDF" << QJsonObject {{"mode", "EXPAND_ONLY"}} << 1 << "0011"
+                                           << "not used with these settings"
+                                           << "Connected, but ignored with the current settings.";
+    QTest::newRow("HKDF extract-only info") << "HKDF" << QJsonObject {{"mode", "EXTRACT_ONLY"}} << 2 << "0011"
+                                            << "not used with these settings"
+                                            << "Connected, but ignored with the current settings.";
+    QTest::newRow("HKDF extract-only salt")
+        << "HKDF" << QJsonObject {{"mode", "EXTRACT_ONLY"}} << 1 << "0011" << "optional" << "";
+    // A PRK shorter than the hash (RFC 5869 §2.3).
+    QTest::newRow("HKDF short PRK") << "HKDF" << QJsonObject {{"mode", "EXPAND_ONLY"}, {"digest", "SHA2-256"}}
+                                    << 0 << key32.left(32) << "required"
+                                    << "This value has 16 bytes, but at least 32 are needed here.";
+    QTest::newRow("HKDF full PRK") << "HKDF" << QJsonObject {{"mode", "EXPAND_ONLY"}, {"digest", "SHA2-256"}}
+                                   << 0 << key32 << "required" << "";
+    // RFC 7693 §2.1: BLAKE2s keys end at 32 bytes, personalization at 8.
+    QTest::newRow("BLAKE2s 33-byte key") << "BLAKE2SMAC" << QJsonObject() << 0 << key32 + "00" << "required"
+                                         << "This value has 33 bytes, but at most 32 are allowed here.";
+    QTest::newRow("BLAKE2s 32-byte key") << "BLAKE2SMAC" << QJsonObject() << 0 << key32 << "required" << "";
+    QTest::newRow("BLAKE2s 9-byte personalization")
+        << "BLAKE2SMAC" << QJsonObject() << 2 << "000102030405060708" << "optional"
+        << "This value has 9 bytes, but at most 8 are allowed here.";
+}
+
+void TestInfoPanel::inputChecksBeyondCiphers()
+{
+    QFETCH(QString, type);
+    QFETCH(QJsonObject, options);
+    QFETCH(int, port);
+    QFETCH(QString, source);
+    QFETCH(QString, status);
+    QFETCH(QString, warning);
+    Canvas canvas;
+    NodeItem *element = canvas.add(type, options);
+    NodeItem *hex = canvas.add(QStringLiteral("HexSource"), {{"hexdata", source}});
+    QVERIFY(canvas.scene.connectPorts(hex, 0, element, port));
+    canvas.select({element});
+    const QString label = element->model()->portLabel(graph::PortType::In, port);
+    const QString html = canvas.panel.pageHtml();
+    const qsizetype start = html.indexOf(QStringLiteral("<b class='port'>%1</b>").arg(label));
+    QVERIFY(start > 0);
+    const QString card = html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
+    QVERIFY2(card.contains(QStringLiteral("style='font-size:11px;'>%1").arg(status)), qPrintable(card));
+    if (warning.isEmpty())
+        QVERIFY2(!card.contains(QStringLiteral("\u26a0")), qPrintable(card));
+    else
+        QVERIFY2(card.contains(QStringLiteral("\u26a0 ") + warning), qPrintable(card));
+}
+
+void TestInfoPanel::valuesUseTheFixedFont()
+{
+    Canvas canvas;
+    // The setting reads "aabbccdd", the value's preview "AABBCCDD".
+    NodeItem *hex = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "aabbccdd"}});
+    canvas.select({hex});
+    const QFontInfo fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QVERIFY(fixed.fixedPitch());
+    // The value's digits are laid out in the system's fixed-width font, the text around them not.
+    QTextDocument *document = canvas.panel.textBrowser()->document();
+    int values = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QFontInfo shown(fragment.charFormat().font());
+            if (fragment.text().contains(QStringLiteral("AABBCCDD"))) {
+                QVERIFY2(shown.fixedPitch(), qPrintable(shown.family()));
+                QCOMPARE(shown.family(), fixed.family());
+                ++values;
+            } else if (fragment.text().contains(QStringLiteral("Provides bytes"))) {
+                QVERIFY(shown.family() != fixed.family());
+            }
+        }
+    }
+    QCOMPARE(values, 1);
+}
+
 void TestInfoPanel::previewsChooseTextOrHex_data()
 {
     QTest::addColumn<QString>("text");
@@ -415,6 +555,35 @@ void TestInfoPanel::largeValuesKeepThePageSmall()
     QVERIFY2(html.size() < 8000, qPrintable(QString::number(html.size())));
     QVERIFY(html.contains(QStringLiteral("<span class='muted'>1048576 bytes</span>")));
     QVERIFY(html.contains(QStringLiteral("\u2026 (1048576 bytes)</td>")));
+}
+
+void TestInfoPanel::longTextOptionsShowTheirFullLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // the start of the settings row's value
+    const QString euro(2000, QChar(0x20AC)); // 3 bytes each in UTF-8
+    const QString emoji = QString::fromUcs4(U"\U0001F511").repeated(1000); // 4 bytes each
+    QTest::newRow("ASCII, 3 MB") << QString(3 << 20, QLatin1Char('x')) << QString(120, QLatin1Char('x'));
+    QTest::newRow("three-byte characters") << euro << euro.left(40);
+    QTest::newRow("surrogate pairs") << emoji << emoji.left(60);
+    QTest::newRow("just fits") << QString(120, QLatin1Char('y')) << QString(120, QLatin1Char('y'));
+    QTest::newRow("one byte over") << QString(121, QLatin1Char('z')) << QString(120, QLatin1Char('z'));
+}
+
+// The settings show the start of a long text and its length in UTF-8 bytes, read without
+// copying the text on every refresh.
+void TestInfoPanel::longTextOptionsShowTheirFullLength()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    Canvas canvas;
+    NodeItem *source = canvas.add(QStringLiteral("Text Source"), {{"text", text}});
+    canvas.select({source});
+    const qsizetype bytes = text.toUtf8().size();
+    const QString row = bytes > 120 ? shown + QStringLiteral("\u2026 (%1 bytes)</td>").arg(bytes)
+                                    : shown + QStringLiteral("</td>");
+    QVERIFY2(canvas.panel.pageHtml().contains(QStringLiteral("<td>") + row),
+             qPrintable(canvas.panel.pageHtml().right(600)));
 }
 
 void TestInfoPanel::paletteEntryPage()

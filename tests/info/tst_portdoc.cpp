@@ -307,8 +307,9 @@ void TestPortDoc::inputs_data()
                                     << "RSA" << QJsonObject() << "Message" << int(Exact)
                                     << "The exact message that was signed." << 0 << "";
     QTest::newRow("sign message") << "RSA Sign"
-                                  << "RSA" << QJsonObject() << "Message" << int(Contains) << "selected digest"
-                                  << 0 << "";
+                                  << "RSA" << options(R"j({"digest": "SHA2-256"})j") << "Message"
+                                  << int(Contains) << "hashed with the selected digest (SHA2-256) first" << 0
+                                  << "";
     QTest::newRow("verify signature")
         << "RSA Verify"
         << "RSA" << QJsonObject() << "Signature" << int(Exact)
@@ -432,8 +433,9 @@ void TestPortDoc::cipherInputs_data()
         << encrypt << options(R"j({"cipher": "AES-128-WRAP"})j") << "Plaintext" << int(Exact)
         << "The key to wrap; its length must be a multiple of 8 bytes (at least 16)." << 0 << "" << false
         << false;
+    // Optional, but when connected it must have the cipher's IV length.
     QTest::newRow("WRAP IV") << encrypt << options(R"j({"cipher": "AES-128-WRAP"})j") << "IV" << int(Contains)
-                             << "integrity check value" << 0 << "" << false << false;
+                             << "integrity check value" << 8 << "8 bytes" << false << false;
     QTest::newRow("WRAP-PAD plaintext")
         << encrypt << options(R"j({"cipher": "AES-128-WRAP-PAD"})j") << "Plaintext" << int(Exact)
         << "The data to protect. It can have any length." << 0 << "" << false << false;

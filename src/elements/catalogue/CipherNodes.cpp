@@ -162,7 +162,10 @@ CipherOutcome runCipherRequest(const CipherRequest &request, qsizetype pieceSize
     }
 
     const int ivLength = EVP_CIPHER_CTX_get_iv_length(context);
-    if (ivLength > 0) {
+    // Without an IV, key wrap uses the standard initial value: A6A6A6A6A6A6A6A6
+    // (RFC 3394 §2.2.3.1), or A65959A6 and the length for the padded form (RFC 5649 §3).
+    const bool standardWrapIv = mode == EVP_CIPH_WRAP_MODE && request.iv.isEmpty();
+    if (ivLength > 0 && !standardWrapIv) {
         if (request.iv.isEmpty())
             throwError(QStringLiteral("This cipher needs a %1 byte IV").arg(ivLength));
         if (request.iv.size() != ivLength

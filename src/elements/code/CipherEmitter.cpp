@@ -104,17 +104,16 @@ void writeChaCha20(const PythonCall &call)
 }
 
 // AES key wrap (RFC 3394, with padding RFC 5649). OpenSSL takes the IV input as the initial
-// value; the package has only the standard one.
+// value and, like the package, the standard one when there is none.
 void writeKeyWrap(const PythonCall &call, bool withPadding)
 {
     CodeWriter &writer = call.writer;
     writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import keywrap"));
     writeAadRefusal(call);
     const QString standardIv = withPadding ? QStringLiteral("A65959A6") : QStringLiteral("A6A6A6A6A6A6A6A6");
-    writer.line(fillTemplate(u"if not %1: raise ValueError(\"This cipher needs a %2 byte IV\")",
-                             {call.iv, QString::number(standardIv.size() / 2)}));
-    writeUnsupportedWhen(call, fillTemplate(u"%1 != bytes.fromhex(\"%2\")", {call.iv, standardIv}),
-                         call.what() + QStringLiteral(" with an IV other than ") + standardIv);
+    if (writer.hasInput(Iv))
+        writeUnsupportedWhen(call, fillTemplate(u"%1 and %1 != bytes.fromhex(\"%2\")", {call.iv, standardIv}),
+                             call.what() + QStringLiteral(" with an IV other than ") + standardIv);
     QString function
         = withPadding ? QStringLiteral("aes_key_wrap_with_padding") : QStringLiteral("aes_key_wrap");
     if (!call.encrypt)

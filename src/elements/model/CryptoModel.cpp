@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QTextDocument>
 
 #include <openssl/err.h>
 
@@ -79,6 +80,72 @@ int shownSpinValue(const QSpinBox *box)
 void liftLengthLimit(QLineEdit *edit)
 {
     edit->setMaxLength(std::numeric_limits<int>::max());
+}
+
+// The bytes QString::toUtf8 writes for one UTF-16 unit at text[i]; a pair counts at its
+// first unit, and a lone surrogate becomes one replacement byte.
+int utf8UnitBytes(QStringView text, qsizetype i)
+{
+    const char16_t c = text.at(i).unicode();
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (!QChar::isSurrogate(c))
+        return 3;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+        return 4;
+    if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text.at(i - 1).unicode()))
+        return 0;
+    return 1;
+}
+
+// The length of the text's UTF-8 form, without making it.
+qsizetype utf8Length(QStringView text)
+{
+    // Without surrogates every unit counts one byte, one more from U+0080 and another from
+    // U+0800: a loop the compiler turns into vector code on 16-bit lanes, in blocks whose
+    // sums fit them.
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype extra = 0;
+    bool surrogates = false;
+    constexpr qsizetype block = 1 << 14;
+    for (qsizetype start = 0; start < size; start += block) {
+        const qsizetype end = std::min(size, start + block);
+        quint16 blockExtra = 0;
+        quint16 blockSurrogates = 0;
+        for (qsizetype i = start; i < end; ++i) {
+            const char16_t c = units[i];
+            blockExtra += quint16(c >= 0x80) + quint16(c >= 0x800);
+            blockSurrogates |= quint16((c & 0xF800) == 0xD800);
+        }
+        extra += blockExtra;
+        surrogates = surrogates || blockSurrogates != 0;
+    }
+    if (!surrogates)
+        return size + extra;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        bytes += utf8UnitBytes(text, i);
+    return bytes;
+}
+
+// How many UTF-16 units of the text make the longest prefix of whole characters whose
+// UTF-8 form has at most limit bytes.
+qsizetype utf8PrefixLength(QStringView text, qsizetype limit)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const int unit = utf8UnitBytes(text, i);
+        const int units = unit == 4 ? 2 : 1;
+        if (bytes + unit > limit)
+            break;
+        bytes += unit;
+        i += units;
+    }
+    return i;
 }
 
 } // namespace
@@ -442,7 +509,13 @@ QPlainTextEdit *CryptoModel::addPlainTextEdit(const QString &key, const QString 
     edit->setFixedHeight(110);
     addRow(QString(), edit);
     storeOption(key, edit);
-    connect(edit, &QPlainTextEdit::textChanged, this, [this, key] { optionEdited(key); });
+    // The document reports every change, also while the editor's own signals are blocked.
+    connect(edit->document(), &QTextDocument::contentsChanged, this,
+            [this, key] { textOptions.remove(key); });
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, key] {
+        textOptions.remove(key);
+        optionEdited(key);
+    });
     return edit;
 }
 
@@ -451,10 +524,8 @@ QString CryptoModel::optionText(const QString &key) const
     QWidget *widget = options.value(key);
     if (auto *box = qobject_cast<QComboBox *>(widget))
         return box->currentText();
-    if (auto *edit = qobject_cast<QLineEdit *>(widget))
-        return edit->text();
-    if (auto *edit = qobject_cast<QPlainTextEdit *>(widget))
-        return edit->toPlainText();
+    if (qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget))
+        return textOption(key, widget).text;
     return {};
 }
 
@@ -472,25 +543,89 @@ bool CryptoModel::optionChecked(const QString &key) const
     return false;
 }
 
+QStringList CryptoModel::optionChoices(const QString &key) const
+{
+    QStringList items;
+    if (auto *box = qobject_cast<QComboBox *>(options.value(key))) {
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+    }
+    return items;
+}
+
+const CryptoModel::TextOption &CryptoModel::textOption(const QString &key, const QWidget *edit) const
+{
+    TextOption &option = textOptions[key];
+    if (const auto *line = qobject_cast<const QLineEdit *>(edit)) {
+        // The line edit hands out its own text, shared: the same data means the same text,
+        // however it was set.
+        const QString now = line->text();
+        if (!option.current || now.constData() != option.text.constData()
+            || now.size() != option.text.size()) {
+            option.text = now;
+            option.utf8Size = -1;
+            option.current = true;
+        }
+    } else if (!option.current) {
+        option.text = static_cast<const QPlainTextEdit *>(edit)->toPlainText();
+        option.utf8Size = -1;
+        option.current = true;
+    }
+    return option;
+}
+
+QJsonObject CryptoModel::optionValues(qsizetype textLimit, QHash<QString, qsizetype> *cutSizes) const
+{
+    QJsonObject values;
+    for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
+        const QString &key = it.key();
+        if (const auto kept = unapplied.constFind(key); kept != unapplied.cend()) {
+            values.insert(key, *kept);
+            continue;
+        }
+        QWidget *widget = it.value();
+        if (!qobject_cast<QPlainTextEdit *>(widget) && !qobject_cast<QLineEdit *>(widget)) {
+            values.insert(key, widgetValue(key, widget));
+            continue;
+        }
+        textOption(key, widget);
+        TextOption &option = textOptions[key];
+        if (option.utf8Size < 0)
+            option.utf8Size = utf8Length(option.text);
+        const QString &text = option.text;
+        const qsizetype size = option.utf8Size;
+        if (size <= textLimit) {
+            values.insert(key, text);
+            continue;
+        }
+        values.insert(key, text.left(utf8PrefixLength(text, textLimit)));
+        if (cutSizes)
+            cutSizes->insert(key, size);
+    }
+    return values;
+}
+
+QJsonValue CryptoModel::widgetValue(const QString &key, QWidget *widget) const
+{
+    if (auto *box = qobject_cast<QSpinBox *>(widget))
+        return shownSpinValue(box);
+    if (auto *check = qobject_cast<QCheckBox *>(widget))
+        return check->isChecked();
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        return combo->currentText();
+    if (qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget))
+        return textOption(key, widget).text;
+    return QString();
+}
+
 QJsonObject CryptoModel::save() const
 {
     QJsonObject saved = graph::NodeModel::save();
     QJsonObject values;
     for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
-        QWidget *widget = it.value();
-        QJsonValue value = QString();
-        if (auto *box = qobject_cast<QSpinBox *>(widget))
-            value = shownSpinValue(box);
-        else if (auto *check = qobject_cast<QCheckBox *>(widget))
-            value = check->isChecked();
-        else if (auto *combo = qobject_cast<QComboBox *>(widget))
-            value = combo->currentText();
-        else if (auto *line = qobject_cast<QLineEdit *>(widget))
-            value = line->text();
-        else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
-            value = plain->toPlainText();
         // Written back as it was read, so that opening and saving loses nothing.
-        values.insert(it.key(), unapplied.value(it.key(), value));
+        const auto kept = unapplied.constFind(it.key());
+        values.insert(it.key(), kept != unapplied.cend() ? *kept : widgetValue(it.key(), it.value()));
     }
     saved.insert(QStringLiteral("options"), values);
     if (!state.isEmpty())

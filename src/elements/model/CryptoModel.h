@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
@@ -90,6 +92,13 @@ public:
     QString optionText(const QString &key) const;
     int optionInt(const QString &key) const;
     bool optionChecked(const QString &key) const;
+    // The items a drop-down offers, in order; empty for any other kind of option.
+    QStringList optionChoices(const QString &key) const;
+    // The option values as save() writes them, except that a text of more than textLimit UTF-8
+    // bytes is cut to its longest prefix of whole characters within the limit, and its full
+    // length in bytes goes into cutSizes. For a view of the options that must stay cheap
+    // whatever the user pasted: a long text is not copied, and its length is counted once.
+    QJsonObject optionValues(qsizetype textLimit, QHash<QString, qsizetype> *cutSizes = nullptr) const;
 
     // True while the compute hook runs for the first time in this element's life.
     bool isFirstComputation() const { return computations == 0; }
@@ -117,6 +126,16 @@ private:
     QPointer<QLabel> label;
     QPointer<QLineEdit> descriptionEdit;
     QMap<QString, QPointer<QWidget>> options;
+    // The text of each text option, read from its editor once per change, and its UTF-8 length.
+    struct TextOption
+    {
+        QString text;
+        qsizetype utf8Size = -1; // -1 until counted
+        bool current = false;
+    };
+    mutable QHash<QString, TextOption> textOptions;
+    const TextOption &textOption(const QString &key, const QWidget *edit) const;
+    QJsonValue widgetValue(const QString &key, QWidget *widget) const;
     bool suspended = false;
     int computations = 0; // runs of the compute hook so far
     int statusCode = MissingInput;

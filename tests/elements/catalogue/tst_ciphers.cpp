@@ -367,6 +367,22 @@ void TestCiphers::vectors_data()
         << "AES-192-WRAP-PAD" << QByteArray("5840df6e29b02af1ab493b705bf16ea1ae8338f4dcc176a8")
         << QByteArray("a65959a6") << QByteArray("~") << QByteArray("466f7250617369")
         << QByteArray("afbeb0f07dfbf5419200f2ccb50bb24f") << QByteArray("") << true;
+    // Unconnected, the IV is the standard initial value of RFC 3394 §2.2.3.1 and RFC 5649 §3.
+    QTest::newRow("wrap RFC 3394 4.1 without IV")
+        << "AES-128-WRAP" << QByteArray("000102030405060708090a0b0c0d0e0f") << QByteArray("~")
+        << QByteArray("~") << QByteArray("00112233445566778899aabbccddeeff")
+        << QByteArray("1fa68b0a8112b447aef34bd8fb5a7b829d3e862371d2cfe5") << QByteArray("") << true;
+    QTest::newRow("wrap RFC 3394 4.6 empty IV")
+        << "AES-256-WRAP" << QByteArray("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f")
+        << QByteArray("") << QByteArray("~")
+        << QByteArray("00112233445566778899aabbccddeeff000102030405060708090a0b0c0d0e0f")
+        << QByteArray("28c9f404c4b810f4cbccb35cfb87f8263f5786e2d80ed326cbc7f0e71a99f43bfb988b9b7a02dd21")
+        << QByteArray("") << true;
+    QTest::newRow("wrap RFC 5649 20 bytes without IV")
+        << "AES-192-WRAP-PAD" << QByteArray("5840df6e29b02af1ab493b705bf16ea1ae8338f4dcc176a8")
+        << QByteArray("~") << QByteArray("~") << QByteArray("c37b7e6492584340bed12207808941155068f738")
+        << QByteArray("138bdeaa9b8fa7fc61f97742e72248ee5ae6ae5360d1ae6a5f54f373fa543b6a") << QByteArray("")
+        << true;
     // SP 800-38A F.2.1 and F.5.1.
     const QByteArray blocks("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
                             "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");

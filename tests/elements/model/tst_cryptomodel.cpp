@@ -101,6 +101,10 @@ private Q_SLOTS:
     void portLabels_data();
     void portLabels();
     void saveFormat();
+    void optionValuesCutLongTexts_data();
+    void optionValuesCutLongTexts();
+    void optionValuesFollowEdits();
+    void optionChoices();
     void noteField();
     void restoreOptions_data();
     void restoreOptions();
@@ -363,6 +367,112 @@ void TestCryptoModel::saveFormat()
     QCOMPARE(saved.value(QStringLiteral("state")).toString(), QStringLiteral("00ff10"));
     QCOMPARE(saved.value(QStringLiteral("stateTag")).toString(), QStringLiteral("RSA 2048"));
     QCOMPARE(saved.value(QStringLiteral("description")).toString(), QStringLiteral("  my note "));
+}
+
+void TestCryptoModel::optionValuesCutLongTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("kept"); // the value the view keeps
+    const QString euro(5, QChar(0x20AC)); // 3 bytes each
+    const QString key = QString::fromUcs4(U"\U0001F511"); // a surrogate pair, 4 bytes
+    QTest::newRow("short") << "Hello" << 10 << "Hello";
+    QTest::newRow("at the limit") << QString(10, 'a') << 10 << QString(10, 'a');
+    QTest::newRow("one byte over") << QString(11, 'a') << 10 << QString(10, 'a');
+    QTest::newRow("three-byte characters") << euro << 10 << euro.left(3);
+    QTest::newRow("surrogate pairs") << key.repeated(3) << 10 << key.repeated(2);
+    QTest::newRow("pair not split") << QStringLiteral("abcdefg") + key << 10 << QStringLiteral("abcdefg");
+    QTest::newRow("lone high surrogate") << QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("cdefghij")
+                                         << 4 << QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("c");
+    QTest::newRow("lone low surrogate") << QString(QChar(0xDC00)) + QStringLiteral("abcdefghijk") << 4
+                                        << QString(QChar(0xDC00)) + QStringLiteral("abc");
+    QTest::newRow("empty") << "" << 0 << "";
+}
+
+// The view of the options keeps a prefix of a long text and its exact UTF-8 length, for both
+// kinds of text field; everything else is what save() writes.
+void TestCryptoModel::optionValuesCutLongTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QFETCH(QString, kept);
+    auto recorder = std::make_shared<Recorder>();
+    CryptoModel model(optionsSpec(recorder));
+    model.restore(QJsonObject {{"name", "Probe"}, {"options", QJsonObject {{"key", text}, {"text", text}}}});
+    const QJsonObject saved = model.save().value(QStringLiteral("options")).toObject();
+    QHash<QString, qsizetype> cut;
+    const QJsonObject view = model.optionValues(limit, &cut);
+    QCOMPARE(view.keys(), saved.keys());
+    for (const QString &key : {QStringLiteral("key"), QStringLiteral("text")}) {
+        const QString full = saved.value(key).toString();
+        QCOMPARE(full, text);
+        QCOMPARE(view.value(key).toString(), kept);
+        if (kept == full)
+            QVERIFY(!cut.contains(key));
+        else
+            QCOMPARE(cut.value(key), full.toUtf8().size());
+    }
+    for (const QString &key : {QStringLiteral("cipher"), QStringLiteral("length"), QStringLiteral("padding")})
+        QCOMPARE(view.value(key), saved.value(key));
+}
+
+void TestCryptoModel::optionValuesFollowEdits()
+{
+    auto recorder = std::make_shared<Recorder>();
+    CryptoModel model(optionsSpec(recorder));
+    auto *edit = model.detailsWidget()->findChild<QPlainTextEdit *>();
+    QVERIFY(edit);
+    edit->setPlainText(QString(50, 'a'));
+    QHash<QString, qsizetype> cut;
+    QCOMPARE(model.optionValues(10, &cut).value(QStringLiteral("key")).toString(), QString(10, 'a'));
+    QCOMPARE(cut.value(QStringLiteral("key")), 50);
+    // Every edit is seen, by the view, the reader and the saved project alike.
+    edit->setPlainText(QString(3, QChar(0x20AC)) + QString(30, 'b'));
+    cut.clear();
+    QCOMPARE(model.optionValues(10, &cut).value(QStringLiteral("key")).toString(),
+             QString(3, QChar(0x20AC)) + QLatin1Char('b'));
+    QCOMPARE(cut.value(QStringLiteral("key")), 39);
+    QCOMPARE(model.optionText(QStringLiteral("key")), QString(3, QChar(0x20AC)) + QString(30, 'b'));
+    edit->setPlainText(QStringLiteral("c"));
+    cut.clear();
+    QCOMPARE(model.optionValues(10, &cut).value(QStringLiteral("key")).toString(), QStringLiteral("c"));
+    QVERIFY(cut.isEmpty());
+    QCOMPARE(model.save().value(QStringLiteral("options")).toObject().value(QStringLiteral("key")).toString(),
+             QStringLiteral("c"));
+
+    // Also what is set while the editors' signals are blocked.
+    QLineEdit *line = nullptr;
+    for (QLineEdit *candidate : model.detailsWidget()->findChildren<QLineEdit *>()) {
+        if (candidate->objectName() != QLatin1String("elementDescription"))
+            line = candidate;
+    }
+    QVERIFY(line);
+    QCOMPARE(model.optionText(QStringLiteral("text")), QStringLiteral("Hello"));
+    {
+        const QSignalBlocker quiet(line);
+        line->setText(QString(20, 'q'));
+    }
+    {
+        const QSignalBlocker quiet(edit);
+        edit->setPlainText(QString(20, 'p'));
+    }
+    QCOMPARE(model.optionText(QStringLiteral("text")), QString(20, 'q'));
+    QCOMPARE(model.optionText(QStringLiteral("key")), QString(20, 'p'));
+    cut.clear();
+    const QJsonObject view = model.optionValues(10, &cut);
+    QCOMPARE(cut.value(QStringLiteral("text")), 20);
+    QCOMPARE(view.value(QStringLiteral("key")).toString(), QString(10, 'p'));
+}
+
+void TestCryptoModel::optionChoices()
+{
+    auto recorder = std::make_shared<Recorder>();
+    CryptoModel model(optionsSpec(recorder));
+    QCOMPARE(model.optionChoices(QStringLiteral("cipher")),
+             QStringList({QStringLiteral("AES-128-CBC"), QStringLiteral("AES-256-CBC")}));
+    for (const QString &key : {QStringLiteral("length"), QStringLiteral("padding"), QStringLiteral("text"),
+                               QStringLiteral("key"), QStringLiteral("missing")})
+        QVERIFY(model.optionChoices(key).isEmpty());
 }
 
 void TestCryptoModel::noteField()

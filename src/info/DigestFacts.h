@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// What the documentation needs to know of a digest, by its OpenSSL name.
+
+// An extendable-output function: SHAKE (FIPS 202) and the Keccak inside KMAC (NIST SP 800-185).
+// HMAC, HKDF, PBKDF2, OAEP and the signatures need a fixed output length and refuse them.
+bool isXofDigest(const QString &digest);
+
+// MD4, MD5 and MD5-SHA1: collisions are practical.
+bool isBrokenDigest(const QString &digest);
+
+// The collision resistance in bits of a digest too short for today's recommendations
+// (below 128 bits), or 0 for a longer one or a broken one.
+int shortDigestBits(const QString &digest);
+
+// The output length in bytes of a fixed-length digest; 0 for an XOF or an unknown name.
+int digestLength(const QString &digest);

@@ -1,0 +1,475 @@
+// The claims the documentation makes, checked against their sources: ratings that follow the
+// configuration (digests, ciphers, cost parameters), facts that must and must not be stated,
+// and port texts that agree with what the elements do.
+#include "elements/model/OpenSslHelpers.h"
+#include "info/ElementDoc.h"
+#include "info/PortDoc.h"
+#include "support/TestRegistry.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+namespace {
+
+QJsonObject options(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+constexpr int None = 0;
+constexpr int Recommended = 1;
+constexpr int UseWithCare = 2;
+constexpr int Insecure = 3;
+
+QString everything(const ElementDoc &doc)
+{
+    return QStringList {doc.summary, doc.details.join(QLatin1Char('\n')), doc.ratingNote,
+                        doc.standards.join(QStringLiteral(" \u00b7 "))}
+        .join(QLatin1Char('\n'));
+}
+
+const QString rsa = QStringLiteral("RSA");
+const QString ecdsa = QStringLiteral("ECC/ECDSA & ECDH");
+const QString sm2 = QStringLiteral("ECC/SM2");
+const QString eddsa = QStringLiteral("ECC/EdDSA (Ed25519, Ed448)");
+const QString mac = QStringLiteral("MAC");
+const QString kdf = QStringLiteral("KDF");
+
+} // namespace
+
+class TestDocFacts : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void ratings_data();
+    void ratings();
+    void elementTexts_data();
+    void elementTexts();
+    void portTexts_data();
+    void portTexts();
+};
+
+void TestDocFacts::initTestCase()
+{
+    loadProviders();
+}
+
+void TestDocFacts::ratings_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<int>("rating");
+    QTest::addColumn<QString>("note"); // a fragment of the note, or of the details when unrated
+
+    // Signatures rate their digest too. NIST SP 800-131A Rev. 2 §9: SHA-1 is disallowed for
+    // signing, legacy use only for verifying; RFC 6150/6151: MD4 and MD5 collide.
+    QTest::newRow("RSA sign MD5") << "RSA Sign" << rsa
+                                  << options(R"({"digest":"MD5","padding":"PKCS#1 v1.5"})") << Insecure
+                                  << "MD5 collisions are practical";
+    QTest::newRow("RSA-PSS sign MD5") << "RSA Sign" << rsa << options(R"({"digest":"MD5","padding":"PSS"})")
+                                      << Insecure << "MD5 collisions";
+    QTest::newRow("RSA sign MD4") << "RSA Sign" << rsa << options(R"({"digest":"MD4"})") << Insecure
+                                  << "MD4 collisions";
+    QTest::newRow("RSA sign MD5-SHA1")
+        << "RSA Sign" << rsa << options(R"({"digest":"MD5-SHA1"})") << Insecure << "MD5-SHA1 collisions";
+    QTest::newRow("RSA sign SHA1") << "RSA Sign" << rsa << options(R"({"digest":"SHA1"})") << Insecure
+                                   << "disallows SHA-1 for new signatures";
+    QTest::newRow("RSA verify SHA1") << "RSA Verify" << rsa << options(R"({"digest":"SHA1"})") << UseWithCare
+                                     << "only to verify old signatures";
+    QTest::newRow("RSA verify MD5") << "RSA Verify" << rsa << options(R"({"digest":"MD5"})") << Insecure
+                                    << "MD5 collisions";
+    QTest::newRow("ECDSA sign SHA1") << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA1"})") << Insecure
+                                     << "SHAttered";
+    QTest::newRow("ECDSA sign MD5") << "ECDSA Sign" << ecdsa << options(R"({"digest":"MD5"})") << Insecure
+                                    << "Flame";
+    QTest::newRow("ECDSA sign SHA2-224")
+        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-224"})") << UseWithCare << "about 112 bits";
+    QTest::newRow("ECDSA sign SHA3-224")
+        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA3-224"})") << UseWithCare << "about 112 bits";
+    QTest::newRow("ECDSA sign SHA2-256/192")
+        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-256/192"})") << UseWithCare << "about 96 bits";
+    QTest::newRow("ECDSA sign RIPEMD-160")
+        << "ECDSA Sign" << ecdsa << options(R"({"digest":"RIPEMD-160"})") << UseWithCare << "about 80 bits";
+    QTest::newRow("RSA sign SHA2-512/224")
+        << "RSA Sign" << rsa << options(R"({"digest":"SHA2-512/224"})") << UseWithCare << "about 112 bits";
+    QTest::newRow("ECDSA sign SHA2-256") << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-256"})")
+                                         << Recommended << "Secure; not quantum-safe.";
+    QTest::newRow("RSA-PSS sign SHA3-256")
+        << "RSA Sign" << rsa << options(R"({"digest":"SHA3-256","padding":"PSS"})") << Recommended
+        << "proper padding";
+    // Digests the signature refuses: the element fails, so there is no rating.
+    QTest::newRow("ECDSA sign SHAKE-256") << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHAKE-256"})")
+                                          << None << "extendable-output function";
+    QTest::newRow("ECDSA verify KECCAK-KMAC-128")
+        << "ECDSA Verify" << ecdsa << options(R"({"digest":"KECCAK-KMAC-128"})") << None
+        << "extendable-output function";
+    QTest::newRow("RSA sign BLAKE2B-512")
+        << "RSA Sign" << rsa << options(R"({"digest":"BLAKE2B-512"})") << None << "DigestInfo";
+    QTest::newRow("RSA sign SHA2-256/192")
+        << "RSA Sign" << rsa << options(R"({"digest":"SHA2-256/192"})") << None << "DigestInfo";
+    QTest::newRow("SM2 sign SM3") << "SM2 Sign" << sm2 << options(R"({"digest":"SM3"})") << Recommended
+                                  << "No practical attacks";
+    QTest::newRow("SM2 sign SHA2-256")
+        << "SM2 Sign" << sm2 << options(R"({"digest":"SHA2-256"})") << None << "defined with SM3";
+    QTest::newRow("SM2 sign MD5") << "SM2 Sign" << sm2 << options(R"({"digest":"MD5"})") << None
+                                  << "defined with SM3";
+    QTest::newRow("EdDSA sign") << "EdDSA Sign" << eddsa << QJsonObject() << Recommended
+                                << "Modern signature";
+    // RFC 8017 §7.1: OAEP needs a fixed-length hash.
+    QTest::newRow("RSA OAEP SHAKE-128")
+        << "RSA Encrypt" << rsa << options(R"({"digest":"SHAKE-128","padding":"OAEP"})") << None
+        << "OAEP needs a hash with a fixed output length";
+    QTest::newRow("RSA OAEP SHA2-256")
+        << "RSA Encrypt" << rsa << options(R"({"digest":"SHA2-256","padding":"OAEP"})") << Recommended
+        << "proper padding";
+
+    // CMAC is rated as its cipher's family (NIST SP 800-38B), and only over a CBC cipher.
+    QTest::newRow("CMAC AES") << "CMAC" << mac << options(R"({"cipher":"AES-128-CBC"})") << Recommended
+                              << "128-bit block cipher";
+    QTest::newRow("CMAC Camellia") << "CMAC" << mac << options(R"({"cipher":"CAMELLIA-256-CBC"})")
+                                   << Recommended << "";
+    QTest::newRow("CMAC DES") << "CMAC" << mac << options(R"({"cipher":"DES-CBC"})") << Insecure
+                              << "56-bit key";
+    QTest::newRow("CMAC 3DES") << "CMAC" << mac << options(R"({"cipher":"DES-EDE3-CBC"})") << Insecure
+                               << "64-bit block";
+    QTest::newRow("CMAC Blowfish") << "CMAC" << mac << options(R"({"cipher":"BF-CBC"})") << Insecure
+                                   << "64-bit block";
+    QTest::newRow("CMAC SEED") << "CMAC" << mac << options(R"({"cipher":"SEED-CBC"})") << UseWithCare
+                               << "obsolete";
+    QTest::newRow("CMAC AES-128-GCM") << "CMAC" << mac << options(R"({"cipher":"AES-128-GCM"})") << None
+                                      << "CMAC needs a block cipher in CBC mode";
+    QTest::newRow("CMAC AES-128-ECB")
+        << "CMAC" << mac << options(R"({"cipher":"AES-128-ECB"})") << None << "CBC mode";
+    QTest::newRow("CMAC RC4") << "CMAC" << mac << options(R"({"cipher":"RC4"})") << None << "CBC mode";
+    QTest::newRow("CMAC NULL") << "CMAC" << mac << options(R"({"cipher":"NULL"})") << None << "CBC mode";
+    QTest::newRow("GMAC AES-128-GCM")
+        << "GMAC" << mac << options(R"({"cipher":"AES-128-GCM"})") << UseWithCare << "never repeats";
+    QTest::newRow("GMAC AES-128-CBC")
+        << "GMAC" << mac << options(R"({"cipher":"AES-128-CBC"})") << None << "GCM mode";
+
+    // HMAC (RFC 2104 §2) needs a fixed output length; MD5-SHA1 is no better than MD5.
+    QTest::newRow("HMAC SHAKE-128") << "HMAC" << mac << options(R"({"digest":"SHAKE-128"})") << None
+                                    << "extendable-output function";
+    QTest::newRow("HMAC KECCAK-KMAC-256") << "HMAC" << mac << options(R"({"digest":"KECCAK-KMAC-256"})")
+                                          << None << "extendable-output function";
+    QTest::newRow("HMAC MD5-SHA1") << "HMAC" << mac << options(R"({"digest":"MD5-SHA1"})") << UseWithCare
+                                   << "HMAC with MD5-SHA1";
+    QTest::newRow("HMAC MD5") << "HMAC" << mac << options(R"({"digest":"MD5"})") << UseWithCare
+                              << "HMAC with MD5";
+    QTest::newRow("HMAC SHA3-256") << "HMAC" << mac << options(R"({"digest":"SHA3-256"})") << Recommended
+                                   << "modern hash";
+    QTest::newRow("HKDF SHAKE-128") << "HKDF" << kdf << options(R"({"digest":"SHAKE-128"})") << None
+                                    << "extendable-output function";
+    QTest::newRow("HKDF MD5") << "HKDF" << kdf << options(R"({"digest":"MD5"})") << UseWithCare
+                              << "weak hash";
+    QTest::newRow("HKDF SHA2-256") << "HKDF" << kdf << options(R"({"digest":"SHA2-256"})") << Recommended
+                                   << "high-entropy";
+
+    // OWASP Password Storage Cheat Sheet: PBKDF2-HMAC-SHA1 1 300 000, -SHA256 600 000,
+    // -SHA512 210 000; NIST SP 800-132 §5.3 takes approved hashes only.
+    QTest::newRow("PBKDF2 MD5 600000") << "PBKDF2" << kdf << options(R"({"digest":"MD5","iter":600000})")
+                                       << Insecure << "not an approved hash";
+    QTest::newRow("PBKDF2 MD4") << "PBKDF2" << kdf << options(R"({"digest":"MD4","iter":5000000})")
+                                << Insecure << "";
+    QTest::newRow("PBKDF2 MD5-SHA1") << "PBKDF2" << kdf << options(R"({"digest":"MD5-SHA1","iter":5000000})")
+                                     << Insecure << "";
+    QTest::newRow("PBKDF2 SHA2-512 210000")
+        << "PBKDF2" << kdf << options(R"({"digest":"SHA2-512","iter":210000})") << Recommended << "";
+    QTest::newRow("PBKDF2 SHA2-512 209999")
+        << "PBKDF2" << kdf << options(R"({"digest":"SHA2-512","iter":209999})") << UseWithCare
+        << "210 000 iterations with SHA-512";
+    QTest::newRow("PBKDF2 SHA1 1300000")
+        << "PBKDF2" << kdf << options(R"({"digest":"SHA1","iter":1300000})") << Recommended << "";
+    QTest::newRow("PBKDF2 SHA1 1299999") << "PBKDF2" << kdf << options(R"({"digest":"SHA1","iter":1299999})")
+                                         << UseWithCare << "1 300 000 iterations with SHA-1";
+    QTest::newRow("PBKDF2 SHA2-256 600000")
+        << "PBKDF2" << kdf << options(R"({"digest":"SHA2-256","iter":600000})") << Recommended << "";
+    QTest::newRow("PBKDF2 SHA3-256 599999")
+        << "PBKDF2" << kdf << options(R"({"digest":"SHA3-256","iter":599999})") << UseWithCare
+        << "600 000 iterations with SHA-256";
+    QTest::newRow("PBKDF2 SHAKE-256") << "PBKDF2" << kdf << options(R"({"digest":"SHAKE-256","iter":900000})")
+                                      << None << "extendable-output function";
+    // OWASP: scrypt N = 2^17, r = 8, p = 1, or 2^16/2, 2^15/3, 2^14/5, 2^13/10.
+    QTest::newRow("scrypt N=2 r=1") << "scrypt" << kdf << options(R"({"log2n":1,"r":1,"p":1})") << UseWithCare
+                                    << "N = 2^17";
+    QTest::newRow("scrypt 2^17 r=8 p=1")
+        << "scrypt" << kdf << options(R"({"log2n":17,"r":8,"p":1})") << Recommended << "";
+    QTest::newRow("scrypt 2^16 r=8 p=1")
+        << "scrypt" << kdf << options(R"({"log2n":16,"r":8,"p":1})") << UseWithCare << "";
+    QTest::newRow("scrypt 2^16 r=8 p=2")
+        << "scrypt" << kdf << options(R"({"log2n":16,"r":8,"p":2})") << Recommended << "";
+    QTest::newRow("scrypt 2^13 r=8 p=10")
+        << "scrypt" << kdf << options(R"({"log2n":13,"r":8,"p":10})") << Recommended << "";
+    QTest::newRow("scrypt 2^13 r=8 p=9")
+        << "scrypt" << kdf << options(R"({"log2n":13,"r":8,"p":9})") << UseWithCare << "";
+    QTest::newRow("scrypt 2^16 r=16 p=1")
+        << "scrypt" << kdf << options(R"({"log2n":16,"r":16,"p":1})") << Recommended << "";
+    // OWASP: Argon2id 46 MiB/1, 19 MiB/2, 12 MiB/3, 9 MiB/4, 7 MiB/5 passes.
+    QTest::newRow("Argon2id 8 KiB 1 pass")
+        << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":8,"iter":1})") << UseWithCare
+        << "19 MiB";
+    QTest::newRow("Argon2id 19 MiB 2 passes")
+        << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":19456,"iter":2})") << Recommended
+        << "";
+    QTest::newRow("Argon2id just below 19 MiB")
+        << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":19455,"iter":2})") << UseWithCare
+        << "";
+    QTest::newRow("Argon2id 46 MiB 1 pass")
+        << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":47104,"iter":1})") << Recommended
+        << "";
+    QTest::newRow("Argon2id 7 MiB 5 passes")
+        << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":7168,"iter":5})") << Recommended
+        << "";
+    QTest::newRow("Argon2id 7 MiB 4 passes")
+        << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":7168,"iter":4})") << UseWithCare
+        << "";
+    QTest::newRow("Argon2i plenty") << "Argon2" << kdf
+                                    << options(R"({"variant":"ARGON2I","memory":65536,"iter":3})")
+                                    << UseWithCare << "Prefer Argon2id";
+
+    // Equal strength, equal rating: CTS is CBC, SHA3-224 and KECCAK-224 are SHA2-224.
+    QTest::newRow("AES-128-CBC-CTS") << "AES Encrypt" << "Symmetric Ciphers/AES"
+                                     << options(R"({"cipher":"AES-128-CBC-CTS"})") << UseWithCare
+                                     << "No integrity protection";
+    QTest::newRow("CAMELLIA-256-CBC-CTS")
+        << "Camellia Encrypt" << "Symmetric Ciphers/Camellia"
+        << options(R"({"cipher":"CAMELLIA-256-CBC-CTS"})") << UseWithCare << "No integrity protection";
+    QTest::newRow("SHA3-224") << "SHA3-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << UseWithCare
+                              << "112 / 96 bits";
+    QTest::newRow("KECCAK-224") << "KECCAK-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << UseWithCare
+                                << "112 / 96 bits";
+    QTest::newRow("KECCAK-KMAC-256") << "KECCAK-KMAC-256" << "Hash/SHA-3 & Keccak" << QJsonObject()
+                                     << UseWithCare << "building block of KMAC";
+}
+
+void TestDocFacts::ratings()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, category);
+    QFETCH(QJsonObject, options);
+    QFETCH(int, rating);
+    QFETCH(QString, note);
+    const ElementDoc doc = elementDoc(name, category, options);
+    QCOMPARE(int(doc.rating), rating);
+    if (rating == None) {
+        QVERIFY(doc.ratingNote.isEmpty());
+        QVERIFY2(doc.details.join(QLatin1Char(' ')).contains(note), qPrintable(doc.details.join('|')));
+    } else {
+        QVERIFY2(doc.ratingNote.contains(note), qPrintable(doc.ratingNote));
+    }
+}
+
+void TestDocFacts::elementTexts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    const QString sha2 = QStringLiteral("Hash/SHA-1 & SHA-2");
+    const QString sha3 = QStringLiteral("Hash/SHA-3 & Keccak");
+    const QString des = QStringLiteral("Symmetric Ciphers/DES & 3DES");
+    using L = QStringList;
+    // NIST SP 800-208 §5.1: SHA-256 cut to 192 bits, same initial values.
+    QTest::newRow("SHA2-256/192") << "SHA2-256/192" << sha2 << QJsonObject()
+                                  << L {"cut to the first 24 bytes", "prefix of the SHA2-256 digest",
+                                        "NIST SP 800-208"}
+                                  << L {"different initial values", "not just a prefix"};
+    // FIPS 180-4 §5.3.6.
+    QTest::newRow("SHA2-512/224") << "SHA2-512/224" << sha2 << QJsonObject() << L {"different initial values"}
+                                  << L {"NIST SP 800-208"};
+    // NIST SP 800-185 §3.3, §4.3.
+    QTest::newRow("KECCAK-KMAC-128") << "KECCAK-KMAC-128" << sha3 << QJsonObject()
+                                     << L {"cSHAKE padding", "building block of KMAC", "NIST SP 800-185",
+                                           "output of any length"}
+                                     << L {"used by Ethereum", "Keccak submission", "fixed size digest"};
+    // FIPS 202 §6.2: an XOF has no fixed output size.
+    QTest::newRow("SHAKE-128") << "SHAKE-128" << sha3 << QJsonObject() << L {"output of any length"}
+                               << L {"fixed size digest"};
+    QTest::newRow("SHA2-256") << "SHA2-256" << sha2 << QJsonObject() << L {"fixed size digest"}
+                              << L {"extendable-output"};
+    // RFC 3217: the CMS Triple-DES key wrap.
+    QTest::newRow("DES3-WRAP") << "DES & 3DES Encrypt" << des << options(R"({"cipher":"DES3-WRAP"})")
+                               << L {"CMS Triple-DES key wrap", "RFC 3217", "random IV"}
+                               << L {"AES Key Wrap", "RFC 3394", "RFC 5649", "NIST SP 800-38F"};
+    QTest::newRow("AES-128-WRAP") << "AES Encrypt" << "Symmetric Ciphers/AES"
+                                  << options(R"({"cipher":"AES-128-WRAP"})")
+                                  << L {"AES Key Wrap", "RFC 3394", "NIST SP 800-38F"} << L {"RFC 3217"};
+    // NIST SP 800-67 Rev. 2 §3.3 (2^20 blocks), withdrawn 1 January 2024.
+    QTest::newRow("DES-EDE3-CBC") << "DES & 3DES Encrypt" << des << options(R"({"cipher":"DES-EDE3-CBC"})")
+                                  << L {"2^20 blocks", "1 January 2024", "NIST SP 800-67 Rev. 2"}
+                                  << L {"withdrawn 2023"};
+    // RFC 5869 §2.3: T(i) chains T(i-1), then info, then the counter byte.
+    QTest::newRow("HKDF expand") << "HKDF" << "KDF" << options(R"({"digest":"SHA2-256"})")
+                                 << L {"T(i) = HMAC(PRK, T(i\u22121) \u2016 info \u2016 i)", "T(0) empty"}
+                                 << L {"info \u2016 counter"};
+    QTest::newRow("HKDF expand only") << "HKDF" << "KDF" << options(R"({"mode":"EXPAND_ONLY"})")
+                                      << L {"pseudorandom key", "salt input is not used"} << L {};
+    QTest::newRow("HKDF extract only")
+        << "HKDF" << "KDF" << options(R"({"mode":"EXTRACT_ONLY"})") << L {"info input is not used"} << L {};
+    // RFC 8032 §5.2: edwards448 has a = 1.
+    QTest::newRow("EdDSA") << "EdDSA Key Pair" << eddsa << QJsonObject()
+                           << L {"untwisted edwards448", "twisted edwards25519"}
+                           << L {"on twisted Edwards curves"};
+    // Key transport is NIST SP 800-56B; FIPS 186-5 is the signature standard.
+    QTest::newRow("RSA Encrypt") << "RSA Encrypt" << rsa << options(R"({"padding":"OAEP"})")
+                                 << L {"NIST SP 800-56B Rev. 2", "RFC 8017"} << L {"FIPS 186-5"};
+    QTest::newRow("RSA Decrypt") << "RSA Decrypt" << rsa << options(R"({"padding":"OAEP"})")
+                                 << L {"NIST SP 800-56B Rev. 2"} << L {"FIPS 186-5"};
+    QTest::newRow("RSA Sign") << "RSA Sign" << rsa << options(R"({"digest":"SHA2-256"})") << L {"FIPS 186-5"}
+                              << L {"SP 800-56B"};
+    // ISO/IEC 14888-3 is about signatures; SM2 encryption is GB/T 32918.4.
+    QTest::newRow("SM2 Encrypt") << "SM2 Encrypt" << sm2 << QJsonObject() << L {"GB/T 32918"}
+                                 << L {"ISO/IEC 14888-3"};
+    QTest::newRow("SM2 Sign") << "SM2 Sign" << sm2 << options(R"({"digest":"SM3"})")
+                              << L {"GB/T 32918", "ISO/IEC 14888-3"} << L {};
+    // RFC 7748 defines X25519 and X448; NIST SP 800-56A's schemes use other groups.
+    QTest::newRow("X25519 agreement") << "X25519/X448 Key Agreement" << "ECC/X25519 & X448" << QJsonObject()
+                                      << L {"RFC 7748"} << L {"NIST SP 800-56A"};
+    QTest::newRow("ECDH") << "ECDH" << ecdsa << QJsonObject() << L {"NIST SP 800-56A"} << L {};
+    // Its halves and the TLS 1.0 handshake that defines it.
+    QTest::newRow("MD5-SHA1") << "MD5-SHA1" << "Hash/Legacy" << QJsonObject()
+                              << L {"RFC 1321", "FIPS 180-4", "RFC 2246 (TLS 1.0)"} << L {};
+}
+
+void TestDocFacts::elementTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, category);
+    QFETCH(QJsonObject, options);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    const QString text = everything(elementDoc(name, category, options));
+    for (const QString &phrase : present)
+        QVERIFY2(text.contains(phrase), qPrintable(phrase + QStringLiteral(" missing from: ") + text));
+    for (const QString &phrase : absent)
+        QVERIFY2(!text.contains(phrase), qPrintable(phrase + QStringLiteral(" found in: ") + text));
+}
+
+void TestDocFacts::portTexts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<QList<int>>("sizes"); // bytes, minBytes, maxBytes
+    QTest::addColumn<bool>("unused");
+    QTest::addColumn<bool>("required");
+    using L = QStringList;
+    using S = QList<int>;
+    const QString aes = QStringLiteral("Symmetric Ciphers/AES");
+    // Unconnected, key wrap uses the standard initial values (RFC 3394 §2.2.3.1, RFC 5649 §3).
+    QTest::newRow("AES-128-WRAP IV") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-WRAP"})")
+                                     << "IV" << L {"A6A6A6A6A6A6A6A6", "Left unconnected"}
+                                     << L {"Leave unconnected to use the standard default"} << S {8, 0, 0}
+                                     << false << false;
+    QTest::newRow("AES-256-WRAP-PAD IV")
+        << "AES Decrypt" << aes << options(R"({"cipher":"AES-256-WRAP-PAD"})") << "IV"
+        << L {"A65959A6", "data length"} << L {} << S {4, 0, 0} << false << false;
+    QTest::newRow("DES3-WRAP IV") << "DES & 3DES Encrypt" << "Symmetric Ciphers/DES & 3DES"
+                                  << options(R"({"cipher":"DES3-WRAP"})") << "IV" << L {"Not used"} << L {}
+                                  << S {0, 0, 0} << true << false;
+    QTest::newRow("DES3-WRAP plaintext")
+        << "DES & 3DES Encrypt" << "Symmetric Ciphers/DES & 3DES" << options(R"({"cipher":"DES3-WRAP"})")
+        << "Plaintext" << L {"Triple-DES key", "multiple of 8 bytes"} << L {"at least 16"} << S {0, 0, 0}
+        << false << false;
+    // NIST SP 800-38A §6.5: the counters go through the block cipher, whichever it is.
+    QTest::newRow("SM4 CTR IV") << "SM4 Encrypt" << "Symmetric Ciphers/SM4"
+                                << options(R"({"cipher":"SM4-CTR"})") << "IV"
+                                << L {"E_K(IV), E_K(IV+1)", "SM4-CTR"} << L {"AES(IV)"} << S {16, 0, 0}
+                                << false << true;
+    // RFC 8452 §4: a 96-bit nonce, nothing else.
+    QTest::newRow("GCM-SIV IV") << "AES Encrypt" << aes << options(R"({"cipher":"AES-256-GCM-SIV"})") << "IV"
+                                << L {"exactly 12 bytes"} << L {"recommended"} << S {12, 0, 0} << false
+                                << true;
+    // GB/T 32918.4: SM2 encrypts messages of any length.
+    QTest::newRow("SM2 plaintext") << "SM2 Encrypt" << sm2 << QJsonObject() << "Plaintext" << L {"any length"}
+                                   << L {"190 bytes", "RSA", "key size"} << S {0, 0, 0} << false << false;
+    QTest::newRow("RSA plaintext") << "RSA Encrypt" << rsa << QJsonObject() << "Plaintext" << L {"190 bytes"}
+                                   << L {} << S {0, 0, 0} << false << false;
+    // RFC 8032, FIPS 204, FIPS 205: the schemes hash the message themselves.
+    QTest::newRow("EdDSA message") << "EdDSA Sign" << eddsa << QJsonObject() << "Message"
+                                   << L {"no digest to choose", "SHA-512", "SHAKE256"}
+                                   << L {"selected digest"} << S {0, 0, 0} << false << false;
+    QTest::newRow("ML-DSA message") << "ML-DSA Sign" << "Post-Quantum/ML-DSA (Dilithium)" << QJsonObject()
+                                    << "Message" << L {"no digest to choose"} << L {"selected digest"}
+                                    << S {0, 0, 0} << false << false;
+    QTest::newRow("SLH-DSA message") << "SLH-DSA Sign" << "Post-Quantum/SLH-DSA (SPHINCS+)" << QJsonObject()
+                                     << "Message" << L {"no digest to choose"} << L {"selected digest"}
+                                     << S {0, 0, 0} << false << false;
+    QTest::newRow("RSA message") << "RSA Sign" << rsa << options(R"({"digest":"SHA2-384"})") << "Message"
+                                 << L {"selected digest (SHA2-384)"} << L {} << S {0, 0, 0} << false << false;
+    QTest::newRow("SM2 message") << "SM2 Sign" << sm2 << options(R"({"digest":"SM3"})") << "Message"
+                                 << L {"selected digest (SM3)", "Z_A"} << L {} << S {0, 0, 0} << false
+                                 << false;
+    // RFC 7693 §2.1: keys up to 64 bytes (BLAKE2b) and 32 (BLAKE2s), personalization 16 and 8.
+    QTest::newRow("BLAKE2s key") << "BLAKE2SMAC" << mac << QJsonObject() << "Key" << L {"1 to 32 bytes"}
+                                 << L {"32 or more"} << S {0, 1, 32} << false << false;
+    QTest::newRow("BLAKE2b key") << "BLAKE2BMAC" << mac << QJsonObject() << "Key" << L {"1 to 64 bytes"}
+                                 << L {"32 or more"} << S {0, 1, 64} << false << false;
+    QTest::newRow("BLAKE2b customization")
+        << "BLAKE2BMAC" << mac << QJsonObject() << "Customization" << L {"personalization", "16 bytes"}
+        << L {"KMAC"} << S {0, 0, 16} << false << false;
+    QTest::newRow("BLAKE2s customization") << "BLAKE2SMAC" << mac << QJsonObject() << "Customization"
+                                           << L {"8 bytes"} << L {"KMAC"} << S {0, 0, 8} << false << false;
+    QTest::newRow("KMAC customization") << "KMAC-128" << mac << QJsonObject() << "Customization" << L {"KMAC"}
+                                        << L {} << S {0, 0, 0} << false << false;
+    QTest::newRow("SipHash key") << "SIPHASH" << mac << QJsonObject() << "Key" << L {"16-byte key"}
+                                 << L {"when the program starts"} << S {16, 0, 0} << false << false;
+    // RFC 5869 §2.2/§2.3: extract alone reads the salt, expand alone the info; expand takes a PRK.
+    QTest::newRow("HKDF expand-only salt") << "HKDF" << kdf << options(R"({"mode":"EXPAND_ONLY"})") << "Salt"
+                                           << L {"Not used"} << L {} << S {0, 0, 0} << true << false;
+    QTest::newRow("HKDF expand-only info")
+        << "HKDF" << kdf << options(R"({"mode":"EXPAND_ONLY"})") << "Info" << L {"context label"}
+        << L {"Not used"} << S {0, 0, 0} << false << false;
+    QTest::newRow("HKDF extract-only info")
+        << "HKDF" << kdf << options(R"({"mode":"EXTRACT_ONLY"})") << "Info" << L {"Not used"} << L {}
+        << S {0, 0, 0} << true << false;
+    QTest::newRow("HKDF extract-only salt")
+        << "HKDF" << kdf << options(R"({"mode":"EXTRACT_ONLY"})") << "Salt" << L {"extract step"}
+        << L {"Not used"} << S {0, 0, 0} << false << false;
+    QTest::newRow("HKDF expand-only key")
+        << "HKDF" << kdf << options(R"({"mode":"EXPAND_ONLY","digest":"SHA2-256"})") << "Input key"
+        << L {"pseudorandom key", "32 bytes for SHA2-256"} << L {"High-entropy input keying material"}
+        << S {0, 32, 0} << false << false;
+    QTest::newRow("HKDF expand-only key SHA2-512")
+        << "HKDF" << kdf << options(R"({"mode":"EXPAND_ONLY","digest":"SHA2-512"})") << "Input key"
+        << L {"64 bytes for SHA2-512"} << L {} << S {0, 64, 0} << false << false;
+    QTest::newRow("HKDF key") << "HKDF" << kdf << options(R"({"mode":"EXTRACT_AND_EXPAND"})") << "Input key"
+                              << L {"High-entropy input keying material"} << L {"pseudorandom key"}
+                              << S {0, 0, 0} << false << false;
+}
+
+void TestDocFacts::portTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, category);
+    QFETCH(QJsonObject, options);
+    QFETCH(QString, port);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    QFETCH(QList<int>, sizes);
+    QFETCH(bool, unused);
+    QFETCH(bool, required);
+    const PortDoc doc = inputPortDoc(name, category, options, port);
+    for (const QString &phrase : present)
+        QVERIFY2(doc.text.contains(phrase),
+                 qPrintable(phrase + QStringLiteral(" missing from: ") + doc.text));
+    for (const QString &phrase : absent)
+        QVERIFY2(!doc.text.contains(phrase), qPrintable(phrase + QStringLiteral(" found in: ") + doc.text));
+    QCOMPARE(doc.bytes, sizes.at(0));
+    QCOMPARE(doc.minBytes, sizes.at(1));
+    QCOMPARE(doc.maxBytes, sizes.at(2));
+    QCOMPARE(doc.unused, unused);
+    QCOMPARE(doc.required, required);
+    if (unused)
+        QVERIFY(doc.text.startsWith(QStringLiteral("Not used:")));
+}
+
+TEMBRIX_TEST(TestDocFacts)
+
+#include "tst_docfacts.moc"
