@@ -16,6 +16,7 @@
 #include "graph/SceneWatcher.h"
 #include "graph/UndoHistory.h"
 #include "info/InfoPanel.h"
+#include "theme/Constants.h"
 #include "theme/PanelTheme.h"
 
 #include <QButtonGroup>
@@ -157,18 +158,7 @@ MainWindow::MainWindow(std::shared_ptr<graph::ModelRegistry> registry, QWidget *
 
     addZoomEntries();
 
-    setStyleSheet(QStringLiteral(
-        "QMainWindow::separator { background: #1f1f1f; width: 2px; }"
-        "QStatusBar { background: #262626; border-top: 1px solid #1f1f1f; color: #9a9a9a; }"
-        "QStatusBar::item { border: none; }"
-        "#zoomControl QToolButton { background: transparent; color: #cfcfcf; border: none; border-radius: "
-        "4px; "
-        "min-width: 22px; min-height: 20px; font-size: 15px; }"
-        "#zoomControl QToolButton:hover { background: #3a3a3a; }"
-        "#zoomControl QToolButton:pressed { background: #2f2f2f; }"
-        "#zoomLevel { background: #1e1e1e; color: #e0e0e0; border: 1px solid #3d3d3d; border-radius: 4px; "
-        "min-width: 46px; padding: 1px 6px; font-size: 11px; }"
-        "#zoomLevel:hover { border-color: #2680eb; }"));
+    setStyleSheet(mainWindowStyleSheet);
 
     finishProjectMenu();
 

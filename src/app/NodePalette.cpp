@@ -30,7 +30,7 @@ QIcon magnifierIcon()
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(140, 140, 140), 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(panelLook::paletteIcon, 2.5, Qt::SolidLine, Qt::RoundCap));
     painter.drawEllipse(QRectF(7, 7, 13, 13));
     painter.drawLine(QPointF(18.5, 18.5), QPointF(25, 25));
     painter.end();
@@ -129,13 +129,13 @@ void PaletteTree::startDrag(Qt::DropActions)
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(color, 1.5));
-        painter.setBrush(QColor(42, 42, 42, 235));
+        painter.setBrush(panelLook::dragPixmapFill);
         painter.drawRoundedRect(QRectF(1, 1, size.width() - 2, size.height() - 2), 6, 6);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawEllipse(QPointF(13, size.height() / 2), 3.5, 3.5);
         painter.setFont(font);
-        painter.setPen(QColor(224, 224, 224));
+        painter.setPen(panelLook::paletteText);
         painter.drawText(QRectF(24, 0, size.width() - 24, size.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          text);
     }

@@ -1,6 +1,7 @@
 #include "PaletteDelegate.h"
 
 #include "NodePalette.h"
+#include "theme/PanelTheme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -52,8 +53,8 @@ void PaletteDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool selected = option.state & QStyle::State_Selected;
     const bool expanded = option.state & QStyle::State_Open;
-    const QColor muted(140, 140, 140);
-    const QColor light(224, 224, 224);
+    const QColor &muted = panelLook::paletteIcon;
+    const QColor &light = panelLook::paletteText;
 
     auto drawCount = [&] {
         painter->setFont(paletteFont(10, 400));
@@ -62,8 +63,8 @@ void PaletteDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     };
 
     if (kind == 0) {
-        painter->fillRect(r, hovered ? QColor(48, 48, 48) : QColor(42, 42, 42));
-        painter->fillRect(QRectF(r.left(), r.top() + r.height(), r.width(), 1), QColor(31, 31, 31));
+        painter->fillRect(r, hovered ? panelLook::paletteCategoryHovered : panelLook::paletteCategory);
+        painter->fillRect(QRectF(r.left(), r.top() + r.height(), r.width(), 1), panelLook::separator);
 
         const QRectF badgeRect(r.left() + 10, cy - 10, 22, 20);
         painter->setPen(Qt::NoPen);
@@ -81,17 +82,17 @@ void PaletteDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         drawExpandArrow(painter, QPointF(r.right() - 15, cy), expanded, muted);
     } else if (kind == 1) {
         if (hovered)
-            painter->fillRect(r, QColor(56, 56, 56));
+            painter->fillRect(r, panelLook::paletteSubcategoryHovered);
         drawExpandArrow(painter, QPointF(r.left() + 22, cy), expanded, muted);
         painter->setFont(paletteFont(11, 600));
-        painter->setPen(QColor(196, 196, 196));
+        painter->setPen(panelLook::paletteSubcategoryText);
         painter->drawText(r.adjusted(34, 0, -30, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
         drawCount();
     } else {
         const qreal d = index.parent().parent().isValid() ? 48 : 34;
         if (selected || hovered) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(selected ? QColor(38, 128, 235, 150) : QColor(62, 62, 62));
+            painter->setBrush(selected ? panelLook::paletteEntrySelected : panelLook::paletteEntryHovered);
             painter->drawRoundedRect(r.adjusted(6, 1, -6, -1), 4, 4);
         }
         painter->setPen(Qt::NoPen);
@@ -100,7 +101,7 @@ void PaletteDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 
         const QFont font = paletteFont(12, 400);
         painter->setFont(font);
-        painter->setPen(selected ? QColor(Qt::white) : light);
+        painter->setPen(selected ? panelLook::paletteSelectedText : light);
         const QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, int(r.width() - d - 12));
         painter->drawText(r.adjusted(d, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter, elided);
     }

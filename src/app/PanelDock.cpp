@@ -1,5 +1,6 @@
 #include "PanelDock.h"
 
+#include "theme/Constants.h"
 #include "theme/PanelTheme.h"
 
 #include <QButtonGroup>
@@ -61,17 +62,17 @@ void CollapsedStrip::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool hovered = underMouse();
-    painter.fillRect(rect(), hovered ? QColor(0x30, 0x30, 0x30) : QColor(0x26, 0x26, 0x26));
-    painter.fillRect(QRect(onRight ? 0 : width() - 1, 0, 1, height()), QColor(0x1f, 0x1f, 0x1f));
+    painter.fillRect(rect(), hovered ? panelLook::stripHovered : panelLook::strip);
+    painter.fillRect(QRect(onRight ? 0 : width() - 1, 0, 1, height()), panelLook::separator);
     drawDoubleChevron(&painter, QPointF(width() / 2, 18), onRight,
-                      hovered ? QColor(0xd6, 0xd6, 0xd6) : QColor(0x9a, 0x9a, 0x9a));
+                      hovered ? panelLook::text : panelLook::mutedText);
 
     QFont font;
     font.setPixelSize(11);
     font.setWeight(QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     painter.setFont(font);
-    painter.setPen(hovered ? QColor(Qt::white) : QColor(0xd6, 0xd6, 0xd6));
+    painter.setPen(hovered ? panelLook::hoveredText : panelLook::text);
     painter.translate(width() / 2 + 4, 40);
     painter.rotate(90);
     painter.drawText(QPointF(0, 0), text.toUpper());
@@ -95,9 +96,7 @@ PanelDock::PanelDock(const QString &title, QWidget *content, QMainWindow *mainWi
     collapseButton->setCursor(Qt::PointingHandCursor);
     collapseButton->setToolTip(QStringLiteral("Collapse panel"));
     collapseButton->setIconSize(QSize(20, 20));
-    collapseButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 4px; padding: 2px; }"
-                       "QToolButton:hover { background: #3a3a3a; }"));
+    collapseButton->setStyleSheet(collapseButtonStyleSheet);
     titleBar->layout()->addWidget(collapseButton);
     titleBar->layout()->setAlignment(collapseButton, Qt::AlignVCenter);
     connect(collapseButton, &QToolButton::clicked, this, [this] { setCollapsed(true); });
@@ -212,7 +211,7 @@ void PanelDock::updateCollapseButton()
     {
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        drawDoubleChevron(&painter, QPointF(10, 10), left, QColor(0x9a, 0x9a, 0x9a));
+        drawDoubleChevron(&painter, QPointF(10, 10), left, panelLook::mutedText);
     }
     collapseButton->setIcon(QIcon(pixmap));
     strip->onRight = !left;

@@ -1,4 +1,5 @@
 #include "CodeHighlighter.h"
+#include "theme/CodeTheme.h"
 
 #include <QBrush>
 #include <QStringList>
@@ -18,13 +19,13 @@ CodeHighlighter::CodeHighlighter(QTextDocument *document)
 void CodeHighlighter::setLanguage(CodeLanguage language)
 {
     rules.clear();
-    const QTextCharFormat keyword = makeFormat(QColor(0x56, 0x9c, 0xd6), false);
-    const QTextCharFormat type = makeFormat(QColor(0x4e, 0xc9, 0xb0), false);
-    const QTextCharFormat function = makeFormat(QColor(0xdc, 0xdc, 0xaa), false);
-    const QTextCharFormat number = makeFormat(QColor(0xb5, 0xce, 0xa8), false);
-    const QTextCharFormat string = makeFormat(QColor(0xce, 0x91, 0x78), false);
-    const QTextCharFormat comment = makeFormat(QColor(0x6a, 0x99, 0x55), true);
-    const QTextCharFormat preprocessor = makeFormat(QColor(0xc5, 0x86, 0xc0), false);
+    const QTextCharFormat keyword = makeFormat(codeLook::keyword, false);
+    const QTextCharFormat type = makeFormat(codeLook::type, false);
+    const QTextCharFormat function = makeFormat(codeLook::function, false);
+    const QTextCharFormat number = makeFormat(codeLook::number, false);
+    const QTextCharFormat string = makeFormat(codeLook::string, false);
+    const QTextCharFormat comment = makeFormat(codeLook::comment, true);
+    const QTextCharFormat preprocessor = makeFormat(codeLook::preprocessor, false);
 
     const QStringList keywords = language == Cpp
         ? QStringList {QStringLiteral("auto"),    QStringLiteral("bool"),     QStringLiteral("break"),

@@ -1,8 +1,8 @@
 #include "Diagram.h"
 #include "DiagramFonts.h"
-#include "DiagramStyle.h"
 #include "Polyline.h"
 #include "theme/Constants.h"
+#include "theme/DiagramTheme.h"
 
 #include <QFontMetricsF>
 #include <QHash>

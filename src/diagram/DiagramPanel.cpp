@@ -7,6 +7,7 @@
 
 #include "graph/GraphScene.h"
 #include "graph/SceneWatcher.h"
+#include "theme/DiagramTheme.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -83,16 +84,13 @@ DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
 {
     setObjectName(QStringLiteral("DiagramPanel"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(panelStyleSheet()
-                  + QStringLiteral(
-                      "\n#DiagramPanel { background: #323232; }\n#diagramScroll, #diagramScroll > QWidget > "
-                      "QWidget { background: white; border: none; }\n"));
+    setStyleSheet(panelStyleSheet() + diagramPanelStyleSheet);
 
     auto *toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(8, 8, 8, 8);
     toolbar->setSpacing(6);
     auto *title = new QLabel(QStringLiteral("Textbook notation"));
-    title->setStyleSheet(QStringLiteral("color: #9a9a9a; font-size: 11px;"));
+    title->setStyleSheet(diagramTitleStyleSheet);
     toolbar->addWidget(title);
     toolbar->addStretch();
     resetButton = makePanelButton(QStringLiteral("Reset layout"),

@@ -5,6 +5,7 @@
 #include "ProjectFile.h"
 #include "WireItem.h"
 
+#include "theme/CanvasTheme.h"
 #include "theme/Constants.h"
 
 #include <QAction>
@@ -64,7 +65,7 @@ GraphView::GraphView(GraphScene *scene, QWidget *parent)
     , m_scene(scene)
 {
     setRenderHint(QPainter::Antialiasing);
-    setBackgroundBrush(QColor(53, 53, 53));
+    setBackgroundBrush(canvasLook::background);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTransformationAnchor(QGraphicsView::AnchorViewCenter);
@@ -510,8 +511,8 @@ void GraphView::showEvent(QShowEvent *event)
 
 void GraphView::drawBackground(QPainter *painter, const QRectF &rect)
 {
-    painter->fillRect(rect, QColor(53, 53, 53));
-    painter->setPen(QPen(QColor(60, 60, 60), 0));
+    painter->fillRect(rect, canvasLook::background);
+    painter->setPen(QPen(canvasLook::grid, 0));
     QVector<QLineF> lines;
     for (double x = std::floor(rect.left() / gridStep) * gridStep; x < rect.right(); x += gridStep)
         lines.append(QLineF(x, rect.top(), x, rect.bottom()));

@@ -229,13 +229,13 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     const QRectF body(0, 0, width, height);
     QPainterPath outline;
     outline.addRoundedRect(body, 4, 4);
-    const QColor accent = m_model->color().isValid() ? m_model->color() : QColor(128, 128, 128);
+    const QColor accent = m_model->color().isValid() ? m_model->color() : elementLook::accentFallback;
 
     QLinearGradient gradient(body.topLeft(), body.bottomLeft());
     gradient.setColorAt(0, accent);
-    gradient.setColorAt(height > 0 ? std::min(7 / height, 0.08) : 0.08, QColor(80, 80, 80));
-    gradient.setColorAt(0.97, QColor(64, 64, 64));
-    gradient.setColorAt(1, QColor(58, 58, 58));
+    gradient.setColorAt(height > 0 ? std::min(7 / height, 0.08) : 0.08, elementLook::bodyTop);
+    gradient.setColorAt(0.97, elementLook::bodyLower);
+    gradient.setColorAt(1, elementLook::bodyBottom);
     painter->setPen(Qt::NoPen);
     painter->setBrush(gradient);
     painter->drawPath(outline);
@@ -244,7 +244,7 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     if (status != NodeModel::Ok) {
         const bool error = status == NodeModel::Error;
         if (m_collapsed) {
-            painter->setBrush(error ? QColor(255, 80, 80) : QColor(224, 192, 48));
+            painter->setBrush(error ? elementLook::errorDot : elementLook::missingInputDot);
             painter->drawEllipse(QPointF(14, 15), 4, 4);
         } else {
             const QRectF strip(0, height - m_stripHeight, width, m_stripHeight);
@@ -260,7 +260,7 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     }
 
     const bool selected = isSelected();
-    QPen border(selected ? QColor(255, 165, 0) : QColor(255, 255, 255, 170),
+    QPen border(selected ? elementLook::selectedBorder : elementLook::border,
                 selected        ? 2
                     : m_hovered ? 1.5
                                 : 1);
@@ -276,14 +276,14 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
 
     auto iconColour = [&](bool buttonHovered) {
         if (buttonHovered)
-            return QColor(220, 220, 220);
-        return m_hovered || selected ? QColor(210, 210, 210).darker(130) : QColor(138, 138, 138).darker(115);
+            return elementLook::iconHovered;
+        return m_hovered || selected ? elementLook::iconActive : elementLook::iconIdle;
     };
     auto hoverBackground = [&](const QRectF &button, bool hovered) {
         if (!hovered)
             return;
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(255, 255, 255, 40));
+        painter->setBrush(elementLook::iconHoverBackground);
         painter->drawRoundedRect(button, 3, 3);
     };
 
@@ -303,7 +303,8 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     const QRectF diagram = diagramButtonRect();
     hoverBackground(diagram, m_diagramButtonHovered);
     c = diagram.center();
-    const QColor eyeColour = m_hiddenInDiagram ? QColor(255, 165, 0) : iconColour(m_diagramButtonHovered);
+    const QColor eyeColour
+        = m_hiddenInDiagram ? elementLook::hiddenInDiagramIcon : iconColour(m_diagramButtonHovered);
     QPainterPath eye(QPointF(c.x() - 6, c.y()));
     eye.quadTo(QPointF(c.x(), c.y() - 7.2), QPointF(c.x() + 6, c.y()));
     eye.quadTo(QPointF(c.x(), c.y() + 7.2), QPointF(c.x() - 6, c.y()));
@@ -326,9 +327,11 @@ void NodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
             const QPointF centre = portPosition(type, i);
             const bool connected = owner && owner->isPortConnected(this, type, i);
             const bool highlighted = m_highlightedPort == PortRef {type, i};
-            const QColor bright(51, 204, 255);
-            painter->setPen(QPen(highlighted ? bright : QColor(168, 168, 168), 1.2));
-            painter->setBrush(highlighted ? bright : connected ? QColor(122, 134, 245) : QColor(92, 92, 92));
+            const QColor &bright = elementLook::portHighlighted;
+            painter->setPen(QPen(highlighted ? bright : elementLook::portRim, 1.2));
+            painter->setBrush(highlighted     ? bright
+                                  : connected ? elementLook::portConnected
+                                              : elementLook::portFree);
             const double radius = highlighted ? 7 : 5;
             painter->drawEllipse(centre, radius, radius);
             const QString label = m_model->portLabel(type, i);

@@ -2,6 +2,7 @@
 
 #include "GraphScene.h"
 #include "WireItem.h"
+#include "theme/CanvasTheme.h"
 
 #include <QGraphicsPathItem>
 #include <QPen>
@@ -78,7 +79,7 @@ void WireDrag::start(NodeItem *node, const PortRef &port, const QPointF &scenePo
     m_pressed = node;
     m_dragging = true;
     m_path = new DragPathItem(this);
-    m_path->setPen(QPen(QColor(200, 200, 200), 2, Qt::DashLine, Qt::RoundCap, Qt::BevelJoin));
+    m_path->setPen(QPen(canvasLook::draggedWire, 2, Qt::DashLine, Qt::RoundCap, Qt::BevelJoin));
     m_path->setBrush(Qt::NoBrush);
     m_path->setZValue(1e9);
     m_scene.addItem(m_path);

@@ -2,6 +2,7 @@
 
 #include "GraphScene.h"
 #include "NodeItem.h"
+#include "theme/CanvasTheme.h"
 
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -67,10 +68,10 @@ void WireItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setBrush(Qt::NoBrush);
     if (isSelected()) {
-        painter->setPen(QPen(QColor(0, 191, 255, 90), 9, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
+        painter->setPen(QPen(canvasLook::activeWireHalo, 9, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
         painter->drawPath(m_path);
     }
-    const QColor colour = m_hovered || isSelected() ? QColor(0, 191, 255) : QColor(122, 134, 245);
+    const QColor colour = m_hovered || isSelected() ? canvasLook::activeWire : canvasLook::wire;
     painter->setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
     painter->drawPath(m_path);
 }

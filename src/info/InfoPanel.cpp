@@ -66,10 +66,7 @@ InfoPanel::InfoPanel(graph::GraphScene *graphScene, QWidget *parent)
 {
     setObjectName(QStringLiteral("InfoPanel"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(
-        panelStyleSheet()
-        + QStringLiteral("\n#InfoPanel { background: #323232; }\n#infoBrowser { background: #323232; color: "
-                         "#d8d8d8; border: none; padding: 10px 12px; }\n"));
+    setStyleSheet(panelStyleSheet() + infoPanelStyleSheet);
 
     browser->setObjectName(QStringLiteral("infoBrowser"));
     browser->setOpenExternalLinks(true);
@@ -221,7 +218,7 @@ QString InfoPanel::nodeHtml(graph::NodeItem *node) const
     if (model.status() != graph::NodeModel::Ok) {
         const bool error = model.status() == graph::NodeModel::Error;
         html += QStringLiteral("<p style='color:%1; margin-top:10px;'><b>%2</b> %3</p>")
-                    .arg(error ? infoErrorColor : QStringLiteral("#d29922"),
+                    .arg(error ? infoErrorColor : infoWarningColor,
                          error ? QStringLiteral("Error:") : QStringLiteral("Waiting:"),
                          model.statusMessage().toHtmlEscaped());
     }
@@ -283,7 +280,8 @@ QString InfoPanel::inputCardHtml(graph::NodeItem *node, int index, const PortDoc
             warning = QStringLiteral("This value has %1 bytes, but at least %2 are needed here.")
                           .arg(QString::number(value->size()), QString::number(doc.minBytes));
     } else if (!doc.unused) {
-        valueBlock = needed ? QStringLiteral("<span style='color:#d29922'>not connected \u2014 needed</span>")
+        valueBlock = needed ? QStringLiteral("<span style='color:%1'>not connected \u2014 needed</span>")
+                                  .arg(infoWarningColor)
                             : QStringLiteral("<span class='muted'>not connected</span>");
     }
     return portCardHtml(label, statusWord(doc, optional), doc, withValue ? valueBlock : QString(), warning);

@@ -25,9 +25,9 @@ const RatingStyle *ratingStyle(SecurityRating rating)
     // Glyphs that DejaVu Sans, which the program depends on, draws (U+2705 and U+26D4 are
     // emoji that it lacks; they showed as empty boxes).
     static const RatingStyle recommended {QStringLiteral("\u2714"), QStringLiteral("Recommended"),
-                                          QStringLiteral("#3fb950")};
+                                          infoRecommendedColor};
     static const RatingStyle useWithCare {QStringLiteral("\u26a0"), QStringLiteral("Use with care"),
-                                          QStringLiteral("#d29922")};
+                                          infoWarningColor};
     static const RatingStyle insecure {QStringLiteral("\u2716"), QStringLiteral("Insecure"), infoErrorColor};
     switch (rating) {
     case SecurityRating::Recommended:
@@ -133,10 +133,10 @@ QString InfoPanel::ratingHtml(const ElementDoc &doc)
     if (!style)
         return QString();
     return QStringLiteral(
-               "<table width='100%' cellspacing='0' cellpadding='8' style='background-color:#2a2a2a; "
+               "<table width='100%' cellspacing='0' cellpadding='8' style='background-color:%5; "
                "margin-top:8px;'><tr><td width='4' style='background-color:%1; padding:0;'></td><td "
                "width='6' style='padding:0;'></td><td><b style='color:%1'>%2 %3</b><br>%4</td></tr></table>")
-        .arg(style->color, style->icon, style->label, doc.ratingNote.toHtmlEscaped());
+        .arg(style->color, style->icon, style->label, doc.ratingNote.toHtmlEscaped(), infoRatingBackground);
 }
 
 QString InfoPanel::detailsHtml(const ElementDoc &doc)
@@ -159,19 +159,20 @@ QString InfoPanel::portCardHtml(const QString &label, const QString &status, con
     QString meta = status;
     if (!doc.sizeText.isEmpty() && !doc.unused)
         meta += (meta.isEmpty() ? QString() : QStringLiteral(" \u00b7 ")) + doc.sizeText;
-    QString html = QStringLiteral(
-                       "<table width='100%' cellspacing='0' cellpadding='7' style='background-color:#2b2b2b; "
-                       "margin-bottom:6px;'><tr><td>")
+    QString html
+        = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='7' style='background-color:%1; "
+                         "margin-bottom:6px;'><tr><td>")
+              .arg(infoCardBackground)
         + QStringLiteral("<b class='port'>%1</b>").arg(label.toHtmlEscaped());
     if (!meta.isEmpty())
         html += QStringLiteral(" &nbsp;<span class='muted' style='font-size:11px;'>%1</span>")
                     .arg(meta.toHtmlEscaped());
     if (!doc.text.isEmpty())
         html += QStringLiteral("<br><span style='color:%1;'>%2</span>")
-                    .arg(doc.unused ? infoMutedColor : QStringLiteral("#c8c8c8"), doc.text.toHtmlEscaped());
+                    .arg(doc.unused ? infoMutedColor : infoCardTextColor, doc.text.toHtmlEscaped());
     if (!warning.isEmpty())
-        html += QStringLiteral("<br><span style='color:#d29922;'>\u26a0 %1</span>")
-                    .arg(warning.toHtmlEscaped());
+        html += QStringLiteral("<br><span style='color:%1;'>\u26a0 %2</span>")
+                    .arg(infoWarningColor, warning.toHtmlEscaped());
     if (!valueBlock.isEmpty())
         html += QStringLiteral("<br>") + valueBlock;
     return html + QStringLiteral("</td></tr></table>");

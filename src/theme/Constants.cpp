@@ -54,4 +54,38 @@ const QString paletteStyleSheet
                      "#paletteTree { background: #323232; border: none; outline: 0; }\n"
                      "#paletteTree::item, #paletteTree::branch { background: transparent; border: none; }\n");
 
-const QColor diagramPaperColor = QColor(Qt::white);
+const QString infoWarningColor = QStringLiteral("#d29922");
+const QString infoRecommendedColor = QStringLiteral("#3fb950");
+const QString infoCardTextColor = QStringLiteral("#c8c8c8");
+const QString infoRatingBackground = QStringLiteral("#2a2a2a");
+const QString infoCardBackground = QStringLiteral("#2b2b2b");
+
+const QString mainWindowStyleSheet = QStringLiteral(
+    "QMainWindow::separator { background: #1f1f1f; width: 2px; }"
+    "QStatusBar { background: #262626; border-top: 1px solid #1f1f1f; color: #9a9a9a; }"
+    "QStatusBar::item { border: none; }"
+    "#zoomControl QToolButton { background: transparent; color: #cfcfcf; border: none; border-radius: 4px; "
+    "min-width: 22px; min-height: 20px; font-size: 15px; }"
+    "#zoomControl QToolButton:hover { background: #3a3a3a; }"
+    "#zoomControl QToolButton:pressed { background: #2f2f2f; }"
+    "#zoomLevel { background: #1e1e1e; color: #e0e0e0; border: 1px solid #3d3d3d; border-radius: 4px; "
+    "min-width: 46px; padding: 1px 6px; font-size: 11px; }"
+    "#zoomLevel:hover { border-color: #2680eb; }");
+
+const QString diagramPanelStyleSheet
+    = QStringLiteral("\n#DiagramPanel { background: #323232; }\n#diagramScroll, #diagramScroll > QWidget > "
+                     "QWidget { background: white; border: none; }\n");
+const QString diagramTitleStyleSheet = QStringLiteral("color: #9a9a9a; font-size: 11px;");
+
+const QString infoPanelStyleSheet
+    = QStringLiteral("\n#InfoPanel { background: #323232; }\n#infoBrowser { background: #323232; color: "
+                     "#d8d8d8; border: none; padding: 10px 12px; }\n");
+
+const QString collapseButtonStyleSheet
+    = QStringLiteral("QToolButton { border: none; border-radius: 4px; padding: 2px; }"
+                     "QToolButton:hover { background: #3a3a3a; }");
+
+const QString elementNoteStyleSheet = QStringLiteral(
+    "QLineEdit#elementDescription { background: #2e2e2e; color: #d6d6d6; border: 1px solid #5c5c5c; "
+    "border-radius: 4px; padding: 0 5px; selection-background-color: #4a5bd4; }"
+    "QLineEdit#elementDescription:focus { border-color: #7a86f5; }");

@@ -24,5 +24,19 @@ extern const QString infoErrorColor;
 // CSS of the information panel's rich-text document. Values (class "value") are set in the
 // system's fixed-width font, which only the running application knows: the panel adds it.
 extern const QString infoStyleSheet;
-// Page, box fill and label backing of the diagram.
-extern const QColor diagramPaperColor;
+// The information panel's warnings (not connected, too short, ignored) and "Recommended", and the
+// body text of its port cards: each at 4.5:1 or more on the panel and its cards.
+extern const QString infoWarningColor;
+extern const QString infoRecommendedColor;
+extern const QString infoCardTextColor;
+// Backgrounds of the information panel's rating box and port cards.
+extern const QString infoRatingBackground;
+extern const QString infoCardBackground;
+// Style sheets of the main window's frame and zoom control, the panels' own parts (on top of
+// the shared panel sheet), a dock's collapse button and an element's note field.
+extern const QString mainWindowStyleSheet;
+extern const QString diagramPanelStyleSheet;
+extern const QString diagramTitleStyleSheet;
+extern const QString infoPanelStyleSheet;
+extern const QString collapseButtonStyleSheet;
+extern const QString elementNoteStyleSheet;

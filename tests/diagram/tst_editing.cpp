@@ -3,8 +3,8 @@
 #include "support/TestRegistry.h"
 
 #include "diagram/Diagram.h"
-#include "diagram/DiagramStyle.h"
 #include "theme/Constants.h"
+#include "theme/DiagramTheme.h"
 
 #include <QImage>
 #include <QJsonArray>

@@ -2,6 +2,7 @@
 
 #include "FittingComboBox.h"
 #include "ValueSizeLimit.h"
+#include "theme/Constants.h"
 #include "theme/ElementTheme.h"
 
 #include <QCheckBox>
@@ -173,10 +174,7 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
     note->setToolTip(QStringLiteral("Your note about this element, written under it in the diagram"));
     note->setClearButtonEnabled(true);
     liftLengthLimit(note);
-    note->setStyleSheet(QStringLiteral(
-        "QLineEdit#elementDescription { background: #2e2e2e; color: #d6d6d6; border: 1px solid #5c5c5c; "
-        "border-radius: 4px; padding: 0 5px; selection-background-color: #4a5bd4; }"
-        "QLineEdit#elementDescription:focus { border-color: #7a86f5; }"));
+    note->setStyleSheet(elementNoteStyleSheet);
     QPalette palette = note->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::PlaceholderText,
