@@ -6,6 +6,7 @@
 //   3. 20 canvas edits while that palette page is shown.
 // Counts the key pairs generated for the panel's throwaway elements (must be 0).
 //   bench_info [runs]   (default 20)
+#include "BenchSupport.h"
 #include "elements/catalogue/CryptoNodes.h"
 #include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
@@ -55,7 +56,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int runs = std::max(1, argc > 1 ? QByteArray(argv[1]).toInt() : 20);
+    const int runs = std::max(1, argc > 1 ? QByteArray(argv[1]).toInt() : benchSize(20, 1));
     loadProviders();
 
     // The catalogue behind a registry that counts the keys generated for the panel's elements.
@@ -83,7 +84,7 @@ int main(int argc, char *argv[])
     SceneWatcher *watcher = panel.findChild<SceneWatcher *>();
 
     // 1. A selected element with a 1 MB value; each edit changes the page.
-    const QString megabyte(1 << 20, QLatin1Char('x'));
+    const QString megabyte(benchSize(1 << 20, 1 << 10), QLatin1Char('x'));
     graph::NodeItem *big = scene.addNode(QStringLiteral("Text Source"), {});
     setText(big, megabyte);
     scene.clearSelection();
@@ -100,7 +101,7 @@ int main(int argc, char *argv[])
     }
 
     // 1b. The same with 100 MB of text: the refresh must not read the whole text.
-    const QString hundred(100 << 20, QLatin1Char('y'));
+    const QString hundred(benchSize(100 << 20, 16 << 10), QLatin1Char('y'));
     std::vector<double> hugeRefresh;
     for (int i = 0; i < 3; ++i) {
         setText(big, QString(1, QChar(u'a' + i)) + hundred);
