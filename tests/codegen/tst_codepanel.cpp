@@ -70,10 +70,12 @@ struct Page
         panel.show();
     }
 
+    // Digests of one text: the program carries helpers, so its graph starts well down.
     static graph::GraphScene *populated(graph::GraphScene &scene)
     {
+        NodeItem *text = scene.addNode(QStringLiteral("Text Source"), QPointF(-400, 0));
         for (int i = 0; i < 6; ++i)
-            scene.addNode(QStringLiteral("SHA2-256"), QPointF(0, 200.0 * i));
+            scene.connectPorts(text, 0, scene.addNode(QStringLiteral("SHA2-256"), QPointF(0, 200.0 * i)), 0);
         return &scene;
     }
 

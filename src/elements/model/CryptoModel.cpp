@@ -255,6 +255,7 @@ void CryptoModel::evaluate()
 
     for (graph::PortValue &value : outputValues)
         value.reset();
+    limitRefusal = false;
 
     if (spec.summary) {
         const QString summary = spec.summary(*this);
@@ -294,6 +295,9 @@ void CryptoModel::evaluate()
                 outputValues[i] = results.at(i);
             statusCode = Ok;
             statusText.clear();
+        } catch (const LimitExceeded &error) {
+            failWithoutCompute(QString::fromUtf8(error.what()));
+            limitRefusal = true;
         } catch (const std::exception &error) {
             failWithoutCompute(QString::fromUtf8(error.what()));
         } catch (...) {

@@ -91,6 +91,9 @@ public:
     int optionInt(const QString &key) const;
     bool optionChecked(const QString &key) const;
 
+    // True when the last evaluation failed on one of the app's own bounds (LimitExceeded).
+    bool refusedByLimit() const { return limitRefusal; }
+
     // True while the compute hook runs for the first time in this element's life.
     bool isFirstComputation() const { return computations == 0; }
 
@@ -119,6 +122,7 @@ private:
     QMap<QString, QPointer<QWidget>> options;
     bool suspended = false;
     int computations = 0; // runs of the compute hook so far
+    bool limitRefusal = false;
     int statusCode = MissingInput;
     QString statusText;
     // Saved values this build cannot take (an algorithm it lacks): kept and written back,
