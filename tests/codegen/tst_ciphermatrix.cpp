@@ -114,7 +114,7 @@ struct Family
     int runs[2] = {-1, -1};
 };
 
-constexpr qsizetype casesPerProgram = 120;
+constexpr qsizetype casesPerProgram = 250;
 
 QString describe(const CryptoModel &model)
 {
