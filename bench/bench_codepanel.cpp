@@ -1,11 +1,14 @@
 // The Code page after one edit in a 500-element project, offscreen: the refresh the panel runs
 // when its watcher fires (generation, the editor's new text and its highlighting), then the
 // event processing that lays the text out and scrolls. Goal: under 50 ms. While the page is
-// hidden an edit must not regenerate at all.
+// hidden an edit must not regenerate at all. Then a switch of the language in a project of 25
+// ML-DSA-65 private keys, whose literals make lines of 8,000 characters: also under 50 ms.
 //   bench_codepanel [runs]   (default 21)
 #include "CodegenModel.h"
 #include "codegen/CodePanel.h"
 #include "elements/catalogue/CryptoNodes.h"
+#include "elements/catalogue/PublicKey.h"
+#include "elements/model/KeyCodecs.h"
 #include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
@@ -33,6 +36,62 @@ void edit(graph::GraphScene &scene, int round)
 {
     scene.nodes().first()->model()->restore(QJsonObject {
         {"name", "Text Source"}, {"options", QJsonObject {{"text", QStringLiteral("edit %1").arg(round)}}}});
+}
+
+QPushButton *languageButton(const CodePanel &panel, const QString &text)
+{
+    for (QPushButton *button : panel.findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// Switches the language back and forth: the click (generation, the editor's new text and its
+// highlighting), then the events that lay it out and scroll.
+void benchLanguageSwitch(const std::shared_ptr<graph::ModelRegistry> &registry, int runs)
+{
+    graph::GraphScene scene(registry);
+    for (int i = 0; i < 25; ++i) {
+        const QByteArray key = generateKeyPair({QStringLiteral("ML-DSA-65"), "ML-DSA-65", {}, 0});
+        graph::NodeItem *node = scene.addNode(QStringLiteral("Private Key"), QPointF(0, 300 * i));
+        node->model()->restore(QJsonObject {
+            {"name", "Private Key"},
+            {"options",
+             QJsonObject {{"key", QString::fromLatin1(exportPrivateKey(parseKey(key).get(), true))}}}});
+    }
+    CodePanel panel(&scene);
+    panel.resize(1200, 900);
+    panel.show();
+    QCoreApplication::processEvents();
+    qsizetype longest = 0;
+    for (const QString &line : panel.code().split(QLatin1Char('\n')))
+        longest = std::max(longest, line.size());
+    std::printf("Code page language switch, 25 ML-DSA-65 private keys, longest line %lld characters "
+                "(goal: under 50 ms)\n",
+                qlonglong(longest));
+    for (const char *language : {"Python", "C++"}) {
+        std::vector<double> click;
+        std::vector<double> total;
+        for (int round = 0; round < runs; ++round) {
+            for (const char *other : {language, language == QByteArray("Python") ? "C++" : "Python"}) {
+                QElapsedTimer timer;
+                timer.start();
+                languageButton(panel, QString::fromLatin1(other))->click();
+                const double clicked = elapsedMs(timer);
+                QCoreApplication::processEvents();
+                if (other == language) {
+                    click.push_back(clicked);
+                    total.push_back(elapsedMs(timer));
+                }
+            }
+        }
+        std::sort(click.begin(), click.end());
+        std::sort(total.begin(), total.end());
+        std::printf("  to %-6s click median %.1f ms (worst %.1f), with layout and scroll median %.1f ms "
+                    "(worst %.1f)\n",
+                    language, click[click.size() / 2], click.back(), total[total.size() / 2], total.back());
+    }
 }
 
 } // namespace
@@ -99,5 +158,7 @@ int main(int argc, char **argv)
     }
     std::printf("  hidden: %d generations for %d edits (%.2f ms in all)\n", panel.generations() - before,
                 runs, elapsedMs(timer));
-    return panel.generations() == before ? 0 : 1;
+    const bool hiddenStayed = panel.generations() == before;
+    benchLanguageSwitch(registry, runs);
+    return hiddenStayed ? 0 : 1;
 }

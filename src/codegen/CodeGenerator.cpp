@@ -3,12 +3,17 @@
 #include "CodeHelpers.h"
 #include "ProgramSkeleton.h"
 #include "elements/model/CryptoModel.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
 #include "graph/WireItem.h"
 
 #include <QHash>
 #include <QRegularExpression>
+
+#include <openssl/err.h>
+#include <openssl/objects.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 
@@ -136,7 +141,10 @@ ElementCode writeElement(const NodeInfo &info, const QHash<const NodeItem *, con
 
     auto *crypto = qobject_cast<CryptoModel *>(model);
     const bool hooked = crypto && crypto->spec.codegen;
-    if (hooked)
+    if (crypto && crypto->refusedByLimit())
+        // A bound of the app's own, not of the libraries: the program stops where the app does.
+        writeFailure(writer, crypto->statusMessage());
+    else if (hooked)
         crypto->spec.codegen(*crypto, writer);
     // Without statements nothing defines the outputs, so nothing may read them.
     code.emitted = hooked && !writer.lines.isEmpty();
@@ -154,6 +162,93 @@ ElementCode writeElement(const NodeInfo &info, const QHash<const NodeItem *, con
         collected.imports.unite(writer.imports);
     }
     return code;
+}
+
+using Pkcs8InfoPtr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, OsslDeleter<PKCS8_PRIV_KEY_INFO_free>>;
+using PublicKeyInfoPtr = std::unique_ptr<X509_PUBKEY, OsslDeleter<X509_PUBKEY_free>>;
+
+// What a key value says of its type without being loaded: the object identifiers of its
+// algorithm and, for EC keys, of its curve.
+struct KeyIdentity
+{
+    QByteArray algorithm; // dotted; empty when the value is no PKCS #8 or SubjectPublicKeyInfo key
+    QByteArray curve;
+    bool privateKey = false;
+};
+
+QByteArray dotted(const ASN1_OBJECT *object)
+{
+    char text[96] = {};
+    return object && OBJ_obj2txt(text, sizeof text, object, 1) > 0 ? QByteArray(text) : QByteArray();
+}
+
+KeyIdentity identify(const QByteArray &value)
+{
+    QByteArray der = value;
+    if (value.startsWith("-----BEGIN ")) {
+        const qsizetype body = value.indexOf('\n') + 1;
+        der = QByteArray::fromBase64(value.mid(body, value.indexOf("-----END", body) - body));
+    }
+    KeyIdentity identity;
+    const X509_ALGOR *algorithm = nullptr;
+    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+    const Pkcs8InfoPtr info(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &data, long(der.size())));
+    data = reinterpret_cast<const unsigned char *>(der.constData());
+    const PublicKeyInfoPtr publicInfo(info ? nullptr : d2i_X509_PUBKEY(nullptr, &data, long(der.size())));
+    if (info)
+        PKCS8_pkey_get0(nullptr, nullptr, nullptr, &algorithm, info.get());
+    else if (publicInfo)
+        X509_PUBKEY_get0_param(nullptr, nullptr, nullptr, const_cast<X509_ALGOR **>(&algorithm),
+                               publicInfo.get());
+    ERR_clear_error();
+    if (!algorithm)
+        return identity;
+    const ASN1_OBJECT *object = nullptr;
+    int parameterType = V_ASN1_UNDEF;
+    const void *parameter = nullptr;
+    X509_ALGOR_get0(&object, &parameterType, &parameter, algorithm);
+    identity.algorithm = dotted(object);
+    if (parameterType == V_ASN1_OBJECT)
+        identity.curve = dotted(static_cast<const ASN1_OBJECT *>(parameter));
+    identity.privateKey = bool(info);
+    return identity;
+}
+
+// The keys a Python program handles beyond what the 'cryptography' package reads by itself.
+struct PythonKeyNeeds
+{
+    bool mlPrivateKeys = false; // OpenSSL's ML-KEM and ML-DSA private keys, rebuilt from their seed
+    bool foreignKeys = false; // types the package lacks, which end the program as unsupported
+};
+
+PythonKeyNeeds pythonKeyNeeds(const QList<ElementCode> &elements)
+{
+    // FIPS 203 and FIPS 204 (2.16.840.1.101.3.4.4.1 to .3, 2.16.840.1.101.3.4.3.17 to .19).
+    static const QSet<QByteArray> mlAlgorithms {"2.16.840.1.101.3.4.4.1",  "2.16.840.1.101.3.4.4.2",
+                                                "2.16.840.1.101.3.4.4.3",  "2.16.840.1.101.3.4.3.17",
+                                                "2.16.840.1.101.3.4.3.18", "2.16.840.1.101.3.4.3.19"};
+    // What the package (version 48) cannot load of what the app makes: ML-KEM-512, SLH-DSA
+    // (2.16.840.1.101.3.4.3.20 to .31, FIPS 205) and keys on the SM2 curve (GB/T 32918).
+    const auto foreign = [](const KeyIdentity &key) {
+        static const QByteArray slhDsa = "2.16.840.1.101.3.4.3.";
+        const int set = key.algorithm.startsWith(slhDsa) ? key.algorithm.mid(slhDsa.size()).toInt() : 0;
+        return key.algorithm == "2.16.840.1.101.3.4.4.1" || (set >= 20 && set <= 31)
+            || key.curve == "1.2.156.10197.1.301" || key.algorithm == "1.2.156.10197.1.301";
+    };
+    PythonKeyNeeds needs;
+    for (const ElementCode &element : elements) {
+        const graph::NodeModel *model = element.item->model();
+        for (int port = 0; element.emitted && port < int(model->portCount(PortType::Out)); ++port) {
+            const graph::PortValue value = model->output(port);
+            if (!value)
+                continue;
+            const KeyIdentity key = identify(*value);
+            needs.mlPrivateKeys
+                = needs.mlPrivateKeys || (key.privateKey && mlAlgorithms.contains(key.algorithm));
+            needs.foreignKeys = needs.foreignKeys || foreign(key);
+        }
+    }
+    return needs;
 }
 
 } // namespace
@@ -181,22 +276,17 @@ GeneratedProgram generateProgram(const graph::GraphScene &scene, CodeLanguage la
                 + QStringLiteral("Drag elements onto the canvas to generate code");
     }
 
-    const QSet<QString> used = withDependencies(collected.helpers);
-    QStringList texts;
-    QSet<QString> includes;
-    for (const CodeHelper &helper : codeHelpers()) {
-        const QString &text = language == Cpp ? helper.cpp : helper.python;
-        if (!used.contains(helper.name) || text.isEmpty())
-            continue;
-        texts << text;
-        if (language == Cpp) {
-            includes.unite(QSet<QString>(helper.includes.cbegin(), helper.includes.cend()));
-        } else {
-            const QStringList lines = pythonImportsFor(helper);
-            collected.imports.unite(QSet<QString>(lines.cbegin(), lines.cend()));
-        }
+    if (language == Python) {
+        const PythonKeyNeeds needs = pythonKeyNeeds(program.elements);
+        if (needs.foreignKeys)
+            collected.helpers.insert(QStringLiteral("foreign_keys"));
+        if (needs.mlPrivateKeys)
+            collected.helpers.insert(QStringLiteral("ml_keys"));
     }
-    program.text = assembleProgram(language, collected.statements, texts, includes, collected.imports);
+    const HelperSelection helpers = selectHelpers(language, collected.statements, collected.helpers);
+    collected.imports.unite(helpers.imports);
+    program.text
+        = assembleProgram(language, collected.statements, helpers.texts, helpers.includes, collected.imports);
     return program;
 }
 
@@ -233,7 +323,7 @@ const QSet<QString> &reservedNames()
             "key_to_pem", "key_details", "base64url", "key_to_jwk", "pkcs12_export", "pkcs12_import",
             "unsupported", "verified", "describe_key", "private_der", "public_der", "load_private_key",
             "load_public_key", "der_items", "seed_key", "pem_to_der", "expanded_key", "rsasve_encapsulate",
-            "rsasve_decapsulate",
+            "rsasve_decapsulate", "key_type", "pkcs8_private_key", "sha256_192",
             // Imported by the Python program.
             "cryptography", "hashlib", "hmac", "os", "base64", "json", "hashes", "padding", "sympadding",
             "serialization", "ec", "rsa", "dh", "ed25519", "ed448", "x25519", "x448", "mlkem", "mldsa",
@@ -241,7 +331,7 @@ const QSet<QString> &reservedNames()
             "pkcs12",
             // Built in to Python and called by statements or helpers.
             "print", "len", "any", "int", "bytearray", "enumerate", "isinstance", "hasattr", "getattr",
-            "type", "pow",
+            "type", "pow", "range",
             // Used inside main and the helpers, and C library macros a declaration would hit.
             "std", "e", "key", "errno", "stdin", "stdout", "stderr", "assert", "linux", "unix",
             // Keywords of both languages.

@@ -4,6 +4,8 @@
 #include <QBrush>
 #include <QStringList>
 
+#include <algorithm>
+
 QTextCharFormat makeFormat(const QColor &color, bool italic)
 {
     QTextCharFormat format;
@@ -16,7 +18,7 @@ CodeHighlighter::CodeHighlighter(QTextDocument *document)
     : QSyntaxHighlighter(document)
 { }
 
-void CodeHighlighter::setLanguage(CodeLanguage language)
+void CodeHighlighter::setLanguage(CodeLanguage language, bool recolour)
 {
     rules.clear();
     const QTextCharFormat keyword = makeFormat(codeLook::keyword, false);
@@ -55,15 +57,71 @@ void CodeHighlighter::setLanguage(CodeLanguage language)
     rule(QStringLiteral(R"(\b(RSA_\w+)\b)"), number);
     if (language == Cpp)
         rule(QStringLiteral(R"(^\s*#\s*\w+.*$)"), preprocessor);
+    stringRule = rules.size();
     rule(QStringLiteral(R"(b?"(\\.|[^"\\])*")"), string);
+    commentRule = rules.size();
     rule(language == Cpp ? QStringLiteral("//.*$") : QStringLiteral(R"((^|\s)#.*$)"), comment);
-    rehighlight();
+    if (recolour)
+        rehighlight();
 }
+
+namespace {
+
+using Span = std::pair<qsizetype, qsizetype>; // start, length
+
+// What the string rule's pattern b?"(\\.|[^"\\])*" matches in a line, found without the
+// engine: a double quote up to the next one that no backslash escapes, with a "b" just
+// before it; a quote that opens no such literal is passed over.
+QList<Span> literalSpans(const QString &text)
+{
+    QList<Span> spans;
+    qsizetype from = 0;
+    for (qsizetype quote; (quote = text.indexOf(QLatin1Char('"'), from)) >= 0;) {
+        qsizetype i = quote + 1;
+        while (i < text.size() && text.at(i) != QLatin1Char('"'))
+            i += text.at(i) == QLatin1Char('\\') ? 2 : 1;
+        if (i >= text.size()) {
+            from = quote + 1;
+            continue;
+        }
+        const bool prefixed = quote > 0 && text.at(quote - 1) == QLatin1Char('b')
+            && (spans.isEmpty() || spans.constLast().first + spans.constLast().second < quote);
+        const qsizetype start = prefixed ? quote - 1 : quote;
+        spans.append({start, i + 1 - start});
+        from = i + 1;
+    }
+    return spans;
+}
+
+bool isCode(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('#');
+}
+
+} // namespace
 
 void CodeHighlighter::highlightBlock(const QString &text)
 {
-    for (const HighlightRule &rule : std::as_const(rules)) {
-        for (auto it = rule.pattern.globalMatch(text); it.hasNext();) {
+    // A string literal takes its colour over every rule before it, so those rules read the line
+    // with its literals blanked out: the same colours, without a walk through a key's hex
+    // digits. A line of a literal alone (a key laid out over many lines) gives them nothing to
+    // match. Comments read the line as it is.
+    const QList<Span> literals = stringRule >= 0 ? literalSpans(text) : QList<Span>();
+    QString blanked = text;
+    for (const auto &[start, length] : literals)
+        std::fill(blanked.begin() + start, blanked.begin() + start + length, QLatin1Char(' '));
+    const bool onlyLiterals = std::none_of(blanked.cbegin(), blanked.cend(), isCode);
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        const HighlightRule &rule = rules.at(i);
+        if (i == stringRule) {
+            for (const auto &[start, length] : literals)
+                setFormat(int(start), int(length), rule.format);
+            continue;
+        }
+        if (onlyLiterals && i != commentRule)
+            continue;
+        const QString &subject = i == commentRule ? text : blanked;
+        for (auto it = rule.pattern.globalMatch(subject); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
             setFormat(int(match.capturedStart()), int(match.capturedLength()), rule.format);
         }

@@ -24,12 +24,15 @@ class CodeHighlighter : public QSyntaxHighlighter
 public:
     explicit CodeHighlighter(QTextDocument *document);
 
-    // Replaces the rules by the language's set and colours the whole document again.
-    void setLanguage(CodeLanguage language);
+    // Replaces the rules by the language's set and colours the whole document again, or,
+    // with recolour false, leaves that to the text that is about to replace the document's.
+    void setLanguage(CodeLanguage language, bool recolour = true);
 
 protected:
     void highlightBlock(const QString &text) override;
 
 private:
     QList<HighlightRule> rules;
+    qsizetype stringRule = -1; // the rule of string literals, and
+    qsizetype commentRule = -1; // of comments, which must read them
 };

@@ -118,8 +118,12 @@ void CodePanel::chooseLanguage(CodeLanguage chosen)
 {
     language = chosen;
     userScrolled = false;
-    highlighter->setLanguage(language);
+    // The new program is coloured as it goes in; the old one is not coloured again first.
+    highlighter->setLanguage(language, false);
+    const QString before = generated;
     refresh();
+    if (generated == before)
+        highlighter->rehighlight();
 }
 
 void CodePanel::refresh()

@@ -5,17 +5,101 @@ namespace {
 // The generated functions mirror the elements they stand for: the same bytes, and the
 // same checks with the same messages where the element makes its own.
 const HelperEntry dataEntries[] = {
+    {"preamble",
+     {R"cpp(using bytes = std::vector<unsigned char>;
+
+// Owns an OpenSSL object and frees it with its own function, on every path.
+template <class T>
+using owned = std::unique_ptr<T, void (*)(T *)>;
+
+// OpenSSL reports success as 1; 0 and the negative codes of unsupported operations fail.
+static void check(int result, const char *what)
+{
+    if (result != 1) {
+        ERR_print_errors_fp(stderr);
+        throw std::runtime_error(what);
+    }
+}
+
+// A pointer OpenSSL may read even for no bytes: an empty value is a value.
+static const unsigned char *data_of(const bytes &value)
+{
+    static const unsigned char none = 0;
+    return value.empty() ? &none : value.data();
+}
+
+// Text as bytes. A literal counts up to its end, NUL bytes included; a program that only
+// converts literals leaves the first form unused.
+[[maybe_unused]] static bytes str(const std::string &s) { return bytes(s.begin(), s.end()); }
+template <size_t N>
+static bytes str(const char (&s)[N]) { return bytes(s, s + N - 1); }
+
+static std::string text(const bytes &b) { return std::string(b.begin(), b.end()); }
+
+// Hex digits as Hex Decode reads them: ASCII white space is ignored, anything else that is
+// not a digit fails, and so does an odd number of digits.
+static bytes from_hex(const std::string &digits)
+{
+    bytes out;
+    int high = -1;
+    size_t count = 0;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        const char c = digits[i];
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            continue;
+        const int value = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (value < 0)
+            throw std::runtime_error("Not a hex digit at position " + std::to_string(i + 1));
+        ++count;
+        if (high < 0) {
+            high = value;
+        } else {
+            out.push_back(static_cast<unsigned char>(high * 16 + value));
+            high = -1;
+        }
+    }
+    if (count % 2 != 0)
+        throw std::runtime_error("Odd number of hex digits (" + std::to_string(count) + ")");
+    return out;
+}
+template <size_t N>
+static bytes from_hex(const char (&digits)[N]) { return from_hex(std::string(digits, N - 1)); }
+
+static std::string to_hex(const bytes &b, bool upper = true)
+{
+    const char *digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : b) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+)cpp",
+      ""}},
+
     {"legacy",
      {R"cpp(// MD4, Blowfish, CAST5, IDEA, SEED, RC2, RC4, single DES and more live in OpenSSL's legacy provider.
-[[maybe_unused]] static void load_legacy_provider()
+static void load_legacy_provider()
 {
-    static bool loaded = false;
-    if (loaded)
+    static OSSL_PROVIDER *legacy = nullptr;
+    static OSSL_PROVIDER *fallback = nullptr;
+    if (legacy)
         return;
-    check(OSSL_PROVIDER_load(nullptr, "legacy") != nullptr, "cannot load the legacy provider");
+    legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    check(legacy != nullptr, "cannot load the legacy provider");
     // Loading any provider explicitly switches off the implicitly loaded default one.
-    check(OSSL_PROVIDER_load(nullptr, "default") != nullptr, "cannot load the default provider");
-    loaded = true;
+    fallback = OSSL_PROVIDER_load(nullptr, "default");
+    // Both are unloaded at exit, before OpenSSL's own clean-up, which registered itself earlier.
+    std::atexit([] {
+        if (fallback)
+            OSSL_PROVIDER_unload(fallback);
+        OSSL_PROVIDER_unload(legacy);
+    });
+    check(fallback != nullptr, "cannot load the default provider");
 }
 )cpp",
       ""}},
@@ -77,7 +161,7 @@ struct Params
       ""}},
 
     {"random",
-     {R"cpp([[maybe_unused]] static bytes random_bytes(int n)
+     {R"cpp(static bytes random_bytes(int n)
 {
     bytes out(static_cast<size_t>(n));
     check(RAND_bytes(out.data(), n), "RAND_bytes");
@@ -87,7 +171,7 @@ struct Params
       ""}},
 
     {"base64",
-     {R"cpp([[maybe_unused]] static bytes base64_encode(const bytes &data)
+     {R"cpp(static bytes base64_encode(const bytes &data)
 {
     bytes out(4 * ((data.size() + 2) / 3) + 1);
     const int length = EVP_EncodeBlock(out.data(), data.data(), static_cast<int>(data.size()));
@@ -97,31 +181,31 @@ struct Params
 
 // As Base64 Decode reads it: blanks, tabs and line breaks anywhere are ignored, at most two
 // "=" end the text, and they may be left out.
-[[maybe_unused]] static bytes base64_decode(const bytes &input)
+static bytes base64_decode(const bytes &input)
 {
-    std::string text;
+    std::string compact;
     for (unsigned char c : input) {
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-            text += static_cast<char>(c);
+            compact += static_cast<char>(c);
     }
     const auto letter = [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
     };
     size_t letters = 0;
-    while (letters < text.size() && letter(text[letters]))
+    while (letters < compact.size() && letter(compact[letters]))
         ++letters;
-    const size_t padding = text.size() - letters;
-    const bool shaped = text.find_first_not_of('=', letters) == std::string::npos && letters % 4 != 1
-                        && padding <= 2 && (padding == 0 || text.size() % 4 == 0);
+    const size_t padding = compact.size() - letters;
+    const bool shaped = compact.find_first_not_of('=', letters) == std::string::npos && letters % 4 != 1
+                        && padding <= 2 && (padding == 0 || compact.size() % 4 == 0);
     if (!shaped)
         throw std::runtime_error("Input is not valid Base64");
-    text.append((4 - text.size() % 4) % 4, '=');
-    bytes out(text.size() / 4 * 3);
+    compact.append((4 - compact.size() % 4) % 4, '=');
+    bytes out(compact.size() / 4 * 3);
     // EVP_DecodeBlock counts the "=" padding as zero bytes.
-    const int length = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char *>(text.data()),
-                                       static_cast<int>(text.size()));
+    const int length = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char *>(compact.data()),
+                                       static_cast<int>(compact.size()));
     check(length >= 0, "Input is not valid Base64");
-    out.resize(static_cast<size_t>(length) - (text.size() - letters));
+    out.resize(static_cast<size_t>(length) - (compact.size() - letters));
     return out;
 }
 )cpp",
@@ -154,7 +238,7 @@ struct Params
 )py"}},
 
     {"concat",
-     {R"cpp([[maybe_unused]] static bytes concat(const bytes &a, const bytes &b)
+     {R"cpp(static bytes concat(const bytes &a, const bytes &b)
 {
     bytes out(a);
     out.insert(out.end(), b.begin(), b.end());
@@ -165,25 +249,25 @@ struct Params
 
     {"logic",
      {R"cpp(// true -> 01, false -> 00
-[[maybe_unused]] static bytes boolean(bool value)
+static bytes boolean(bool value)
 {
     return bytes{static_cast<unsigned char>(value ? 1 : 0)};
 }
 
 // A condition holds when any byte is non-zero.
-[[maybe_unused]] static bool truthy(const bytes &value)
+static bool truthy(const bytes &value)
 {
     return std::any_of(value.begin(), value.end(), [](unsigned char b) { return b != 0; });
 }
 
 // Constant time, so it is safe for MACs and tags.
-[[maybe_unused]] static bool equal(const bytes &a, const bytes &b)
+static bool equal(const bytes &a, const bytes &b)
 {
     return a.size() == b.size() && CRYPTO_memcmp(data_of(a), data_of(b), a.size()) == 0;
 }
 
 // Both as unsigned big-endian numbers: -1, 0 or 1.
-[[maybe_unused]] static int compare_numbers(const bytes &a, const bytes &b)
+static int compare_numbers(const bytes &a, const bytes &b)
 {
     size_t i = 0, j = 0;
     while (i < a.size() && a[i] == 0)
@@ -205,7 +289,7 @@ struct Params
 )py"}},
 
     {"xor",
-     {R"cpp([[maybe_unused]] static bytes xor_bytes(bytes a, bytes b, bool repeat = false)
+     {R"cpp(static bytes xor_bytes(bytes a, bytes b, bool repeat = false)
 {
     if (a.size() < b.size())
         std::swap(a, b);
@@ -228,7 +312,7 @@ struct Params
 )py"}},
 
     {"slice",
-     {R"cpp([[maybe_unused]] static bytes slice(const bytes &data, size_t offset, long length = -1)
+     {R"cpp(static bytes slice(const bytes &data, size_t offset, long length = -1)
 {
     if (offset > data.size())
         throw std::runtime_error("Offset is past the end of the data (" + std::to_string(data.size()) + " bytes)");
@@ -246,7 +330,7 @@ struct Params
 
     {"digest",
      {R"cpp(// xof_length > 0 is for extendable-output functions (SHAKE).
-[[maybe_unused]] static bytes digest(const char *name, const bytes &data, size_t xof_length = 0)
+static bytes digest(const char *name, const bytes &data, size_t xof_length = 0)
 {
     owned<EVP_MD> md(EVP_MD_fetch(nullptr, name, nullptr), EVP_MD_free);
     check(md != nullptr, "unknown digest");
@@ -268,10 +352,30 @@ struct Params
 )cpp",
       ""}},
 
+    {"sha256_192", {"", R"py(class sha256_192:
+    """SHA-256 cut to 24 bytes (NIST SP 800-208) for hmac, whose hashlib has it only on OpenSSL 3.4 and newer."""
+    digest_size = 24
+    block_size = 64
+
+    def __init__(self, data=b""):
+        self._hash = hashlib.sha256(data)
+
+    def update(self, data):
+        self._hash.update(data)
+
+    def copy(self):
+        other = sha256_192()
+        other._hash = self._hash.copy()
+        return other
+
+    def digest(self):
+        return self._hash.digest()[:24]
+)py"}},
+
     {"cipher",
      {R"cpp(// Encrypts or decrypts with any EVP cipher, checking key, IV, AAD and tag as the elements do.
 // For AEAD ciphers the tag is filled when encrypting (the caller sizes it) and checked when decrypting.
-[[maybe_unused]] static bytes cipher(const char *name, bool encrypt, const bytes &data, const bytes &key,
+static bytes cipher(const char *name, bool encrypt, const bytes &data, const bytes &key,
                                      const bytes &iv, const bytes &aad, bytes &tag, bool padding = true)
 {
     owned<EVP_CIPHER> algorithm(EVP_CIPHER_fetch(nullptr, name, nullptr), EVP_CIPHER_free);
@@ -354,7 +458,7 @@ struct Params
       ""}},
 
     {"mac",
-     {R"cpp([[maybe_unused]] static bytes mac(const char *name, const bytes &key, const bytes &data,
+     {R"cpp(static bytes mac(const char *name, const bytes &key, const bytes &data,
                                   const Params &params = Params())
 {
     owned<EVP_MAC> algorithm(EVP_MAC_fetch(nullptr, name, nullptr), EVP_MAC_free);
@@ -374,7 +478,7 @@ struct Params
       ""}},
 
     {"kdf",
-     {R"cpp([[maybe_unused]] static bytes kdf(const char *name, size_t length, const Params &params)
+     {R"cpp(static bytes kdf(const char *name, size_t length, const Params &params)
 {
     owned<EVP_KDF> algorithm(EVP_KDF_fetch(nullptr, name, nullptr), EVP_KDF_free);
     check(algorithm != nullptr, "unknown KDF");
@@ -389,7 +493,7 @@ struct Params
 
     {"unsupported",
      {R"cpp(// Stops the program at an element whose code this program does not have.
-[[maybe_unused, noreturn]] static void unsupported(const char *what)
+[[noreturn]] static void unsupported(const char *what)
 {
     throw std::runtime_error(std::string(what) + " has no generated C++ code yet");
 }

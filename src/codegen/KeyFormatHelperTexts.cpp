@@ -7,7 +7,7 @@ const HelperEntry keyFormatEntries[] = {
      {R"cpp(// The bare key bytes, as Key to Raw gives them. For EC public keys point_format
 // 0 = 04||X||Y (uncompressed), 1 = 02/03||X (compressed), 2 = X||Y, 3 = X only.
 // EC coordinates are as long as the curve's field, the private scalar as its order.
-[[maybe_unused]] static owned<BIGNUM> bn_param(EVP_PKEY *key, const char *name)
+static owned<BIGNUM> bn_param(EVP_PKEY *key, const char *name)
 {
     BIGNUM *value = nullptr;
     if (EVP_PKEY_get_bn_param(key, name, &value) != 1)
@@ -15,14 +15,14 @@ const HelperEntry keyFormatEntries[] = {
     return owned<BIGNUM>(value, BN_clear_free);
 }
 
-[[maybe_unused]] static bytes bn_bytes(const BIGNUM *number, int size)
+static bytes bn_bytes(const BIGNUM *number, int size)
 {
     bytes out(static_cast<size_t>(size));
     check(BN_bn2binpad(number, out.data(), size) == size, "value too large");
     return out;
 }
 
-[[maybe_unused]] static bytes raw_ec_key(EVP_PKEY *key, bool private_part, int point_format)
+static bytes raw_ec_key(EVP_PKEY *key, bool private_part, int point_format)
 {
     owned<EC_GROUP> group(nullptr, EC_GROUP_free);
     OSSL_PARAM *params = nullptr;
@@ -67,7 +67,7 @@ const HelperEntry keyFormatEntries[] = {
     }
 }
 
-[[maybe_unused]] static bytes key_to_raw(const bytes &key_bytes, bool private_part, int point_format = 0)
+static bytes key_to_raw(const bytes &key_bytes, bool private_part, int point_format = 0)
 {
     owned<EVP_PKEY> key = load_key(key_bytes);
     const std::string type = EVP_PKEY_get0_type_name(key.get()) ? EVP_PKEY_get0_type_name(key.get()) : "";
@@ -126,7 +126,7 @@ const HelperEntry keyFormatEntries[] = {
             p = key.parameters().parameter_numbers().p
             return key.private_numbers().x.to_bytes((p.bit_length() + 7) // 8, "big")
         if type(key).__name__.startswith(("MLKEM", "MLDSA")):
-            return expanded_key(data)
+            return expanded_key(key, data)
         return key.private_bytes(serialization.Encoding.Raw, serialization.PrivateFormat.Raw,
                                  serialization.NoEncryption())
     key = load_public_key(data)
@@ -144,22 +144,21 @@ const HelperEntry keyFormatEntries[] = {
     return key.public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw)
 
 
-def expanded_key(data):
-    """OpenSSL's raw ML-KEM or ML-DSA private key is the expanded key, which the package
-    cannot derive from a seed: it is taken from a PKCS #8 key that holds it."""
-    choice = der_items(der_items(der_items(pem_to_der(data))[0][1])[2][1])[0]
-    if choice[0] == 0x04:
-        return choice[1]
-    if choice[0] == 0x30 and len(der_items(choice[1])) == 2:
-        return der_items(choice[1])[1][1]
-    raise NotImplementedError("The expanded private key of a seed-only ML-KEM or ML-DSA key is not available "
-                              "in the 'cryptography' package, switch the code view to C++")
+def expanded_key(key, data):
+    """OpenSSL's raw ML-KEM or ML-DSA private key is the expanded key, which the package cannot
+    compute from a seed: it ends the PKCS #8 key that holds it (sizes of FIPS 203 and FIPS 204)."""
+    size = {"MLKEM768PrivateKey": 2400, "MLKEM1024PrivateKey": 3168, "MLDSA44PrivateKey": 2560,
+            "MLDSA65PrivateKey": 4032, "MLDSA87PrivateKey": 4896}[type(key).__name__]
+    der = pem_to_der(data)
+    if len(der) <= size:
+        unsupported("The expanded private key of a seed-only ML-KEM or ML-DSA key")
+    return der[-size:]
 )py"}},
 
     {"raw_key",
      {R"cpp(// A key pair from bare bytes, as Raw to Key builds it. The type is "EC" or "SM2" (with a
 // curve), "ED25519", "X25519", "ML-KEM-768" and so on; for a public key the private half stays empty.
-[[maybe_unused]] static KeyPair raw_to_key(const char *type, const char *curve, const bytes &raw, bool private_part)
+static KeyPair raw_to_key(const char *type, const char *curve, const bytes &raw, bool private_part)
 {
     owned<EVP_PKEY> key(nullptr, EVP_PKEY_free);
     if (curve) {
@@ -230,7 +229,7 @@ def expanded_key(data):
     {"encode_key",
      {R"cpp(// The structure is "PrivateKeyInfo" or "SubjectPublicKeyInfo" (PKCS #8 / SPKI) or
 // "type-specific" (PKCS #1 for RSA, SEC1 for EC); the format is "DER" or "PEM".
-[[maybe_unused]] static bytes encode_key(const bytes &key_bytes, bool private_part, const char *format,
+static bytes encode_key(const bytes &key_bytes, bool private_part, const char *format,
                                          const char *structure)
 {
     owned<EVP_PKEY> key = load_key(key_bytes);
@@ -251,7 +250,7 @@ def expanded_key(data):
       ""}},
 
     {"pem",
-     {R"cpp([[maybe_unused]] static bytes key_to_pem(const bytes &key, bool private_key)
+     {R"cpp(static bytes key_to_pem(const bytes &key, bool private_key)
 {
     return save_key(load_key(key).get(), private_key, "PEM");
 }
@@ -259,7 +258,7 @@ def expanded_key(data):
       ""}},
 
     {"details",
-     {R"cpp([[maybe_unused]] static bytes key_details(const bytes &key_bytes)
+     {R"cpp(static bytes key_details(const bytes &key_bytes)
 {
     owned<EVP_PKEY> key = load_key(key_bytes);
     owned<BIO> bio(BIO_new(BIO_s_mem()), BIO_free_all);
@@ -289,7 +288,7 @@ def expanded_key(data):
     {"jwk",
      {R"cpp(// A JSON Web Key (RFC 7517, RFC 7518, RFC 8037), the text Encode Key writes: members in
 // ascending order, four blanks of indent, byte values as base64url without padding.
-[[maybe_unused]] static std::string base64url(const bytes &data)
+static std::string base64url(const bytes &data)
 {
     std::string out = text(base64_encode(data));
     std::replace(out.begin(), out.end(), '+', '-');
@@ -298,7 +297,7 @@ def expanded_key(data):
     return out;
 }
 
-[[maybe_unused]] static bytes key_to_jwk(const bytes &key_bytes, bool private_part)
+static bytes key_to_jwk(const bytes &key_bytes, bool private_part)
 {
     owned<EVP_PKEY> key = load_key(key_bytes);
     if (private_part && !has_private_key(key.get()))
@@ -399,7 +398,7 @@ def expanded_key(data):
      {R"cpp(// PKCS #12 (.p12 / .pfx), a password protected bundle of a private key and its certificate.
 // Zeros for the numeric choices take the library's defaults: AES-256-CBC with PBKDF2 and an
 // HMAC-SHA-256 integrity check.
-[[maybe_unused]] static bytes pkcs12_export(const bytes &key_bytes, const bytes &certificate, const bytes &password,
+static bytes pkcs12_export(const bytes &key_bytes, const bytes &certificate, const bytes &password,
                                             const bytes &name)
 {
     const std::string pass = text(password);
@@ -432,7 +431,7 @@ struct Pkcs12Contents
     bytes certificate;
 };
 
-[[maybe_unused]] static Pkcs12Contents pkcs12_import(const bytes &data, const bytes &password)
+static Pkcs12Contents pkcs12_import(const bytes &data, const bytes &password)
 {
     const std::string pass = text(password);
     const unsigned char *p = data_of(data);

@@ -5,7 +5,7 @@ namespace {
 const HelperEntry keyEntries[] = {
     {"keys",
      {R"cpp(// Keys are passed around as DER (or PEM) bytes, as between the elements.
-[[maybe_unused]] static owned<EVP_PKEY> load_key(const bytes &data)
+static owned<EVP_PKEY> load_key(const bytes &data)
 {
     EVP_PKEY *key = nullptr;
     owned<OSSL_DECODER_CTX> ctx(OSSL_DECODER_CTX_new_for_pkey(&key, nullptr, nullptr, nullptr, 0, nullptr, nullptr),
@@ -18,7 +18,7 @@ const HelperEntry keyEntries[] = {
     return result;
 }
 
-[[maybe_unused]] static bytes save_key(EVP_PKEY *key, bool private_key, const char *format = "DER")
+static bytes save_key(EVP_PKEY *key, bool private_key, const char *format = "DER")
 {
     owned<OSSL_ENCODER_CTX> ctx(
         OSSL_ENCODER_CTX_new_for_pkey(key, private_key ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, format,
@@ -33,7 +33,7 @@ const HelperEntry keyEntries[] = {
 }
 
 // Whether the key has a private part: it can be written as PKCS #8.
-[[maybe_unused]] static bool has_private_key(EVP_PKEY *key)
+static bool has_private_key(EVP_PKEY *key)
 {
     owned<OSSL_ENCODER_CTX> ctx(OSSL_ENCODER_CTX_new_for_pkey(key, EVP_PKEY_KEYPAIR, "DER", "PrivateKeyInfo", nullptr),
                                 OSSL_ENCODER_CTX_free);
@@ -46,12 +46,100 @@ const HelperEntry keyEntries[] = {
     return encoded;
 }
 
-[[maybe_unused]] static bytes public_key_of(const bytes &key)
+static bytes public_key_of(const bytes &key)
 {
     return save_key(load_key(key).get(), false);
 }
 )cpp",
       R"py(def load_private_key(data):
+    if data.startswith(b"-----"):
+        return serialization.load_pem_private_key(data, password=None)
+    return serialization.load_der_private_key(data, password=None)
+
+
+def load_public_key(data):
+    """Accepts a public key, or a private key whose public half is used."""
+    try:
+        if data.startswith(b"-----"):
+            return serialization.load_pem_public_key(data)
+        return serialization.load_der_public_key(data)
+    except ValueError:
+        return load_private_key(data).public_key()
+
+
+def pem_to_der(data):
+    if data.startswith(b"-----"):
+        lines = data.decode().split("\n")
+        return base64.b64decode("".join(line for line in lines if line and not line.startswith("-----")))
+    return data
+
+
+def pkcs8_private_key(data, pem=False):
+    """A private key as PKCS #8, as OpenSSL writes it. ML-KEM and ML-DSA keys keep the bytes they came in,
+    which hold the seed and the expanded key; the package would write the seed alone."""
+    key = load_private_key(data)
+    if not type(key).__name__.startswith(("MLKEM", "MLDSA")):
+        encoding = serialization.Encoding.PEM if pem else serialization.Encoding.DER
+        return key.private_bytes(encoding, serialization.PrivateFormat.PKCS8, serialization.NoEncryption())
+    der = pem_to_der(data)
+    if not pem:
+        return der
+    body = base64.b64encode(der)
+    lines = [body[i:i + 64] for i in range(0, len(body), 64)]
+    return b"-----BEGIN PRIVATE KEY-----\n" + b"\n".join(lines) + b"\n-----END PRIVATE KEY-----\n"
+
+
+# Keys are passed around as DER bytes.
+def private_der(key):
+    return key.private_bytes(serialization.Encoding.DER, serialization.PrivateFormat.PKCS8,
+                             serialization.NoEncryption())
+
+
+def public_der(key):
+    if hasattr(key, "private_bytes"):
+        key = key.public_key()
+    return key.public_bytes(serialization.Encoding.DER, serialization.PublicFormat.SubjectPublicKeyInfo)
+)py"}},
+
+    {"foreign_keys", {"", R"py(def load_private_key(data):
+    try:
+        if data.startswith(b"-----"):
+            return serialization.load_pem_private_key(data, password=None)
+        return serialization.load_der_private_key(data, password=None)
+    except UnsupportedAlgorithm:
+        unsupported(key_type(data))
+
+
+def load_public_key(data):
+    """Accepts a public key, or a private key whose public half is used."""
+    try:
+        if data.startswith(b"-----"):
+            return serialization.load_pem_public_key(data)
+        return serialization.load_der_public_key(data)
+    except ValueError:
+        return load_private_key(data).public_key()
+    except UnsupportedAlgorithm:
+        unsupported(key_type(data))
+
+
+def key_type(data):
+    """Names the type of a key the package cannot load, by the object identifier it holds."""
+    names = {"2a811ccf5501822d": "SM2", "608648016503040401": "ML-KEM-512"}
+    # 2.16.840.1.101.3.4.3.20 to .31 (FIPS 205)
+    for i, variant in enumerate(["SHA2-128s", "SHA2-128f", "SHA2-192s", "SHA2-192f", "SHA2-256s", "SHA2-256f",
+                                 "SHAKE-128s", "SHAKE-128f", "SHAKE-192s", "SHAKE-192f", "SHAKE-256s",
+                                 "SHAKE-256f"]):
+        names["6086480165030403%02x" % (20 + i)] = "SLH-DSA-" + variant
+    der = pem_to_der(data)
+    for oid, name in names.items():
+        if b"\x06" + bytes([len(oid) // 2]) + bytes.fromhex(oid) in der:
+            return "Loading %s keys" % name
+    return "Loading keys of this type"
+)py"}},
+
+    {"ml_keys", {"", R"py(def load_private_key(data):
+    """OpenSSL writes ML-KEM and ML-DSA keys with the seed and the expanded key, which the package
+    does not read: they are rebuilt from the seed."""
     try:
         if data.startswith(b"-----"):
             return serialization.load_pem_private_key(data, password=None)
@@ -61,6 +149,8 @@ const HelperEntry keyEntries[] = {
         if key is None:
             raise
         return key
+    except UnsupportedAlgorithm:
+        unsupported(key_type(data))
 
 
 def der_items(data):
@@ -75,17 +165,8 @@ def der_items(data):
     return items
 
 
-def pem_to_der(data):
-    if data.startswith(b"-----"):
-        lines = data.decode().split("\n")
-        return base64.b64decode("".join(line for line in lines if line and not line.startswith("-----")))
-    return data
-
-
 def seed_key(data):
-    """An ML-KEM or ML-DSA private key as OpenSSL writes it by default, with the seed and the
-    expanded key, which the package does not read; it is rebuilt from the seed. None for others."""
-    from cryptography.hazmat.primitives.asymmetric import mldsa, mlkem
+    """An ML-KEM or ML-DSA private key rebuilt from the seed of its PKCS #8 form; None for others."""
     prefix = bytes.fromhex("60864801650304")  # 2.16.840.1.101.3.4
     classes = {(4, 1): (mlkem, "MLKEM512PrivateKey"), (4, 2): (mlkem, "MLKEM768PrivateKey"),
                (4, 3): (mlkem, "MLKEM1024PrivateKey"), (3, 17): (mldsa, "MLDSA44PrivateKey"),
@@ -102,28 +183,6 @@ def seed_key(data):
         return kind.from_seed_bytes(both[0][1]) if kind else None
     except (IndexError, ValueError):
         return None
-
-
-def load_public_key(data):
-    """Accepts a public key, or a private key whose public half is used."""
-    try:
-        if data.startswith(b"-----"):
-            return serialization.load_pem_public_key(data)
-        return serialization.load_der_public_key(data)
-    except ValueError:
-        return load_private_key(data).public_key()
-
-
-# Keys are passed around as DER bytes.
-def private_der(key):
-    return key.private_bytes(serialization.Encoding.DER, serialization.PrivateFormat.PKCS8,
-                             serialization.NoEncryption())
-
-
-def public_der(key):
-    if hasattr(key, "private_bytes"):
-        key = key.public_key()
-    return key.public_bytes(serialization.Encoding.DER, serialization.PublicFormat.SubjectPublicKeyInfo)
 )py"}},
 
     {"keygen",
@@ -134,7 +193,7 @@ struct KeyPair
     bytes public_key;
 };
 
-[[maybe_unused]] static KeyPair generate_key(const char *type, const Params &params = Params())
+static KeyPair generate_key(const char *type, const Params &params = Params())
 {
     owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr), EVP_PKEY_CTX_free);
     check(ctx && EVP_PKEY_keygen_init(ctx.get()) == 1, "keygen init");
@@ -151,7 +210,7 @@ struct KeyPair
     {"sign",
      {R"cpp(// A null digest lets the algorithm decide, which EdDSA, ML-DSA and SLH-DSA require.
 // SM2 uses its standard identifier "1234567812345678", as the elements do.
-[[maybe_unused]] static owned<EVP_MD_CTX> signature_context(EVP_PKEY *key, const char *digest_name, bool rsa_pss,
+static owned<EVP_MD_CTX> signature_context(EVP_PKEY *key, const char *digest_name, bool rsa_pss,
                                                             bool signing)
 {
     owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -170,7 +229,7 @@ struct KeyPair
     return ctx;
 }
 
-[[maybe_unused]] static bytes sign(const bytes &private_key, const bytes &message, const char *digest_name,
+static bytes sign(const bytes &private_key, const bytes &message, const char *digest_name,
                                    bool rsa_pss = false)
 {
     owned<EVP_PKEY> key = load_key(private_key);
@@ -184,7 +243,7 @@ struct KeyPair
 }
 
 // Only 1 is a valid signature; the queue is emptied, so a bad signature is false, not an error.
-[[maybe_unused]] static bool verify(const bytes &public_key, const bytes &message, const bytes &signature,
+static bool verify(const bytes &public_key, const bytes &message, const bytes &signature,
                                     const char *digest_name, bool rsa_pss = false)
 {
     owned<EVP_PKEY> key = load_key(public_key);
@@ -200,7 +259,7 @@ struct KeyPair
 
     {"derive",
      {R"cpp(// ECDH, X25519/X448 and finite-field DH, whose secrets keep the prime's length.
-[[maybe_unused]] static bytes derive(const bytes &private_key, const bytes &peer_public_key)
+static bytes derive(const bytes &private_key, const bytes &peer_public_key)
 {
     owned<EVP_PKEY> mine = load_key(private_key);
     owned<EVP_PKEY> peer = load_key(peer_public_key);
@@ -221,7 +280,7 @@ struct KeyPair
 
     {"kem",
      {R"cpp(// The operation is "RSASVE" for RSA, "DHKEM" for EC, X25519 and X448, none for ML-KEM.
-[[maybe_unused]] static bytes encapsulate(const bytes &public_key, const char *operation, bytes &secret)
+static bytes encapsulate(const bytes &public_key, const char *operation, bytes &secret)
 {
     owned<EVP_PKEY> key = load_key(public_key);
     owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr), EVP_PKEY_CTX_free);
@@ -238,7 +297,7 @@ struct KeyPair
     return out;
 }
 
-[[maybe_unused]] static bytes decapsulate(const bytes &private_key, const bytes &encapsulated, const char *operation)
+static bytes decapsulate(const bytes &private_key, const bytes &encapsulated, const char *operation)
 {
     owned<EVP_PKEY> key = load_key(private_key);
     owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr), EVP_PKEY_CTX_free);
@@ -259,7 +318,7 @@ struct KeyPair
 
     {"pkey_crypt",
      {R"cpp(// padding: RSA_PKCS1_OAEP_PADDING, RSA_PKCS1_PADDING, RSA_NO_PADDING, or 0 for keys that are not RSA (SM2).
-[[maybe_unused]] static void set_rsa_padding(EVP_PKEY_CTX *ctx, int padding, const char *oaep_digest)
+static void set_rsa_padding(EVP_PKEY_CTX *ctx, int padding, const char *oaep_digest)
 {
     if (padding == 0)
         return;
@@ -270,7 +329,7 @@ struct KeyPair
     }
 }
 
-[[maybe_unused]] static bytes pkey_encrypt(const bytes &public_key, const bytes &data, int padding = 0,
+static bytes pkey_encrypt(const bytes &public_key, const bytes &data, int padding = 0,
                                            const char *oaep_digest = nullptr)
 {
     owned<EVP_PKEY> key = load_key(public_key);
@@ -285,7 +344,7 @@ struct KeyPair
     return out;
 }
 
-[[maybe_unused]] static bytes pkey_decrypt(const bytes &private_key, const bytes &data, int padding = 0,
+static bytes pkey_decrypt(const bytes &private_key, const bytes &data, int padding = 0,
                                            const char *oaep_digest = nullptr)
 {
     owned<EVP_PKEY> key = load_key(private_key);

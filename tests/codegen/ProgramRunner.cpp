@@ -1,14 +1,13 @@
 #include "ProgramRunner.h"
+#include "codegen/ProgramSkeleton.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
-
-#include <functional>
-#include <memory>
-#include <vector>
 
 QString ProgramRun::describe() const
 {
@@ -21,78 +20,178 @@ QString ProgramRun::describe() const
     return what;
 }
 
+struct ProgramQueue::Entry
+{
+    enum class State { Waiting, Running, Done };
+    ProgramJob job;
+    int timeoutMs = 0;
+    int after = -1;
+    State state = State::Waiting;
+    ProgramRun run;
+    std::unique_ptr<QProcess> process;
+};
+
+ProgramQueue::ProgramQueue(int jobs)
+    : limit(std::max(jobs, 1))
+{ }
+
+ProgramQueue::~ProgramQueue()
+{
+    for (const std::unique_ptr<Entry> &entry : entries) {
+        if (entry->process && entry->state == Entry::State::Running) {
+            entry->process->disconnect();
+            entry->process->kill();
+            entry->process->waitForFinished(30000);
+        }
+    }
+}
+
+int ProgramQueue::add(const ProgramJob &job, int timeoutMs, int after)
+{
+    auto entry = std::make_unique<Entry>();
+    entry->job = job;
+    entry->timeoutMs = timeoutMs;
+    entry->after = after;
+    entries.push_back(std::move(entry));
+    startMore();
+    return int(entries.size()) - 1;
+}
+
+const ProgramRun &ProgramQueue::wait(int id)
+{
+    Entry &entry = *entries.at(size_t(id));
+    while (entry.state != Entry::State::Done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return entry.run;
+}
+
+// A finished process stays with its entry until the queue goes: it may not be deleted in
+// its own signal.
+void ProgramQueue::finish(Entry &entry)
+{
+    if (entry.state == Entry::State::Running) {
+        entry.run.out = entry.process->readAllStandardOutput();
+        entry.run.err = entry.process->readAllStandardError();
+        --running;
+    }
+    entry.state = Entry::State::Done;
+    startMore();
+}
+
+void ProgramQueue::startMore()
+{
+    for (const std::unique_ptr<Entry> &pointer : entries) {
+        Entry &entry = *pointer;
+        if (entry.state != Entry::State::Waiting)
+            continue;
+        if (entry.after >= 0) {
+            const Entry &before = *entries.at(size_t(entry.after));
+            if (before.state != Entry::State::Done)
+                continue;
+            if (!before.run.succeeded()) {
+                entry.run.failure = QStringLiteral("not run: %1 failed").arg(before.job.program);
+                finish(entry);
+                return;
+            }
+        }
+        if (running >= limit)
+            return;
+        ++running;
+        entry.state = Entry::State::Running;
+        entry.process = std::make_unique<QProcess>();
+        QProcess *process = entry.process.get();
+        process->setProcessEnvironment(entry.job.environment);
+        QObject::connect(process, &QProcess::finished, process,
+                         [this, &entry](int code, QProcess::ExitStatus status) {
+                             entry.run.exitCode = code;
+                             entry.run.crashed = status == QProcess::CrashExit && entry.run.failure.isEmpty();
+                             finish(entry);
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, process,
+                         [this, &entry](QProcess::ProcessError error) {
+                             if (error != QProcess::FailedToStart)
+                                 return; // the finished signal follows
+                             entry.run.failure = QStringLiteral("cannot start %1").arg(entry.job.program);
+                             finish(entry);
+                         });
+        QTimer::singleShot(entry.timeoutMs, process, [&entry, process] {
+            if (process->state() == QProcess::NotRunning)
+                return;
+            entry.run.failure = QStringLiteral("still running after %1 s").arg(entry.timeoutMs / 1000);
+            process->kill();
+        });
+        process->start(entry.job.program, entry.job.arguments);
+    }
+}
+
 QList<ProgramRun> runJobs(const QList<ProgramJob> &jobs, int parallel, int timeoutMs)
 {
-    QList<ProgramRun> results(jobs.size());
-    std::vector<std::unique_ptr<QProcess>> processes(jobs.size());
-    QEventLoop loop;
-    qsizetype next = 0;
-    int running = 0;
-    std::function<void()> startMore;
-    const auto done = [&](qsizetype i) {
-        QProcess *process = processes[i].get();
-        results[i].out = process->readAllStandardOutput();
-        results[i].err = process->readAllStandardError();
-        --running;
-        startMore();
-        if (running == 0 && next == jobs.size())
-            loop.quit();
-    };
-    startMore = [&] {
-        while (running < parallel && next < jobs.size()) {
-            const qsizetype i = next++;
-            processes[i] = std::make_unique<QProcess>();
-            QProcess *process = processes[i].get();
-            process->setProcessEnvironment(jobs[i].environment);
-            QObject::connect(
-                process, &QProcess::finished, &loop, [&, i](int code, QProcess::ExitStatus status) {
-                    results[i].exitCode = code;
-                    results[i].crashed = status == QProcess::CrashExit && results[i].failure.isEmpty();
-                    done(i);
-                });
-            QObject::connect(process, &QProcess::errorOccurred, &loop, [&, i](QProcess::ProcessError error) {
-                if (error != QProcess::FailedToStart)
-                    return; // the finished signal follows
-                results[i].failure = QStringLiteral("cannot start %1").arg(jobs[i].program);
-                done(i);
-            });
-            QTimer::singleShot(timeoutMs, process, [&, i, process] {
-                if (process->state() == QProcess::NotRunning)
-                    return;
-                results[i].failure = QStringLiteral("still running after %1 s").arg(timeoutMs / 1000);
-                process->kill();
-            });
-            ++running;
-            process->start(jobs[i].program, jobs[i].arguments);
-        }
-    };
-    startMore();
-    if (running > 0)
-        loop.exec();
+    ProgramQueue queue(parallel);
+    QList<int> ids;
+    for (const ProgramJob &job : jobs)
+        ids << queue.add(job, timeoutMs);
+    QList<ProgramRun> results;
+    for (const int id : ids)
+        results << queue.wait(id);
     return results;
 }
 
 int parallelJobs()
 {
     const int jobs = qEnvironmentVariableIntValue("TEMBRIX_JOBS");
-    return jobs > 0 ? jobs : 2;
+    return jobs > 0 ? jobs : std::max(QThread::idealThreadCount(), 1);
 }
 
-ProgramJob compileJob(const QString &source, const QString &binary)
+namespace {
+
+QStringList compilerFlags()
+{
+    return {QStringLiteral("-std=c++17"),
+            QStringLiteral("-Wall"),
+            QStringLiteral("-Wextra"),
+            QStringLiteral("-Werror"),
+            QStringLiteral("-fsanitize=address,undefined"),
+            QStringLiteral("-fno-sanitize-recover=undefined"),
+            QStringLiteral("-fno-omit-frame-pointer")};
+}
+
+// The OpenSSL this build found, when it is not the compiler's own.
+QStringList includeFlags()
+{
+    const QString include = QStringLiteral(TEMBRIX_OPENSSL_INCLUDE_DIR);
+    if (include.isEmpty() || include == QLatin1String("/usr/include"))
+        return {};
+    return {QStringLiteral("-I") + include};
+}
+
+} // namespace
+
+QString precompileCommonHeaders(const QString &directory)
+{
+    // The headers of every program, whatever its helpers: a program that forgot one of
+    // its own headers cannot hide behind this one.
+    const QString header = QDir(directory).filePath(QStringLiteral("common.h"));
+    QFile file(header);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    for (const QString &name : cppCommonHeaders())
+        file.write(QStringLiteral("#include <%1>\n").arg(name).toUtf8());
+    file.close();
+    ProgramJob job;
+    job.program = QStringLiteral("c++");
+    job.arguments = compilerFlags() + includeFlags()
+        << QStringLiteral("-x") << QStringLiteral("c++-header") << header << QStringLiteral("-o")
+        << header + QStringLiteral(".gch");
+    return runJobs({job}, 1, 600000).constFirst().succeeded() ? header : QString();
+}
+
+ProgramJob compileJob(const QString &source, const QString &binary, const QString &precompiled)
 {
     ProgramJob job;
     job.program = QStringLiteral("c++");
-    job.arguments = {QStringLiteral("-std=c++17"),
-                     QStringLiteral("-Wall"),
-                     QStringLiteral("-Wextra"),
-                     QStringLiteral("-Werror"),
-                     QStringLiteral("-fsanitize=address,undefined"),
-                     QStringLiteral("-fno-sanitize-recover=undefined"),
-                     QStringLiteral("-fno-omit-frame-pointer")};
-    // The OpenSSL this build found, when it is not the compiler's own.
-    const QString include = QStringLiteral(TEMBRIX_OPENSSL_INCLUDE_DIR);
-    if (!include.isEmpty() && include != QLatin1String("/usr/include"))
-        job.arguments << QStringLiteral("-I") + include;
+    job.arguments = compilerFlags() + includeFlags();
+    if (!precompiled.isEmpty())
+        job.arguments << QStringLiteral("-include") << precompiled;
     job.arguments << source << QStringLiteral("-o") << binary;
     const QString libraries = QFileInfo(QStringLiteral(TEMBRIX_OPENSSL_CRYPTO_LIBRARY)).absolutePath();
     if (!libraries.startsWith(QLatin1String("/usr/lib")) && !libraries.startsWith(QLatin1String("/lib")))
@@ -105,15 +204,12 @@ ProgramJob binaryJob(const QString &binary)
 {
     ProgramJob job;
     job.program = binary;
-    // Leaks end the program with an error of its own. The legacy provider's child library
-    // context is OpenSSL's, kept until exit; libcrypto has no frame pointers, so only the
-    // full unwinder sees where it came from.
-    QString asan = job.environment.value(QStringLiteral("ASAN_OPTIONS"));
+    // Leaks end the program with an error of its own; the test run's suppressions are for
+    // the libraries of the app, not for generated programs.
+    const QString asan = job.environment.value(QStringLiteral("ASAN_OPTIONS"));
     job.environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("fast_unwind_on_malloc=0"));
-    job.environment.insert(QStringLiteral("LSAN_OPTIONS"),
-                           QStringLiteral("suppressions=%1:print_suppressions=0")
-                               .arg(QStringLiteral(TEMBRIX_CODEGEN_TEST_DIR "/programs.supp")));
+                           asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=1"));
+    job.environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("print_suppressions=0"));
     return job;
 }
 
@@ -154,7 +250,8 @@ bool programRepeatsMessage(const QString &message)
     for (const char *start :
          {"Key must be", "This cipher needs", "IV must be", "AEAD decryption needs", "Tag must be at least",
           "AAD is only supported", "Input is not valid Base64", "Not a hex digit", "Odd number of hex digits",
-          "Inputs have different lengths", "Offset is past the end"}) {
+          "Inputs have different lengths", "Offset is past the end", "The result would be", "PBKDF2 work of",
+          "scrypt work", "Argon2 work of"}) {
         if (message.startsWith(QLatin1String(start)))
             return true;
     }

@@ -9,6 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
+class QProcess;
+
 struct ProgramJob
 {
     QString program;
@@ -20,7 +25,7 @@ struct ProgramRun
 {
     int exitCode = -1;
     bool crashed = false;
-    QString failure; // the process did not start or ran out of time
+    QString failure; // the process did not start, ran out of time, or what it needed failed
     QByteArray out;
     QByteArray err;
 
@@ -29,16 +34,48 @@ struct ProgramRun
     QString describe() const;
 };
 
+// Runs jobs in the background, at most `parallel` at once, earlier ones first. A job added
+// after another starts once that one has succeeded, and fails without running when it has
+// not. Jobs run while the test waits for one of them; whatever still runs at destruction is
+// killed.
+class ProgramQueue
+{
+public:
+    explicit ProgramQueue(int jobs);
+    ~ProgramQueue();
+
+    // The job's number, for wait.
+    int add(const ProgramJob &job, int timeoutMs, int after = -1);
+    // Processes events until the job has finished, and gives its outcome.
+    const ProgramRun &wait(int id);
+
+private:
+    struct Entry;
+    void startMore();
+    void finish(Entry &entry);
+
+    int limit; // jobs at once
+    int running = 0;
+    std::vector<std::unique_ptr<Entry>> entries;
+};
+
 // Runs every job, at most `parallel` at once, each for at most timeoutMs; results in job order.
 QList<ProgramRun> runJobs(const QList<ProgramJob> &jobs, int parallel, int timeoutMs);
 
-// How many jobs run at once: TEMBRIX_JOBS, else 2.
+// How many jobs run at once: TEMBRIX_JOBS, else the number of processors this process may use.
 int parallelJobs();
 
-// c++ -std=c++17 -Wall -Wextra -Werror -fsanitize=address,undefined ... source -o binary -lcrypto
-ProgramJob compileJob(const QString &source, const QString &binary);
+// Compiles the headers every generated C++ program includes into a precompiled header in the
+// directory, once per test program; the header to force-include, or "" when that failed
+// (the programs then build without it).
+QString precompileCommonHeaders(const QString &directory);
 
-// The generated program itself, with the sanitizers' settings of the test run.
+// c++ -std=c++17 -Wall -Wextra -Werror -fsanitize=address,undefined ... source -o binary -lcrypto,
+// with the precompiled header of precompileCommonHeaders when one is given.
+ProgramJob compileJob(const QString &source, const QString &binary, const QString &precompiled = {});
+
+// The generated program itself, with the sanitizers' leak check and no suppressions: a
+// generated program frees all it allocates.
 ProgramJob binaryJob(const QString &binary);
 
 // The Python that runs generated scripts: TEMBRIX_PYTHON, else python3 from PATH. Empty,

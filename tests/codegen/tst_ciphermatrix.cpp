@@ -101,16 +101,20 @@ QString pythonLacks(const MatrixCase &c)
     return {};
 }
 
+// The cases of one cipher family, or a part of them: a program holds at most casesPerProgram,
+// so that no program takes long to build.
 struct Family
 {
     QString stem;
+    QString row; // the family, and which part of it
     QStringList ciphers;
     QList<MatrixCase> cases;
     QString files[2];
-    ProgramRun build;
-    QMap<int, QString> results[2];
-    ProgramRun runs[2];
+    int build = -1; // jobs of the queue
+    int runs[2] = {-1, -1};
 };
+
+constexpr qsizetype casesPerProgram = 250;
 
 QString describe(const CryptoModel &model)
 {
@@ -156,6 +160,7 @@ private:
     graph::ModelRegistry registry;
     QTemporaryDir directory;
     QList<Family> families;
+    ProgramQueue queue {parallelJobs()};
     QString pythonPath;
     QString pythonProblem;
     QSet<QString> helpers[2];
@@ -311,23 +316,14 @@ void TestCipherMatrix::writePrograms(Family &family)
             << QStringLiteral("    print(\"%1 !\", type(error).__name__, error)").arg(id);
     }
 
-    const QSet<QString> used[2] = {withDependencies(helpers[Cpp]), withDependencies(helpers[Python])};
-    QStringList texts[2];
-    QSet<QString> includes;
-    for (const CodeHelper &helper : codeHelpers()) {
-        if (used[Cpp].contains(helper.name) && !helper.cpp.isEmpty()) {
-            texts[Cpp] << helper.cpp;
-            includes.unite(QSet<QString>(helper.includes.cbegin(), helper.includes.cend()));
-        }
-        if (used[Python].contains(helper.name) && !helper.python.isEmpty()) {
-            texts[Python] << helper.python;
-            const QStringList lines = pythonImportsFor(helper);
-            imports.unite(QSet<QString>(lines.cbegin(), lines.cend()));
-        }
-    }
+    const HelperSelection selected[2] = {selectHelpers(Cpp, cppCases + calls, helpers[Cpp]),
+                                         selectHelpers(Python, script, helpers[Python])};
+    QStringList texts[2] = {selected[Cpp].texts, selected[Python].texts};
+    const QSet<QString> &includes = selected[Cpp].includes;
+    imports.unite(selected[Python].imports);
     texts[Cpp] << cppCases.join(QLatin1Char('\n'));
     const QString base
-        = directory.filePath(QString(family.stem).remove(QRegularExpression(QStringLiteral("\\W"))));
+        = directory.filePath(QString(family.row).remove(QRegularExpression(QStringLiteral("\\W"))));
     family.files[Cpp] = base + QStringLiteral(".cpp");
     family.files[Python] = base + QStringLiteral(".py");
     const QString programs[2] = {assembleProgram(Cpp, calls, texts[Cpp], includes, {}),
@@ -353,7 +349,14 @@ void TestCipherMatrix::initTestCase()
         family.stem = row.name == QLatin1String("Legacy") ? QStringLiteral("Legacy Cipher") : row.name;
         family.ciphers = row.ciphers;
         buildCases(family);
-        families << family;
+        const qsizetype parts = (family.cases.size() + casesPerProgram - 1) / casesPerProgram;
+        for (qsizetype part = 0; part < parts; ++part) {
+            Family piece = family;
+            piece.cases = family.cases.mid(part * casesPerProgram, casesPerProgram);
+            piece.row = parts == 1 ? family.stem
+                                   : QStringLiteral("%1 %2 of %3").arg(family.stem).arg(part + 1).arg(parts);
+            families << piece;
+        }
     }
     QVERIFY(families.size() >= 6);
     // The helper texts are chosen after every case has been written.
@@ -361,35 +364,13 @@ void TestCipherMatrix::initTestCase()
         writePrograms(family);
 
     pythonPath = pythonInterpreter(&pythonProblem);
-    QList<ProgramJob> builds;
-    for (const Family &family : std::as_const(families))
-        builds << compileJob(family.files[Cpp], family.files[Cpp].chopped(4));
-    const QList<ProgramRun> built = runJobs(builds, parallelJobs(), 900000);
-    QList<ProgramJob> jobs;
-    QList<ProgramRun *> targets;
-    for (qsizetype i = 0; i < families.size(); ++i) {
-        families[i].build = built.at(i);
-        if (built.at(i).succeeded()) {
-            jobs << binaryJob(families[i].files[Cpp].chopped(4));
-            targets << &families[i].runs[Cpp];
-        }
-        if (!pythonPath.isEmpty()) {
-            jobs << pythonJob(pythonPath, families[i].files[Python]);
-            targets << &families[i].runs[Python];
-        }
-    }
-    const QList<ProgramRun> runs = runJobs(jobs, parallelJobs(), 300000);
-    for (qsizetype i = 0; i < runs.size(); ++i)
-        *targets.at(i) = runs.at(i);
+    const QString precompiled = precompileCommonHeaders(directory.path());
     for (Family &family : families) {
-        for (const CodeLanguage language : {Cpp, Python}) {
-            for (const QByteArray &line : family.runs[language].out.split('\n')) {
-                const qsizetype blank = line.indexOf(' ');
-                if (blank > 0)
-                    family.results[language].insert(line.left(blank).toInt(),
-                                                    QString::fromUtf8(line.mid(blank + 1)));
-            }
-        }
+        const QString binary = family.files[Cpp].chopped(4);
+        family.build = queue.add(compileJob(family.files[Cpp], binary, precompiled), 900000);
+        family.runs[Cpp] = queue.add(binaryJob(binary), 300000, family.build);
+        if (!pythonPath.isEmpty())
+            family.runs[Python] = queue.add(pythonJob(pythonPath, family.files[Python]), 300000);
     }
 }
 
@@ -397,16 +378,24 @@ void TestCipherMatrix::compare(CodeLanguage language)
 {
     QFETCH(int, index);
     const Family &family = families.at(index);
-    if (language == Cpp)
-        QVERIFY2(family.build.succeeded() && family.build.err.isEmpty(), qPrintable(family.build.describe()));
-    const ProgramRun &run = family.runs[language];
+    if (language == Cpp) {
+        const ProgramRun &build = queue.wait(family.build);
+        QVERIFY2(build.succeeded() && build.err.isEmpty(), qPrintable(build.describe()));
+    }
+    const ProgramRun &run = queue.wait(family.runs[language]);
     QVERIFY2(run.succeeded(), qPrintable(family.files[language] + QStringLiteral(": ") + run.describe()));
+    QMap<int, QString> results;
+    for (const QByteArray &line : run.out.split('\n')) {
+        const qsizetype blank = line.indexOf(' ');
+        if (blank > 0)
+            results.insert(line.left(blank).toInt(), QString::fromUtf8(line.mid(blank + 1)));
+    }
 
     QStringList faults;
     QMap<QString, int> tally;
     for (qsizetype i = 0; i < family.cases.size(); ++i) {
         const MatrixCase &c = family.cases.at(i);
-        const QString got = family.results[language].value(int(i), QStringLiteral("(no line)"));
+        const QString got = results.value(int(i), QStringLiteral("(no line)"));
         const bool appFails = c.appResult.startsWith(QLatin1Char('!'));
         const QString lacks = language == Python ? pythonLacks(c) : QString();
         QString fault;
@@ -447,7 +436,7 @@ void TestCipherMatrix::compare(CodeLanguage language)
     QStringList summary;
     for (auto it = tally.cbegin(); it != tally.cend(); ++it)
         summary << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
-    qInfo("%s %s: %s", qPrintable(family.stem), language == Cpp ? "C++" : "Python",
+    qInfo("%s %s: %s", qPrintable(family.row), language == Cpp ? "C++" : "Python",
           qPrintable(summary.join(QStringLiteral(", "))));
     QVERIFY2(faults.isEmpty(),
              qPrintable(QStringLiteral("%1 of %2 cases differ:\n").arg(faults.size()).arg(family.cases.size())
@@ -458,7 +447,7 @@ void TestCipherMatrix::cpp_data()
 {
     QTest::addColumn<int>("index");
     for (qsizetype i = 0; i < families.size(); ++i)
-        QTest::newRow(qPrintable(families.at(i).stem)) << int(i);
+        QTest::newRow(qPrintable(families.at(i).row)) << int(i);
 }
 
 void TestCipherMatrix::cpp()

@@ -70,10 +70,12 @@ struct Page
         panel.show();
     }
 
+    // Digests of one text: the program carries helpers, so its graph starts well down.
     static graph::GraphScene *populated(graph::GraphScene &scene)
     {
+        NodeItem *text = scene.addNode(QStringLiteral("Text Source"), QPointF(-400, 0));
         for (int i = 0; i < 6; ++i)
-            scene.addNode(QStringLiteral("SHA2-256"), QPointF(0, 200.0 * i));
+            scene.connectPorts(text, 0, scene.addNode(QStringLiteral("SHA2-256"), QPointF(0, 200.0 * i)), 0);
         return &scene;
     }
 
@@ -199,6 +201,17 @@ void TestCodePanel::highlighter_data()
     QTest::newRow("C++ comment over a string") << cpp << "x(); // \"quoted\" 12" << 9 << "comment";
     QTest::newRow("C++ slashes in a string start a comment") << cpp << "str(\"a // b\");" << 12 << "comment";
     QTest::newRow("C++ plain name") << cpp << "bytes key = x;" << 6 << "plain";
+    // String literals are found before the other rules run; these lines pin what they find.
+    QTest::newRow("C++ an unclosed quote opens no string") << cpp << "x = \"abc return 1;" << 9 << "keyword";
+    QTest::newRow("C++ after an escaped quote another string")
+        << cpp << "f(\"a\\\"\", \"b\")" << 10 << "string";
+    QTest::newRow("C++ between two strings is code") << cpp << "f(\"a\", 12, \"b\")" << 7 << "number";
+    QTest::newRow("C++ a trailing backslash closes nothing") << cpp << "f(x) \"a\\" << 0 << "function";
+    QTest::newRow("C++ a key's next line") << cpp << "    \"3082aa\"" << 6 << "string";
+    QTest::newRow("C++ a key's last line") << cpp << "    \"3082aa\");" << 13 << "plain";
+    QTest::newRow("C++ a b before the quote belongs to the string") << cpp << "ab\"x\"" << 1 << "string";
+    QTest::newRow("C++ the word before it does not") << cpp << "ab\"x\"" << 0 << "plain";
+    QTest::newRow("Python a literal line with a comment") << python << "    \"ab\" # c" << 10 << "comment";
     QTest::newRow("Python keyword") << python << "from hashlib import sha256" << 0 << "keyword";
     QTest::newRow("Python None") << python << "x = None" << 4 << "keyword";
     QTest::newRow("Python bytes is a call, not a type") << python << "bytes(3)" << 0 << "function";

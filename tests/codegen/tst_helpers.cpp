@@ -328,32 +328,26 @@ void TestHelpers::initTestCase()
                    << QStringLiteral("    print(\"%1 ?\", error)").arg(i);
         }
     }
-    QStringList cppTexts;
-    QStringList pythonTexts;
-    QSet<QString> includes;
-    QSet<QString> imports;
-    for (const CodeHelper &helper : codeHelpers()) {
-        if (!helper.cpp.isEmpty()) {
-            cppTexts << helper.cpp;
-            includes.unite(QSet<QString>(helper.includes.cbegin(), helper.includes.cend()));
-        }
-        if (!helper.python.isEmpty()) {
-            pythonTexts << helper.python;
-            const QStringList lines = pythonImportsFor(helper);
-            imports.unite(QSet<QString>(lines.cbegin(), lines.cend()));
-        }
-    }
+    QSet<QString> everyKey;
+    for (const CodeHelper &helper : codeHelpers())
+        everyKey.insert(helper.name);
+    const HelperSelection cppHelpers = selectHelpers(Cpp, statements, everyKey);
+    const HelperSelection pythonHelpers = selectHelpers(Python, script, everyKey);
     const auto write = [this](const QString &name, const QString &text) {
         QFile file(directory.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
     };
-    write(QStringLiteral("helpers.cpp"), assembleProgram(Cpp, statements, cppTexts, includes, {}));
-    write(QStringLiteral("helpers.py"), assembleProgram(Python, script, pythonTexts, {}, imports));
+    write(QStringLiteral("helpers.cpp"),
+          assembleProgram(Cpp, statements, cppHelpers.texts, cppHelpers.includes, {}));
+    write(QStringLiteral("helpers.py"),
+          assembleProgram(Python, script, pythonHelpers.texts, {}, pythonHelpers.imports));
 
     const QString binary = directory.filePath(QStringLiteral("helpers"));
+    const QString precompiled = precompileCommonHeaders(directory.path());
     const ProgramRun built
-        = runJobs({compileJob(directory.filePath(QStringLiteral("helpers.cpp")), binary)}, 1, 300000)
+        = runJobs({compileJob(directory.filePath(QStringLiteral("helpers.cpp")), binary, precompiled)}, 1,
+                  600000)
               .constFirst();
     QVERIFY2(built.succeeded() && built.err.isEmpty(),
              qPrintable(QStringLiteral("every helper at once: ") + built.describe()));

@@ -1,7 +1,9 @@
 #include "ProgramRunner.h"
 #include "codegen/CodeGenerator.h"
+#include "codegen/HelperPieces.h"
 #include "elements/catalogue/CryptoNodes.h"
 #include "elements/model/OpenSslHelpers.h"
+#include "elements/model/ValueSizeLimit.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
 #include "graph/WireItem.h"
@@ -13,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +34,7 @@ struct Expectation
     enum class Stop { Completes, Fails, Unsupported };
     Stop stop = Stop::Completes;
     QString where; // the element it stops at, for messages
+    QString message; // the app's message where it fails
     QString unsupported;
     QList<QByteArray> lines;
     QStringList variables; // one per line
@@ -44,8 +48,8 @@ struct LanguageCase
 {
     QString file;
     Expectation expected;
-    ProgramRun build;
-    ProgramRun run;
+    int build = -1; // jobs of the queue; no build for Python
+    int run = -1;
 };
 
 // A value handed from a program back to the app: the program's printed display `printed`
@@ -63,7 +67,9 @@ struct Handover
 // A fixture: a project and, in its project values under "fixture", what it is for and where
 // the generated programs may stop as unsupported ("unsupported": {"cpp": [...], "python": [...]})
 // or print a line that differs from the app by design ("uncompared": {"python": [variable or
-// note]}). Elements are named by their notes: "fromApp" ([{"output", "port", "into"}]) puts
+// note]}), where a helper stops a program as unsupported while it runs ("stops": {"python":
+// {"at": note, "unsupported": what}}), and the app's limit on the size of values it runs with
+// ("valueSizeLimit": bytes). Elements are named by their notes: "fromApp" ([{"output", "port", "into"}]) puts
 // the app's value of an element's output into a Hex Source before the programs are written,
 // so that they read what the app made; "toApp" ([Handover]) checks that the app reads what
 // the programs made.
@@ -74,6 +80,7 @@ struct Fixture
     QStringList problems;
     QStringList declared[2];
     QStringList uncompared[2];
+    QJsonObject stops[2];
     QList<Handover> toApp;
     std::shared_ptr<GraphScene> scene;
     LanguageCase languages[2];
@@ -126,7 +133,8 @@ QStringList unsupportedIn(const QStringList &lines)
     return found;
 }
 
-Expectation expect(const GraphScene &scene, const GeneratedProgram &program, CodeLanguage language)
+Expectation expect(const GraphScene &scene, const GeneratedProgram &program, CodeLanguage language,
+                   const QJsonObject &stop)
 {
     Expectation expected;
     for (const ElementCode &element : program.elements) {
@@ -135,9 +143,16 @@ Expectation expect(const GraphScene &scene, const GeneratedProgram &program, Cod
     }
     for (const ElementCode &element : program.elements) {
         const NodeModel *model = element.item->model();
+        if (!stop.isEmpty() && model->description() == stop.value(QStringLiteral("at")).toString()) {
+            expected.stop = Expectation::Stop::Unsupported;
+            expected.where = model->caption();
+            expected.unsupported = stop.value(QStringLiteral("unsupported")).toString();
+            break;
+        }
         if (model->status() == NodeModel::Error) {
             expected.stop = Expectation::Stop::Fails;
             expected.where = model->caption() + QStringLiteral(": ") + model->statusMessage();
+            expected.message = model->statusMessage();
             break;
         }
         if ((model->status() == NodeModel::Ok) != element.emitted) {
@@ -170,6 +185,27 @@ Expectation expect(const GraphScene &scene, const GeneratedProgram &program, Cod
         expected.notes << model->description();
     }
     return expected;
+}
+
+// The functions and types a program defines but never uses: a reader would wonder what for.
+QStringList unusedDefinitions(const QString &program, CodeLanguage language)
+{
+    const QList<HelperPiece> pieces = splitHelperText(program, language);
+    QStringList unused;
+    for (const HelperPiece &piece : pieces) {
+        static const QRegularExpression pythonDefinition(QStringLiteral("^(def|class) "),
+                                                         QRegularExpression::MultilineOption);
+        const bool definition = language == Cpp ? !piece.name.isEmpty() && piece.name != QLatin1String("main")
+                                                : piece.text.contains(pythonDefinition);
+        if (!definition)
+            continue;
+        const bool used = std::any_of(pieces.cbegin(), pieces.cend(), [&piece](const HelperPiece &other) {
+            return &other != &piece && other.uses.contains(piece.name);
+        });
+        if (!used)
+            unused << piece.name;
+    }
+    return unused;
 }
 
 QStringList sortedStrings(const QJsonValue &value)
@@ -208,6 +244,8 @@ private:
     QList<Fixture> fixtures;
     QString pythonPath;
     QString pythonProblem;
+    // Every program builds and runs in the background; each row waits for its own.
+    ProgramQueue queue {parallelJobs()};
 };
 
 void TestPrograms::prepare(const QString &path)
@@ -216,13 +254,24 @@ void TestPrograms::prepare(const QString &path)
     fixture.name = QFileInfo(path).completeBaseName();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray project = file.readAll();
+    const QJsonObject about = QJsonDocument::fromJson(project)
+                                  .object()
+                                  .value(QStringLiteral("sceneData"))
+                                  .toObject()
+                                  .value(QStringLiteral("fixture"))
+                                  .toObject();
+    // The limit holds while the app computes the project and the programs are written.
+    const qint64 savedLimit = valueSizeLimit();
+    const auto restoreLimit = qScopeGuard([savedLimit] { setValueSizeLimit(savedLimit); });
+    if (const qint64 limit = about.value(QStringLiteral("valueSizeLimit")).toInteger(); limit > 0)
+        setValueSizeLimit(limit);
     fixture.scene = std::make_shared<GraphScene>(registry);
     GraphScene &scene = *fixture.scene;
     bool ok = false;
-    fixture.problems = scene.load(file.readAll(), &ok, GraphScene::Placement::AsSaved);
+    fixture.problems = scene.load(project, &ok, GraphScene::Placement::AsSaved);
     if (!ok)
         fixture.problems << QStringLiteral("not a project");
-    const QJsonObject about = scene.sceneData().value(QStringLiteral("fixture")).toObject();
     fixture.purpose = about.value(QStringLiteral("purpose")).toString();
     if (fixture.purpose.isEmpty())
         fixture.problems << QStringLiteral("no \"fixture\" project value with a \"purpose\"");
@@ -250,9 +299,10 @@ void TestPrograms::prepare(const QString &path)
             = sortedStrings(about.value(QStringLiteral("unsupported")).toObject().value(key));
         fixture.uncompared[language]
             = sortedStrings(about.value(QStringLiteral("uncompared")).toObject().value(key));
+        fixture.stops[language] = about.value(QStringLiteral("stops")).toObject().value(key).toObject();
         const GeneratedProgram program = generateProgram(scene, language);
         LanguageCase &target = fixture.languages[language];
-        target.expected = expect(scene, program, language);
+        target.expected = expect(scene, program, language, fixture.stops[language]);
         target.file = directory.filePath(
             fixture.name + (language == Cpp ? QStringLiteral(".cpp") : QStringLiteral(".py")));
         QFile out(target.file);
@@ -281,29 +331,17 @@ void TestPrograms::initTestCase()
     if (pythonPath.isEmpty())
         qWarning("The Python half is skipped: %s", qPrintable(pythonProblem));
 
-    QList<ProgramJob> builds;
-    for (const Fixture &fixture : std::as_const(fixtures)) {
-        const QString &file = fixture.languages[Cpp].file;
-        builds << compileJob(file, file.chopped(4));
-    }
-    const QList<ProgramRun> built = runJobs(builds, parallelJobs(), 600000);
-    QList<ProgramJob> runs;
-    QList<LanguageCase *> targets;
-    for (qsizetype i = 0; i < fixtures.size(); ++i) {
-        LanguageCase &cpp = fixtures[i].languages[Cpp];
-        cpp.build = built.at(i);
-        if (cpp.build.succeeded()) {
-            runs << binaryJob(cpp.file.chopped(4));
-            targets << &cpp;
-        }
+    // Each program's build, then its run, before the next program's: the rows check them in order.
+    const QString precompiled = precompileCommonHeaders(directory.path());
+    for (Fixture &fixture : fixtures) {
+        LanguageCase &cpp = fixture.languages[Cpp];
+        cpp.build = queue.add(compileJob(cpp.file, cpp.file.chopped(4), precompiled), 600000);
+        cpp.run = queue.add(binaryJob(cpp.file.chopped(4)), 300000, cpp.build);
         if (!pythonPath.isEmpty()) {
-            runs << pythonJob(pythonPath, fixtures[i].languages[Python].file);
-            targets << &fixtures[i].languages[Python];
+            LanguageCase &python = fixture.languages[Python];
+            python.run = queue.add(pythonJob(pythonPath, python.file), 300000);
         }
     }
-    const QList<ProgramRun> results = runJobs(runs, parallelJobs(), 120000);
-    for (qsizetype i = 0; i < results.size(); ++i)
-        targets.at(i)->run = results.at(i);
 }
 
 void TestPrograms::rows()
@@ -324,6 +362,12 @@ void TestPrograms::check(CodeLanguage language)
     QVERIFY2(fixture.problems.isEmpty(), qPrintable(fixture.problems.join(QStringLiteral("; "))));
     QVERIFY2(expected.mismatches.isEmpty(), qPrintable(expected.mismatches.join(QStringLiteral("; "))));
 
+    QFile source(target.file);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QStringList unused = unusedDefinitions(QString::fromUtf8(source.readAll()), language);
+    QVERIFY2(unused.isEmpty(),
+             qPrintable(QStringLiteral("defines but never uses ") + unused.join(QStringLiteral(", "))));
+
     QStringList found = expected.unsupportedFound;
     found.removeDuplicates();
     found.sort();
@@ -332,11 +376,13 @@ void TestPrograms::check(CodeLanguage language)
                             .arg(found.join(QStringLiteral(", ")),
                                  fixture.declared[language].join(QStringLiteral(", ")))));
 
-    if (language == Cpp)
-        QVERIFY2(target.build.succeeded() && target.build.err.isEmpty(),
-                 qPrintable(QStringLiteral("does not build: ") + target.build.describe()));
+    if (language == Cpp) {
+        const ProgramRun &build = queue.wait(target.build);
+        QVERIFY2(build.succeeded() && build.err.isEmpty(),
+                 qPrintable(QStringLiteral("does not build: ") + build.describe()));
+    }
 
-    const ProgramRun &run = target.run;
+    const ProgramRun &run = queue.wait(target.run);
     QVERIFY2(run.failure.isEmpty() && !run.crashed,
              qPrintable(where + QStringLiteral(": ") + run.describe()));
     QList<QByteArray> lines = run.out.split('\n');
@@ -349,7 +395,7 @@ void TestPrograms::check(CodeLanguage language)
         QVERIFY2(run.exitCode == 0, qPrintable(where + QStringLiteral(" should succeed: ") + run.describe()));
         QVERIFY2(run.err.isEmpty(), qPrintable(where + QStringLiteral(" wrote to stderr: ") + stderrText));
         break;
-    case Expectation::Stop::Fails:
+    case Expectation::Stop::Fails: {
         // A program that succeeds where the app fails is a fault.
         QVERIFY2(run.exitCode == 1,
                  qPrintable(where + QStringLiteral(" should fail at ") + expected.where + QStringLiteral(": ")
@@ -360,7 +406,16 @@ void TestPrograms::check(CodeLanguage language)
                      qPrintable(stderrText));
         else
             QVERIFY2(stderrText.contains(QLatin1String("Traceback")), qPrintable(stderrText));
+        // Where the program repeats the element's own check, it says what the app says.
+        if (programRepeatsMessage(expected.message)) {
+            const QString said = language == Cpp ? QStringLiteral("Error: ") + expected.message
+                                                 : QStringLiteral("ValueError: ") + expected.message;
+            QVERIFY2(!errors.isEmpty() && errors.constLast() == said,
+                     qPrintable(where + QStringLiteral(" should end with \"") + said + QStringLiteral("\": ")
+                                + run.describe()));
+        }
         break;
+    }
     case Expectation::Stop::Unsupported: {
         const QString message = language == Cpp
             ? QStringLiteral("Error: %1 has no generated C++ code yet").arg(expected.unsupported)

@@ -627,24 +627,29 @@ private Q_SLOTS:
         static_cast<RecordingModel *>(source->model())->setSourceValue(QByteArray("bytes\0out", 9));
         QString proposed;
         QString title;
+        QString chosen;
+        // Typed into its file name field, which the dialog reads whatever has the focus (a
+        // selected file does not reach the field once the dialog is active, as it may be by
+        // the time a busy machine runs this); the test then reads what the dialog answered.
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
+            auto *field = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!field)
                 return;
             poll.stop();
             title = dialog->windowTitle();
             proposed = dialog->selectedFiles().value(0);
-            // Typed, as a person does: selectFile leaves a focused name field as it is.
-            dialog->setDirectory(dir.path());
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
-                ->setText(QFileInfo(path).fileName());
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            connect(dialog, &QFileDialog::fileSelected, this,
+                    [&chosen](const QString &file) { chosen = file; });
+            field->setText(path);
+            QMetaObject::invokeMethod(dialog, "accept");
         });
         poll.start(20);
         view.saveOutput(source, 0);
         QCOMPARE(title, QStringLiteral("Save Output"));
         QCOMPARE(proposed, QDir::homePath() + "/p0.bin");
+        QCOMPARE(chosen, path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("bytes\0out", 9));

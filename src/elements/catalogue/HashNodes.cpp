@@ -67,15 +67,12 @@ void digestCodegen(CryptoModel &model, CodeWriter &writer, const QString &name, 
                              QStringLiteral("digest(\"%1\", %2%3)")
                                  .arg(name, writer.input(0), xof ? QStringLiteral(", ") + length : QString()),
                              0);
-    } else if (needsLegacyProvider({name}, {})) {
-        // Python's hashlib sees only OpenSSL's default provider: MD4, WHIRLPOOL and MDC2 fail there.
-        writeUnsupported(writer, name);
+    } else if (const QString expression
+               = hashlibDigestExpression(writer, name, writer.input(0), xof ? model.optionInt(lengthKey) : 0);
+               !expression.isEmpty()) {
+        writeBytesAssignment(writer, expression, 0);
     } else {
-        writer.imports.insert(QStringLiteral("import hashlib"));
-        writeBytesAssignment(writer,
-                             QStringLiteral("hashlib.new(\"%1\", %2).digest(%3)")
-                                 .arg(hashlibName(name), writer.input(0), length),
-                             0);
+        writeUnsupported(writer, name);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "elements/code/PythonNames.h"
 #include "elements/model/OpenSslHelpers.h"
 #include "elements/model/OptionKeys.h"
+#include "elements/model/ValueSizeLimit.h"
 #include "theme/Constants.h"
 
 #include <QSpinBox>
@@ -81,8 +82,9 @@ QString limitTip(const QString &product, qint64 limit)
 void requireWork(const QString &what, qint64 work, qint64 limit)
 {
     if (work > limit)
-        throwError(QStringLiteral("%1 = %2 is above the limit of %3")
-                       .arg(what, QString::number(work), QString::number(limit)));
+        throw LimitExceeded(QStringLiteral("%1 = %2 is above the limit of %3")
+                                .arg(what, QString::number(work), QString::number(limit))
+                                .toStdString());
 }
 
 int hkdfLength(CryptoModel &model, const QString &digest)
@@ -207,8 +209,8 @@ void registerHkdf(graph::ModelRegistry &registry)
             return;
         }
         if (mode == extractOnly) {
-            // Python's hashlib sees only OpenSSL's default provider.
-            if (needsLegacyProvider({digest}, {})) {
+            const QString argument = hmacDigestArgument(writer, digest);
+            if (argument.isEmpty()) {
                 writeUnsupported(writer, QStringLiteral("HKDF with ") + digest);
                 return;
             }
@@ -217,10 +219,7 @@ void registerHkdf(graph::ModelRegistry &registry)
             const QString salt
                 = writer.hasInput(1) ? writer.input(1) : QStringLiteral("bytes(%1)").arg(digestSize);
             writeBytesAssignment(
-                writer,
-                fillTemplate(u"hmac.new(%1, %2, %3).digest()",
-                             {salt, writer.input(0), writer.literal(hashlibName(digest).toUtf8())}),
-                0);
+                writer, fillTemplate(u"hmac.new(%1, %2, %3).digest()", {salt, writer.input(0), argument}), 0);
             return;
         }
         const QString algorithm = pythonHash(writer, digest);

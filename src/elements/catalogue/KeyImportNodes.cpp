@@ -63,12 +63,6 @@ bool isEncryptedPrivateKeyInfo(const QByteArray &bytes)
         || nid == NID_pbeWithMD5AndDES_CBC || nid == NID_pbeWithSHA1AndDES_CBC;
 }
 
-QString hexLiteral(const CodeWriter &writer, const QByteArray &bytes)
-{
-    return fillTemplate(writer.language == Cpp ? u"from_hex(\"%1\")" : u"bytes.fromhex(\"%1\")",
-                        {QString::fromLatin1(bytes.toHex())});
-}
-
 void privateKeySetup(CryptoModel &model, const QStringList &typeLabels)
 {
     model.addPlainTextEdit(QStringLiteral("key"),
@@ -147,8 +141,8 @@ void privateKeyCodegen(const CryptoModel &model, CodeWriter &writer)
     if (privateKey && publicKey) {
         writer.comment(
             QStringLiteral("Private key entered by hand (PKCS #8 DER) — keep real keys out of source code"));
-        writeBytesAssignment(writer, hexLiteral(writer, *privateKey), 0);
-        writeBytesAssignment(writer, hexLiteral(writer, *publicKey), 1);
+        writeHexAssignment(writer, *privateKey, 0);
+        writeHexAssignment(writer, *publicKey, 1);
         return;
     }
     // The element shows an error, and so does the program.

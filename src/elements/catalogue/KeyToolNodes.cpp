@@ -197,16 +197,24 @@ void encodeKeyCodegen(const CryptoModel &model, CodeWriter &writer)
         return;
     }
     writer.helpers.insert(QStringLiteral("keys"));
-    const QString encoding = QStringLiteral("serialization.Encoding.%1").arg(format);
     const bool standard = model.optionText(QStringLiteral("structure")) == keyStructureLabels().first();
-    if (privateKey) {
+    const bool pem = format == QLatin1String("PEM");
+    if (privateKey && standard) {
+        // PKCS #8 as OpenSSL writes it, which for ML-KEM and ML-DSA is not what the package writes.
         writeBytesAssignment(
             writer,
-            QStringLiteral("load_private_key(%1).private_bytes(%2, serialization.PrivateFormat.%3, "
-                           "serialization.NoEncryption())")
-                .arg(input, encoding,
-                     standard ? QStringLiteral("PKCS8") : QStringLiteral("TraditionalOpenSSL")),
-            0);
+            fillTemplate(pem ? u"pkcs8_private_key(%1, pem=True)" : u"pkcs8_private_key(%1)", {input}), 0);
+        return;
+    }
+    writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import serialization"));
+    const QString encoding = QStringLiteral("serialization.Encoding.%1").arg(format);
+    if (privateKey) {
+        writeBytesAssignment(writer,
+                             QStringLiteral("load_private_key(%1).private_bytes(%2, "
+                                            "serialization.PrivateFormat.TraditionalOpenSSL, "
+                                            "serialization.NoEncryption())")
+                                 .arg(input, encoding),
+                             0);
     } else {
         writeBytesAssignment(
             writer,
@@ -227,14 +235,16 @@ void keyToPemCodegen(const CryptoModel &model, CodeWriter &writer)
         return;
     }
     writer.helpers.insert(QStringLiteral("keys"));
-    writeBytesAssignment(
-        writer,
-        (privateKey ? QStringLiteral("load_private_key(%1).private_bytes(serialization.Encoding.PEM, "
-                                     "serialization.PrivateFormat.PKCS8, serialization.NoEncryption())")
-                    : QStringLiteral("load_public_key(%1).public_bytes(serialization.Encoding.PEM, "
-                                     "serialization.PublicFormat.SubjectPublicKeyInfo)"))
-            .arg(input),
-        0);
+    if (privateKey) {
+        writeBytesAssignment(writer, fillTemplate(u"pkcs8_private_key(%1, pem=True)", {input}), 0);
+        return;
+    }
+    writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import serialization"));
+    writeBytesAssignment(writer,
+                         fillTemplate(u"load_public_key(%1).public_bytes(serialization.Encoding.PEM, "
+                                      u"serialization.PublicFormat.SubjectPublicKeyInfo)",
+                                      {input}),
+                         0);
 }
 
 void keyToRawCodegen(const CryptoModel &model, CodeWriter &writer)

@@ -162,9 +162,10 @@ void verifyCodegen(CryptoModel &model, CodeWriter &writer, const Technology &tec
     }
     writeLegacyProviderLoad(writer, {code.name}, {});
     writer.helpers.insert(QStringLiteral("sign"));
+    writer.helpers.insert(QStringLiteral("logic"));
     writeBytesAssignment(
         writer,
-        fillTemplate(u"bytes{verify(%1, %2, %3, %4%5) ? (unsigned char)1 : (unsigned char)0}",
+        fillTemplate(u"boolean(verify(%1, %2, %3, %4%5))",
                      {writer.input(0), writer.input(1), writer.input(2), code.digest, code.padding}),
         0);
 }

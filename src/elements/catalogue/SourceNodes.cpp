@@ -24,21 +24,22 @@ QByteArray hexSourceBytes(const CryptoModel &model)
 void hexSourceCode(const CryptoModel &model, CodeWriter &writer)
 {
     const QByteArray text = model.optionText(QStringLiteral("hexdata")).toUtf8();
-    QString argument;
+    QByteArray bytes;
     try {
         // Clean pairs of digits when the text reads as hex.
-        argument = QLatin1Char('"') + QString::fromLatin1(decodeHex(text).toHex()) + QLatin1Char('"');
+        bytes = decodeHex(text);
     } catch (const std::exception &) {
         // Otherwise the text itself, so that the program fails as the element does.
-        argument = writer.literal(text);
+        const QString argument = writer.literal(text);
         if (writer.language == Python) {
             writer.helpers.insert(QStringLiteral("hex"));
             writeBytesAssignment(writer, fillTemplate(u"from_hex(%1.encode())", {argument}), 0);
-            return;
+        } else {
+            writeBytesAssignment(writer, fillTemplate(u"from_hex(%1)", {argument}), 0);
         }
+        return;
     }
-    writeBytesAssignment(
-        writer, fillTemplate(writer.language == Cpp ? u"from_hex(%1)" : u"bytes.fromhex(%1)", {argument}), 0);
+    writeHexAssignment(writer, bytes, 0);
 }
 
 } // namespace

@@ -115,6 +115,27 @@ void writeBytesAssignment(CodeWriter &writer, const QString &expression, int out
         fillTemplate(writer.language == Cpp ? u"bytes %1 = %2;" : u"%1 = %2", {name, expression}));
 }
 
+void writeHexAssignment(CodeWriter &writer, const QByteArray &bytes, int outputIndex)
+{
+    constexpr qsizetype digitsPerLine = 64;
+    const QString digits = QString::fromLatin1(bytes.toHex());
+    const bool cpp = writer.language == Cpp;
+    if (digits.size() <= digitsPerLine) {
+        writeBytesAssignment(writer,
+                             fillTemplate(cpp ? u"from_hex(\"%1\")" : u"bytes.fromhex(\"%1\")", {digits}),
+                             outputIndex);
+        return;
+    }
+    // Adjacent literals join into one, in both languages.
+    writer.lines.append(
+        fillTemplate(cpp ? u"bytes %1 = from_hex(" : u"%1 = bytes.fromhex(", {writer.output(outputIndex)}));
+    for (qsizetype at = 0; at < digits.size(); at += digitsPerLine) {
+        const bool last = at + digitsPerLine >= digits.size();
+        writer.lines.append(QStringLiteral("    \"") + digits.mid(at, digitsPerLine) + QLatin1Char('"')
+                            + (last ? (cpp ? QStringLiteral(");") : QStringLiteral(")")) : QString()));
+    }
+}
+
 QString fillTemplate(QStringView pattern, const QStringList &values)
 {
     QString out;

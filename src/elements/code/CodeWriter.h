@@ -36,6 +36,9 @@ void writeUnsupported(CodeWriter &writer, const QString &what);
 // fail in the app already (as Python ValueError, as C++ std::runtime_error).
 void writeFailure(CodeWriter &writer, const QString &message);
 void writeBytesAssignment(CodeWriter &writer, const QString &expression, int outputIndex);
+// Assigns bytes given as hex digits to the output: from_hex in C++, bytes.fromhex in Python.
+// Past 64 digits the literal goes on in lines of 64, as a reader would lay out a key.
+void writeHexAssignment(CodeWriter &writer, const QByteArray &bytes, int outputIndex);
 
 // Fills %1 to %99 with the values in one pass: inserted text is never scanned again, so a
 // literal holding "%2" stays as it is. A placeholder without a value is kept.

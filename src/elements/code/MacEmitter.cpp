@@ -39,16 +39,15 @@ void writeKeyLengthCheck(CodeWriter &writer, const QString &macName, const QStri
 void writeHmac(const CryptoModel &model, CodeWriter &writer)
 {
     const QString digest = model.optionText(QStringLiteral("digest"));
-    // Python's hashlib sees only OpenSSL's default provider.
-    if (needsLegacyProvider({digest}, {})) {
+    const QString argument = hmacDigestArgument(writer, digest);
+    if (argument.isEmpty()) {
         writeUnsupported(writer, QStringLiteral("HMAC with ") + digest);
         return;
     }
     writer.imports.insert(QStringLiteral("import hmac"));
     writeBytesAssignment(writer,
                          fillTemplate(u"hmac.new(%1, %2, %3).digest()",
-                                      {writer.input(MacKey), writer.input(MacData),
-                                       writer.literal(hashlibName(digest).toUtf8())}),
+                                      {writer.input(MacKey), writer.input(MacData), argument}),
                          0);
 }
 

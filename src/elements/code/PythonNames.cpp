@@ -51,6 +51,8 @@ const QMap<QString, QString> &hashlibNames()
         {QStringLiteral("BLAKE2B-512"), QStringLiteral("blake2b")},
         {QStringLiteral("BLAKE2S-256"), QStringLiteral("blake2s")},
         {QStringLiteral("MD5"), QStringLiteral("md5")},
+        // OpenSSL's own name, which hashlib hands to OpenSSL (3.0 and newer have it).
+        {QStringLiteral("MD5-SHA1"), QStringLiteral("md5-sha1")},
         {QStringLiteral("MD4"), QStringLiteral("md4")},
         {QStringLiteral("RIPEMD-160"), QStringLiteral("ripemd160")},
         {QStringLiteral("SM3"), QStringLiteral("sm3")},
@@ -91,7 +93,51 @@ QString pythonHash(CodeWriter &writer, const QString &digestName)
 
 QString hashlibName(const QString &digestName)
 {
-    return hashlibNames().value(digestName, digestName);
+    return hashlibNames().value(digestName);
+}
+
+namespace {
+
+// SHA-256/192 is SHA-256 cut to 24 bytes (NIST SP 800-208, §5.1); hashlib knows it only
+// through OpenSSL 3.4 and newer.
+const QString sha256Cut = QStringLiteral("SHA2-256/192");
+
+// Python's hashlib sees only OpenSSL's default provider: MD4, WHIRLPOOL and MDC2 fail there.
+bool hashlibLacks(const QString &digestName)
+{
+    return digestName.isEmpty() || needsLegacyProvider({digestName}, {});
+}
+
+} // namespace
+
+QString hashlibDigestExpression(CodeWriter &writer, const QString &digestName, const QString &data,
+                                int xofLength)
+{
+    if (hashlibLacks(digestName))
+        return {};
+    const QString name = hashlibName(digestName);
+    if (digestName == sha256Cut) {
+        writer.imports.insert(QStringLiteral("import hashlib"));
+        return fillTemplate(u"hashlib.sha256(%1).digest()[:24]", {data});
+    }
+    if (name.isEmpty())
+        return {};
+    writer.imports.insert(QStringLiteral("import hashlib"));
+    return fillTemplate(
+        u"hashlib.new(%1, %2).digest(%3)",
+        {writer.literal(name.toUtf8()), data, xofLength > 0 ? QString::number(xofLength) : QString()});
+}
+
+QString hmacDigestArgument(CodeWriter &writer, const QString &digestName)
+{
+    if (hashlibLacks(digestName))
+        return {};
+    if (digestName == sha256Cut) {
+        writer.helpers.insert(QStringLiteral("sha256_192"));
+        return QStringLiteral("sha256_192");
+    }
+    const QString name = hashlibName(digestName);
+    return name.isEmpty() ? QString() : writer.literal(name.toUtf8());
 }
 
 namespace {

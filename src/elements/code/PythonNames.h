@@ -12,8 +12,18 @@ QString pythonHash(CodeWriter &writer, const QString &digestName);
 // empty for a curve the package lacks.
 QString pythonCurveClass(const QString &group);
 
-// The hashlib constructor name; an unknown name is returned unchanged.
+// The hashlib constructor name; empty for a digest without one, which a program that passed
+// the OpenSSL name on would have hashlib refuse where it runs on an older OpenSSL.
 QString hashlibName(const QString &digestName);
+
+// The expression of the digest of data with Python's standard library (adding its import),
+// or an exact equivalent where hashlib lacks the digest; empty when there is neither.
+// xofLength is the output length of an extendable-output function, 0 for the others.
+QString hashlibDigestExpression(CodeWriter &writer, const QString &digestName, const QString &data,
+                                int xofLength);
+// The digest argument of hmac.new for the digest (a quoted hashlib name, or an exact
+// equivalent from the helper library), or empty when there is none.
+QString hmacDigestArgument(CodeWriter &writer, const QString &digestName);
 
 struct PythonCipher
 {

@@ -320,6 +320,7 @@ void CryptoModel::evaluate()
 
     for (graph::PortValue &value : outputValues)
         value.reset();
+    limitRefusal = false;
 
     if (spec.summary) {
         const QString summary = spec.summary(*this);
@@ -359,6 +360,9 @@ void CryptoModel::evaluate()
                 outputValues[i] = results.at(i);
             statusCode = Ok;
             statusText.clear();
+        } catch (const LimitExceeded &error) {
+            failWithoutCompute(QString::fromUtf8(error.what()));
+            limitRefusal = true;
         } catch (const std::exception &error) {
             failWithoutCompute(QString::fromUtf8(error.what()));
         } catch (...) {

@@ -100,6 +100,9 @@ public:
     // whatever the user pasted: a long text is not copied, and its length is counted once.
     QJsonObject optionValues(qsizetype textLimit, QHash<QString, qsizetype> *cutSizes = nullptr) const;
 
+    // True when the last evaluation failed on one of the app's own bounds (LimitExceeded).
+    bool refusedByLimit() const { return limitRefusal; }
+
     // True while the compute hook runs for the first time in this element's life.
     bool isFirstComputation() const { return computations == 0; }
 
@@ -138,6 +141,7 @@ private:
     QJsonValue widgetValue(const QString &key, QWidget *widget) const;
     bool suspended = false;
     int computations = 0; // runs of the compute hook so far
+    bool limitRefusal = false;
     int statusCode = MissingInput;
     QString statusText;
     // Saved values this build cannot take (an algorithm it lacks): kept and written back,

@@ -41,5 +41,5 @@ void requireValueSize(qint64 bytes)
         = QStringLiteral("The result would be %1 bytes; values above %2 bytes are refused "
                          "(setting “%3”)")
               .arg(QString::number(bytes), QString::number(limit), QLatin1String(valueSizeLimitSetting));
-    throw std::runtime_error(message.toStdString());
+    throw LimitExceeded(message.toStdString());
 }

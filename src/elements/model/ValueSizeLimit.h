@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <stdexcept>
+
 // The largest value one element may produce. A project file of a few kilobytes can chain
 // elements that double a value at every step; refusing a value above this bound makes
 // such a file end in element errors instead of exhausting the machine.
@@ -15,6 +17,15 @@ qint64 valueSizeLimit();
 // Replaces the limit for the rest of the run (the tests lower it).
 void setValueSizeLimit(qint64 bytes);
 
-// Fails with "The result would be %1 bytes; values above %2 bytes are refused (setting
+// A refusal by one of the app's own bounds (the size of a value, the work of a derivation)
+// rather than a failure of the libraries: generated programs, which would compute the value,
+// stop there with the same message instead.
+class LimitExceeded : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Fails (LimitExceeded) with "The result would be %1 bytes; values above %2 bytes are refused (setting
 // “elements/maxValueBytes”)" when bytes is above the limit.
 void requireValueSize(qint64 bytes);

@@ -321,10 +321,13 @@ void TestHashes::code_data()
     QTest::newRow("SHAKE-256 Python") << "SHAKE-256" << QByteArray(R"({"length": 64})") << int(Python)
                                       << QStringList {"h = hashlib.new(\"shake_256\", msg).digest(64)"}
                                       << QStringList() << QStringList {"import hashlib"};
-    QTest::newRow("unmapped name kept in Python")
-        << "SHA2-256/192" << QByteArray() << int(Python)
-        << QStringList {"h = hashlib.new(\"SHA2-256/192\", msg).digest()"} << QStringList()
-        << QStringList {"import hashlib"};
+    // hashlib knows SHA-256/192 only on OpenSSL 3.4 and newer; SHA-256 cut to 24 bytes is the same.
+    QTest::newRow("SHA-256/192 in Python") << "SHA2-256/192" << QByteArray() << int(Python)
+                                           << QStringList {"h = hashlib.sha256(msg).digest()[:24]"}
+                                           << QStringList() << QStringList {"import hashlib"};
+    QTest::newRow("Keccak in Python")
+        << "KECCAK-256" << QByteArray() << int(Python) << QStringList {"h = unsupported(\"KECCAK-256\")"}
+        << QStringList {"unsupported"} << QStringList();
     if (registry.contains(QStringLiteral("MD4"))) {
         QTest::newRow("MD4 C++ loads legacy")
             << "MD4" << QByteArray() << int(Cpp)

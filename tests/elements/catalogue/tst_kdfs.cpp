@@ -378,6 +378,8 @@ void TestKdfs::errors()
     QVERIFY2(sameMessage(model->statusMessage(), message), qPrintable(model->statusMessage()));
     QVERIFY(!model->output(0).has_value());
     QCOMPARE(ERR_peek_error(), 0UL);
+    // The app's own bounds, which generated programs repeat, apart from OpenSSL's refusals.
+    QCOMPARE(model->refusedByLimit(), message.contains(QLatin1String("above the limit")));
 }
 
 // Exactly at its bound a derivation still runs (each of these takes about a second).

@@ -706,11 +706,10 @@ void TestKeyTools::code_data()
     QTest::newRow("Key to PEM C++ public")
         << "Key to PEM" << QStringList {"Public"} << int(Cpp)
         << QStringList {"bytes out = key_to_pem(k, false);"} << QStringList {"pem"} << QStringList();
+    // PKCS #8 as OpenSSL writes it: for ML-KEM and ML-DSA the package would write the seed alone.
     QTest::newRow("Key to PEM Python private")
         << "Key to PEM" << QStringList() << int(Python)
-        << QStringList {"out = load_private_key(k).private_bytes(serialization.Encoding.PEM, "
-                        "serialization.PrivateFormat.PKCS8, serialization.NoEncryption())"}
-        << QStringList {"keys"} << QStringList();
+        << QStringList {"out = pkcs8_private_key(k, pem=True)"} << QStringList {"keys"} << QStringList();
     QTest::newRow("Key Details Python")
         << "Key Details" << QStringList() << int(Python) << QStringList {"out = describe_key(k)"}
         << QStringList {"details"} << QStringList();
@@ -763,16 +762,22 @@ void TestKeyTools::code_data()
         << "Encode Key" << QStringList {"Public"} << int(Cpp)
         << QStringList {"bytes out = encode_key(k, false, \"DER\", \"SubjectPublicKeyInfo\");"}
         << QStringList {"encode_key"} << QStringList();
+    QTest::newRow("Encode Key Python private PKCS #8")
+        << "Encode Key" << QStringList() << int(Python) << QStringList {"out = pkcs8_private_key(k)"}
+        << QStringList {"keys"} << QStringList();
+    QTest::newRow("Encode Key Python private PKCS #8 PEM")
+        << "Encode Key" << QStringList {"PEM"} << int(Python)
+        << QStringList {"out = pkcs8_private_key(k, pem=True)"} << QStringList {"keys"} << QStringList();
     QTest::newRow("Encode Key Python private traditional")
         << "Encode Key" << QStringList {"PKCS#1 (RSA) / SEC1 (EC)"} << int(Python)
         << QStringList {"out = load_private_key(k).private_bytes(serialization.Encoding.DER, "
                         "serialization.PrivateFormat.TraditionalOpenSSL, serialization.NoEncryption())"}
-        << QStringList {"keys"} << QStringList();
+        << QStringList {"keys"} << QStringList {"from cryptography.hazmat.primitives import serialization"};
     QTest::newRow("Encode Key Python public PEM")
         << "Encode Key" << QStringList {"Public", "PEM"} << int(Python)
         << QStringList {"out = load_public_key(k).public_bytes(serialization.Encoding.PEM, "
                         "serialization.PublicFormat.SubjectPublicKeyInfo)"}
-        << QStringList {"keys"} << QStringList();
+        << QStringList {"keys"} << QStringList {"from cryptography.hazmat.primitives import serialization"};
 }
 
 void TestKeyTools::code()

@@ -838,17 +838,30 @@ void TestPkcs12::privateKeyCode()
     QCOMPARE(source.model->status(), int(graph::NodeModel::Ok));
     const QString privateHex = QString::fromLatin1(ecKey.toHex());
     const QString publicHex = QString::fromLatin1(exportPublicKey(key.get(), false).toHex());
+    // The keys' digits go on over lines of 64, which join into one literal each.
+    const auto joined = [](const QStringList &lines) {
+        QString text;
+        for (const QString &line : lines)
+            text += line.trimmed();
+        return text.remove(QStringLiteral("\"\""));
+    };
     CodeWriter cpp = writerFor(Cpp, {}, {QStringLiteral("sk"), QStringLiteral("pk")});
     source.model->spec.codegen(*source.model, cpp);
-    QCOMPARE(cpp.lines,
-             (QStringList {"// Private key entered by hand (PKCS #8 DER) — keep real keys out of source code",
-                           QStringLiteral("bytes sk = from_hex(\"%1\");").arg(privateHex),
-                           QStringLiteral("bytes pk = from_hex(\"%1\");").arg(publicHex)}));
+    QCOMPARE(
+        cpp.lines.first(),
+        QStringLiteral("// Private key entered by hand (PKCS #8 DER) — keep real keys out of source code"));
+    QCOMPARE(joined(cpp.lines.mid(1)),
+             QStringLiteral("bytes sk = from_hex(\"%1\");bytes pk = from_hex(\"%2\");")
+                 .arg(privateHex, publicHex));
+    for (const QString &line : std::as_const(cpp.lines))
+        QVERIFY2(line.size() <= 90, qPrintable(line));
     QVERIFY(cpp.helpers.isEmpty());
     QVERIFY(cpp.imports.isEmpty());
     CodeWriter python = writerFor(Python, {}, {QStringLiteral("sk"), QStringLiteral("pk")});
     source.model->spec.codegen(*source.model, python);
-    QCOMPARE(python.lines.at(1), QStringLiteral("sk = bytes.fromhex(\"%1\")").arg(privateHex));
+    QCOMPARE(
+        joined(python.lines.mid(1)),
+        QStringLiteral("sk = bytes.fromhex(\"%1\")pk = bytes.fromhex(\"%2\")").arg(privateHex, publicHex));
 
     const Element broken = privateKeySource(QStringLiteral("nonsense"));
     CodeWriter empty = writerFor(Python, {}, {QStringLiteral("sk"), QStringLiteral("pk")});

@@ -645,13 +645,12 @@ void TestSignatures::cppCode_data()
     QTest::newRow("EdDSA Sign") << "EdDSA Sign" << QJsonObject {}
                                 << "bytes out = sign(key, message, nullptr);";
     QTest::newRow("SM2 Sign") << "SM2 Sign" << QJsonObject {} << "bytes out = sign(key, message, \"SM3\");";
+    // The logic values' own helper turns the result into 01 or 00.
     QTest::newRow("ECDSA Verify") << "ECDSA Verify" << QJsonObject {}
-                                  << "bytes out = bytes{verify(key, message, signature, \"SHA2-256\") ? "
-                                     "(unsigned char)1 : (unsigned char)0};";
-    QTest::newRow("RSA Verify PSS") << "RSA Verify" << QJsonObject {{"padding", "PSS"}}
-                                    << "bytes out = bytes{verify(key, message, signature, \"SHA2-256\", "
-                                       "true) ? (unsigned char)1 : (unsigned "
-                                       "char)0};";
+                                  << "bytes out = boolean(verify(key, message, signature, \"SHA2-256\"));";
+    QTest::newRow("RSA Verify PSS")
+        << "RSA Verify" << QJsonObject {{"padding", "PSS"}}
+        << "bytes out = boolean(verify(key, message, signature, \"SHA2-256\", true));";
 }
 
 void TestSignatures::cppCode()
@@ -668,7 +667,10 @@ void TestSignatures::cppCode()
     writer.outputs = {QStringLiteral("out")};
     made.model->spec.codegen(*made.model, writer);
     QCOMPARE(writer.lines, QStringList {line});
-    QCOMPARE(writer.helpers, QSet<QString> {QStringLiteral("sign")});
+    QSet<QString> helpers {QStringLiteral("sign")};
+    if (line.contains(QLatin1String("boolean(")))
+        helpers << QStringLiteral("logic");
+    QCOMPARE(writer.helpers, helpers);
 }
 
 TEMBRIX_TEST(TestSignatures)

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void ports_data();
     void ports();
     void comment();
+    void hexAssignment_data();
+    void hexAssignment();
     void unsupported_data();
     void unsupported();
     void bytesAssignment_data();
@@ -135,6 +137,37 @@ void TestCodeWriter::comment()
     python.language = Python;
     python.comment(QStringLiteral("note"));
     QCOMPARE(python.lines, QStringList {"# note"});
+}
+
+void TestCodeWriter::hexAssignment_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    const QByteArray full(32, '\xab');
+    const QString fullHex = QString::fromLatin1(full.toHex());
+    QTest::newRow("C++ empty") << int(Cpp) << QByteArray() << QStringList {R"(bytes out = from_hex("");)"};
+    QTest::newRow("Python 64 digits on one line")
+        << int(Python) << full << QStringList {QStringLiteral("out = bytes.fromhex(\"%1\")").arg(fullHex)};
+    QTest::newRow("C++ a longer value in lines of 64 digits")
+        << int(Cpp) << full + QByteArray("\x01", 1)
+        << QStringList {"bytes out = from_hex(", QStringLiteral("    \"%1\"").arg(fullHex), "    \"01\");"};
+    QTest::newRow("Python two full lines")
+        << int(Python) << full + full
+        << QStringList {"out = bytes.fromhex(", QStringLiteral("    \"%1\"").arg(fullHex),
+                        QStringLiteral("    \"%1\")").arg(fullHex)};
+}
+
+void TestCodeWriter::hexAssignment()
+{
+    QFETCH(int, language);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    CodeWriter writer;
+    writer.language = CodeLanguage(language);
+    writer.outputs = {QStringLiteral("out")};
+    writeHexAssignment(writer, bytes, 0);
+    QCOMPARE(writer.lines, lines);
 }
 
 void TestCodeWriter::unsupported_data()

@@ -288,6 +288,10 @@ void TestEmitters::mac_data()
                           << R"(mac = hmac.new(key, data, "sha3_512").digest())";
     QTest::newRow("HMAC over a legacy digest") << "HMAC" << QJsonObject {{"digest", "WHIRLPOOL"}} << two << -1
                                                << -1 << R"(mac = unsupported("HMAC with WHIRLPOOL"))";
+    QTest::newRow("HMAC over SHA-256/192") << "HMAC" << QJsonObject {{"digest", "SHA2-256/192"}} << two << -1
+                                           << -1 << "mac = hmac.new(key, data, sha256_192).digest()";
+    QTest::newRow("HMAC over Keccak") << "HMAC" << QJsonObject {{"digest", "KECCAK-256"}} << two << -1 << -1
+                                      << R"(mac = unsupported("HMAC with KECCAK-256"))";
     QTest::newRow("CMAC reads the cipher in any case")
         << "CMAC" << QJsonObject {{"cipher", "camellia-256-cbc"}} << two << -1 << -1
         << "mac = _cmac.finalize()";

@@ -19,6 +19,8 @@ class TestPythonNames : public QObject
 private Q_SLOTS:
     void hash_data();
     void hash();
+    void standardDigest_data();
+    void standardDigest();
     void hashImportOnce();
     void cipher_data();
     void cipher();
@@ -93,12 +95,20 @@ void TestPythonNames::hash_data()
     QTest::newRow("WHIRLPOOL") << "WHIRLPOOL"
                                << ""
                                << "whirlpool";
+    QTest::newRow("MD5-SHA1") << "MD5-SHA1"
+                              << ""
+                              << "md5-sha1";
+    // A name hashlib lacks is not passed on: where Python runs on an older OpenSSL than the
+    // app, hashlib would refuse it.
     QTest::newRow("lower case is another name") << "sha2-256"
                                                 << ""
-                                                << "sha2-256";
-    QTest::newRow("unknown") << "KECCAK-256"
-                             << ""
-                             << "KECCAK-256";
+                                                << "";
+    QTest::newRow("Keccak") << "KECCAK-256"
+                            << ""
+                            << "";
+    QTest::newRow("SHA-256/192") << "SHA2-256/192"
+                                 << ""
+                                 << "";
     QTest::newRow("empty") << ""
                            << ""
                            << "";
@@ -115,6 +125,45 @@ void TestPythonNames::hash()
     QCOMPARE(pythonHash(writer, name), expression);
     QCOMPARE(writer.imports, expression.isEmpty() ? QSet<QString>() : QSet<QString> {hashesImport});
     QCOMPARE(hashlibName(name), hashlib);
+}
+
+void TestPythonNames::standardDigest_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("xof");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("hmacArgument");
+    QTest::addColumn<QStringList>("helpers");
+    QTest::newRow("SHA2-256") << "SHA2-256" << 0 << R"(hashlib.new("sha256", data).digest())" << R"("sha256")"
+                              << QStringList {};
+    QTest::newRow("SHAKE-256") << "SHAKE-256" << 40 << R"(hashlib.new("shake_256", data).digest(40))"
+                               << R"("shake_256")" << QStringList {};
+    // SHA-256 cut to 24 bytes (NIST SP 800-208) is not SHA-256 cut inside HMAC: HMAC needs
+    // the cut digest as its hash.
+    QTest::newRow("SHA2-256/192") << "SHA2-256/192" << 0 << "hashlib.sha256(data).digest()[:24]"
+                                  << "sha256_192" << QStringList {"sha256_192"};
+    QTest::newRow("Keccak has no exact form") << "KECCAK-256" << 0 << "" << "" << QStringList {};
+    QTest::newRow("KMAC's Keccak neither") << "KECCAK-KMAC-128" << 32 << "" << "" << QStringList {};
+    QTest::newRow("legacy digests are not in hashlib's provider") << "MD4" << 0 << "" << "" << QStringList {};
+    QTest::newRow("no digest") << "" << 0 << "" << "" << QStringList {};
+}
+
+void TestPythonNames::standardDigest()
+{
+    QFETCH(QString, name);
+    QFETCH(int, xof);
+    QFETCH(QString, expression);
+    QFETCH(QString, hmacArgument);
+    QFETCH(QStringList, helpers);
+    CodeWriter writer;
+    writer.language = Python;
+    QCOMPARE(hashlibDigestExpression(writer, name, QStringLiteral("data"), xof), expression);
+    QCOMPARE(writer.imports,
+             expression.isEmpty() ? QSet<QString>() : QSet<QString> {QStringLiteral("import hashlib")});
+    CodeWriter hmacWriter;
+    hmacWriter.language = Python;
+    QCOMPARE(hmacDigestArgument(hmacWriter, name), hmacArgument);
+    QCOMPARE(hmacWriter.helpers, QSet<QString>(helpers.cbegin(), helpers.cend()));
 }
 
 void TestPythonNames::hashImportOnce()

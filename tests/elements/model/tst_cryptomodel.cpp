@@ -744,6 +744,12 @@ void TestCryptoModel::resultsAboveTheSizeLimit()
     QCOMPARE(model.status(), message.isEmpty() ? int(NodeModel::Ok) : int(NodeModel::Error));
     QCOMPARE(model.output(0).has_value(), message.isEmpty());
     QCOMPARE(model.output(1).has_value(), message.isEmpty());
+    QCOMPARE(model.refusedByLimit(), !message.isEmpty());
+    // A later failure of another kind is no refusal by the limit.
+    recorder->results = {};
+    recorder->failure = QStringLiteral("no");
+    model.evaluate();
+    QVERIFY(!model.refusedByLimit());
 }
 
 void TestCryptoModel::lineEditsKeepLongTexts()
