@@ -2,6 +2,7 @@
 
 // The 500-element model of the code-generation benchmarks: 50 chains of ten elements from
 // the real catalogue (sources, a digest, a MAC, a KDF, encodings, a comparison, a display).
+#include "BenchSupport.h"
 #include "graph/GraphScene.h"
 #include "graph/ModelRegistry.h"
 
@@ -21,7 +22,7 @@ inline void buildCodegenModel(graph::GraphScene &scene)
             std::exit(1);
         }
     }
-    for (int c = 0; c < 50; ++c) {
+    for (int c = 0; c < benchSize(50, 2); ++c) {
         QList<graph::NodeItem *> nodes;
         for (int i = 0; i < chain.size(); ++i)
             nodes << scene.addNode(chain[i], QPointF(i * 420, c * 260));

@@ -4,6 +4,7 @@
 // hidden an edit must not regenerate at all. Then a switch of the language in a project of 25
 // ML-DSA-65 private keys, whose literals make lines of 8,000 characters: also under 50 ms.
 //   bench_codepanel [runs]   (default 21)
+#include "BenchSupport.h"
 #include "CodegenModel.h"
 #include "codegen/CodePanel.h"
 #include "elements/catalogue/CryptoNodes.h"
@@ -52,7 +53,8 @@ QPushButton *languageButton(const CodePanel &panel, const QString &text)
 void benchLanguageSwitch(const std::shared_ptr<graph::ModelRegistry> &registry, int runs)
 {
     graph::GraphScene scene(registry);
-    for (int i = 0; i < 25; ++i) {
+    const int keys = benchSize(25, 2);
+    for (int i = 0; i < keys; ++i) {
         const QByteArray key = generateKeyPair({QStringLiteral("ML-DSA-65"), "ML-DSA-65", {}, 0});
         graph::NodeItem *node = scene.addNode(QStringLiteral("Private Key"), QPointF(0, 300 * i));
         node->model()->restore(QJsonObject {
@@ -67,9 +69,9 @@ void benchLanguageSwitch(const std::shared_ptr<graph::ModelRegistry> &registry, 
     qsizetype longest = 0;
     for (const QString &line : panel.code().split(QLatin1Char('\n')))
         longest = std::max(longest, line.size());
-    std::printf("Code page language switch, 25 ML-DSA-65 private keys, longest line %lld characters "
+    std::printf("Code page language switch, %d ML-DSA-65 private keys, longest line %lld characters "
                 "(goal: under 50 ms)\n",
-                qlonglong(longest));
+                keys, qlonglong(longest));
     for (const char *language : {"Python", "C++"}) {
         std::vector<double> click;
         std::vector<double> total;
@@ -105,7 +107,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 21;
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : benchSize(21, 1);
     loadProviders();
     auto registry = std::make_shared<graph::ModelRegistry>();
     registerCryptoNodes(*registry);
