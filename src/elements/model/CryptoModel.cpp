@@ -148,7 +148,9 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
     layout->setContentsMargins(margins);
 
     suspended = false;
-    evaluate();
+    // A project being built evaluates each element once, when its inputs are in.
+    if (!graph::DeferredEvaluation::active())
+        evaluate();
 }
 
 CryptoModel::~CryptoModel()
@@ -202,6 +204,13 @@ void CryptoModel::setInput(int index, const graph::PortValue &value)
     evaluate();
 }
 
+void CryptoModel::setInputs(const QList<graph::PortValue> &values)
+{
+    for (qsizetype i = 0; i < inputValues.size(); ++i)
+        inputValues[i] = values.value(i);
+    evaluate();
+}
+
 graph::PortValue CryptoModel::output(int index) const
 {
     if (index < 0 || index >= outputValues.size())
@@ -241,6 +250,7 @@ void CryptoModel::evaluate()
 {
     if (suspended)
         return;
+    ++evaluations;
     // Whatever the hooks leave in OpenSSL's error queue, on any path, is gone before the
     // next element runs and could take it for its own failure.
     const auto emptyErrorQueue = qScopeGuard([] { ERR_clear_error(); });
@@ -565,8 +575,10 @@ void CryptoModel::restore(const QJsonObject &saved)
     }
     stateTag = saved.value(QStringLiteral("stateTag")).toString();
 
+    restored = true;
     suspended = false;
-    evaluate();
+    if (!graph::DeferredEvaluation::active())
+        evaluate();
 }
 
 namespace {
