@@ -2,6 +2,7 @@
 
 #include "FittingComboBox.h"
 #include "ValueSizeLimit.h"
+#include "WindowedLineEdit.h"
 #include "theme/ElementTheme.h"
 
 #include <QCheckBox>
@@ -75,12 +76,6 @@ int shownSpinValue(const QSpinBox *box)
     return number && typed >= box->minimum() && typed <= box->maximum() ? typed : box->value();
 }
 
-// A line edit that keeps texts of any length; Qt's default cuts at 32767 characters.
-void liftLengthLimit(QLineEdit *edit)
-{
-    edit->setMaxLength(std::numeric_limits<int>::max());
-}
-
 } // namespace
 
 CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
@@ -99,13 +94,12 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
     QFormLayout *layout = form();
 
     // Made inside the container: a style sheet set before a widget changes parent is applied twice.
-    auto *note = new QLineEdit(container);
+    auto *note = new WindowedLineEdit(container);
     descriptionEdit = note;
     note->setObjectName(QStringLiteral("elementDescription"));
     note->setPlaceholderText(QStringLiteral("Description"));
     note->setToolTip(QStringLiteral("Your note about this element, written under it in the diagram"));
     note->setClearButtonEnabled(true);
-    liftLengthLimit(note);
     note->setStyleSheet(QStringLiteral(
         "QLineEdit#elementDescription { background: #2e2e2e; color: #d6d6d6; border: 1px solid #5c5c5c; "
         "border-radius: 4px; padding: 0 5px; selection-background-color: #4a5bd4; }"
@@ -115,7 +109,7 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
         palette.setColor(group, QPalette::PlaceholderText,
                          elementEditorPalette().color(QPalette::PlaceholderText));
     note->setPalette(palette);
-    connect(note, &QLineEdit::textChanged, this, &CryptoModel::appearanceChanged);
+    connect(note, &WindowedLineEdit::wholeTextChanged, this, &CryptoModel::appearanceChanged);
 
     // The note lines up with the widest option field, within sensible bounds.
     bool anyLabel = false;
@@ -235,7 +229,7 @@ QString CryptoModel::statusMessage() const
 
 QString CryptoModel::description() const
 {
-    return descriptionEdit ? descriptionEdit->text().trimmed() : QString();
+    return descriptionEdit ? descriptionEdit->wholeText().trimmed() : QString();
 }
 
 void CryptoModel::failWithoutCompute(const QString &message)
@@ -419,13 +413,12 @@ QLabel *CryptoModel::displayLabel()
 
 QLineEdit *CryptoModel::addLineEdit(const QString &key, const QString &labelText, const QString &text)
 {
-    auto *edit = new QLineEdit(form()->parentWidget());
-    liftLengthLimit(edit);
-    edit->setText(text);
+    auto *edit = new WindowedLineEdit(form()->parentWidget());
+    edit->setWholeText(text);
     edit->setMinimumWidth(180);
     addRow(labelText, edit);
     storeOption(key, edit);
-    connect(edit, &QLineEdit::textChanged, this, [this, key] { optionEdited(key); });
+    connect(edit, &WindowedLineEdit::wholeTextChanged, this, [this, key] { optionEdited(key); });
     return edit;
 }
 
@@ -461,6 +454,8 @@ QString CryptoModel::optionText(const QString &key) const
     QWidget *widget = options.value(key);
     if (auto *box = qobject_cast<QComboBox *>(widget))
         return box->currentText();
+    if (auto *edit = qobject_cast<WindowedLineEdit *>(widget))
+        return edit->wholeText();
     if (auto *edit = qobject_cast<QLineEdit *>(widget))
         return edit->text();
     if (auto *edit = qobject_cast<QPlainTextEdit *>(widget))
@@ -495,6 +490,8 @@ QJsonObject CryptoModel::save() const
             value = check->isChecked();
         else if (auto *combo = qobject_cast<QComboBox *>(widget))
             value = combo->currentText();
+        else if (auto *edit = qobject_cast<WindowedLineEdit *>(widget))
+            value = edit->wholeText();
         else if (auto *line = qobject_cast<QLineEdit *>(widget))
             value = line->text();
         else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
@@ -510,7 +507,7 @@ QJsonObject CryptoModel::save() const
     if (!stateTag.isEmpty())
         saved.insert(QStringLiteral("stateTag"), stateTag);
     if (!description().isEmpty())
-        saved.insert(QStringLiteral("description"), descriptionEdit->text());
+        saved.insert(QStringLiteral("description"), descriptionEdit->wholeText());
     return saved;
 }
 
@@ -545,6 +542,9 @@ void CryptoModel::restore(const QJsonObject &saved)
             if (index >= 0)
                 combo->setCurrentIndex(index);
             applied = value.isString() && index >= 0;
+        } else if (auto *edit = qobject_cast<WindowedLineEdit *>(widget)) {
+            edit->setWholeText(value.toString());
+            applied = value.isString();
         } else if (auto *line = qobject_cast<QLineEdit *>(widget)) {
             line->setText(value.toString());
             applied = value.isString();
@@ -557,7 +557,7 @@ void CryptoModel::restore(const QJsonObject &saved)
     }
 
     if (descriptionEdit)
-        descriptionEdit->setText(saved.value(QStringLiteral("description")).toString());
+        descriptionEdit->setWholeText(saved.value(QStringLiteral("description")).toString());
 
     // Material that cannot be read whole is never half-decoded, nor replaced by new material
     // the user did not ask for (a key pair would generate a new key): the text is kept and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WindowedLineEdit.h"
 #include "graph/NodeModel.h"
 
 #include <QByteArray>
@@ -119,7 +120,7 @@ private:
     QPointer<QWidget> container;
     QPointer<QFormLayout> formLayout;
     QPointer<QLabel> label;
-    QPointer<QLineEdit> descriptionEdit;
+    QPointer<WindowedLineEdit> descriptionEdit;
     QMap<QString, QPointer<QWidget>> options;
     bool suspended = false;
     int computations = 0; // runs of the compute hook so far
