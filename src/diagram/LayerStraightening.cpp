@@ -1,5 +1,7 @@
 #include "LayerOrdering.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -144,11 +146,17 @@ void LayerOrdering::straighten()
                 root[v] = int(v);
             std::vector<double> rel(n, 0);
             std::vector<bool> aligned(n, false); // already joined to a member of the previous layer
+            // The candidate links of every member of the layer being aligned, by the other end's
+            // position; filled and emptied layer by layer, never made anew for each layer, which
+            // would cost the number of items once per layer.
+            std::vector<std::vector<const Link *>> candidates(n);
             for (int step = 0; step < layerCount - 1; ++step) {
                 const int l = rightward ? layerCount - 2 - step : step + 1; // layer being aligned
                 const size_t g = size_t(rightward ? l : l - 1);
-                // The candidate links of every member of layer l, by the other end's position.
-                std::vector<std::vector<const Link *>> candidates(n);
+                const auto emptied = qScopeGuard([&] {
+                    for (const Link &link : links[g])
+                        candidates[size_t(rightward ? link.a : link.b)].clear();
+                });
                 for (const Link &link : links[g]) {
                     const int v = rightward ? link.a : link.b;
                     candidates[size_t(v)].push_back(&link);

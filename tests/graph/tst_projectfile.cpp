@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 using namespace graph;
 
 namespace {
@@ -400,6 +402,50 @@ private Q_SLOTS:
             QCOMPARE(RecordingModel::text(node->model()->output(0)),
                      RecordingModel::text(twin->model()->output(0)));
         }
+    }
+
+    // A chain listed in any order: each element hears its input once, after the element that
+    // feeds it has its value (a recording model also evaluates when restored).
+    void eachElementHearsItsInputOnce_data()
+    {
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("in order") << false;
+        QTest::newRow("reversed") << true;
+    }
+    void eachElementHearsItsInputOnce()
+    {
+        QFETCH(bool, reversed);
+        const int length = 30;
+        auto id = [](int i) {
+            return QStringLiteral("{00000000-0000-0000-0000-%1}").arg(i + 1, 12, 10, QChar('0'));
+        };
+        QList<QJsonObject> nodes;
+        QList<QJsonObject> wires;
+        for (int i = 0; i < length; ++i) {
+            nodes << element(id(i), i == 0 ? "Source" : "Pass", i * 300, 0,
+                             {{"options", QJsonObject {{"value", "v"}}}});
+            if (i > 0)
+                wires << wire(id(i - 1), 0, id(i), 0);
+        }
+        if (reversed) {
+            std::reverse(nodes.begin(), nodes.end());
+            std::reverse(wires.begin(), wires.end());
+        }
+        QJsonArray nodeArray;
+        for (const QJsonObject &node : std::as_const(nodes))
+            nodeArray.append(node);
+        QJsonArray wireArray;
+        for (const QJsonObject &w : std::as_const(wires))
+            wireArray.append(w);
+        RecordingLog log;
+        GraphScene scene(recordingRegistry(&log));
+        QCOMPARE(scene.load(json({{"nodes", nodeArray}, {"connections", wireArray}})), QStringList());
+        for (int i = 0; i < length; ++i) {
+            NodeItem *node = scene.nodeById(QUuid::fromString(id(i)));
+            QCOMPARE(recording(node)->evaluations(), i == 0 ? 1 : 2);
+            QCOMPARE(RecordingModel::text(node->model()->output(0)), QStringLiteral("v"));
+        }
+        QCOMPARE(log.events.filter(QStringLiteral(".in0=")).size(), length - 1);
     }
 
     // A file may name an element the scene holds already (its own element of that id then
