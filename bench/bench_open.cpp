@@ -7,7 +7,9 @@
 //   dupids                        Text Sources whose ids repeat five ids over and over
 //   note, text, hex               one element with a 10 MB note, a 10 MB Text Source text,
 //                                 a 10 MB Hex Source (then one character typed into it)
-// Usage: bench_open [case[:size,size...]]...   (no argument: every case at its default sizes)
+// Usage: bench_open [--repeat=N] [case[:size,size...]]...   (no case: every case at its default
+// sizes). With --repeat, each project is opened N times and the fastest opening is shown, which
+// on a busy machine says more than any one.
 #include "app/MainWindow.h"
 #include "elements/catalogue/CryptoNodes.h"
 #include "elements/model/CryptoModel.h"
@@ -337,8 +339,14 @@ int main(int argc, char **argv)
     };
     const QStringList order {"inorder", "reversed", "shuffled", "unwired", "dupids", "note", "text", "hex"};
     QList<std::pair<QString, QList<int>>> runs;
+    int repeat = 1;
     for (int i = 1; i < argc; ++i) {
-        const QStringList parts = QString::fromLocal8Bit(argv[i]).split(QLatin1Char(':'));
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith(QLatin1String("--repeat="))) {
+            repeat = std::max(1, argument.mid(9).toInt());
+            continue;
+        }
+        const QStringList parts = argument.split(QLatin1Char(':'));
         const auto found = defaults.find(parts[0]);
         if (found == defaults.end()) {
             std::fprintf(stderr, "unknown case %s; cases: %s\n", qPrintable(parts[0]),
@@ -387,7 +395,12 @@ int main(int argc, char **argv)
 
             const bool large = name == QLatin1String("note") || name == QLatin1String("text")
                 || name == QLatin1String("hex");
-            const Timing t = openThroughWindow(registry, path, name == QLatin1String("text"));
+            Timing t;
+            for (int round = 0; round < repeat; ++round) {
+                const Timing next = openThroughWindow(registry, path, name == QLatin1String("text"));
+                if (round == 0 || next.open + next.diagram + next.code < t.open + t.diagram + t.code)
+                    t = next;
+            }
             const double total = t.open + t.diagram + t.code;
             QString notes;
             if (large && t.typing >= 0)
