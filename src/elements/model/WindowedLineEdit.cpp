@@ -114,12 +114,12 @@ void WindowedLineEdit::replaceWhole(qsizetype from, qsizetype length, const QStr
     } else {
         whole = std::move(text);
         windowed = true;
-        show(cursor, cursor);
+        showStretch(cursor, cursor);
     }
     Q_EMIT wholeTextChanged();
 }
 
-void WindowedLineEdit::show(qsizetype cursor, qsizetype anchor)
+void WindowedLineEdit::showStretch(qsizetype cursor, qsizetype anchor)
 {
     const qsizetype size = whole.size();
     offset
@@ -151,7 +151,7 @@ void WindowedLineEdit::followCursor()
         if (text().size() > windowedFrom) {
             whole = text();
             windowed = true;
-            show(cursor, anchor);
+            showStretch(cursor, anchor);
         }
         return;
     }
@@ -174,13 +174,13 @@ void WindowedLineEdit::followCursor()
     const bool nearStart = offset > 0 && local < stretchMargin;
     const bool nearEnd = offset + shownLength < whole.size() && local > shownLength - stretchMargin;
     if (nearStart || nearEnd || shownLength > 2 * stretchLength)
-        show(cursor, anchor);
+        showStretch(cursor, anchor);
 }
 
 void WindowedLineEdit::selectWide(qsizetype anchor, qsizetype cursor)
 {
     wide.reset();
-    show(cursor, anchor);
+    showStretch(cursor, anchor);
     if (std::min(anchor, cursor) < offset || std::max(anchor, cursor) > offset + shownLength)
         wide = std::pair {anchor, cursor};
 }

@@ -44,7 +44,7 @@ private:
     void shownTextChanged(const QString &shown);
     // Replaces part of the whole text, leaving the cursor after what was put in.
     void replaceWhole(qsizetype from, qsizetype length, const QString &with);
-    void show(qsizetype cursor, qsizetype anchor);
+    void showStretch(qsizetype cursor, qsizetype anchor);
     // Moves the stretch when the cursor nears one of its ends, and holds the text whole again
     // once it is short.
     void followCursor();
