@@ -16,6 +16,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <set>
 
 using graph::NodeItem;
 using graph::PortType;
@@ -51,7 +52,9 @@ QList<NodeInfo> gatherWiring(const graph::GraphScene &scene)
     return infos;
 }
 
-// Every element after the elements that feed it; otherwise the canvas read like a page.
+// Every element after the elements that feed it; otherwise the canvas read like a page. At
+// each step the first element in page order whose sources are all placed is taken, or, should
+// none be ready, the first one left.
 QList<NodeInfo> order(QList<NodeInfo> remaining)
 {
     std::stable_sort(remaining.begin(), remaining.end(), [](const NodeInfo &a, const NodeInfo &b) {
@@ -59,18 +62,42 @@ QList<NodeInfo> order(QList<NodeInfo> remaining)
         const QPointF q = b.item->pos();
         return p.y() < q.y() || (p.y() == q.y() && p.x() < q.x());
     });
+    // Per element, in page order: the number of its fed inputs whose source is not placed
+    // yet, and the inputs that each element feeds.
+    QHash<const NodeItem *, int> position;
+    position.reserve(remaining.size());
+    for (qsizetype i = 0; i < remaining.size(); ++i)
+        position.insert(remaining[i].item, int(i));
+    QList<int> unplacedSources(remaining.size(), 0);
+    QList<QList<int>> feeds(remaining.size());
+    for (qsizetype i = 0; i < remaining.size(); ++i) {
+        for (const Source &source : std::as_const(remaining[i].sources)) {
+            if (!source.item)
+                continue;
+            ++unplacedSources[i];
+            const auto found = position.constFind(source.item);
+            if (found != position.cend())
+                feeds[*found].append(int(i));
+        }
+    }
+    std::set<int> ready;
+    std::set<int> left;
+    for (int i = 0; i < int(remaining.size()); ++i) {
+        left.insert(left.end(), i);
+        if (unplacedSources[i] == 0)
+            ready.insert(i);
+    }
     QList<NodeInfo> ordered;
-    QSet<const NodeItem *> placed;
-    while (!remaining.isEmpty()) {
-        const auto ready = std::find_if(remaining.begin(), remaining.end(), [&placed](const NodeInfo &info) {
-            return std::all_of(info.sources.cbegin(), info.sources.cend(), [&placed](const Source &source) {
-                return !source.item || placed.contains(source.item);
-            });
-        });
-        const auto chosen = ready == remaining.end() ? remaining.begin() : ready;
-        placed.insert(chosen->item);
-        ordered.append(*chosen);
-        remaining.erase(chosen);
+    ordered.reserve(remaining.size());
+    while (!left.empty()) {
+        const int chosen = ready.empty() ? *left.begin() : *ready.begin();
+        ready.erase(chosen);
+        left.erase(chosen);
+        ordered.append(remaining[chosen]);
+        for (int fed : std::as_const(feeds[chosen])) {
+            if (--unplacedSources[fed] == 0 && left.count(fed))
+                ready.insert(fed);
+        }
     }
     return ordered;
 }
@@ -81,6 +108,9 @@ void assignNames(QList<NodeInfo> &elements)
 {
     QSet<QString> used = reservedNames();
     const QString tag = QStringLiteral("_tag");
+    // Names only ever become taken, so the search for a candidate's next suffix goes on from
+    // where the last one for it ended: many elements of one type cost no more than one each.
+    QHash<QString, int> nextSuffix;
     for (NodeInfo &info : elements) {
         const graph::NodeModel *model = info.item->model();
         const QString base = sanitizeIdentifier(model->caption());
@@ -90,8 +120,16 @@ void assignNames(QList<NodeInfo> &elements)
                 ? base
                 : base + QLatin1Char('_') + sanitizeIdentifier(model->portLabel(PortType::Out, port));
             QString name = candidate;
-            for (int suffix = 2; used.contains(name) || used.contains(name + tag); ++suffix)
-                name = candidate + QLatin1Char('_') + QString::number(suffix);
+            if (used.contains(name) || used.contains(name + tag)) {
+                int &suffix = nextSuffix[candidate];
+                suffix = std::max(suffix, 2);
+                for (;; ++suffix) {
+                    name = candidate + QLatin1Char('_') + QString::number(suffix);
+                    if (!used.contains(name) && !used.contains(name + tag))
+                        break;
+                }
+                ++suffix;
+            }
             used << name << name + tag;
             info.outputs.append(name);
         }

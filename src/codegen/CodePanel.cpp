@@ -28,6 +28,43 @@ namespace {
 
 const QString graphMarker = QStringLiteral("The graph, node by node");
 
+// The editor shows longer lines shortened in the middle: a literal or a note of megabytes on one
+// line would take it seconds to lay out and colour at every change and every paint. Copy and
+// Save… give the program whole.
+constexpr qsizetype longestShownLine = 4000;
+constexpr qsizetype shownLineEnd = 200;
+
+QString shownProgram(const QString &program)
+{
+    const QStringView text(program);
+    bool anyLong = false;
+    for (const QStringView line : text.tokenize(QLatin1Char('\n'))) {
+        if (line.size() > longestShownLine) {
+            anyLong = true;
+            break;
+        }
+    }
+    if (!anyLong)
+        return program;
+    QString shown;
+    bool first = true;
+    for (const QStringView line : text.tokenize(QLatin1Char('\n'))) {
+        if (!first)
+            shown += QLatin1Char('\n');
+        first = false;
+        if (line.size() <= longestShownLine) {
+            shown += line;
+            continue;
+        }
+        const qsizetype head = longestShownLine - shownLineEnd;
+        const qsizetype left = line.size() - head - shownLineEnd;
+        shown += line.left(head);
+        shown += QStringLiteral(" \u2026 %1 characters not shown \u2026 ").arg(left);
+        shown += line.right(shownLineEnd);
+    }
+    return shown;
+}
+
 QPushButton *makeSegment(const QString &text, const QString &objectName)
 {
     auto *button = new QPushButton(text);
@@ -160,7 +197,7 @@ void CodePanel::showProgram(const QString &text)
     failure.clear();
     copyButton->setEnabled(true);
     saveButton->setEnabled(true);
-    editor->setPlainText(text);
+    editor->setPlainText(shownProgram(text));
     horizontal->setValue(left);
     if (userScrolled)
         vertical->setValue(top);

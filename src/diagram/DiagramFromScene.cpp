@@ -21,6 +21,9 @@ constexpr int textSourceLength = 18;
 constexpr int hexSourceLength = 12;
 constexpr int textDisplayLength = 20;
 constexpr int hexDisplayLength = 17;
+// A note of megabytes would make the diagram millions of pixels tall and take seconds to
+// measure and draw: the diagram shows its beginning.
+constexpr int longestNote = 1000;
 
 QByteArray valueOf(const graph::PortValue &value)
 {
@@ -92,7 +95,7 @@ Diagram Diagram::fromScene(const graph::GraphScene &scene)
         const QString type = model->name();
         DiagramNode node;
         node.uuid = item->id();
-        node.note = drawableText(model->description());
+        node.note = drawableText(elideText(model->description(), longestNote));
         node.order = item->pos().y();
         const int inputs = int(model->portCount(graph::PortType::In));
         for (int i = 0; i < inputs; ++i) {

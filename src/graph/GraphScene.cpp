@@ -52,7 +52,8 @@ NodeItem *GraphScene::addNode(const QString &typeName, const QPointF &position, 
     return node;
 }
 
-bool GraphScene::connectable(NodeItem *from, int outIndex, NodeItem *to, int inIndex) const
+bool GraphScene::connectable(NodeItem *from, int outIndex, NodeItem *to, int inIndex,
+                             CycleCheck cycleCheck) const
 {
     if (!from || !to || from == to || !m_links.contains(from) || !m_links.contains(to))
         return false;
@@ -60,7 +61,7 @@ bool GraphScene::connectable(NodeItem *from, int outIndex, NodeItem *to, int inI
         return false;
     if (inIndex < 0 || unsigned(inIndex) >= to->model()->portCount(PortType::In))
         return false;
-    return !reaches(to, from);
+    return cycleCheck == CycleCheck::KnownAcyclic || !reaches(to, from);
 }
 
 WireItem *GraphScene::connectPorts(NodeItem *from, int outIndex, NodeItem *to, int inIndex)
@@ -157,7 +158,11 @@ void GraphScene::dropNode(NodeItem *node, Delivery delivery, Fate fate)
     disconnect(node->model(), nullptr, this, nullptr);
 
     const QUuid id = node->id();
-    m_nodes.removeOne(node);
+    // Clearing removes from the end: found there at once.
+    if (!m_nodes.isEmpty() && m_nodes.constLast() == node)
+        m_nodes.removeLast();
+    else
+        m_nodes.removeOne(node);
     m_links.remove(node);
     m_pendingPorts.remove(node);
     m_pendingOrder.removeAll(node);

@@ -123,8 +123,11 @@ private:
     void itemLeaving(NodeItem *node);
     void itemLeaving(WireItem *wire);
 
-    // The graph rules a new wire must keep.
-    bool connectable(NodeItem *from, int outIndex, NodeItem *to, int inIndex) const;
+    // The graph rules a new wire must keep; the search for a cycle is left out only where the
+    // caller knows that no path leads back from the target to the source.
+    enum class CycleCheck { Search, KnownAcyclic };
+    bool connectable(NodeItem *from, int outIndex, NodeItem *to, int inIndex,
+                     CycleCheck cycleCheck = CycleCheck::Search) const;
     // A listed wire, not yet carrying its source's value.
     WireItem *makeWire(NodeItem *from, int outIndex, NodeItem *to, int inIndex);
     void deliver(WireItem *wire);
@@ -163,6 +166,7 @@ private:
     friend class WireItem;
     friend class WireDrag;
     friend class ProjectFile;
+    friend class ProjectLoader;
     friend class SnapshotRestore;
 };
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -35,6 +36,10 @@ public:
     virtual bool isInputOptional(int index) const = 0;
     // Recomputes inside the call and announces the outputs before returning.
     virtual void setInput(int index, const PortValue &value) = 0;
+    // Replaces the value of every input at once (an input without an entry gets no value)
+    // and recomputes once; a project coming in hands each element all its inputs this way.
+    // A model that does not override it takes them one by one.
+    virtual void setInputs(const QList<PortValue> &values);
     virtual PortValue output(int index) const = 0;
     virtual QWidget *detailsWidget() = 0;
     virtual int status() const = 0;
@@ -46,6 +51,19 @@ public:
 Q_SIGNALS:
     void outputChanged(int port);
     void appearanceChanged();
+};
+
+// While one exists on this thread, element models that honour it skip the evaluations of their
+// construction and of restore: a scene that builds a whole project holds one and then hands
+// every element its inputs with setInputs, so that each evaluates once, after its inputs.
+class DeferredEvaluation
+{
+public:
+    DeferredEvaluation();
+    ~DeferredEvaluation();
+    DeferredEvaluation(const DeferredEvaluation &) = delete;
+    DeferredEvaluation &operator=(const DeferredEvaluation &) = delete;
+    static bool active();
 };
 
 } // namespace graph

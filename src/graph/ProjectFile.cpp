@@ -1,5 +1,6 @@
 #include "ProjectFile.h"
 
+#include "ProjectLoader.h"
 #include "WireItem.h"
 
 #include <QFile>
@@ -176,76 +177,7 @@ QStringList ProjectFile::read(GraphScene &scene, const QByteArray &text, bool *o
         *ok = project.has_value();
     if (!project)
         return {problem};
-    const QJsonObject &root = *project;
-
-    QStringList messages;
-    scene.m_sceneData = root.value(QStringLiteral("sceneData")).toObject();
-
-    // Nothing moves until every element and wire is in and has its final size.
-    {
-        scene.m_loading = true;
-        ++scene.m_placementHold;
-        const auto release = qScopeGuard([&scene] {
-            scene.m_loading = false;
-            --scene.m_placementHold;
-        });
-
-        const QJsonArray nodes = root.value(QStringLiteral("nodes")).toArray();
-        for (const QJsonValue &value : nodes) {
-            const Element saved = element(value.toObject());
-            QString name = saved.name;
-            if (scene.m_registry && !scene.m_registry->contains(name) && formerTypeNames().contains(name))
-                name = formerTypeNames().value(name);
-
-            QUuid id = saved.id;
-            if (!id.isNull() && scene.m_nodesById.contains(id)) {
-                messages << GraphScene::tr("Two elements share the id %1; the later one got a new id")
-                                .arg(bracedId(id));
-                id = QUuid();
-            }
-
-            const QPointF place = scene.canvasPosition(saved.position);
-            NodeItem *node = scene.addNode(name, place, id);
-            if (!node) {
-                messages << GraphScene::tr("Unknown element type “%1”").arg(name);
-                continue;
-            }
-            node->model()->restore(saved.model);
-            node->setCollapsed(saved.collapsed);
-            node->setHiddenInDiagram(saved.hidden);
-            if (place != saved.position)
-                messages
-                    << GraphScene::tr("Element “%1” lay outside the canvas and was moved into it").arg(name);
-        }
-
-        int refused = 0;
-        const QJsonArray connections = root.value(QStringLiteral("connections")).toArray();
-        for (const QJsonValue &value : connections) {
-            const Connection saved = connection(value.toObject());
-            if (!saved.outIndex || !saved.inIndex
-                || !scene.connectPorts(scene.nodeById(saved.from), *saved.outIndex, scene.nodeById(saved.to),
-                                       *saved.inIndex))
-                ++refused;
-        }
-        if (refused > 0)
-            messages << GraphScene::tr("%n connection(s) could not be restored", nullptr, refused);
-    }
-
-    if (placement == GraphScene::Placement::SeparateOverlaps) {
-        const QList<NodeItem *> all = scene.m_nodes;
-        for (NodeItem *node : all) {
-            if (!scene.m_links.contains(node))
-                continue;
-            const QRectF rect = node->sceneRectangle();
-            const bool overlaps
-                = std::any_of(scene.m_nodes.cbegin(), scene.m_nodes.cend(), [&](NodeItem *other) {
-                      return other != node && other->sceneRectangle().intersects(rect);
-                  });
-            if (overlaps)
-                scene.resolveOverlap(node);
-        }
-    }
-    return messages;
+    return ProjectLoader::load(scene, *project, placement);
 }
 
 } // namespace graph

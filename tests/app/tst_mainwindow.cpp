@@ -1105,7 +1105,7 @@ void TestMainWindow::fieldUndoIsTheProjectsUndo_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("field"); // the class of the field, or the object name of the note
     QTest::addColumn<QString>("typed");
-    QTest::newRow("Text Source text") << "Text Source" << "QLineEdit"
+    QTest::newRow("Text Source text") << "Text Source" << "WindowedLineEdit"
                                       << "xyz";
     QTest::newRow("note under the options") << "Text Source"
                                             << "elementDescription"

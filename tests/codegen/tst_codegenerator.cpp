@@ -95,6 +95,7 @@ private Q_SLOTS:
     void names();
     void tagNamesStayFree();
     void orderFollowsWiresThenPage();
+    void orderFollowsWiresUpThePage();
     void skippedElements();
     void elementWithoutCode();
     void noteIsOneCommentLine();
@@ -289,6 +290,30 @@ void TestCodeGenerator::orderFollowsWiresThenPage()
     QCOMPARE(program.elements.last().inputs, QStringList {"source_3"});
     // "pass" is a Python keyword.
     QCOMPARE(program.elements.last().lines, (QStringList {"// Pass", "bytes pass_2 = f(source_3);", ""}));
+}
+
+// A chain that climbs the page: each element waits for the one below it, while elements that
+// are ready keep their page order.
+void TestCodeGenerator::orderFollowsWiresUpThePage()
+{
+    GraphScene scene(registry);
+    NodeItem *top = add(scene, QStringLiteral("Source"), 0, 0);
+    QList<NodeItem *> passes;
+    for (int i = 0; i < 6; ++i)
+        passes << add(scene, QStringLiteral("Pass"), 300, 100 + 100 * i);
+    NodeItem *bottom = add(scene, QStringLiteral("Source"), 0, 900);
+    NodeItem *last = add(scene, QStringLiteral("Source"), 600, 900);
+    QVERIFY(scene.connectPorts(bottom, 0, passes.last(), 0));
+    for (int i = 5; i > 0; --i)
+        QVERIFY(scene.connectPorts(passes[i], 0, passes[i - 1], 0));
+    QList<NodeItem *> order;
+    for (const ElementCode &element : generateProgram(scene, Cpp).elements)
+        order << element.item;
+    QList<NodeItem *> expected {top, bottom};
+    for (int i = 5; i >= 0; --i)
+        expected << passes[i];
+    expected << last;
+    QCOMPARE(order, expected);
 }
 
 void TestCodeGenerator::skippedElements()

@@ -158,6 +158,7 @@ private Q_SLOTS:
     void languageSwitchShowsTheGraph();
     void hintCountsLines();
     void copyTakesTheGeneratedText();
+    void longLinesAreShownShortened();
     void saveWritesTheGeneratedBytes_data();
     void saveWritesTheGeneratedBytes();
     void failedSaveSaysSo_data();
@@ -322,6 +323,35 @@ void TestCodePanel::copyTakesTheGeneratedText()
     QVERIFY(page.editor()->toPlainText() != page.panel.code());
     page.button(QStringLiteral("Copy"))->click();
     QCOMPARE(QApplication::clipboard()->text(QClipboard::Clipboard), page.panel.code());
+}
+
+// A literal of megabytes would take the editor seconds to lay out: the editor shows such a line
+// shortened in the middle, with every line in its place; Copy still gives the program whole.
+void TestCodePanel::longLinesAreShownShortened()
+{
+    Page page;
+    const QString text = QString(30000, QLatin1Char('a')) + QStringLiteral("END");
+    page.add(QStringLiteral("Text Source"), {{"text", text}});
+    page.settle();
+    const QString code = page.panel.code();
+    QVERIFY(code.contains(text));
+    const QStringList shown = page.editor()->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    QCOMPARE(shown.size(), lines.size());
+    int shortened = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY(shown[i].size() <= 4100);
+        if (shown[i] == lines[i])
+            continue;
+        ++shortened;
+        QVERIFY(lines[i].contains(text));
+        QVERIFY(shown[i].startsWith(lines[i].left(3000)));
+        QVERIFY(shown[i].endsWith(lines[i].right(100)));
+        QVERIFY(shown[i].contains(QStringLiteral("characters not shown")));
+    }
+    QCOMPARE(shortened, 1);
+    page.button(QStringLiteral("Copy"))->click();
+    QCOMPARE(QApplication::clipboard()->text(QClipboard::Clipboard), code);
 }
 
 void TestCodePanel::saveWritesTheGeneratedBytes_data()

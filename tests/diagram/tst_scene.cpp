@@ -124,6 +124,7 @@ private Q_SLOTS:
     void valueLabels();
     void displayShowsItsOwnInput();
     void controlCharactersNeverReachTheSvg();
+    void longNotesShowTheirBeginning();
     void sameSceneSameGeometry();
     void storedValues_data();
     void storedValues();
@@ -392,6 +393,22 @@ void TestScene::controlCharactersNeverReachTheSvg()
                          qPrintable(text));
         }
     }
+}
+
+// A note of megabytes would make the diagram millions of pixels tall: it shows the beginning.
+void TestScene::longNotesShowTheirBeginning()
+{
+    Fixture f;
+    NodeItem *item = f.add("SHA2-256");
+    const QString note = QStringLiteral("word ").repeated(20000);
+    figure(item)->setNote(note);
+    Diagram d = f.diagram();
+    QCOMPARE(d.nodes.first().note.size(), 1000);
+    QVERIFY(d.nodes.first().note.endsWith(QChar(0x2026)));
+    QVERIFY(note.startsWith(d.nodes.first().note.chopped(1)));
+    QVERIFY(d.size.height() < 2000);
+    figure(item)->setNote(QStringLiteral("short"));
+    QCOMPARE(f.diagram().nodes.first().note, QStringLiteral("short"));
 }
 
 void TestScene::sameSceneSameGeometry()

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 using namespace graph;
 
 namespace {
@@ -81,6 +83,8 @@ RecordingModel *recording(NodeItem *node)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(QList<QList<int>>)
 
 class ProjectFileTest : public QObject
 {
@@ -336,6 +340,135 @@ private Q_SLOTS:
         QCOMPARE(scene.nodeById(QUuid::fromString(idA)), first);
         QVERIFY(scene.nodes().last()->id() != first->id());
         QCOMPARE(scene.wireInto(scene.nodeById(QUuid::fromString(idC)), 0)->from(), first);
+    }
+
+    // Whatever order the file lists the wires in, the load keeps the graph rules exactly as
+    // connecting them one by one in that order would: the same wires stand and the same ones
+    // are refused.
+    void connectionsAsIfConnectedOneByOne_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("connections"); // from, to, input; elements 0 to 4
+        // 0 is a Source, 1 to 3 are Pass, 4 is a Join.
+        QTest::newRow("a chain in order") << QList<QList<int>> {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}, {3, 4, 0}};
+        QTest::newRow("a chain reversed") << QList<QList<int>> {{3, 4, 0}, {2, 3, 0}, {1, 2, 0}, {0, 1, 0}};
+        QTest::newRow("a cycle closed last") << QList<QList<int>> {{1, 2, 0}, {2, 3, 0}, {3, 1, 0}};
+        QTest::newRow("a cycle listed backwards") << QList<QList<int>> {{3, 1, 0}, {2, 3, 0}, {1, 2, 0}};
+        QTest::newRow("a replaced wire lets the cycle's last wire in")
+            << QList<QList<int>> {{1, 2, 0}, {2, 3, 0}, {0, 2, 0}, {3, 1, 0}};
+        QTest::newRow("a cycle through a join")
+            << QList<QList<int>> {{1, 4, 0}, {4, 2, 0}, {2, 3, 0}, {3, 4, 1}, {3, 1, 0}};
+        QTest::newRow("wires to itself and a diamond")
+            << QList<QList<int>> {{2, 2, 0}, {0, 1, 0}, {0, 2, 0}, {1, 4, 0}, {2, 4, 1}, {4, 3, 0}};
+    }
+    void connectionsAsIfConnectedOneByOne()
+    {
+        QFETCH(QList<QList<int>>, connections);
+        const QStringList ids {idA, idB, idC, idD, idE};
+        const QStringList types {"Source", "Pass", "Pass", "Pass", "Join"};
+        QJsonArray nodes;
+        for (int i = 0; i < ids.size(); ++i)
+            nodes.append(element(ids[i], types[i], i * 300, 0, {{"options", QJsonObject {{"value", "v"}}}}));
+        QJsonArray wires;
+        for (const QList<int> &c : connections)
+            wires.append(wire(ids[c[0]], 0, ids[c[1]], c[2]));
+
+        GraphScene reference(recordingRegistry(nullptr));
+        QList<NodeItem *> made;
+        for (int i = 0; i < ids.size(); ++i) {
+            made << reference.addNode(types[i], QPointF(i * 300, 0), QUuid::fromString(ids[i]));
+            made.last()->model()->restore(nodes[i].toObject().value("model").toObject());
+        }
+        int refused = 0;
+        for (const QList<int> &c : connections)
+            refused += reference.connectPorts(made[c[0]], 0, made[c[1]], c[2]) ? 0 : 1;
+
+        GraphScene scene(recordingRegistry(nullptr));
+        const QStringList messages = scene.load(json({{"nodes", nodes}, {"connections", wires}}));
+        QCOMPARE(messages,
+                 refused ? QStringList {QStringLiteral("%1 connection(s) could not be restored").arg(refused)}
+                         : QStringList());
+        auto described = [](const GraphScene &s) {
+            QStringList list;
+            for (const WireItem *w : s.wires())
+                list << QStringLiteral("%1>%2.%3")
+                            .arg(w->from()->id().toString(), w->to()->id().toString(),
+                                 QString::number(w->inIndex()));
+            return list;
+        };
+        QCOMPARE(described(scene), described(reference));
+        // Every element ends with the values its wires bring.
+        for (NodeItem *node : scene.nodes()) {
+            NodeItem *twin = reference.nodeById(node->id());
+            QCOMPARE(RecordingModel::text(node->model()->output(0)),
+                     RecordingModel::text(twin->model()->output(0)));
+        }
+    }
+
+    // A chain listed in any order: each element hears its input once, after the element that
+    // feeds it has its value (a recording model also evaluates when restored).
+    void eachElementHearsItsInputOnce_data()
+    {
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("in order") << false;
+        QTest::newRow("reversed") << true;
+    }
+    void eachElementHearsItsInputOnce()
+    {
+        QFETCH(bool, reversed);
+        const int length = 30;
+        auto id = [](int i) {
+            return QStringLiteral("{00000000-0000-0000-0000-%1}").arg(i + 1, 12, 10, QChar('0'));
+        };
+        QList<QJsonObject> nodes;
+        QList<QJsonObject> wires;
+        for (int i = 0; i < length; ++i) {
+            nodes << element(id(i), i == 0 ? "Source" : "Pass", i * 300, 0,
+                             {{"options", QJsonObject {{"value", "v"}}}});
+            if (i > 0)
+                wires << wire(id(i - 1), 0, id(i), 0);
+        }
+        if (reversed) {
+            std::reverse(nodes.begin(), nodes.end());
+            std::reverse(wires.begin(), wires.end());
+        }
+        QJsonArray nodeArray;
+        for (const QJsonObject &node : std::as_const(nodes))
+            nodeArray.append(node);
+        QJsonArray wireArray;
+        for (const QJsonObject &w : std::as_const(wires))
+            wireArray.append(w);
+        RecordingLog log;
+        GraphScene scene(recordingRegistry(&log));
+        QCOMPARE(scene.load(json({{"nodes", nodeArray}, {"connections", wireArray}})), QStringList());
+        for (int i = 0; i < length; ++i) {
+            NodeItem *node = scene.nodeById(QUuid::fromString(id(i)));
+            QCOMPARE(recording(node)->evaluations(), i == 0 ? 1 : 2);
+            QCOMPARE(RecordingModel::text(node->model()->output(0)), QStringLiteral("v"));
+        }
+        QCOMPARE(log.events.filter(QStringLiteral(".in0=")).size(), length - 1);
+    }
+
+    // A file may name an element the scene holds already (its own element of that id then
+    // gets a new one): the element that was there hears the new wire's value.
+    void wireIntoAnElementAlreadyThere()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *before = scene.addNode("Pass", QPointF(-900, 0), QUuid::fromString(idB));
+        NodeItem *after = scene.addNode("Pass", QPointF(-900, 300));
+        QVERIFY(scene.connectPorts(before, 0, after, 0));
+        QCOMPARE(RecordingModel::text(after->model()->output(0)), QStringLiteral("-"));
+        const QJsonObject project {
+            {"nodes",
+             QJsonArray {element(idA, "Source", 0, 0, {{"options", QJsonObject {{"value", "x"}}}}),
+                         element(idB, "Pass", 300, 0)}},
+            {"connections", QJsonArray {wire(idA, 0, idB, 0)}},
+        };
+        const QStringList messages = scene.load(json(project));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().startsWith("Two elements share the id"));
+        QCOMPARE(scene.wireInto(before, 0)->from()->id(), QUuid::fromString(idA));
+        QCOMPARE(RecordingModel::text(before->model()->output(0)), QStringLiteral("x"));
+        QCOMPARE(RecordingModel::text(after->model()->output(0)), QStringLiteral("x"));
     }
 
     void formerTypeName()

@@ -2,6 +2,7 @@
 
 #include "FittingComboBox.h"
 #include "ValueSizeLimit.h"
+#include "WindowedLineEdit.h"
 #include "theme/Constants.h"
 #include "theme/ElementTheme.h"
 
@@ -75,12 +76,6 @@ int shownSpinValue(const QSpinBox *box)
     bool number = false;
     const int typed = box->locale().toInt(box->cleanText(), &number);
     return number && typed >= box->minimum() && typed <= box->maximum() ? typed : box->value();
-}
-
-// A line edit that keeps texts of any length; Qt's default cuts at 32767 characters.
-void liftLengthLimit(QLineEdit *edit)
-{
-    edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
 // The bytes QString::toUtf8 writes for one UTF-16 unit at text[i]; a pair counts at its
@@ -167,20 +162,19 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
     QFormLayout *layout = form();
 
     // Made inside the container: a style sheet set before a widget changes parent is applied twice.
-    auto *note = new QLineEdit(container);
+    auto *note = new WindowedLineEdit(container);
     descriptionEdit = note;
     note->setObjectName(QStringLiteral("elementDescription"));
     note->setPlaceholderText(QStringLiteral("Description"));
     note->setToolTip(QStringLiteral("Your note about this element, written under it in the diagram"));
     note->setClearButtonEnabled(true);
-    liftLengthLimit(note);
     note->setStyleSheet(elementNoteStyleSheet);
     QPalette palette = note->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::PlaceholderText,
                          elementEditorPalette().color(QPalette::PlaceholderText));
     note->setPalette(palette);
-    connect(note, &QLineEdit::textChanged, this, &CryptoModel::appearanceChanged);
+    connect(note, &WindowedLineEdit::wholeTextChanged, this, &CryptoModel::appearanceChanged);
 
     // The note lines up with the widest option field, within sensible bounds.
     bool anyLabel = false;
@@ -213,7 +207,9 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
     layout->setContentsMargins(margins);
 
     suspended = false;
-    evaluate();
+    // A project being built evaluates each element once, when its inputs are in.
+    if (!graph::DeferredEvaluation::active())
+        evaluate();
 }
 
 CryptoModel::~CryptoModel()
@@ -267,6 +263,13 @@ void CryptoModel::setInput(int index, const graph::PortValue &value)
     evaluate();
 }
 
+void CryptoModel::setInputs(const QList<graph::PortValue> &values)
+{
+    for (qsizetype i = 0; i < inputValues.size(); ++i)
+        inputValues[i] = values.value(i);
+    evaluate();
+}
+
 graph::PortValue CryptoModel::output(int index) const
 {
     if (index < 0 || index >= outputValues.size())
@@ -291,7 +294,7 @@ QString CryptoModel::statusMessage() const
 
 QString CryptoModel::description() const
 {
-    return descriptionEdit ? descriptionEdit->text().trimmed() : QString();
+    return descriptionEdit ? descriptionEdit->wholeText().trimmed() : QString();
 }
 
 void CryptoModel::failWithoutCompute(const QString &message)
@@ -306,6 +309,7 @@ void CryptoModel::evaluate()
 {
     if (suspended)
         return;
+    ++evaluations;
     // Whatever the hooks leave in OpenSSL's error queue, on any path, is gone before the
     // next element runs and could take it for its own failure.
     const auto emptyErrorQueue = qScopeGuard([] { ERR_clear_error(); });
@@ -478,13 +482,12 @@ QLabel *CryptoModel::displayLabel()
 
 QLineEdit *CryptoModel::addLineEdit(const QString &key, const QString &labelText, const QString &text)
 {
-    auto *edit = new QLineEdit(form()->parentWidget());
-    liftLengthLimit(edit);
-    edit->setText(text);
+    auto *edit = new WindowedLineEdit(form()->parentWidget());
+    edit->setWholeText(text);
     edit->setMinimumWidth(180);
     addRow(labelText, edit);
     storeOption(key, edit);
-    connect(edit, &QLineEdit::textChanged, this, [this, key] { optionEdited(key); });
+    connect(edit, &WindowedLineEdit::wholeTextChanged, this, [this, key] { optionEdited(key); });
     return edit;
 }
 
@@ -561,7 +564,8 @@ const CryptoModel::TextOption &CryptoModel::textOption(const QString &key, const
     if (const auto *line = qobject_cast<const QLineEdit *>(edit)) {
         // The line edit hands out its own text, shared: the same data means the same text,
         // however it was set.
-        const QString now = line->text();
+        const auto *windowed = qobject_cast<const WindowedLineEdit *>(line);
+        const QString now = windowed ? windowed->wholeText() : line->text();
         if (!option.current || now.constData() != option.text.constData()
             || now.size() != option.text.size()) {
             option.text = now;
@@ -637,7 +641,7 @@ QJsonObject CryptoModel::save() const
     if (!stateTag.isEmpty())
         saved.insert(QStringLiteral("stateTag"), stateTag);
     if (!description().isEmpty())
-        saved.insert(QStringLiteral("description"), descriptionEdit->text());
+        saved.insert(QStringLiteral("description"), descriptionEdit->wholeText());
     return saved;
 }
 
@@ -672,6 +676,9 @@ void CryptoModel::restore(const QJsonObject &saved)
             if (index >= 0)
                 combo->setCurrentIndex(index);
             applied = value.isString() && index >= 0;
+        } else if (auto *edit = qobject_cast<WindowedLineEdit *>(widget)) {
+            edit->setWholeText(value.toString());
+            applied = value.isString();
         } else if (auto *line = qobject_cast<QLineEdit *>(widget)) {
             line->setText(value.toString());
             applied = value.isString();
@@ -684,7 +691,7 @@ void CryptoModel::restore(const QJsonObject &saved)
     }
 
     if (descriptionEdit)
-        descriptionEdit->setText(saved.value(QStringLiteral("description")).toString());
+        descriptionEdit->setWholeText(saved.value(QStringLiteral("description")).toString());
 
     // Material that cannot be read whole is never half-decoded, nor replaced by new material
     // the user did not ask for (a key pair would generate a new key): the text is kept and
@@ -702,8 +709,10 @@ void CryptoModel::restore(const QJsonObject &saved)
     }
     stateTag = saved.value(QStringLiteral("stateTag")).toString();
 
+    restored = true;
     suspended = false;
-    evaluate();
+    if (!graph::DeferredEvaluation::active())
+        evaluate();
 }
 
 namespace {

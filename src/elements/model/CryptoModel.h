@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WindowedLineEdit.h"
 #include "graph/NodeModel.h"
 
 #include <QByteArray>
@@ -65,6 +66,7 @@ public:
     QString portLabel(graph::PortType type, int index) const override;
     bool isInputOptional(int index) const override;
     void setInput(int index, const graph::PortValue &value) override;
+    void setInputs(const QList<graph::PortValue> &values) override;
     graph::PortValue output(int index) const override;
     QWidget *detailsWidget() override;
     int status() const override;
@@ -103,8 +105,11 @@ public:
     // True when the last evaluation failed on one of the app's own bounds (LimitExceeded).
     bool refusedByLimit() const { return limitRefusal; }
 
-    // True while the compute hook runs for the first time in this element's life.
-    bool isFirstComputation() const { return computations == 0; }
+    // True while the compute hook runs for the first time in this element's life, before
+    // anything was restored into it.
+    bool isFirstComputation() const { return computations == 0 && !restored; }
+    // Evaluations run so far in this element's life.
+    int evaluationCount() const { return evaluations; }
 
     // Saved option values that restore could not apply as saved (key order).
     QStringList unappliedOptions() const { return unapplied.keys(); }
@@ -127,7 +132,7 @@ private:
     QPointer<QWidget> container;
     QPointer<QFormLayout> formLayout;
     QPointer<QLabel> label;
-    QPointer<QLineEdit> descriptionEdit;
+    QPointer<WindowedLineEdit> descriptionEdit;
     QMap<QString, QPointer<QWidget>> options;
     // The text of each text option, read from its editor once per change, and its UTF-8 length.
     struct TextOption
@@ -142,6 +147,8 @@ private:
     bool suspended = false;
     int computations = 0; // runs of the compute hook so far
     bool limitRefusal = false;
+    int evaluations = 0;
+    bool restored = false;
     int statusCode = MissingInput;
     QString statusText;
     // Saved values this build cannot take (an algorithm it lacks): kept and written back,
@@ -154,10 +161,10 @@ private:
 };
 
 // While one exists on this thread, a key pair element skips the key generation of its very
-// first evaluation (the one its constructor runs), because a saved key is about to be restored
-// into it; later evaluations generate as usual. Code that builds elements from a project
-// (opening a file, undo and redo) holds one around the load, so restored key pairs generate
-// nothing.
+// first evaluation when that comes before anything was restored into it (the one its constructor
+// runs), because a saved key is about to be restored; later evaluations generate as usual. Code that builds
+// elements from a project (opening a file, undo and redo) holds one around the load, so restored key pairs
+// generate nothing.
 class KeyGenerationDeferral
 {
 public:
