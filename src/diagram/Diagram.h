@@ -125,13 +125,16 @@ public:
     void layout();
     // The two halves of layout: sizes from the notation, then placement of nodes of any size.
     // Placement tries the layers as assigned and the layers with every node without inputs
-    // moved to the column just before its first consumer, and keeps the drawing with fewer
-    // crossings (then shorter wires); each node's layer is then the column it is drawn in.
+    // moved to the column just before its first consumer (a drawing of modest size also
+    // with every node so moved), and keeps the drawing with fewer crossings (then shorter
+    // wires); each node's layer is then the column it is drawn in.
     void measureNodes();
     enum class PortOrder { BySource, AsDeclared };
     void arrange(PortOrder portOrder = PortOrder::BySource);
     // The layers with every node without inputs just before its first consumer.
     QList<int> layersNearConsumers() const;
+    // Every node with a consumer in the column just before its first consumer.
+    QList<int> layersAsLateAsPossible() const;
     void fitToMargins();
     QPointF inputAnchor(const DiagramNode &node, int port) const;
     QPointF outputAnchor(const DiagramNode &node, int port) const;

@@ -7,6 +7,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -134,6 +136,33 @@ QList<int> Diagram::layersNearConsumers() const
     return layers;
 }
 
+QList<int> Diagram::layersAsLateAsPossible() const
+{
+    QList<int> layers(nodes.size(), 0);
+    QList<QList<int>> consumers(nodes.size());
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        layers[i] = nodes.at(i).layer;
+    for (const DiagramEdge &edge : edges) {
+        // Wires that run backwards, inside a cycle, keep their ends where they are.
+        if (nodes.at(edge.toNode).layer > nodes.at(edge.fromNode).layer)
+            consumers[edge.fromNode].append(edge.toNode);
+    }
+    // Consumers lie in later columns, so they are settled before the nodes that feed them.
+    QList<int> order(nodes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return nodes.at(a).layer > nodes.at(b).layer; });
+    for (const int i : std::as_const(order)) {
+        if (consumers.at(i).isEmpty())
+            continue;
+        int first = std::numeric_limits<int>::max();
+        for (const int consumer : consumers.at(i))
+            first = std::min(first, layers.at(consumer));
+        layers[i] = first - 1;
+    }
+    return layers;
+}
+
 void Diagram::arrange(PortOrder portOrder)
 {
     // Candidates: the layering with inputs beside their boxes, as textbooks draw them, and
@@ -147,8 +176,14 @@ void Diagram::arrange(PortOrder portOrder)
     if (layerings.first() != given)
         layerings.append(given);
     QList<bool> refinements {false};
-    if (nodes.size() <= mostNodesForAllCandidates)
+    if (nodes.size() <= mostNodesForAllCandidates) {
         refinements.append(true);
+        // Boxes fed early but used late, such as the labels of a key schedule, may also
+        // wait beside their consumers.
+        const QList<int> late = layersAsLateAsPossible();
+        if (!layerings.contains(late))
+            layerings.append(late);
+    }
     if (layerings.size() * refinements.size() == 1) {
         arrangeLayers(portOrder, false);
         return;

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void layers();
     void layersNearConsumers_data();
     void layersNearConsumers();
+    void layersAsLateAsPossible_data();
+    void layersAsLateAsPossible();
     void toleranceSortIsTheRunProcedure();
     void emptyDiagram();
     void stackingGaps_data();
@@ -140,6 +142,36 @@ void TestLayout::layersNearConsumers()
         d.edges.append(edge(from, 0, to, port[to]++));
     d.assignLayers();
     QTEST(d.layersNearConsumers(), "layers");
+}
+
+void TestLayout::layersAsLateAsPossible_data()
+{
+    QTest::addColumn<int>("nodes");
+    QTest::addColumn<Links>("links");
+    QTest::addColumn<QList<int>>("layers");
+    // The operator 2 joins two sources and feeds the last box of the chain 3-6: it moves
+    // beside that box, and its sources follow it.
+    QTest::newRow("operator waits for its consumer")
+        << 7 << Links {{0, 2}, {1, 2}, {3, 4}, {4, 5}, {5, 6}, {2, 6}} << QList<int> {1, 1, 2, 0, 1, 2, 3};
+    QTest::newRow("first consumer decides")
+        << 5 << Links {{1, 2}, {2, 3}, {3, 4}, {0, 4}, {0, 3}} << QList<int> {1, 0, 1, 2, 3};
+    QTest::newRow("feeds nothing") << 3 << Links {{1, 2}} << QList<int> {0, 0, 1};
+    // The backward wire 1 -> 2 of the cycle binds nothing; S still moves beside its consumer.
+    QTest::newRow("cycle fed from S") << 3 << Links {{0, 1}, {2, 1}, {1, 2}} << QList<int> {1, 2, 1};
+}
+
+void TestLayout::layersAsLateAsPossible()
+{
+    QFETCH(int, nodes);
+    QFETCH(Links, links);
+    Diagram d;
+    for (int i = 0; i < nodes; ++i)
+        d.nodes.append(box(50, 40, {L, L}));
+    QList<int> port(nodes, 0);
+    for (const auto &[from, to] : links)
+        d.edges.append(edge(from, 0, to, port[to]++));
+    d.assignLayers();
+    QTEST(d.layersAsLateAsPossible(), "layers");
 }
 
 void TestLayout::toleranceSortIsTheRunProcedure()
