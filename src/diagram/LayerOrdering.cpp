@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr double keyTolerance = 0.5;
 constexpr int sweepRounds = 3;
 constexpr int extraRounds = 4;
 constexpr int swapPasses = 12;
+// Figures of a textbook's size; a start costs a few sweeps over every item.
+constexpr size_t mostItemsForRestarts = 600;
 constexpr double approachReach = 22;
 
 // Pairs i < j with values[i] > values[j], by merging runs from the bottom up; the values
@@ -207,6 +210,8 @@ double LayerOrdering::keyOf(const Item &item, Key key) const
     switch (key) {
     case Key::Initial:
         return item.order;
+    case Key::Start:
+        return item.start;
     case Key::Mixed:
         // A node without inputs in a later column goes by what it feeds.
         if (!item.upstream.isEmpty())
@@ -300,6 +305,36 @@ void LayerOrdering::run()
     for (int l = 0; l < layerCount; ++l)
         orderLayer(l, Key::Initial);
     keepIfBetter();
+    sweep();
+    if (items.size() <= mostItemsForRestarts && layerCount > 1) {
+        // The barycentres settle near the order they start from. Two more starts, one from
+        // the last column backwards and one that keeps what feeds what together, replace
+        // the given order only where they cross strictly fewer wires.
+        for (const Start start : {Start::FromLastColumn, Start::DepthFirst}) {
+            const long long kept = best;
+            const std::vector<double> keptY = bestY;
+            best = -1;
+            restart(start);
+            sweep();
+            if (best >= kept) {
+                best = kept;
+                bestY = keptY;
+            }
+        }
+    }
+    y = bestY;
+    if (swapNeighbours()) {
+        best = crossings();
+        counts.append(best);
+        bestY = y;
+    }
+    straighten();
+    write();
+}
+
+void LayerOrdering::sweep()
+{
+    const int layerCount = int(layers.size());
     auto hasUnfedItem = [&](int layer) {
         return std::any_of(layers[size_t(layer)].begin(), layers[size_t(layer)].end(),
                            [&](int i) { return items[size_t(i)].upstream.isEmpty(); });
@@ -330,14 +365,60 @@ void LayerOrdering::run()
         if (refinement == Refinement::EveryRound && swapNeighbours())
             keepIfBetter();
     }
-    y = bestY;
-    if (swapNeighbours()) {
-        best = crossings();
-        counts.append(best);
-        bestY = y;
+}
+
+void LayerOrdering::restart(Start start)
+{
+    const int layerCount = int(layers.size());
+    if (start == Start::FromLastColumn) {
+        orderLayer(layerCount - 1, Key::Initial);
+        for (int l = layerCount - 2; l >= 0; --l)
+            orderLayer(l, Key::Downstream);
+        keepIfBetter();
+        return;
     }
-    straighten();
-    write();
+    // Depth first from the first column down, in the given order: a node comes right after
+    // the first node that feeds it.
+    const qsizetype nodeCount = d.nodes.size();
+    std::vector<std::vector<int>> next(static_cast<size_t>(nodeCount));
+    for (const DiagramEdge &edge : std::as_const(d.edges))
+        next[size_t(edge.fromNode)].push_back(edge.toNode);
+    auto byOrder = [&](int a, int b) {
+        const DiagramNode &p = d.nodes.at(a);
+        const DiagramNode &q = d.nodes.at(b);
+        return p.layer < q.layer || (p.layer == q.layer && p.order < q.order);
+    };
+    for (std::vector<int> &targets : next)
+        std::stable_sort(targets.begin(), targets.end(), byOrder);
+    std::vector<int> roots(static_cast<size_t>(nodeCount));
+    std::iota(roots.begin(), roots.end(), 0);
+    std::stable_sort(roots.begin(), roots.end(), byOrder);
+    std::vector<double> rank(static_cast<size_t>(nodeCount), -1);
+    double visited = 0;
+    std::vector<std::pair<int, size_t>> stack;
+    for (const int root : roots) {
+        if (rank[size_t(root)] >= 0)
+            continue;
+        rank[size_t(root)] = visited++;
+        stack.push_back({root, 0});
+        while (!stack.empty()) {
+            auto &[node, i] = stack.back();
+            if (i == next[size_t(node)].size()) {
+                stack.pop_back();
+                continue;
+            }
+            const int target = next[size_t(node)][i++];
+            if (rank[size_t(target)] < 0) {
+                rank[size_t(target)] = visited++;
+                stack.push_back({target, 0});
+            }
+        }
+    }
+    for (Item &item : items)
+        item.start = rank[size_t(item.node >= 0 ? item.node : d.nets.at(item.net).node)];
+    for (int l = 0; l < layerCount; ++l)
+        orderLayer(l, Key::Start);
+    keepIfBetter();
 }
 
 bool LayerOrdering::swapNeighbours()

@@ -62,14 +62,18 @@ private:
         int layer = 0;
         double height = 0;
         double order = 0;
+        double start = 0; // key of the first ordering of a restart
         double above = 0; // extra room above (approaches of top inputs)
         double below = 0; // extra room below, notes included
         QList<Feed> upstream;
         QList<Feed> downstream;
     };
-    enum class Key { Initial, Mixed, Downstream };
+    enum class Key { Initial, Start, Mixed, Downstream };
+    enum class Start { FromLastColumn, DepthFirst };
 
     void buildItems();
+    void sweep();
+    void restart(Start start);
     void orderLayer(int layer, Key key);
     double keyOf(const Item &item, Key key) const;
     double centreOf(int item) const;
