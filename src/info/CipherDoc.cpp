@@ -44,10 +44,11 @@ void cipherFamilyDoc(ElementDoc &doc, const QString &cipher)
     const QString upper = cipher.toUpper();
     const auto startsWith = [&upper](const char *prefix) { return upper.startsWith(QLatin1String(prefix)); };
     if (startsWith("AES")) {
+        // NIST announced Rijndael on 2 October 2000 and published FIPS 197 on 26 November 2001.
         doc.details << QStringLiteral(
             "AES (Rijndael) is a 128-bit block cipher with 128, 192 or 256-bit keys, "
-            "selected by NIST in 2001. It is used almost everywhere and accelerated by "
-            "CPU instructions (AES-NI, ARMv8).");
+            "chosen by NIST in 2000 and standardised in 2001 (FIPS 197). It is used almost "
+            "everywhere and accelerated by CPU instructions (AES-NI, ARMv8).");
         doc.standards << QStringLiteral("FIPS 197");
         raiseRating(doc, SecurityRating::Recommended,
                     QStringLiteral("AES is secure; the mode decides how it may be used."));

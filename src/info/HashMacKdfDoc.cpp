@@ -41,12 +41,30 @@ void sha2Doc(ElementDoc &doc, const QString &bits)
     doc.summary = QStringLiteral("SHA-2 with a %1-bit output, the most widely deployed hash family (TLS, "
                                  "certificates, Bitcoin, code signing).")
                       .arg(bits);
-    doc.details << QStringLiteral(
-        "Merkle\u2013Damg\u00e5rd construction over a Davies\u2013Meyer compression "
-        "function. Because of this, H(secret \u2016 message) is vulnerable to length "
-        "extension: use HMAC for keyed hashing.");
+    // Only a digest that is the whole chaining value can be extended; the others drop part
+    // of it (FIPS 180-4 §6.3, §6.5, §6.7, §6.8).
+    if (bits == QLatin1String("256") || bits == QLatin1String("512"))
+        doc.details << QStringLiteral(
+            "Merkle\u2013Damg\u00e5rd construction over a Davies\u2013Meyer compression "
+            "function. Because of this, H(secret \u2016 message) is vulnerable to length "
+            "extension: use HMAC for keyed hashing.");
+    else
+        doc.details << QStringLiteral(
+            "Merkle\u2013Damg\u00e5rd construction over a Davies\u2013Meyer compression "
+            "function; use HMAC for keyed hashing.");
     doc.standards << QStringLiteral("FIPS 180-4");
-    if (bits == QLatin1String("256/192")) {
+    if (bits == QLatin1String("224")) {
+        // FIPS 180-4 §5.3.2 and §6.3: SHA-256 with its own initial values, cut to 224 bits.
+        doc.details << QStringLiteral(
+            "Truncated variant: SHA2-224 is SHA-256 computed with different initial values and "
+            "cut to 28 bytes. The 32 bits it drops make length extension cost only about "
+            "2^32 guesses.");
+    } else if (bits == QLatin1String("384")) {
+        // FIPS 180-4 §5.3.4 and §6.5: SHA-512 with its own initial values, cut to 384 bits.
+        doc.details << QStringLiteral(
+            "Truncated variant: SHA2-384 is SHA-512 computed with different initial values and "
+            "cut to 48 bytes. The 128 bits it drops make it immune to length extension.");
+    } else if (bits == QLatin1String("256/192")) {
         // NIST SP 800-208 §5.1: the leftmost 192 bits of SHA-256, same initial values.
         doc.details << QStringLiteral(
             "Truncated variant: SHA2-256/192 is SHA-256 with its output cut to the first 24 "
@@ -72,7 +90,8 @@ void md4Md5Doc(ElementDoc &doc, const QString &name)
             = QStringLiteral("MD5 and SHA-1 digests concatenated (36 bytes), used by the TLS 1.0 / 1.1 "
                              "handshake.");
     else if (name == QLatin1String("MD5"))
-        doc.summary = QStringLiteral("MD5 produces a 128-bit digest; designed by Ron Rivest in 1992.");
+        // Designed in 1991, published as RFC 1321 in April 1992.
+        doc.summary = QStringLiteral("MD5 produces a 128-bit digest; designed by Ron Rivest in 1991.");
     else
         doc.summary = QStringLiteral("MD4 produces a 128-bit digest; designed by Ron Rivest in 1990.");
     if (name == QLatin1String("MD4")) {
@@ -84,8 +103,16 @@ void md4Md5Doc(ElementDoc &doc, const QString &name)
     doc.standards << QStringLiteral("RFC 1321");
     // Its two halves (RFC 1321, FIPS 180-4) and where it is defined, the TLS 1.0 handshake
     // signatures of RFC 2246 §7.4.3.
-    if (name == QLatin1String("MD5-SHA1"))
+    if (name == QLatin1String("MD5-SHA1")) {
         doc.standards << QStringLiteral("FIPS 180-4") << QStringLiteral("RFC 2246 (TLS 1.0)");
+        // A collision of both halves at once costs little more than SHA-1 collisions (Joux,
+        // "Multicollisions in iterated hash functions", CRYPTO 2004), not the seconds of an MD5
+        // one; the TLS versions that used it are retired (RFC 8996).
+        raiseRating(doc, SecurityRating::Insecure,
+                    QStringLiteral("Barely stronger than SHA-1 alone against collisions, and retired with "
+                                   "TLS 1.0 / 1.1; only for old handshakes."));
+        return;
+    }
     raiseRating(doc, SecurityRating::Insecure,
                 QStringLiteral("Collisions take seconds on a laptop; forged certificates have been created "
                                "(Flame malware). Only for non-security checksums."));

@@ -71,7 +71,13 @@ void rateSignatureDigest(ElementDoc &doc, const QString &op, const QJsonObject &
     const QString digest = optionString(options, QStringLiteral("digest"));
     if (!isSignatureOp(op) || digest.isEmpty())
         return;
-    if (isBrokenDigest(digest)) {
+    if (digest == QLatin1String("MD5-SHA1")) {
+        // Colliding both halves at once costs little more than SHA-1 collisions (Joux, CRYPTO
+        // 2004), and those are practical (SHAttered, 2017): no MD5-speed collisions, but unsafe.
+        raiseRating(doc, SecurityRating::Insecure,
+                    QStringLiteral("MD5-SHA1 is barely stronger than SHA-1 against collisions, and SHA-1 "
+                                   "collisions are practical (SHAttered, 2017); use SHA2-256 or better."));
+    } else if (isBrokenDigest(digest)) {
         // RFC 6151 §2 (MD5), RFC 6150 §1 (MD4): collisions let a signature be moved to another message.
         raiseRating(doc, SecurityRating::Insecure,
                     QStringLiteral("%1 collisions are practical, so a signature over it can be forged (the "

@@ -72,8 +72,8 @@ void TestDocFacts::ratings_data()
                                       << Insecure << "MD5 collisions";
     QTest::newRow("RSA sign MD4") << "RSA Sign" << rsa << options(R"({"digest":"MD4"})") << Insecure
                                   << "MD4 collisions";
-    QTest::newRow("RSA sign MD5-SHA1")
-        << "RSA Sign" << rsa << options(R"({"digest":"MD5-SHA1"})") << Insecure << "MD5-SHA1 collisions";
+    QTest::newRow("RSA sign MD5-SHA1") << "RSA Sign" << rsa << options(R"({"digest":"MD5-SHA1"})") << Insecure
+                                       << "barely stronger than SHA-1 against collisions";
     QTest::newRow("RSA sign SHA1") << "RSA Sign" << rsa << options(R"({"digest":"SHA1"})") << Insecure
                                    << "disallows SHA-1 for new signatures";
     QTest::newRow("RSA verify SHA1") << "RSA Verify" << rsa << options(R"({"digest":"SHA1"})") << UseWithCare
@@ -242,6 +242,10 @@ void TestDocFacts::ratings_data()
                                 << "112 / 96 bits";
     QTest::newRow("KECCAK-KMAC-256") << "KECCAK-KMAC-256" << "Hash/SHA-3 & Keccak" << QJsonObject()
                                      << UseWithCare << "building block of KMAC";
+    // Joux's multicollisions: both halves at once cost little more than SHA-1's collisions, far
+    // from the seconds an MD5 collision takes.
+    QTest::newRow("MD5-SHA1") << "MD5-SHA1" << "Hash/Legacy" << QJsonObject() << Insecure
+                              << "Barely stronger than SHA-1";
 }
 
 void TestDocFacts::ratings()
@@ -279,7 +283,23 @@ void TestDocFacts::elementTexts_data()
                                   << L {"different initial values", "not just a prefix"};
     // FIPS 180-4 §5.3.6.
     QTest::newRow("SHA2-512/224") << "SHA2-512/224" << sha2 << QJsonObject() << L {"different initial values"}
-                                  << L {"NIST SP 800-208"};
+                                  << L {"NIST SP 800-208", "is vulnerable to length extension"};
+    // Only a digest that is the whole chaining value can be extended (FIPS 180-4 §6).
+    QTest::newRow("SHA2-384") << "SHA2-384" << sha2 << QJsonObject()
+                              << L {"SHA-512 computed with different initial values", "cut to 48 bytes",
+                                    "immune to length extension"}
+                              << L {"is vulnerable to length extension"};
+    QTest::newRow("SHA2-224") << "SHA2-224" << sha2 << QJsonObject()
+                              << L {"SHA-256 computed with different initial values", "2^32 guesses"}
+                              << L {"is vulnerable to length extension"};
+    QTest::newRow("SHA2-512") << "SHA2-512" << sha2 << QJsonObject()
+                              << L {"is vulnerable to length extension"} << L {"Truncated variant"};
+    QTest::newRow("SHA2-256/192 extension") << "SHA2-256/192" << sha2 << QJsonObject() << L {"2^64 guesses"}
+                                            << L {"is vulnerable to length extension"};
+    // RFC 1321 (April 1992) published MD5, designed the year before.
+    QTest::newRow("MD5") << "MD5" << "Hash/Legacy" << QJsonObject() << L {"in 1991"} << L {"in 1992"};
+    QTest::newRow("AES") << "AES Encrypt" << "Symmetric Ciphers/AES" << options(R"({"cipher":"AES-256-GCM"})")
+                         << L {"chosen by NIST in 2000", "FIPS 197"} << L {"selected by NIST in 2001"};
     // NIST SP 800-185 §3.3, §4.3.
     QTest::newRow("KECCAK-KMAC-128") << "KECCAK-KMAC-128" << sha3 << QJsonObject()
                                      << L {"cSHAKE padding", "building block of KMAC", "NIST SP 800-185",

@@ -391,9 +391,9 @@ void TestElementDoc::hashes_data()
                                  "certificates, Bitcoin, code signing)."
                               << Recommended << noAttacks << L {hashIntro, sha2Para} << L {"FIPS 180-4"};
     QTest::newRow("SHA2-224") << "SHA2-224" << sha2Cat << QJsonObject() << "" << UseWithCare << shortNote
-                              << L {hashIntro, sha2Para} << L {"FIPS 180-4"};
+                              << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
     QTest::newRow("SHA2-384") << "SHA2-384" << sha2Cat << QJsonObject() << "" << Recommended << noAttacks
-                              << L {hashIntro, sha2Para} << L {"FIPS 180-4"};
+                              << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
     QTest::newRow("SHA2-512/256")
         << "SHA2-512/256" << sha2Cat << QJsonObject()
         << "SHA-2 with a 512/256-bit output, the most widely deployed hash family (TLS, "
@@ -442,7 +442,9 @@ void TestElementDoc::hashes_data()
         << "MD5-SHA1"
         << "Hash/Legacy" << QJsonObject()
         << "MD5 and SHA-1 digests concatenated (36 bytes), used by the TLS 1.0 / 1.1 handshake." << Insecure
-        << md5Note << L {hashIntro} << L {"RFC 1321", "FIPS 180-4", "RFC 2246 (TLS 1.0)"};
+        << "Barely stronger than SHA-1 alone against collisions, and retired with TLS 1.0 / 1.1; only for "
+           "old handshakes."
+        << L {hashIntro} << L {"RFC 1321", "FIPS 180-4", "RFC 2246 (TLS 1.0)"};
     QTest::newRow("MD4") << "MD4"
                          << "Hash/Legacy" << QJsonObject() << "" << Insecure
                          << "Completely broken: collisions can be computed by hand in milliseconds."
