@@ -43,6 +43,19 @@ QString names(const QList<Keyed> &list)
     return out;
 }
 
+// Boxes wired as listed, each wire into the next free input of its target, with layers.
+Diagram layered(int nodes, const Links &links)
+{
+    Diagram d;
+    for (int i = 0; i < nodes; ++i)
+        d.nodes.append(box(50, 40, {L, L}));
+    QList<int> port(nodes, 0);
+    for (const auto &[from, to] : links)
+        d.edges.append(edge(from, 0, to, port[to]++));
+    d.assignLayers();
+    return d;
+}
+
 Diagram arranged(Diagram d)
 {
     d.assignLayers();
@@ -134,14 +147,7 @@ void TestLayout::layersNearConsumers()
 {
     QFETCH(int, nodes);
     QFETCH(Links, links);
-    Diagram d;
-    for (int i = 0; i < nodes; ++i)
-        d.nodes.append(box(50, 40, {L, L}));
-    QList<int> port(nodes, 0);
-    for (const auto &[from, to] : links)
-        d.edges.append(edge(from, 0, to, port[to]++));
-    d.assignLayers();
-    QTEST(d.layersNearConsumers(), "layers");
+    QTEST(layered(nodes, links).layersNearConsumers(), "layers");
 }
 
 void TestLayout::layersAsLateAsPossible_data()
@@ -164,14 +170,7 @@ void TestLayout::layersAsLateAsPossible()
 {
     QFETCH(int, nodes);
     QFETCH(Links, links);
-    Diagram d;
-    for (int i = 0; i < nodes; ++i)
-        d.nodes.append(box(50, 40, {L, L}));
-    QList<int> port(nodes, 0);
-    for (const auto &[from, to] : links)
-        d.edges.append(edge(from, 0, to, port[to]++));
-    d.assignLayers();
-    QTEST(d.layersAsLateAsPossible(), "layers");
+    QTEST(layered(nodes, links).layersAsLateAsPossible(), "layers");
 }
 
 void TestLayout::toleranceSortIsTheRunProcedure()
