@@ -397,6 +397,21 @@ void GraphScene::releasePropagation()
         propagate();
 }
 
+GraphScene::Rebuild::Rebuild(GraphScene &owner)
+    : scene(owner)
+{
+    scene.m_loading = true;
+    ++scene.m_placementHold;
+    scene.holdPropagation();
+}
+
+GraphScene::Rebuild::~Rebuild()
+{
+    scene.releasePropagation();
+    scene.m_loading = false;
+    --scene.m_placementHold;
+}
+
 void GraphScene::nodeGeometryChanged(NodeItem *node)
 {
     const auto it = m_links.constFind(node);

@@ -139,6 +139,19 @@ private:
     void holdPropagation();
     void releasePropagation();
 
+    // While one lives, the scene is loading: elements do not push their neighbours and
+    // announced outputs wait; its end hands them on, then placement resumes.
+    class Rebuild
+    {
+    public:
+        explicit Rebuild(GraphScene &scene);
+        ~Rebuild();
+        Q_DISABLE_COPY_MOVE(Rebuild)
+
+    private:
+        GraphScene &scene;
+    };
+
     std::shared_ptr<ModelRegistry> m_registry;
     QList<NodeItem *> m_nodes;
     QList<WireItem *> m_wires;

@@ -210,14 +210,7 @@ QStringList ProjectLoader::load(GraphScene &scene, const QJsonObject &root, Grap
     // Nothing moves until every element and wire is in and has its final size, and nothing
     // evaluates before its inputs are wired: each element evaluates once, at the end.
     {
-        scene.m_loading = true;
-        ++scene.m_placementHold;
-        scene.holdPropagation();
-        const auto release = qScopeGuard([&scene] {
-            scene.releasePropagation();
-            scene.m_loading = false;
-            --scene.m_placementHold;
-        });
+        const GraphScene::Rebuild rebuild(scene);
 
         QList<NodeItem *> loaded;
         {

@@ -6,7 +6,6 @@
 #include "WireItem.h"
 
 #include <QJsonArray>
-#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -81,14 +80,7 @@ bool SnapshotRestore::apply(GraphScene &scene, const QJsonObject &root)
 
     // Values are handed on once everything is in place, each wire once; nothing
     // moves its neighbours meanwhile.
-    scene.m_loading = true;
-    ++scene.m_placementHold;
-    scene.holdPropagation();
-    const auto release = qScopeGuard([&scene] {
-        scene.releasePropagation();
-        scene.m_loading = false;
-        --scene.m_placementHold;
-    });
+    const GraphScene::Rebuild rebuild(scene);
 
     const QList<WireItem *> currentWires = scene.m_wires;
     for (WireItem *wire : currentWires) {
