@@ -313,13 +313,7 @@ Timing openThroughWindow(const std::shared_ptr<graph::ModelRegistry> &registry, 
 
 int main(int argc, char **argv)
 {
-    // The offscreen platform complains once per embedded editor.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-        if (!message.contains(QLatin1String("propagateSizeHints")))
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useQuietOffscreenPlatform();
     QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tembrix Bench"));

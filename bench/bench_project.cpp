@@ -55,13 +55,7 @@ QByteArray buildProject(const std::shared_ptr<graph::ModelRegistry> &registry, i
 
 int main(int argc, char **argv)
 {
-    // The offscreen platform complains once per embedded editor.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-        if (!message.contains(QLatin1String("propagateSizeHints")))
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useQuietOffscreenPlatform();
     QApplication application(argc, argv);
     loadProviders();
     auto registry = std::make_shared<graph::ModelRegistry>();
