@@ -82,6 +82,16 @@ void settle(graph::GraphScene &scene, const std::function<void()> &change)
 const QString nothingSelected = QStringLiteral("NOTHING SELECTED");
 const QString addHint = QStringLiteral("Drag it onto the model or double-click it in the list to add it.");
 
+// The card of the input port named label on a page, from its name to the end of its table;
+// empty when the page has none after its header.
+QString portCard(const QString &html, const QString &label)
+{
+    const qsizetype start = html.indexOf(QStringLiteral("<b class='port'>%1</b>").arg(label));
+    if (start <= 0)
+        return {};
+    return html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
+}
+
 } // namespace
 
 class TestInfoPanel : public QObject
@@ -392,11 +402,9 @@ void TestInfoPanel::inputChecks()
         canvas.scene.connectPorts(hex, 0, element, port);
     }
     canvas.select({element});
-    const QString label = element->model()->portLabel(graph::PortType::In, port);
-    const QString html = canvas.panel.pageHtml();
-    const qsizetype start = html.indexOf(QStringLiteral("<b class='port'>%1</b>").arg(label));
-    QVERIFY(start > 0);
-    const QString card = html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
+    const QString card
+        = portCard(canvas.panel.pageHtml(), element->model()->portLabel(graph::PortType::In, port));
+    QVERIFY(!card.isEmpty());
     QVERIFY2(card.contains(QStringLiteral("style='font-size:11px;'>%1").arg(status)), qPrintable(card));
     if (warning.isEmpty())
         QVERIFY2(!card.contains(QStringLiteral("\u26a0")), qPrintable(card));
@@ -456,11 +464,9 @@ void TestInfoPanel::inputChecksBeyondCiphers()
     NodeItem *hex = canvas.add(QStringLiteral("HexSource"), {{"hexdata", source}});
     QVERIFY(canvas.scene.connectPorts(hex, 0, element, port));
     canvas.select({element});
-    const QString label = element->model()->portLabel(graph::PortType::In, port);
-    const QString html = canvas.panel.pageHtml();
-    const qsizetype start = html.indexOf(QStringLiteral("<b class='port'>%1</b>").arg(label));
-    QVERIFY(start > 0);
-    const QString card = html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
+    const QString card
+        = portCard(canvas.panel.pageHtml(), element->model()->portLabel(graph::PortType::In, port));
+    QVERIFY(!card.isEmpty());
     QVERIFY2(card.contains(QStringLiteral("style='font-size:11px;'>%1").arg(status)), qPrintable(card));
     if (warning.isEmpty())
         QVERIFY2(!card.contains(QStringLiteral("\u26a0")), qPrintable(card));
