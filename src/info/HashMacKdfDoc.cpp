@@ -43,15 +43,14 @@ void sha2Doc(ElementDoc &doc, const QString &bits)
                       .arg(bits);
     // Only a digest that is the whole chaining value can be extended; the others drop part
     // of it (FIPS 180-4 §6.3, §6.5, §6.7, §6.8).
+    const QString construction = QStringLiteral(
+        "Merkle\u2013Damg\u00e5rd construction over a Davies\u2013Meyer compression function");
     if (bits == QLatin1String("256") || bits == QLatin1String("512"))
-        doc.details << QStringLiteral(
-            "Merkle\u2013Damg\u00e5rd construction over a Davies\u2013Meyer compression "
-            "function. Because of this, H(secret \u2016 message) is vulnerable to length "
-            "extension: use HMAC for keyed hashing.");
+        doc.details << construction
+                + QStringLiteral(". Because of this, H(secret \u2016 message) is vulnerable to length "
+                                 "extension: use HMAC for keyed hashing.");
     else
-        doc.details << QStringLiteral(
-            "Merkle\u2013Damg\u00e5rd construction over a Davies\u2013Meyer compression "
-            "function; use HMAC for keyed hashing.");
+        doc.details << construction + QStringLiteral("; use HMAC for keyed hashing.");
     doc.standards << QStringLiteral("FIPS 180-4");
     if (bits == QLatin1String("224")) {
         // FIPS 180-4 §5.3.2 and §6.3: SHA-256 with its own initial values, cut to 224 bits.
