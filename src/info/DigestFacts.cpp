@@ -46,3 +46,12 @@ int digestLength(const QString &digest)
     ERR_clear_error();
     return md ? std::max(EVP_MD_get_size(md.get()), 0) : 0;
 }
+
+int defaultOutputLength(const QString &digest)
+{
+    if (digest.isEmpty())
+        return 0;
+    const MdPtr md(EVP_MD_fetch(nullptr, digest.toUtf8().constData(), nullptr));
+    ERR_clear_error();
+    return md ? std::max(EVP_MD_get_size(md.get()), 0) : 0;
+}

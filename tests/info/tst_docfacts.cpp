@@ -237,9 +237,9 @@ void TestDocFacts::ratings_data()
         << "Camellia Encrypt" << "Symmetric Ciphers/Camellia"
         << options(R"({"cipher":"CAMELLIA-256-CBC-CTS"})") << UseWithCare << "No integrity protection";
     QTest::newRow("SHA3-224") << "SHA3-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << UseWithCare
-                              << "112 / 96 bits";
+                              << "about 112 bits";
     QTest::newRow("KECCAK-224") << "KECCAK-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << UseWithCare
-                                << "112 / 96 bits";
+                                << "about 112 bits";
     QTest::newRow("KECCAK-KMAC-256") << "KECCAK-KMAC-256" << "Hash/SHA-3 & Keccak" << QJsonObject()
                                      << UseWithCare << "building block of KMAC";
     // Joux's multicollisions: both halves at once cost little more than SHA-1's collisions, far
@@ -400,8 +400,8 @@ void TestDocFacts::portTexts_data()
     // NIST SP 800-38A §6.5: the counters go through the block cipher, whichever it is.
     QTest::newRow("SM4 CTR IV") << "SM4 Encrypt" << "Symmetric Ciphers/SM4"
                                 << options(R"({"cipher":"SM4-CTR"})") << "IV"
-                                << L {"E_K(IV), E_K(IV+1)", "SM4-CTR"} << L {"AES(IV)"} << S {16, 0, 0}
-                                << false << true;
+                                << L {"E_K(IV), E_K(IV+1)", "block cipher SM4 under"}
+                                << L {"AES(IV)", "SM4-CTR"} << S {16, 0, 0} << false << true;
     // RFC 8452 §4: a 96-bit nonce, nothing else.
     QTest::newRow("GCM-SIV IV") << "AES Encrypt" << aes << options(R"({"cipher":"AES-256-GCM-SIV"})") << "IV"
                                 << L {"exactly 12 bytes"} << L {"recommended"} << S {12, 0, 0} << false

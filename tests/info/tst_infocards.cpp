@@ -335,8 +335,8 @@ void TestInfoCards::optionLabel_data()
                             << "Repeat shorter input";
     QTest::newRow("type") << "type"
                           << "Key type";
-    QTest::newRow("unknown") << "hexdata"
-                             << "hexdata";
+    QTest::newRow("unknown") << "hexdigits"
+                             << "hexdigits";
     QTest::newRow("case-sensitive") << "Cipher"
                                     << "Cipher";
     QTest::newRow("lower cipher") << "cipher"

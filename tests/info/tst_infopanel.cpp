@@ -274,9 +274,10 @@ void TestInfoPanel::elementPage()
         at = found;
     }
     QVERIFY(html.contains(QStringLiteral("<span class='muted'>no value yet</span>")));
-    QVERIFY(html.contains(QStringLiteral("<tr><td class='muted'>AEAD tag length</td><td>16</td></tr>")));
     QVERIFY(html.contains(QStringLiteral("<tr><td class='muted'>Cipher</td><td>AES-128-GCM</td></tr>"
-                                         "<tr><td class='muted'>Padding</td><td>none</td></tr>")));
+                                         "<tr><td class='muted'>AEAD tag length</td><td>16</td></tr>")));
+    // GCM does not pad: the padding option is not listed.
+    QVERIFY(!html.contains(QStringLiteral("<td class='muted'>Padding</td>")));
 
     // An element that computes and has no options: no status line, no settings.
     NodeItem *display = canvas.add(QStringLiteral("HEX Result"));
