@@ -227,7 +227,7 @@ void cipherModeDoc(ElementDoc &doc, const QString &cipher)
                     // unique across all messages under the key, not only the first one.
                     << QStringLiteral(
                            "No counter block may ever repeat under the same key, across all messages: "
-                           "a message of n blocks uses IV to IV+n−1, so the ranges of two messages "
+                           "a message of n blocks uses IV to IV+n\u22121, so the ranges of two messages "
                            "must not overlap; add a MAC for integrity.");
         doc.standards << nistModes;
         raiseRating(
@@ -274,10 +274,10 @@ void cipherModeDoc(ElementDoc &doc, const QString &cipher)
             // the RFC 3394 §4.1 key and data (checked with OpenSSL 3.5).
             doc.details << QStringLiteral(
                 "This -INV variant wraps with the inverse cipher (AES decryption) and unwraps with "
-                "the forward cipher, which NIST SP 800-38F §5.1 allows but RFC 3394 and RFC 5649 do "
+                "the forward cipher, which NIST SP 800-38F \u00a75.1 allows but RFC 3394 and RFC 5649 do "
                 "not: it keeps their default initial value, yet gives other output than their test "
-                "vectors (for the RFC 3394 §4.1 key and data, 88176EC1… instead of "
-                "1FA68B0A…), so only another -INV implementation unwraps it.");
+                "vectors (for the RFC 3394 \u00a74.1 key and data, 88176EC1\u2026 instead of "
+                "1FA68B0A\u2026), so only another -INV implementation unwraps it.");
             doc.standards << QStringLiteral("NIST SP 800-38F");
         } else {
             doc.standards << QStringLiteral("RFC 3394") << QStringLiteral("RFC 5649")

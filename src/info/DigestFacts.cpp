@@ -40,11 +40,7 @@ int shortDigestBits(const QString &digest)
 
 int digestLength(const QString &digest)
 {
-    if (digest.isEmpty() || isXofDigest(digest))
-        return 0;
-    const MdPtr md(EVP_MD_fetch(nullptr, digest.toUtf8().constData(), nullptr));
-    ERR_clear_error();
-    return md ? std::max(EVP_MD_get_size(md.get()), 0) : 0;
+    return isXofDigest(digest) ? 0 : defaultOutputLength(digest);
 }
 
 int defaultOutputLength(const QString &digest)
