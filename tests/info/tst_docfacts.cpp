@@ -1,13 +1,22 @@
 // The claims the documentation makes, checked against their sources: ratings that follow the
 // configuration (digests, ciphers, cost parameters), facts that must and must not be stated,
 // and port texts that agree with what the elements do.
+#include "elements/catalogue/CryptoNodes.h"
 #include "elements/model/OpenSslHelpers.h"
+#include "graph/ModelRegistry.h"
+#include "graph/NodeModel.h"
 #include "info/ElementDoc.h"
 #include "info/PortDoc.h"
 #include "support/TestRegistry.h"
 
 #include <QJsonDocument>
 #include <QTest>
+
+#include <openssl/ec.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+
+#include <memory>
 
 namespace {
 
@@ -52,6 +61,7 @@ private Q_SLOTS:
     void portTexts();
     void outputTexts_data();
     void outputTexts();
+    void pkcs12ExportWorkAsStated();
 };
 
 void TestDocFacts::initTestCase()
@@ -678,6 +688,77 @@ void TestDocFacts::outputTexts()
         = outputPortDoc(name, QStringLiteral("Hash/SHA-3 & Keccak"), options, QStringLiteral("Digest"));
     QVERIFY2(doc.text.contains(present), qPrintable(doc.text));
     QVERIFY2(!doc.text.contains(absent), qPrintable(doc.text));
+}
+
+namespace {
+
+using Pkcs12Ptr = std::unique_ptr<PKCS12, OsslDeleter<PKCS12_free>>;
+using Pkcs7StackPtr
+    = std::unique_ptr<STACK_OF(PKCS7),
+                      decltype([](STACK_OF(PKCS7) * stack) { sk_PKCS7_pop_free(stack, PKCS7_free); })>;
+using BagStackPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), decltype([](STACK_OF(PKCS12_SAFEBAG) * stack) {
+                                        sk_PKCS12_SAFEBAG_pop_free(stack, PKCS12_SAFEBAG_free);
+                                    })>;
+using Pbe2Ptr = std::unique_ptr<PBE2PARAM, OsslDeleter<PBE2PARAM_free>>;
+using Pbkdf2Ptr = std::unique_ptr<PBKDF2PARAM, OsslDeleter<PBKDF2PARAM_free>>;
+
+// The PBKDF2 iteration count of the bundle's shrouded key bag; 0 when there is none.
+long keyBagIterations(PKCS12 *bundle)
+{
+    const Pkcs7StackPtr safes(PKCS12_unpack_authsafes(bundle));
+    for (int i = 0; safes && i < sk_PKCS7_num(safes.get()); ++i) {
+        PKCS7 *safe = sk_PKCS7_value(safes.get(), i);
+        if (OBJ_obj2nid(safe->type) != NID_pkcs7_data)
+            continue;
+        const BagStackPtr bags(PKCS12_unpack_p7data(safe));
+        for (int j = 0; bags && j < sk_PKCS12_SAFEBAG_num(bags.get()); ++j) {
+            const PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags.get(), j);
+            if (PKCS12_SAFEBAG_get_nid(bag) != NID_pkcs8ShroudedKeyBag)
+                continue;
+            const X509_ALGOR *algorithm = nullptr;
+            X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &algorithm, nullptr);
+            const Pbe2Ptr pbe2(static_cast<PBE2PARAM *>(
+                ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), algorithm->parameter)));
+            if (!pbe2 || OBJ_obj2nid(pbe2->keyfunc->algorithm) != NID_id_pbkdf2)
+                return 0;
+            const Pbkdf2Ptr pbkdf2(static_cast<PBKDF2PARAM *>(
+                ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter)));
+            return pbkdf2 ? ASN1_INTEGER_get(pbkdf2->iter) : 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// The PKCS #12 Export page states the work factors of what the element writes: 2048
+// PBKDF2 iterations for the key and 2048 for the MAC (what `openssl pkcs12 -info` shows).
+void TestDocFacts::pkcs12ExportWorkAsStated()
+{
+    graph::ModelRegistry registry;
+    registerCryptoNodes(registry);
+    const std::unique_ptr<graph::NodeModel> exporter = registry.create(QStringLiteral("PKCS #12 Export"));
+    QVERIFY(exporter);
+    const PkeyPtr key(EVP_EC_gen("P-256"));
+    const BioPtr pem(BIO_new(BIO_s_mem()));
+    QVERIFY(PEM_write_bio_PrivateKey(pem.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1);
+    char *text = nullptr;
+    const long length = BIO_get_mem_data(pem.get(), &text);
+    exporter->setInput(0, QByteArray(text, qsizetype(length)));
+    QVERIFY2(exporter->status() == graph::NodeModel::Ok, qPrintable(exporter->statusMessage()));
+    const QByteArray der = exporter->output(0).value_or(QByteArray());
+    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+    const Pkcs12Ptr bundle(d2i_PKCS12(nullptr, &data, long(der.size())));
+    QVERIFY(bundle);
+    const ASN1_INTEGER *macIterations = nullptr;
+    PKCS12_get0_mac(nullptr, nullptr, nullptr, &macIterations, bundle.get());
+    QVERIFY(macIterations);
+    QCOMPARE(ASN1_INTEGER_get(macIterations), 2048L);
+    QCOMPARE(keyBagIterations(bundle.get()), 2048L);
+    const QString page = elementDoc(QStringLiteral("PKCS #12 Export"), QStringLiteral("Key Tools"), {})
+                             .details.join(QLatin1Char(' '));
+    QVERIFY(page.contains(QStringLiteral("key of only 2048 iterations")));
+    QVERIFY(page.contains(QStringLiteral("also with 2048 iterations")));
 }
 
 TEMBRIX_TEST(TestDocFacts)
