@@ -96,8 +96,14 @@ void cipherFamilyDoc(ElementDoc &doc, const QString &cipher)
             "blocks collide (Sweet32 attack); NIST therefore allowed at most 2^20 blocks "
             "(8 MiB) per key before it withdrew the standard on 1 January 2024.");
         doc.standards << QStringLiteral("NIST SP 800-67 Rev. 2 (withdrawn 2024)");
+        // NIST SP 800-131A Rev. 2 §2: two-key TDEA encryption is disallowed (since 2016),
+        // three-key TDEA encryption after 31 December 2023; decryption is allowed for legacy use.
+        const bool twoKey = startsWith("DES-EDE-") || upper == QLatin1String("DES-EDE");
         raiseRating(doc, SecurityRating::Insecure,
-                    QStringLiteral("Deprecated by NIST: 64-bit block (Sweet32) and slow. Use AES."));
+                    (twoKey ? QStringLiteral("NIST disallows two-key Triple DES for encryption since 2016")
+                            : QStringLiteral("NIST disallows Triple DES for encryption since 1 January 2024"))
+                        + QStringLiteral(" and allows it only to decrypt old data: 64-bit block (Sweet32) "
+                                         "and slow. Use AES."));
     } else if (startsWith("DESX")) {
         // Not plain DES: the whitening keys make brute force impractical, the block stays small.
         doc.details << QStringLiteral(
@@ -173,9 +179,12 @@ void cipherModeDoc(ElementDoc &doc, const QString &cipher)
             "advance.");
         doc.standards << QStringLiteral("NIST SP 800-38C") << QStringLiteral("RFC 3610");
     } else if (has("-OCB")) {
+        // Rogaway's statement of February 2021: the OCB patents were abandoned and OCB placed
+        // in the public domain.
         doc.details << QStringLiteral(
-            "OCB is a fast single-pass authenticated encryption mode (patents expired "
-            "2021).");
+            "OCB is a fast single-pass authenticated encryption mode. Its patents were "
+            "abandoned and the mode placed in the public domain, so it is patent-free "
+            "since 2021.");
         doc.standards << QStringLiteral("RFC 7253");
     } else if (has("-SIV")) {
         doc.details << QStringLiteral(
@@ -214,7 +223,12 @@ void cipherModeDoc(ElementDoc &doc, const QString &cipher)
         doc.details << QStringLiteral(
             "CTR turns the block cipher into a stream cipher: it encrypts IV, IV+1, IV+2 "
             "\u2026 and XORs the result with the plaintext. No padding, parallelisable.")
-                    << QStringLiteral("Never reuse an IV with the same key, and add a MAC for integrity.");
+                    // NIST SP 800-38A §6.5 and Appendix B.2: every counter block must be
+                    // unique across all messages under the key, not only the first one.
+                    << QStringLiteral(
+                           "No counter block may ever repeat under the same key, across all messages: "
+                           "a message of n blocks uses IV to IV+n\u22121, so the ranges of two messages "
+                           "must not overlap; add a MAC for integrity.");
         doc.standards << nistModes;
         raiseRating(
             doc, SecurityRating::UseWithCare,
@@ -225,10 +239,19 @@ void cipherModeDoc(ElementDoc &doc, const QString &cipher)
             "the key is two keys concatenated. It provides no authentication.");
         doc.standards << QStringLiteral("NIST SP 800-38E") << QStringLiteral("IEEE 1619");
     } else if (has("-CFB") || has("-OFB")) {
-        doc.details << QStringLiteral(
-                           "%1 is a legacy stream-like mode: the block cipher output is fed back and "
-                           "XORed with the plaintext. Needs a unique IV and provides no authentication.")
-                           .arg(has("OFB") ? QStringLiteral("OFB") : QStringLiteral("CFB"));
+        // NIST SP 800-38A §5.3: CBC and CFB need an unpredictable IV; OFB a nonce, unique for
+        // every message under the key (§6.4).
+        doc.details << (has("OFB")
+                            ? QStringLiteral(
+                                  "OFB is a legacy stream-like mode: the block cipher's output is fed back "
+                                  "into it to make a keystream that is XORed with the plaintext. Its IV "
+                                  "must be unique for every message under the key (it need not be "
+                                  "unpredictable), and it provides no authentication.")
+                            : QStringLiteral(
+                                  "CFB is a legacy stream-like mode: each ciphertext segment is fed back "
+                                  "into the block cipher, whose output is XORed with the next plaintext "
+                                  "segment. Its IV must be unpredictable (fresh random bytes for every "
+                                  "message), and it provides no authentication."));
         doc.standards << nistModes;
         raiseRating(
             doc, SecurityRating::UseWithCare,
@@ -245,7 +268,20 @@ void cipherModeDoc(ElementDoc &doc, const QString &cipher)
             "AES Key Wrap encrypts and authenticates cryptographic keys (e.g. in KMS / HSM "
             "key export). Input must be a multiple of 8 bytes unless the -PAD variant is "
             "used.");
-        doc.standards << QStringLiteral("RFC 3394") << QStringLiteral("RFC 5649")
-                      << QStringLiteral("NIST SP 800-38F");
+        if (upper.endsWith(QLatin1String("-INV"))) {
+            // NIST SP 800-38F §5.1 lets either the forward or the inverse cipher function wrap;
+            // RFC 3394 and RFC 5649 use the forward one. AES-128-WRAP-INV gives 88176EC1… for
+            // the RFC 3394 §4.1 key and data (checked with OpenSSL 3.5).
+            doc.details << QStringLiteral(
+                "This -INV variant wraps with the inverse cipher (AES decryption) and unwraps with "
+                "the forward cipher, which NIST SP 800-38F \u00a75.1 allows but RFC 3394 and RFC 5649 do "
+                "not: it keeps their default initial value, yet gives other output than their test "
+                "vectors (for the RFC 3394 \u00a74.1 key and data, 88176EC1\u2026 instead of "
+                "1FA68B0A\u2026), so only another -INV implementation unwraps it.");
+            doc.standards << QStringLiteral("NIST SP 800-38F");
+        } else {
+            doc.standards << QStringLiteral("RFC 3394") << QStringLiteral("RFC 5649")
+                          << QStringLiteral("NIST SP 800-38F");
+        }
     }
 }

@@ -204,12 +204,14 @@ PortDoc ivPortDoc(bool encrypt, const CipherInfo &info, const QString &cipher)
                 + role,
             info.ivLength);
     } else if (is("CTR")) {
-        // NIST SP 800-38A §6.5: the keystream is the block cipher applied to the counters.
+        // NIST SP 800-38A §6.5: the keystream is the forward block cipher applied to the
+        // counters; Appendix B.2: the counter blocks must be unique across all messages.
+        const QString blockCipher = cipher.left(cipher.toUpper().lastIndexOf(QLatin1String("-CTR")));
         doc = PortDoc(
             QStringLiteral("Initial counter block: the keystream is E_K(IV), E_K(IV+1), \u2026, E_K being "
-                           "%1 under the key. If a counter value is ever reused with the same key, XORing "
-                           "two ciphertexts reveals the XOR of the plaintexts.")
-                    .arg(cipher)
+                           "the block cipher %1 under the key. If a counter value is ever reused with the "
+                           "same key, XORing two ciphertexts reveals the XOR of the plaintexts.")
+                    .arg(blockCipher)
                 + role,
             info.ivLength);
     } else if (is("GCM-SIV")) {
@@ -220,7 +222,16 @@ PortDoc ivPortDoc(bool encrypt, const CipherInfo &info, const QString &cipher)
                            "a leak.")
                 + role,
             info.ivLength);
-    } else if (is("GCM") || is("POLY1305")) {
+    } else if (is("POLY1305")) {
+        // RFC 8439 §2.8: the nonce is exactly 96 bits, and OpenSSL takes no other length.
+        doc = PortDoc(
+            QStringLiteral("Nonce of exactly 12 bytes (\u201cnumber used once\u201d): it must never repeat "
+                           "with the same key. A repeated nonce reveals the XOR of the two plaintexts and "
+                           "reuses the one-time Poly1305 key, which lets an attacker forge tags. Use a "
+                           "counter or random bytes.")
+                + role,
+            info.ivLength);
+    } else if (is("GCM")) {
         doc = PortDoc(
             QStringLiteral(
                 "Nonce (\u201cnumber used once\u201d): it must never repeat with the same key. With "
@@ -263,6 +274,22 @@ PortDoc ivPortDoc(bool encrypt, const CipherInfo &info, const QString &cipher)
         doc = PortDoc(
             QStringLiteral("Optional: the initial value that unwrapping checks (the integrity check "
                            "value). Left unconnected, it is the standard A6A6A6A6A6A6A6A6 of RFC 3394."),
+            info.ivLength);
+    } else if (mode.startsWith(QLatin1String("CFB"))) {
+        // NIST SP 800-38A §5.3: the CFB IV must be unpredictable, as for CBC.
+        doc = PortDoc(
+            QStringLiteral("Initialization vector: makes encryptions of the same message differ. For CFB it "
+                           "must be unpredictable \u2014 use fresh Random Bytes for every message.")
+                + role,
+            info.ivLength);
+    } else if (is("OFB")) {
+        // NIST SP 800-38A §5.3: the OFB IV need not be unpredictable, but must be a nonce.
+        doc = PortDoc(
+            QStringLiteral("Initialization vector: for OFB it must be unique for every message under the "
+                           "same key (a counter will do; it need not be unpredictable). A repeated IV "
+                           "repeats the keystream, so XORing two ciphertexts reveals the XOR of the "
+                           "plaintexts.")
+                + role,
             info.ivLength);
     } else {
         doc = PortDoc(

@@ -40,7 +40,12 @@ int shortDigestBits(const QString &digest)
 
 int digestLength(const QString &digest)
 {
-    if (digest.isEmpty() || isXofDigest(digest))
+    return isXofDigest(digest) ? 0 : defaultOutputLength(digest);
+}
+
+int defaultOutputLength(const QString &digest)
+{
+    if (digest.isEmpty())
         return 0;
     const MdPtr md(EVP_MD_fetch(nullptr, digest.toUtf8().constData(), nullptr));
     ERR_clear_error();

@@ -17,3 +17,7 @@ int shortDigestBits(const QString &digest);
 
 // The output length in bytes of a fixed-length digest; 0 for an XOF or an unknown name.
 int digestLength(const QString &digest);
+
+// The output length in bytes OpenSSL gives when none is asked for, XOFs included: KECCAK-KMAC
+// has one (32 or 64 bytes), SHAKE none (0); 0 for an unknown name.
+int defaultOutputLength(const QString &digest);

@@ -29,3 +29,13 @@ QString lastWord(const QString &text)
 {
     return text.section(QLatin1Char(' '), -1);
 }
+
+QString countOf(qint64 count, const QString &singular, const QString &plural)
+{
+    return QStringLiteral("%1 %2").arg(QString::number(count), count == 1 ? singular : plural);
+}
+
+QString byteCount(qint64 count)
+{
+    return countOf(count, QStringLiteral("byte"), QStringLiteral("bytes"));
+}

@@ -13,3 +13,8 @@ bool optionBool(const QJsonObject &options, const QString &key, bool fallback);
 QString topCategory(const QString &categoryPath);
 // The last blank-separated word (all of the text when it holds no blank).
 QString lastWord(const QString &text);
+
+// "1 pass", "2 passes": a number with its noun in the right number.
+QString countOf(qint64 count, const QString &singular, const QString &plural);
+// "1 byte", "16 bytes".
+QString byteCount(qint64 count);

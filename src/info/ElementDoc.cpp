@@ -142,8 +142,10 @@ bool sourceDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
                            "generated code, so only test keys belong here.");
         doc.standards << QStringLiteral("RFC 5958 \u00b7 RFC 7468 \u00b7 SEC 1");
     } else if (name == QLatin1String("Random Bytes")) {
-        doc.summary = QStringLiteral("Draws %1 cryptographically secure random bytes from OpenSSL's DRBG.")
-                          .arg(QString::number(optionNumber(options, QStringLiteral("length"))));
+        const int length = optionNumber(options, QStringLiteral("length"));
+        doc.summary = QStringLiteral("Draws %1 cryptographically secure random %2 from OpenSSL's DRBG.")
+                          .arg(QString::number(length),
+                               length == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"));
         doc.details << QStringLiteral(
             "Use it for keys, IVs, nonces and salts. The value is kept (and saved with "
             "the project) until you press Regenerate.");
@@ -193,6 +195,17 @@ void familyDoc(ElementDoc &doc, const QString &name, const QString &categoryPath
             if (!row->standard.isEmpty())
                 doc.standards << row->standard;
         }
+        if (name == QLatin1String("PKCS #12 Export"))
+            // PKCS12_create's defaults, as `openssl pkcs12 -info` reads them from the element's
+            // output: PBES2 with PBKDF2 (hmacWithSHA256) and 2048 iterations for the key, an
+            // HMAC-SHA-256 MAC keyed by the PKCS #12 KDF (RFC 7292 Appendix B.2), 2048 iterations.
+            // OWASP asks 600 000 of PBKDF2-HMAC-SHA-256 for passwords.
+            doc.details << QStringLiteral(
+                "The key is encrypted with AES-256-CBC under a PBKDF2-HMAC-SHA-256 key of only 2048 "
+                "iterations, and the integrity MAC (HMAC-SHA-256) is keyed by the PKCS #12 KDF, also "
+                "with 2048 iterations: OpenSSL's defaults, which key stores import. That is about 300 "
+                "times less work than the 600 000 iterations the PBKDF2 page asks for passwords, so a "
+                "guessable password falls quickly to an offline search: use a long random password.");
     } else if (top == QLatin1String("Hash")) {
         hashDoc(doc, name);
     } else if (top == QLatin1String("Symmetric Ciphers")) {

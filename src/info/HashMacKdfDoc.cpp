@@ -14,9 +14,14 @@
 namespace {
 
 const QString noAttacks = QStringLiteral("No practical attacks known.");
-const QString shortDigestNote
-    = QStringLiteral("Secure, but the short output gives only about 112 / 96 bits of collision "
-                     "resistance; prefer SHA2-256 or longer.");
+// The collision resistance of the digest itself (shortDigestBits): 112 bits for the 224-bit
+// outputs, 96 for SHA2-256/192 alone.
+QString shortDigestNote(const QString &digest)
+{
+    return QStringLiteral("Secure, but the short output gives only about %1 bits of collision resistance; "
+                          "prefer SHA2-256 or longer.")
+        .arg(QString::number(shortDigestBits(digest)));
+}
 const QString weakHmacNote
     = QStringLiteral("HMAC with %1 is not broken, but avoid the weak hash in new designs.");
 
@@ -77,7 +82,7 @@ void sha2Doc(ElementDoc &doc, const QString &bits)
             "a prefix of the longer digest, and it is immune to length extension.");
     }
     if (bits == QLatin1String("224") || bits == QLatin1String("512/224") || bits == QLatin1String("256/192"))
-        raiseRating(doc, SecurityRating::UseWithCare, shortDigestNote);
+        raiseRating(doc, SecurityRating::UseWithCare, shortDigestNote(QStringLiteral("SHA2-") + bits));
     else
         raiseRating(doc, SecurityRating::Recommended, noAttacks);
 }
@@ -139,18 +144,27 @@ void keccakDoc(ElementDoc &doc, const QString &name, const QString &bits)
     }
     doc.summary = QStringLiteral("Original Keccak before NIST standardisation, with different padding than "
                                  "SHA-3.");
-    doc.details << QStringLiteral(
-        "KECCAK-256 is the hash used by Ethereum (often wrongly called \u201cSHA3-256\u201d). "
-        "It gives different digests than SHA3-256 for the same input.");
+    // Ethereum's hash is Keccak-256 alone (Ethereum yellow paper, Appendix E); FIPS 202 §B.2
+    // differs from the submission only in the padding.
+    const bool ethereum = bits == QLatin1String("256");
+    doc.details << (ethereum
+                        ? QStringLiteral(
+                              "KECCAK-256 is the hash used by Ethereum (often wrongly called "
+                              "\u201cSHA3-256\u201d). It gives different digests than SHA3-256 for the same "
+                              "input.")
+                        : QStringLiteral("%1 gives different digests than SHA3-%2 for the same input: "
+                                         "only the padding differs.")
+                              .arg(name, bits));
     doc.standards << QStringLiteral("Keccak submission v3");
     // The same sponge as SHA3-224: the same 112-bit collision resistance.
     if (bits == QLatin1String("224"))
-        raiseRating(doc, SecurityRating::UseWithCare, shortDigestNote);
+        raiseRating(doc, SecurityRating::UseWithCare, shortDigestNote(name));
     else
-        raiseRating(
-            doc, SecurityRating::Recommended,
-            QStringLiteral("Secure; use it when a protocol (e.g. Ethereum) requires it, otherwise use "
-                           "SHA-3."));
+        raiseRating(doc, SecurityRating::Recommended,
+                    ethereum ? QStringLiteral("Secure; use it when a protocol (e.g. Ethereum) requires it, "
+                                              "otherwise use SHA-3.")
+                             : QStringLiteral("Secure; use it when a protocol requires it, otherwise use "
+                                              "SHA-3."));
 }
 
 // 1300000 as "1 300 000".
@@ -179,8 +193,8 @@ void pbkdf2Doc(ElementDoc &doc, const QJsonObject &options)
 {
     const QString digest = optionString(options, QStringLiteral("digest"));
     const int iterations = optionNumber(options, QStringLiteral("iter"));
-    doc.summary = QStringLiteral("PBKDF2 derives a key from a password by iterating HMAC-%1 %2 times.")
-                      .arg(digest, QString::number(iterations));
+    doc.summary = QStringLiteral("PBKDF2 derives a key from a password by iterating HMAC-%1 %2.")
+                      .arg(digest, countOf(iterations, QStringLiteral("time"), QStringLiteral("times")));
     doc.details << QStringLiteral(
         "The iteration count slows down brute force guessing. Use a unique random salt "
         "(\u2265 16 bytes) per password. PBKDF2 is not memory-hard, so GPUs and ASICs "
@@ -285,9 +299,10 @@ void argon2Doc(ElementDoc &doc, const QJsonObject &options)
     const int memory = optionNumber(options, QStringLiteral("memory"));
     const int passes = optionNumber(options, QStringLiteral("iter"));
     doc.summary
-        = QStringLiteral("%1, winner of the 2015 Password Hashing Competition, with %2 KiB memory and %3 "
-                         "passes.")
-              .arg(variant, QString::number(memory), QString::number(passes));
+        = QStringLiteral("%1, winner of the 2015 Password Hashing Competition, with %2 KiB memory and "
+                         "%3.")
+              .arg(variant, QString::number(memory),
+                   countOf(passes, QStringLiteral("pass"), QStringLiteral("passes")));
     doc.details << QStringLiteral(
         "Argon2d resists GPU cracking best, Argon2i resists side channels, Argon2id "
         "combines both and is the recommended choice for password hashing.");
@@ -355,7 +370,7 @@ void hashDoc(ElementDoc &doc, const QString &name)
         doc.standards << QStringLiteral("FIPS 202");
         // 112 bits of collision resistance, like SHA2-224 (NIST SP 800-57 Part 1 Rev. 5, Table 3).
         if (bits == QLatin1String("224"))
-            raiseRating(doc, SecurityRating::UseWithCare, shortDigestNote);
+            raiseRating(doc, SecurityRating::UseWithCare, shortDigestNote(name));
         else
             raiseRating(doc, SecurityRating::Recommended,
                         QStringLiteral("No practical attacks known; a structurally different backup to "

@@ -1,6 +1,7 @@
 #include "InfoPanel.h"
 #include "elements/model/CryptoModel.h"
 
+#include "DocSupport.h"
 #include "elements/catalogue/PublicKey.h"
 #include "graph/GraphScene.h"
 #include "graph/ModelRegistry.h"
@@ -33,6 +34,15 @@ QString previewHtml(const graph::PortValue &value, const QString &missing)
         return QStringLiteral("<span class='muted'>%1</span>").arg(missing);
     const bool asText = value->size() < textPreviewLimit && isPrintableUtf8(*value);
     return InfoPanel::valueHtml(*value, asText);
+}
+
+// The label the element itself gives the option where the shared one would mislead.
+QString settingLabel(const QString &name, const QString &categoryPath, const QString &key)
+{
+    if (key == QLatin1String("digest") && topCategory(categoryPath) == QLatin1String("RSA")
+        && (name.endsWith(QLatin1String(" Encrypt")) || name.endsWith(QLatin1String(" Decrypt"))))
+        return QStringLiteral("OAEP digest");
+    return InfoPanel::optionLabel(key);
 }
 
 QString statusWord(const PortDoc &doc, bool optional)
@@ -243,12 +253,15 @@ QString InfoPanel::nodeHtml(graph::NodeItem *node) const
     if (!options.isEmpty()) {
         html += QStringLiteral("<h3>SETTINGS</h3><table cellspacing='0'>");
         for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
+            if (!optionApplies(name, categoryPath, options, it.key()))
+                continue;
             const auto full = cut.constFind(it.key());
             const QString value = full != cut.cend()
                 ? cutOptionValueText(it.key(), it.value().toString(), *full)
                 : optionValueText(it.key(), it.value());
             html += QStringLiteral("<tr><td class='muted'>%1</td><td>%2</td></tr>")
-                        .arg(optionLabel(it.key()).toHtmlEscaped(), value.toHtmlEscaped());
+                        .arg(settingLabel(name, categoryPath, it.key()).toHtmlEscaped(),
+                             value.toHtmlEscaped());
         }
         html += QStringLiteral("</table>");
     }
@@ -268,17 +281,21 @@ QString InfoPanel::inputCardHtml(graph::NodeItem *node, int index, const PortDoc
         const graph::PortValue value = source.output(wire->outIndex());
         valueBlock = previewHtml(value, QStringLiteral("no value"))
             + QStringLiteral("<br><span class='muted'>from %1</span>").arg(source.caption().toHtmlEscaped());
+        // "1 is", "2 are": the count of bytes agrees with its verb.
+        const auto count = [](int bytes) {
+            return QString::number(bytes) + (bytes == 1 ? QStringLiteral(" is") : QStringLiteral(" are"));
+        };
         if (value && doc.unused)
             warning = QStringLiteral("Connected, but ignored with the current settings.");
         else if (value && doc.bytes > 0 && value->size() != doc.bytes)
-            warning = QStringLiteral("This value has %1 bytes, but %2 are needed here.")
-                          .arg(QString::number(value->size()), QString::number(doc.bytes));
+            warning = QStringLiteral("This value has %1, but %2 needed here.")
+                          .arg(byteCount(value->size()), count(doc.bytes));
         else if (value && doc.maxBytes > 0 && value->size() > doc.maxBytes)
-            warning = QStringLiteral("This value has %1 bytes, but at most %2 are allowed here.")
-                          .arg(QString::number(value->size()), QString::number(doc.maxBytes));
+            warning = QStringLiteral("This value has %1, but at most %2 allowed here.")
+                          .arg(byteCount(value->size()), count(doc.maxBytes));
         else if (value && doc.minBytes > 0 && value->size() < doc.minBytes)
-            warning = QStringLiteral("This value has %1 bytes, but at least %2 are needed here.")
-                          .arg(QString::number(value->size()), QString::number(doc.minBytes));
+            warning = QStringLiteral("This value has %1, but at least %2 needed here.")
+                          .arg(byteCount(value->size()), count(doc.minBytes));
     } else if (!doc.unused) {
         valueBlock = needed ? QStringLiteral("<span style='color:%1'>not connected \u2014 needed</span>")
                                   .arg(infoWarningColor)

@@ -1,6 +1,8 @@
 // The HTML fragments of the information panel's pages.
 #include "InfoPanel.h"
 
+#include "DocSupport.h"
+
 #include "theme/Constants.h"
 #include "theme/PanelTheme.h"
 
@@ -64,6 +66,11 @@ const QHash<QString, QString> &optionLabels()
         {QStringLiteral("structure"), QStringLiteral("Structure")},
         {QStringLiteral("format"), QStringLiteral("Format")},
         {QStringLiteral("text"), QStringLiteral("Text")},
+        // The remaining options, by the labels their elements show (the hex source shows none).
+        {QStringLiteral("hexdata"), QStringLiteral("Hex")},
+        {QStringLiteral("key"), QStringLiteral("Key")},
+        {QStringLiteral("password"), QStringLiteral("Password")},
+        {QStringLiteral("name"), QStringLiteral("Name")},
     };
     return table;
 }
@@ -200,8 +207,8 @@ QString InfoPanel::valueHtml(const QByteArray &value, bool asText)
         if (value.size() > hexPreviewBytes)
             shown += QStringLiteral("\u2026");
     }
-    return QStringLiteral("<span class='value'>%1</span><br><span class='muted'>%2 bytes</span>")
-        .arg(shown, QString::number(value.size()));
+    return QStringLiteral("<span class='value'>%1</span><br><span class='muted'>%2</span>")
+        .arg(shown, byteCount(value.size()));
 }
 
 QString InfoPanel::optionLabel(const QString &key)
@@ -247,5 +254,5 @@ QString InfoPanel::cutOptionValueText(const QString &key, const QString &prefix,
 {
     if (key == QLatin1String("password"))
         return QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
-    return QStringLiteral("%1\u2026 (%2 bytes)").arg(prefix, QString::number(bytes));
+    return QStringLiteral("%1\u2026 (%2)").arg(prefix, byteCount(bytes));
 }

@@ -3,6 +3,7 @@
 #include "CipherPortDoc.h"
 #include "DigestFacts.h"
 #include "DocSupport.h"
+#include "elements/model/OptionKeys.h"
 
 #include <QHash>
 
@@ -151,11 +152,25 @@ Blake2Limits blake2Limits(const QString &name)
 std::optional<PortDoc> macInputDoc(const QString &name, const QJsonObject &options, const QString &port)
 {
     if (port == QLatin1String("key")) {
-        if (name == QLatin1String("HMAC"))
-            return PortDoc(
-                QStringLiteral("Secret key shared by sender and verifier. Any length works; use at least as "
-                               "many random bytes as the digest size (32 for SHA2-256)."),
-                0, QStringLiteral("\u2265 32 random bytes recommended"));
+        if (name == QLatin1String("HMAC")) {
+            // RFC 2104 §3: a key shorter than the digest length L is strongly discouraged.
+            const QString digest = optionString(options, digestKey);
+            const int length = digestLength(digest);
+            // No digest chosen (or one HMAC refuses): the element's default, SHA2-256.
+            if (length == 0)
+                return PortDoc(
+                    QStringLiteral("Secret key shared by sender and verifier. Any length works; use at least "
+                                   "as many random bytes as the digest size (32 for SHA2-256)."),
+                    0, QStringLiteral("\u2265 32 random bytes recommended"));
+            PortDoc doc(
+                QStringLiteral("Secret key shared by sender and verifier. Any length works, but a key "
+                               "shorter than the digest weakens HMAC: use at least as many random "
+                               "bytes as the digest size (%1 for %2).")
+                    .arg(QString::number(length), digest),
+                0, QStringLiteral("\u2265 %1 random bytes recommended").arg(QString::number(length)));
+            doc.minBytes = length;
+            return doc;
+        }
         if (name == QLatin1String("CMAC") || name == QLatin1String("GMAC")) {
             const QString cipher = optionString(options, QStringLiteral("cipher"));
             const CipherInfo info = cipherInfo(cipher);
@@ -407,9 +422,7 @@ PortDoc keyInputDoc(const QString &name, const QJsonObject &options, const QStri
 PortDoc::PortDoc(const QString &explanation, int exactBytes, const QString &sizeNote)
     : text(explanation)
     , bytes(exactBytes)
-    , sizeText(exactBytes > 0 && sizeNote.isEmpty()
-                   ? QStringLiteral("%1 bytes").arg(QString::number(exactBytes))
-                   : sizeNote)
+    , sizeText(exactBytes > 0 && sizeNote.isEmpty() ? byteCount(exactBytes) : sizeNote)
 { }
 
 PortDoc inputPortDoc(const QString &name, const QString &categoryPath, const QJsonObject &options,
@@ -473,6 +486,14 @@ PortDoc outputPortText(const QString &name, const QString &categoryPath, const Q
                 : QStringLiteral("Empty: only AEAD modes produce a tag."));
     if (is("plaintext"))
         return PortDoc(QStringLiteral("The recovered original data."));
+    if (is("digest") && isXofDigest(name)) {
+        // FIPS 202 §6.2, NIST SP 800-185: an XOF's output has the length asked for, and a
+        // shorter output is a prefix of a longer one.
+        return PortDoc(
+            QStringLiteral("The output of the length set in Output bytes (%1), not a fixed-size digest: a "
+                           "shorter output is a prefix of a longer one.")
+                .arg(byteCount(optionNumber(options, lengthKey))));
+    }
     if (is("digest"))
         return PortDoc(QStringLiteral("The fixed-size fingerprint of the input."));
     if (is("mac"))
@@ -545,4 +566,27 @@ PortDoc outputPortDoc(const QString &name, const QString &categoryPath, const QJ
         doc.sizeText = format;
     }
     return doc;
+}
+
+bool optionApplies(const QString &name, const QString &categoryPath, const QJsonObject &options,
+                   const QString &key)
+{
+    const QString top = topCategory(categoryPath);
+    if (top == QLatin1String("Symmetric Ciphers")) {
+        const CipherInfo info = cipherInfo(optionString(options, QStringLiteral("cipher")));
+        if (key == QLatin1String("padding"))
+            return info.mode == QLatin1String("CBC") || info.mode == QLatin1String("ECB");
+        if (key == QLatin1String("taglen"))
+            return info.aead;
+        return true;
+    }
+    if (top == QLatin1String("RSA") && key == digestKey
+        && (name.endsWith(QLatin1String(" Encrypt")) || name.endsWith(QLatin1String(" Decrypt")))) {
+        const QString padding = optionString(options, QStringLiteral("padding"));
+        return padding != QLatin1String("None") && !padding.startsWith(QLatin1String("PKCS"));
+    }
+    // RFC 5869 §2.2: extract alone gives the PRK, one hash length.
+    if (name == QLatin1String("HKDF") && key == lengthKey)
+        return optionString(options, QStringLiteral("mode")) != QLatin1String("EXTRACT_ONLY");
+    return true;
 }

@@ -29,3 +29,9 @@ PortDoc outputPortText(const QString &name, const QString &categoryPath, const Q
                        const QString &portName);
 // "raw bytes", "PKCS#8 DER", "SPKI DER", "PEM" or "" for outputs that carry no key material.
 QString outputKeyFormat(const QString &name, const QString &categoryPath, const QString &portName);
+
+// Whether the option with this key matters with the element's other options: padding only
+// for the block modes that pad, a tag length only for AEAD ciphers, the OAEP digest only
+// with OAEP, HKDF's length not in EXTRACT_ONLY mode.
+bool optionApplies(const QString &name, const QString &categoryPath, const QJsonObject &options,
+                   const QString &key);

@@ -3,6 +3,7 @@
 #include "DigestFacts.h"
 #include "DocSupport.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -20,6 +21,13 @@ bool isEncryptionOp(const QString &op)
 bool isEncapsulationOp(const QString &op)
 {
     return op == QLatin1String("Encapsulate") || op == QLatin1String("Decapsulate");
+}
+
+bool isOaep(const QString &top, const QString &op, const QJsonObject &options)
+{
+    const QString padding = optionString(options, QStringLiteral("padding"));
+    return top == QLatin1String("RSA") && isEncryptionOp(op) && padding != QLatin1String("None")
+        && !padding.startsWith(QLatin1String("PKCS"));
 }
 
 // Why OpenSSL refuses the element's digest, or "" when it takes it. The element then fails,
@@ -54,14 +62,39 @@ QString refusedDigest(const QString &top, const QString &sub, const QString &op,
                                   "it has no rating.")
                 .arg(digest);
     }
-    // RFC 8017 §7.1: OAEP's hash has a fixed output length hLen.
-    if (top == QLatin1String("RSA") && isEncryptionOp(op) && isXofDigest(digest)
-        && optionString(options, QStringLiteral("padding")) != QLatin1String("None")
-        && !optionString(options, QStringLiteral("padding")).startsWith(QLatin1String("PKCS")))
+    // RFC 8017 §7.1: OAEP's hash has a fixed output length hLen. OpenSSL takes an XOF with a
+    // default output length (KECCAK-KMAC) and refuses one without (SHAKE).
+    if (isOaep(top, op, options) && isXofDigest(digest) && defaultOutputLength(digest) == 0)
         return QStringLiteral("OAEP needs a hash with a fixed output length; %1 is an extendable-output "
                               "function, so OpenSSL refuses it, the element fails and it has no rating.")
             .arg(digest);
     return {};
+}
+
+// A key pair knows its curve: each gets its own note. RFC 7748 §5 and RFC 8032 §5: about
+// 128-bit security for the 25519 curves, 224-bit for the 448 ones; RFC 8446 §4.2.3 and §4.2.7
+// define all four for TLS 1.3, RFC 8709 and RFC 8731 for SSH; Signal's X3DH uses X25519.
+void curveNote(ElementDoc &doc, const QString &type)
+{
+    static const QHash<QString, QString> notes = {
+        {QStringLiteral("X25519"),
+         QStringLiteral("X25519 (about 128-bit security) is supported by nearly every TLS 1.3 and SSH "
+                        "implementation and used by Signal; not quantum-safe.")},
+        {QStringLiteral("X448"),
+         QStringLiteral("X448 (about 224-bit security) is defined for TLS 1.3 (RFC 8446) and SSH (RFC 8731), "
+                        "but seldom used; not quantum-safe.")},
+        {QStringLiteral("Ed25519"),
+         QStringLiteral(
+             "Modern signature scheme (about 128-bit security), widely used in SSH and defined for "
+             "TLS 1.3 (RFC 8446); not quantum-safe.")},
+        {QStringLiteral("Ed448"),
+         QStringLiteral(
+             "Modern signature scheme (about 224-bit security), defined for TLS 1.3 (RFC 8446) and "
+             "SSH (RFC 8709), but seldom used; not quantum-safe.")},
+    };
+    if (const auto note = notes.constFind(type);
+        note != notes.cend() && doc.rating == SecurityRating::Recommended)
+        raiseRating(doc, SecurityRating::Recommended, *note);
 }
 
 // The digest of a signature rates it as well: the signature is only as strong as the hash's
@@ -138,7 +171,9 @@ void technologyDoc(ElementDoc &doc, const QString &top, const QString &sub, cons
             "leak the key, fast, and hard to implement wrongly.");
         doc.standards << QStringLiteral("RFC 8032") << QStringLiteral("FIPS 186-5");
         rateAs(SecurityRating::Recommended,
-               QStringLiteral("Modern signature scheme (SSH, Signal, TLS); not quantum-safe."));
+               QStringLiteral("Modern signature scheme: Ed25519 (about 128-bit security) is widely used in "
+                              "SSH and defined for TLS 1.3; Ed448 (about 224-bit) is its rarer, stronger "
+                              "sibling; not quantum-safe."));
     } else if (subStarts("X25519")) {
         doc.details << QStringLiteral(
             "X25519 / X448 are Diffie\u2013Hellman functions on Montgomery curves "
@@ -146,7 +181,9 @@ void technologyDoc(ElementDoc &doc, const QString &top, const QString &sub, cons
             "56-byte string is a valid key.");
         doc.standards << QStringLiteral("RFC 7748");
         rateAs(SecurityRating::Recommended,
-               QStringLiteral("The default key exchange of TLS 1.3, SSH and Signal; not quantum-safe."));
+               QStringLiteral("X25519 (about 128-bit security) is supported by nearly every TLS 1.3 and SSH "
+                              "implementation and used by Signal; X448 (about 224-bit) is defined for both "
+                              "but seldom used; not quantum-safe."));
     } else if (sub == QLatin1String("SM2")) {
         doc.details << QStringLiteral(
             "SM2 is the Chinese national elliptic curve standard providing signatures, key "
@@ -305,10 +342,28 @@ void publicKeyDoc(ElementDoc &doc, const QString &name, const QString &categoryP
     const QString op = lastWord(name);
     const QString refusal = refusedDigest(top, sub, op, options);
     technologyDoc(doc, top, sub, op, refusal.isEmpty());
+    if (sub.startsWith(QLatin1String("X25519")) || sub.startsWith(QLatin1String("EdDSA")))
+        curveNote(doc, optionString(options, QStringLiteral("type")));
     operationDoc(doc, name, top, sub, options);
     if (!refusal.isEmpty()) {
         doc.details << refusal;
         return;
     }
     rateSignatureDigest(doc, op, options);
+    const QString digest = optionString(options, QStringLiteral("digest"));
+    if (isOaep(top, op, options) && isXofDigest(digest)) {
+        // OpenSSL 3.5 encrypts and decrypts with it (checked); NIST SP 800-56B Rev. 2 §7.2.2
+        // takes only approved hash functions, and no standard defines OAEP over this one.
+        doc.details << QStringLiteral(
+                           "OpenSSL takes %1 as the OAEP hash, with its default output of %2 bytes, for the "
+                           "label hash and for MGF1 alike, so the element runs. It is the building block "
+                           "of KMAC, not a standard hash: no standard defines OAEP with it, so other "
+                           "libraries will not decrypt the result.")
+                           .arg(digest, QString::number(defaultOutputLength(digest)));
+        raiseRating(
+            doc, SecurityRating::UseWithCare,
+            QStringLiteral("%1 is not an approved hash for OAEP (NIST SP 800-56B Rev. 2); use SHA2-256 "
+                           "or better.")
+                .arg(digest));
+    }
 }

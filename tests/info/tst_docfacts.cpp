@@ -1,13 +1,22 @@
 // The claims the documentation makes, checked against their sources: ratings that follow the
 // configuration (digests, ciphers, cost parameters), facts that must and must not be stated,
 // and port texts that agree with what the elements do.
+#include "elements/catalogue/CryptoNodes.h"
 #include "elements/model/OpenSslHelpers.h"
+#include "graph/ModelRegistry.h"
+#include "graph/NodeModel.h"
 #include "info/ElementDoc.h"
 #include "info/PortDoc.h"
 #include "support/TestRegistry.h"
 
 #include <QJsonDocument>
 #include <QTest>
+
+#include <openssl/ec.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+
+#include <memory>
 
 namespace {
 
@@ -46,8 +55,13 @@ private Q_SLOTS:
     void ratings();
     void elementTexts_data();
     void elementTexts();
+    void correctedTexts_data();
+    void correctedTexts();
     void portTexts_data();
     void portTexts();
+    void outputTexts_data();
+    void outputTexts();
+    void pkcs12ExportWorkAsStated();
 };
 
 void TestDocFacts::initTestCase()
@@ -237,9 +251,9 @@ void TestDocFacts::ratings_data()
         << "Camellia Encrypt" << "Symmetric Ciphers/Camellia"
         << options(R"({"cipher":"CAMELLIA-256-CBC-CTS"})") << UseWithCare << "No integrity protection";
     QTest::newRow("SHA3-224") << "SHA3-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << UseWithCare
-                              << "112 / 96 bits";
+                              << "about 112 bits";
     QTest::newRow("KECCAK-224") << "KECCAK-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << UseWithCare
-                                << "112 / 96 bits";
+                                << "about 112 bits";
     QTest::newRow("KECCAK-KMAC-256") << "KECCAK-KMAC-256" << "Hash/SHA-3 & Keccak" << QJsonObject()
                                      << UseWithCare << "building block of KMAC";
     // Joux's multicollisions: both halves at once cost little more than SHA-1's collisions, far
@@ -368,6 +382,132 @@ void TestDocFacts::elementTexts()
         QVERIFY2(!text.contains(phrase), qPrintable(phrase + QStringLiteral(" found in: ") + text));
 }
 
+// Texts that once misstated their source: each must say what the source says and no longer
+// what it said before.
+void TestDocFacts::correctedTexts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    using L = QStringList;
+    const QString aes = QStringLiteral("Symmetric Ciphers/AES");
+    const QString des = QStringLiteral("Symmetric Ciphers/DES & 3DES");
+    const QString sha2 = QStringLiteral("Hash/SHA-1 & SHA-2");
+    const QString sha3 = QStringLiteral("Hash/SHA-3 & Keccak");
+    const QString x25519 = QStringLiteral("ECC/X25519 & X448");
+    // NIST SP 800-38A §5.3: CBC and CFB need an unpredictable IV, OFB only a unique one.
+    QTest::newRow("CFB IV") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-CFB"})")
+                            << L {"CFB is a legacy", "must be unpredictable"} << L {"Needs a unique IV"};
+    QTest::newRow("CFB8 IV") << "AES Decrypt" << aes << options(R"({"cipher":"AES-256-CFB8"})")
+                             << L {"must be unpredictable"} << L {"unique IV", "OFB"};
+    QTest::newRow("OFB IV") << "Camellia Encrypt" << "Symmetric Ciphers/Camellia"
+                            << options(R"({"cipher":"CAMELLIA-128-OFB"})")
+                            << L {"OFB is a legacy", "unique for every message", "need not be unpredictable"}
+                            << L {"Needs a unique IV", "CFB"};
+    // NIST SP 800-38A Appendix B.2: counter blocks unique across all messages under the key.
+    QTest::newRow("CTR counters") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-CTR"})")
+                                  << L {"No counter block may ever repeat", "across all messages"}
+                                  << L {"Never reuse an IV"};
+    // NIST SP 800-38F §5.1: the inverse cipher may wrap; RFC 3394/5649 use the forward one.
+    // AES-128-WRAP-INV on the RFC 3394 §4.1 key and data gives 88176EC1… (OpenSSL 3.5).
+    QTest::newRow("AES-128-WRAP-INV")
+        << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-WRAP-INV"})")
+        << L {"inverse cipher", "88176EC1\u2026 instead of 1FA68B0A\u2026", "NIST SP 800-38F"}
+        << L {"RFC 3394 \u00b7 RFC 5649"};
+    QTest::newRow("AES-256-WRAP-PAD-INV")
+        << "AES Decrypt" << aes << options(R"({"cipher":"AES-256-WRAP-PAD-INV"})") << L {"inverse cipher"}
+        << L {"RFC 3394 \u00b7 RFC 5649"};
+    QTest::newRow("AES-128-WRAP") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-WRAP"})")
+                                  << L {"RFC 3394 \u00b7 RFC 5649"} << L {"inverse cipher"};
+    // OpenSSL 3.5 encrypts and decrypts OAEP over KECCAK-KMAC's default 32 / 64-byte output.
+    QTest::newRow("RSA OAEP KECCAK-KMAC-128")
+        << "RSA Encrypt" << rsa << options(R"({"digest":"KECCAK-KMAC-128","padding":"OAEP"})")
+        << L {"OpenSSL takes KECCAK-KMAC-128 as the OAEP hash", "32 bytes", "not an approved hash"}
+        << L {"OpenSSL refuses", "has no rating"};
+    QTest::newRow("RSA OAEP KECCAK-KMAC-256")
+        << "RSA Decrypt" << rsa << options(R"({"digest":"KECCAK-KMAC-256","padding":"OAEP"})")
+        << L {"64 bytes"} << L {"OpenSSL refuses"};
+    QTest::newRow("RSA OAEP SHAKE-256")
+        << "RSA Encrypt" << rsa << options(R"({"digest":"SHAKE-256","padding":"OAEP"})")
+        << L {"OpenSSL refuses"} << L {"OpenSSL takes"};
+    // RFC 7748 §5, RFC 8032 §5: about 128-bit security for the 25519 curves, 224-bit for 448;
+    // RFC 8446 defines all four for TLS 1.3; X448 and Ed448 are seldom deployed.
+    QTest::newRow("X448 key pair") << "X25519/X448 Key Pair" << x25519 << options(R"({"type":"X448"})")
+                                   << L {"X448 (about 224-bit security)", "RFC 8446"}
+                                   << L {"TLS 1.3, SSH and Signal", "X25519 ("};
+    QTest::newRow("X25519 key pair") << "X25519/X448 Key Pair" << x25519 << options(R"({"type":"X25519"})")
+                                     << L {"X25519 (about 128-bit security)"}
+                                     << L {"default key exchange", "X448 (about"};
+    QTest::newRow("X25519/X448 agreement")
+        << "X25519/X448 Key Agreement" << x25519 << QJsonObject()
+        << L {"X25519 (about 128-bit security)", "X448 (about 224-bit)"} << L {"default key exchange"};
+    QTest::newRow("Ed448 key pair") << "EdDSA Key Pair" << eddsa << options(R"({"type":"Ed448"})")
+                                    << L {"about 224-bit security", "RFC 8709"} << L {"Signal", "Ed25519 ("};
+    QTest::newRow("Ed25519 key pair") << "EdDSA Key Pair" << eddsa << options(R"({"type":"Ed25519"})")
+                                      << L {"about 128-bit security"} << L {"Signal", "Ed448 (about"};
+    QTest::newRow("EdDSA sign") << "EdDSA Sign" << eddsa << QJsonObject()
+                                << L {"Ed25519 (about 128-bit security)", "Ed448 (about 224-bit)"}
+                                << L {"Signal"};
+    // NIST SP 800-131A Rev. 2 §2: three-key TDEA encryption disallowed after 2023, two-key
+    // since 2016; decryption allowed for legacy use.
+    QTest::newRow("3DES") << "DES & 3DES Encrypt" << des << options(R"({"cipher":"DES-EDE3-CBC"})")
+                          << L {"disallows Triple DES for encryption since 1 January 2024",
+                                "decrypt old data"}
+                          << L {"Deprecated"};
+    QTest::newRow("two-key 3DES") << "DES & 3DES Decrypt" << des << options(R"({"cipher":"DES-EDE-CBC"})")
+                                  << L {"two-key Triple DES for encryption since 2016", "decrypt old data"}
+                                  << L {"Deprecated", "encryption since 1 January 2024"};
+    // Rogaway, February 2021: the OCB patents abandoned, OCB in the public domain.
+    QTest::newRow("OCB") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-OCB"})")
+                         << L {"abandoned", "public domain", "patent-free since 2021"}
+                         << L {"patents expired"};
+    // Half the output length (NIST SP 800-107 §4.1), 96 bits for SHA2-256/192 alone.
+    QTest::newRow("SHA2-224 note") << "SHA2-224" << sha2 << QJsonObject() << L {"about 112 bits"}
+                                   << L {"112 / 96"};
+    QTest::newRow("SHA3-224 note") << "SHA3-224" << sha3 << QJsonObject() << L {"about 112 bits"}
+                                   << L {"112 / 96"};
+    QTest::newRow("SHA2-512/224 note")
+        << "SHA2-512/224" << sha2 << QJsonObject() << L {"about 112 bits"} << L {"112 / 96"};
+    QTest::newRow("SHA2-256/192 note")
+        << "SHA2-256/192" << sha2 << QJsonObject() << L {"about 96 bits"} << L {"112"};
+    // Ethereum uses Keccak-256 alone.
+    QTest::newRow("KECCAK-256")
+        << "KECCAK-256" << sha3 << QJsonObject() << L {"used by Ethereum"}
+        << L {"KECCAK-256 gives different digests than SHA3-256 for the same input: "};
+    QTest::newRow("KECCAK-224") << "KECCAK-224" << sha3 << QJsonObject()
+                                << L {"KECCAK-224 gives different digests than SHA3-224", "about 112 bits"}
+                                << L {"Ethereum", "112 / 96"};
+    QTest::newRow("KECCAK-384") << "KECCAK-384" << sha3 << QJsonObject()
+                                << L {"KECCAK-384 gives different digests than SHA3-384"} << L {"Ethereum"};
+    QTest::newRow("KECCAK-512") << "KECCAK-512" << sha3 << QJsonObject()
+                                << L {"KECCAK-512 gives different digests than SHA3-512"} << L {"Ethereum"};
+    // `openssl pkcs12 -info` on the element's output: PBES2/PBKDF2 with 2048 iterations, and an
+    // HMAC-SHA-256 MAC (PKCS #12 KDF, RFC 7292 Appendix B.2) with 2048 iterations.
+    QTest::newRow("PKCS #12 Export") << "PKCS #12 Export" << "Key Tools" << QJsonObject()
+                                     << L {"PBKDF2-HMAC-SHA-256 key of only 2048 iterations",
+                                           "PKCS #12 KDF, also with 2048 iterations", "600 000"}
+                                     << L {"PBKDF2 for both"};
+    // Counts agree with their nouns.
+    QTest::newRow("Argon2 1 pass") << "Argon2" << kdf
+                                   << options(R"({"variant":"ARGON2ID","memory":8,"iter":1})")
+                                   << L {"and 1 pass."} << L {"1 passes"};
+    QTest::newRow("Argon2 3 passes") << "Argon2" << kdf
+                                     << options(R"({"variant":"ARGON2ID","memory":8,"iter":3})")
+                                     << L {"and 3 passes."} << L {"3 pass."};
+    QTest::newRow("PBKDF2 1 iteration") << "PBKDF2" << kdf << options(R"({"digest":"SHA2-256","iter":1})")
+                                        << L {"HMAC-SHA2-256 1 time."} << L {"1 times"};
+    QTest::newRow("Random Bytes 1") << "Random Bytes" << "Sources" << options(R"({"length":1})")
+                                    << L {"Draws 1 cryptographically secure random byte from"}
+                                    << L {"random bytes from"};
+}
+
+void TestDocFacts::correctedTexts()
+{
+    elementTexts();
+}
+
 void TestDocFacts::portTexts_data()
 {
     QTest::addColumn<QString>("name");
@@ -400,8 +540,8 @@ void TestDocFacts::portTexts_data()
     // NIST SP 800-38A §6.5: the counters go through the block cipher, whichever it is.
     QTest::newRow("SM4 CTR IV") << "SM4 Encrypt" << "Symmetric Ciphers/SM4"
                                 << options(R"({"cipher":"SM4-CTR"})") << "IV"
-                                << L {"E_K(IV), E_K(IV+1)", "SM4-CTR"} << L {"AES(IV)"} << S {16, 0, 0}
-                                << false << true;
+                                << L {"E_K(IV), E_K(IV+1)", "block cipher SM4 under"}
+                                << L {"AES(IV)", "SM4-CTR"} << S {16, 0, 0} << false << true;
     // RFC 8452 §4: a 96-bit nonce, nothing else.
     QTest::newRow("GCM-SIV IV") << "AES Encrypt" << aes << options(R"({"cipher":"AES-256-GCM-SIV"})") << "IV"
                                 << L {"exactly 12 bytes"} << L {"recommended"} << S {12, 0, 0} << false
@@ -459,6 +599,37 @@ void TestDocFacts::portTexts_data()
     QTest::newRow("HKDF expand-only key SHA2-512")
         << "HKDF" << kdf << options(R"({"mode":"EXPAND_ONLY","digest":"SHA2-512"})") << "Input key"
         << L {"64 bytes for SHA2-512"} << L {} << S {0, 64, 0} << false << false;
+    // NIST SP 800-38A §5.3: CFB's IV must be unpredictable, OFB's unique.
+    QTest::newRow("CFB IV card") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-CFB"})") << "IV"
+                                 << L {"For CFB it must be unpredictable"} << L {"unique value"}
+                                 << S {16, 0, 0} << false << true;
+    QTest::newRow("CFB1 IV card") << "AES Decrypt" << aes << options(R"({"cipher":"AES-192-CFB1"})") << "IV"
+                                  << L {"must be unpredictable"} << L {"unique value"} << S {16, 0, 0}
+                                  << false << true;
+    QTest::newRow("OFB IV card") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-OFB"})") << "IV"
+                                 << L {"unique for every message", "need not be unpredictable"}
+                                 << L {"fresh unique value"} << S {16, 0, 0} << false << true;
+    // NIST SP 800-38A §6.5: E_K is the forward block cipher, not the mode.
+    QTest::newRow("CTR IV card") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-CTR"})") << "IV"
+                                 << L {"E_K being the block cipher AES-128 under the key"}
+                                 << L {"AES-128-CTR under"} << S {16, 0, 0} << false << true;
+    // RFC 8439 §2.8: a 96-bit nonce, nothing else (OpenSSL refuses other lengths).
+    QTest::newRow("ChaCha20-Poly1305 nonce")
+        << "ChaCha20 Encrypt" << "Symmetric Ciphers/ChaCha20" << options(R"({"cipher":"ChaCha20-Poly1305"})")
+        << "IV" << L {"exactly 12 bytes", "Poly1305 key"} << L {"recommended", "GCM"} << S {12, 0, 0} << false
+        << true;
+    QTest::newRow("GCM nonce") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-GCM"})") << "IV"
+                               << L {"With GCM a repeated nonce"} << L {"Poly1305"} << S {0, 0, 0} << false
+                               << true;
+    // RFC 2104 §3: at least the digest length L.
+    QTest::newRow("HMAC-SHA2-512 key")
+        << "HMAC" << mac << options(R"({"digest":"SHA2-512"})") << "Key" << L {"64 for SHA2-512"}
+        << L {"32 for SHA2-256"} << S {0, 64, 0} << false << false;
+    QTest::newRow("HMAC-SHA1 key") << "HMAC" << mac << options(R"({"digest":"SHA1"})") << "Key"
+                                   << L {"20 for SHA1"} << L {"32 for SHA2-256"} << S {0, 20, 0} << false
+                                   << false;
+    QTest::newRow("HMAC-SHA2-256 key") << "HMAC" << mac << options(R"({"digest":"SHA2-256"})") << "Key"
+                                       << L {"32 for SHA2-256"} << L {} << S {0, 32, 0} << false << false;
     QTest::newRow("HKDF key") << "HKDF" << kdf << options(R"({"mode":"EXTRACT_AND_EXPAND"})") << "Input key"
                               << L {"High-entropy input keying material"} << L {"pseudorandom key"}
                               << S {0, 0, 0} << false << false;
@@ -488,6 +659,106 @@ void TestDocFacts::portTexts()
     QCOMPARE(doc.required, required);
     if (unused)
         QVERIFY(doc.text.startsWith(QStringLiteral("Not used:")));
+}
+
+void TestDocFacts::outputTexts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<QString>("absent");
+    const QString fixed = QStringLiteral("The fixed-size fingerprint of the input.");
+    // FIPS 202 §6.2, NIST SP 800-185: an XOF's output has the length asked for.
+    QTest::newRow("SHAKE-128") << "SHAKE-128" << options(R"({"length":1})") << "Output bytes (1 byte)"
+                               << fixed;
+    QTest::newRow("SHAKE-256") << "SHAKE-256" << options(R"({"length":64})") << "Output bytes (64 bytes)"
+                               << fixed;
+    QTest::newRow("KECCAK-KMAC-256") << "KECCAK-KMAC-256" << options(R"({"length":32})")
+                                     << "not a fixed-size digest" << fixed;
+    QTest::newRow("SHA2-256") << "SHA2-256" << QJsonObject() << fixed << "Output bytes";
+}
+
+void TestDocFacts::outputTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(QJsonObject, options);
+    QFETCH(QString, present);
+    QFETCH(QString, absent);
+    const PortDoc doc
+        = outputPortDoc(name, QStringLiteral("Hash/SHA-3 & Keccak"), options, QStringLiteral("Digest"));
+    QVERIFY2(doc.text.contains(present), qPrintable(doc.text));
+    QVERIFY2(!doc.text.contains(absent), qPrintable(doc.text));
+}
+
+namespace {
+
+using Pkcs12Ptr = std::unique_ptr<PKCS12, OsslDeleter<PKCS12_free>>;
+using Pkcs7StackPtr
+    = std::unique_ptr<STACK_OF(PKCS7),
+                      decltype([](STACK_OF(PKCS7) * stack) { sk_PKCS7_pop_free(stack, PKCS7_free); })>;
+using BagStackPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), decltype([](STACK_OF(PKCS12_SAFEBAG) * stack) {
+                                        sk_PKCS12_SAFEBAG_pop_free(stack, PKCS12_SAFEBAG_free);
+                                    })>;
+using Pbe2Ptr = std::unique_ptr<PBE2PARAM, OsslDeleter<PBE2PARAM_free>>;
+using Pbkdf2Ptr = std::unique_ptr<PBKDF2PARAM, OsslDeleter<PBKDF2PARAM_free>>;
+
+// The PBKDF2 iteration count of the bundle's shrouded key bag; 0 when there is none.
+long keyBagIterations(PKCS12 *bundle)
+{
+    const Pkcs7StackPtr safes(PKCS12_unpack_authsafes(bundle));
+    for (int i = 0; safes && i < sk_PKCS7_num(safes.get()); ++i) {
+        PKCS7 *safe = sk_PKCS7_value(safes.get(), i);
+        if (OBJ_obj2nid(safe->type) != NID_pkcs7_data)
+            continue;
+        const BagStackPtr bags(PKCS12_unpack_p7data(safe));
+        for (int j = 0; bags && j < sk_PKCS12_SAFEBAG_num(bags.get()); ++j) {
+            const PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags.get(), j);
+            if (PKCS12_SAFEBAG_get_nid(bag) != NID_pkcs8ShroudedKeyBag)
+                continue;
+            const X509_ALGOR *algorithm = nullptr;
+            X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &algorithm, nullptr);
+            const Pbe2Ptr pbe2(static_cast<PBE2PARAM *>(
+                ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), algorithm->parameter)));
+            if (!pbe2 || OBJ_obj2nid(pbe2->keyfunc->algorithm) != NID_id_pbkdf2)
+                return 0;
+            const Pbkdf2Ptr pbkdf2(static_cast<PBKDF2PARAM *>(
+                ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter)));
+            return pbkdf2 ? ASN1_INTEGER_get(pbkdf2->iter) : 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// The PKCS #12 Export page states the work factors of what the element writes: 2048
+// PBKDF2 iterations for the key and 2048 for the MAC (what `openssl pkcs12 -info` shows).
+void TestDocFacts::pkcs12ExportWorkAsStated()
+{
+    graph::ModelRegistry registry;
+    registerCryptoNodes(registry);
+    const std::unique_ptr<graph::NodeModel> exporter = registry.create(QStringLiteral("PKCS #12 Export"));
+    QVERIFY(exporter);
+    const PkeyPtr key(EVP_EC_gen("P-256"));
+    const BioPtr pem(BIO_new(BIO_s_mem()));
+    QVERIFY(PEM_write_bio_PrivateKey(pem.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1);
+    char *text = nullptr;
+    const long length = BIO_get_mem_data(pem.get(), &text);
+    exporter->setInput(0, QByteArray(text, qsizetype(length)));
+    QVERIFY2(exporter->status() == graph::NodeModel::Ok, qPrintable(exporter->statusMessage()));
+    const QByteArray der = exporter->output(0).value_or(QByteArray());
+    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+    const Pkcs12Ptr bundle(d2i_PKCS12(nullptr, &data, long(der.size())));
+    QVERIFY(bundle);
+    const ASN1_INTEGER *macIterations = nullptr;
+    PKCS12_get0_mac(nullptr, nullptr, nullptr, &macIterations, bundle.get());
+    QVERIFY(macIterations);
+    QCOMPARE(ASN1_INTEGER_get(macIterations), 2048L);
+    QCOMPARE(keyBagIterations(bundle.get()), 2048L);
+    const QString page = elementDoc(QStringLiteral("PKCS #12 Export"), QStringLiteral("Key Tools"), {})
+                             .details.join(QLatin1Char(' '));
+    QVERIFY(page.contains(QStringLiteral("key of only 2048 iterations")));
+    QVERIFY(page.contains(QStringLiteral("also with 2048 iterations")));
 }
 
 TEMBRIX_TEST(TestDocFacts)

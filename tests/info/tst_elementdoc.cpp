@@ -43,7 +43,10 @@ const QString ecbNote
     = QStringLiteral("ECB leaks patterns in the data. Only for single-block operations or teaching.");
 const QString legacyNote
     = QStringLiteral("Legacy cipher with a 64-bit block or weak design; only for old data.");
-const QString tripleDesNote = QStringLiteral("Deprecated by NIST: 64-bit block (Sweet32) and slow. Use AES.");
+// NIST SP 800-131A Rev. 2 §2: three-key TDEA encryption is disallowed after 2023.
+const QString tripleDesNote
+    = QStringLiteral("NIST disallows Triple DES for encryption since 1 January 2024 and allows it only to "
+                     "decrypt old data: 64-bit block (Sweet32) and slow. Use AES.");
 const QString rsaNote
     = QStringLiteral("Secure with \u2265 2048-bit keys and proper padding; not quantum-safe.");
 const QString md5Note
@@ -204,8 +207,8 @@ void TestElementDoc::sourcesLogicAndTools_data()
                                 << "Key Tools" << QJsonObject() << "" << None << "" << L {}
                                 << L {"RFC 8017 \u00b7 RFC 5915 \u00b7 RFC 7468 \u00b7 RFC 7517"};
     QTest::newRow("pkcs12 export") << "PKCS #12 Export"
-                                   << "Key Tools" << QJsonObject() << "" << None << "" << L {}
-                                   << L {"RFC 7292"};
+                                   << "Key Tools" << QJsonObject() << "" << None << ""
+                                   << L {"2048 iterations"} << L {"RFC 7292"};
     QTest::newRow("unknown key tool")
         << "Key Frobnicator"
         << "Key Tools" << QJsonObject() << "Key Frobnicator" << None << "" << L {} << L {};
@@ -383,8 +386,12 @@ void TestElementDoc::hashes_data()
     const QString sha2Cat = QStringLiteral("Hash/SHA-1 & SHA-2");
     const QString sha3Cat = QStringLiteral("Hash/SHA-3 & Keccak");
     const QString noAttacks = QStringLiteral("No practical attacks known.");
+    // Half the output: 112 bits for 224-bit digests, 96 for SHA2-256/192 (NIST SP 800-107 §4.1).
     const QString shortNote
-        = QStringLiteral("Secure, but the short output gives only about 112 / 96 bits of collision "
+        = QStringLiteral("Secure, but the short output gives only about 112 bits of collision "
+                         "resistance; prefer SHA2-256 or longer.");
+    const QString shortNote192
+        = QStringLiteral("Secure, but the short output gives only about 96 bits of collision "
                          "resistance; prefer SHA2-256 or longer.");
     QTest::newRow("SHA2-256") << "SHA2-256" << sha2Cat << QJsonObject()
                               << "SHA-2 with a 256-bit output, the most widely deployed hash family (TLS, "
@@ -403,7 +410,7 @@ void TestElementDoc::hashes_data()
                                   << shortNote << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
     // SHA-256 cut short, with SHA-256's own initial values (NIST SP 800-208).
     QTest::newRow("SHA2-256/192") << "SHA2-256/192" << sha2Cat << QJsonObject() << "" << UseWithCare
-                                  << shortNote << L {hashIntro, sha2Para, "the same initial values"}
+                                  << shortNote192 << L {hashIntro, sha2Para, "the same initial values"}
                                   << L {"FIPS 180-4", "NIST SP 800-208"};
     QTest::newRow("SHA1") << "SHA1" << sha2Cat << QJsonObject() << "" << Insecure << "" << L {hashIntro}
                           << L {"FIPS 180-4", "RFC 3174"};

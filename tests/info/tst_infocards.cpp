@@ -57,6 +57,8 @@ private Q_SLOTS:
     void details();
     void portCard_data();
     void portCard();
+    void byteCountsAgree_data();
+    void byteCountsAgree();
     void textPreview_data();
     void textPreview();
     void hexPreview_data();
@@ -230,6 +232,28 @@ void TestInfoCards::textPreview_data()
         << QByteArray("%1 <%2> &amp;") << QStringLiteral("\u201c%1 &lt;%2&gt; &amp;amp;\u201d");
 }
 
+void TestInfoCards::byteCountsAgree_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("asText");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("wrong");
+    QTest::newRow("one byte as hex") << QByteArray(1, '\x01') << false << "1 byte" << "1 bytes";
+    QTest::newRow("one byte as text") << QByteArray("a") << true << "1 byte" << "1 bytes";
+    QTest::newRow("two bytes") << QByteArray("ab") << true << "2 bytes" << "2 byte<";
+}
+
+void TestInfoCards::byteCountsAgree()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, asText);
+    QFETCH(QString, count);
+    QFETCH(QString, wrong);
+    const QString html = InfoPanel::valueHtml(value, asText);
+    QVERIFY2(html.endsWith(QStringLiteral("<span class='muted'>%1</span>").arg(count)), qPrintable(html));
+    QVERIFY2(!html.contains(wrong), qPrintable(html));
+}
+
 void TestInfoCards::textPreview()
 {
     QFETCH(QByteArray, value);
@@ -335,8 +359,13 @@ void TestInfoCards::optionLabel_data()
                             << "Repeat shorter input";
     QTest::newRow("type") << "type"
                           << "Key type";
-    QTest::newRow("unknown") << "hexdata"
-                             << "hexdata";
+    // Options the shared rows lacked, by their user-facing names.
+    QTest::newRow("hex source") << "hexdata"
+                                << "Hex";
+    QTest::newRow("PKCS #12 password") << "password"
+                                       << "Password";
+    QTest::newRow("unknown") << "hexdigits"
+                             << "hexdigits";
     QTest::newRow("case-sensitive") << "Cipher"
                                     << "Cipher";
     QTest::newRow("lower cipher") << "cipher"

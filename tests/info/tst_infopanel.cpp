@@ -108,6 +108,8 @@ private Q_SLOTS:
     void inputChecks();
     void inputChecksBeyondCiphers_data();
     void inputChecksBeyondCiphers();
+    void settingsListOnlyWhatApplies_data();
+    void settingsListOnlyWhatApplies();
     void valuesUseTheFixedFont();
     void previewsChooseTextOrHex_data();
     void previewsChooseTextOrHex();
@@ -274,9 +276,10 @@ void TestInfoPanel::elementPage()
         at = found;
     }
     QVERIFY(html.contains(QStringLiteral("<span class='muted'>no value yet</span>")));
-    QVERIFY(html.contains(QStringLiteral("<tr><td class='muted'>AEAD tag length</td><td>16</td></tr>")));
     QVERIFY(html.contains(QStringLiteral("<tr><td class='muted'>Cipher</td><td>AES-128-GCM</td></tr>"
-                                         "<tr><td class='muted'>Padding</td><td>none</td></tr>")));
+                                         "<tr><td class='muted'>AEAD tag length</td><td>16</td></tr>")));
+    // GCM does not pad: the padding option is not listed.
+    QVERIFY(!html.contains(QStringLiteral("<td class='muted'>Padding</td>")));
 
     // An element that computes and has no options: no status line, no settings.
     NodeItem *display = canvas.add(QStringLiteral("HEX Result"));
@@ -374,6 +377,10 @@ void TestInfoPanel::inputChecks_data()
         << ""
         << "<span class='muted'>no value</span><br><span class='muted'>from AES "
            "Encrypt</span>";
+    // One byte is "1 byte", in the warning and under the value.
+    QTest::newRow("1-byte key for AES-128-GCM") << "AES-128-GCM" << key16.left(2) << 1 << "required"
+                                                << "This value has 1 byte, but 16 are needed here."
+                                                << "<span class='muted'>1 byte</span>";
     // Blowfish takes keys of other lengths: a 32-byte key is no fault.
     QTest::newRow("32-byte Blowfish key") << "BF-CBC" << key16 + key16 << 1 << "required"
                                           << ""
@@ -418,6 +425,65 @@ void TestInfoPanel::inputChecks()
     }
 }
 
+void TestInfoPanel::settingsListOnlyWhatApplies_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<QStringList>("present"); // setting labels
+    QTest::addColumn<QStringList>("absent");
+    using L = QStringList;
+    // OpenSSL pads only the ECB and CBC block modes; only AEAD ciphers make a tag.
+    QTest::newRow("GCM") << "AES Encrypt" << QJsonObject {{"cipher", "AES-128-GCM"}}
+                         << L {"Cipher", "AEAD tag length"} << L {"Padding"};
+    QTest::newRow("CBC") << "AES Encrypt" << QJsonObject {{"cipher", "AES-128-CBC"}}
+                         << L {"Cipher", "Padding"} << L {"AEAD tag length"};
+    QTest::newRow("ECB decrypt") << "AES Decrypt" << QJsonObject {{"cipher", "AES-128-ECB"}} << L {"Padding"}
+                                 << L {"AEAD tag length"};
+    QTest::newRow("key wrap") << "AES Encrypt" << QJsonObject {{"cipher", "AES-128-WRAP"}} << L {"Cipher"}
+                              << L {"Padding", "AEAD tag length"};
+    QTest::newRow("CTR") << "AES Encrypt" << QJsonObject {{"cipher", "AES-128-CTR"}} << L {"Cipher"}
+                         << L {"Padding", "AEAD tag length"};
+    QTest::newRow("ChaCha20-Poly1305") << "ChaCha20 Encrypt" << QJsonObject {{"cipher", "ChaCha20-Poly1305"}}
+                                       << L {"AEAD tag length"} << L {"Padding"};
+    QTest::newRow("hex source") << "HexSource" << QJsonObject {{"hexdata", "00"}} << L {"Hex"}
+                                << L {"hexdata"};
+    QTest::newRow("RSA OAEP") << "RSA Encrypt" << QJsonObject {{"padding", "OAEP"}}
+                              << L {"Padding", "OAEP digest"} << L {"Digest"};
+    QTest::newRow("RSA PKCS#1 v1.5") << "RSA Encrypt" << QJsonObject {{"padding", "PKCS#1 v1.5"}}
+                                     << L {"Padding"} << L {"OAEP digest", "Digest"};
+    QTest::newRow("RSA no padding") << "RSA Decrypt" << QJsonObject {{"padding", "None"}} << L {"Padding"}
+                                    << L {"OAEP digest", "Digest"};
+    // RFC 5869 §2.2: extract alone outputs the PRK, one hash length.
+    QTest::newRow("HKDF extract only")
+        << "HKDF" << QJsonObject {{"mode", "EXTRACT_ONLY"}} << L {"Digest", "Mode"} << L {"Length"};
+    QTest::newRow("HKDF") << "HKDF" << QJsonObject {{"mode", "EXTRACT_AND_EXPAND"}} << L {"Mode", "Length"}
+                          << L {};
+}
+
+void TestInfoPanel::settingsListOnlyWhatApplies()
+{
+    QFETCH(QString, type);
+    QFETCH(QJsonObject, options);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    Canvas canvas;
+    NodeItem *element = canvas.add(type, options);
+    QVERIFY(element);
+    canvas.select({element});
+    const QString html = canvas.panel.pageHtml();
+    const qsizetype start = html.indexOf(QStringLiteral("<h3>SETTINGS</h3>"));
+    QVERIFY(start >= 0);
+    const QString settings = html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
+    const auto row
+        = [](const QString &label) { return QStringLiteral("<td class='muted'>%1</td>").arg(label); };
+    for (const QString &label : present)
+        QVERIFY2(settings.contains(row(label)),
+                 qPrintable(label + QStringLiteral(" missing from: ") + settings));
+    for (const QString &label : absent)
+        QVERIFY2(!settings.contains(row(label)),
+                 qPrintable(label + QStringLiteral(" found in: ") + settings));
+}
+
 void TestInfoPanel::inputChecksBeyondCiphers_data()
 {
     QTest::addColumn<QString>("type");
@@ -442,6 +508,21 @@ void TestInfoPanel::inputChecksBeyondCiphers_data()
                                     << "This value has 16 bytes, but at least 32 are needed here.";
     QTest::newRow("HKDF full PRK") << "HKDF" << QJsonObject {{"mode", "EXPAND_ONLY"}, {"digest", "SHA2-256"}}
                                    << 0 << key32 << "required" << "";
+    QTest::newRow("HKDF 1-byte PRK") << "HKDF"
+                                     << QJsonObject {{"mode", "EXPAND_ONLY"}, {"digest", "SHA2-256"}} << 0
+                                     << "00" << "required"
+                                     << "This value has 1 byte, but at least 32 are needed here.";
+    // RFC 2104 §3: an HMAC key shorter than the digest length L is strongly discouraged.
+    QTest::newRow("HMAC-SHA2-256 6-byte key")
+        << "HMAC" << QJsonObject {{"digest", "SHA2-256"}} << 0 << "000102030405" << "required"
+        << "This value has 6 bytes, but at least 32 are needed here.";
+    QTest::newRow("HMAC-SHA2-512 32-byte key")
+        << "HMAC" << QJsonObject {{"digest", "SHA2-512"}} << 0 << key32 << "required"
+        << "This value has 32 bytes, but at least 64 are needed here.";
+    QTest::newRow("HMAC-SHA1 20-byte key")
+        << "HMAC" << QJsonObject {{"digest", "SHA1"}} << 0 << key32.left(40) << "required" << "";
+    QTest::newRow("HMAC-SHA2-256 32-byte key")
+        << "HMAC" << QJsonObject {{"digest", "SHA2-256"}} << 0 << key32 << "required" << "";
     // RFC 7693 §2.1: BLAKE2s keys end at 32 bytes, personalization at 8.
     QTest::newRow("BLAKE2s 33-byte key") << "BLAKE2SMAC" << QJsonObject() << 0 << key32 + "00" << "required"
                                          << "This value has 33 bytes, but at most 32 are allowed here.";

@@ -444,7 +444,7 @@ void TestPortDoc::cipherInputs_data()
                                  << true;
     QTest::newRow("ChaCha20-Poly1305 IV")
         << "ChaCha20 Encrypt" << options(R"j({"cipher": "ChaCha20-Poly1305"})j") << "IV" << int(Contains)
-        << "number used once" << 0 << "12 bytes recommended" << false << true;
+        << "exactly 12 bytes" << 12 << "12 bytes" << false << true; // RFC 8439 §2.8
     QTest::newRow("CCM IV") << encrypt << options(R"j({"cipher": "AES-128-CCM"})j") << "IV" << int(Contains)
                             << "7\u201313" << 0 << "7\u201313 bytes (12 default)" << false << true;
     QTest::newRow("OCB IV") << encrypt << options(R"j({"cipher": "AES-128-OCB"})j") << "IV" << int(Contains)
@@ -452,7 +452,7 @@ void TestPortDoc::cipherInputs_data()
     QTest::newRow("CTR IV") << encrypt << options(R"j({"cipher": "AES-128-CTR"})j") << "IV" << int(Contains)
                             << "Initial counter block" << 16 << "16 bytes" << false << true;
     QTest::newRow("OFB IV") << encrypt << options(R"j({"cipher": "AES-128-OFB"})j") << "IV" << int(Contains)
-                            << "fresh unique value" << 16 << "16 bytes" << false << true;
+                            << "need not be unpredictable" << 16 << "16 bytes" << false << true;
     QTest::newRow("lower-case cbc IV")
         << encrypt << options(R"j({"cipher": "aes-128-cbc"})j") << "IV" << int(Contains)
         << "For CBC it must be unpredictable" << 16 << "16 bytes" << false << true;
