@@ -231,7 +231,7 @@ void TestPanel::fitsTheWidth()
     Fixture f;
     // A chain of hashes makes the drawing about 2000 units wide.
     NodeItem *previous = f.hash;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 12; ++i) {
         NodeItem *next = f.scene.addNode("SHA2-256", {300.0 + 100 * i, 300});
         f.scene.connectPorts(previous, 0, next, 0);
         previous = next;
