@@ -70,6 +70,14 @@ def keygen(f, id, detail):
     return f.box(id, "KeyGen", detail, out=("sk", "pk"))
 
 
+def agree(f, id, sk, pk):
+    """X25519 agreement of the private key of sk with the public key of pk (both key pairs)."""
+    d = f.box(id, "DH", "X25519", top=["sk", "pk"], out=["z"])
+    f.wire(sk, d, "sk", "sk")
+    f.wire(pk, d, "pk", "pk")
+    return d
+
+
 def encrypt_then_mac():
     f = Figure("fig-encrypt-then-mac", "AES-CBC encryption, then HMAC over iv and ciphertext")
     m = f.src("m", "m = \u201cattack at dawn\u201d")
@@ -578,9 +586,7 @@ def x3dh():
     f.wire(v, f.show("sb", "b = 01"), out="b")
     dhs = []
     for i, (sk, pk) in enumerate(((ika, spk), (eka, ikb), (eka, spk), (eka, opk)), start=1):
-        d = f.box("dh%d" % i, "DH", "X25519", top=["sk", "pk"], out=["z"])
-        f.wire(sk, d, "sk", "sk")
-        f.wire(pk, d, "pk", "pk")
+        d = agree(f, "dh%d" % i, sk, pk)
         dhs.append(d)
     acc = f.src("ff", "F = 0xFF\u2026FF")
     for i, d in enumerate(dhs, start=1):
@@ -625,9 +631,7 @@ def noise_handshake():
     f.wire(mix1, h1, "m")
     ck = h0
     for i, (sk, pk) in enumerate(((ei, er), (er, si), (sr, ei)), start=1):
-        d = f.box("dh%d" % i, "DH", "X25519", top=["sk", "pk"], out=["z"])
-        f.wire(sk, d, "sk", "sk")
-        f.wire(pk, d, "pk", "pk")
+        d = agree(f, "dh%d" % i, sk, pk)
         k = f.box("ck%d" % i, "HKDF", "SHA2-256", left=["ikm"], bottom=["salt"], out=["ck", "k"])
         f.wire(d, k, "ikm", "z")
         f.wire(ck, k, "salt", "h" if i == 1 else "ck")
@@ -654,9 +658,7 @@ def file_encryption():
     f = Figure("fig-file-encryption", "File encryption to a recipient: ephemeral X25519, HKDF, ChaCha20-Poly1305")
     rcpt = keygen(f, "rcpt", "X25519")
     eph = keygen(f, "eph", "X25519")
-    dh = f.box("dh", "DH", "X25519", top=["sk", "pk"], out=["z"])
-    f.wire(eph, dh, "sk", "sk")
-    f.wire(rcpt, dh, "pk", "pk")
+    dh = agree(f, "dh", eph, rcpt)
     salt = f.op("salt", "\u2016", left=["a"], bottom=["b"])
     f.wire(eph, salt, "a", "pk")
     f.wire(rcpt, salt, "b", "pk")
@@ -673,9 +675,7 @@ def file_encryption():
     f.wire(kdf, e, "k", "k")
     f.wire(n, e, "iv")
     f.wire(hdr, e, "aad")
-    dh2 = f.box("dh2", "DH", "X25519", top=["sk", "pk"], out=["z"])
-    f.wire(rcpt, dh2, "sk", "sk")
-    f.wire(eph, dh2, "pk", "pk")
+    dh2 = agree(f, "dh2", rcpt, eph)
     kdf2 = f.box("hkdf2", "HKDF", "SHA2-256", left=["ikm"], bottom=["salt", "info"], out=["k"])
     f.wire(dh2, kdf2, "ikm", "z")
     f.wire(salt, kdf2, "salt")
@@ -797,9 +797,7 @@ def kem_dem():
     ex = keygen(f, "ex", "X25519")
     enc = f.box("encaps", "Encaps", "ML-KEM-768", top=["pk"], out=["c", "k"])
     f.wire(kem, enc, "pk", "pk")
-    dh = f.box("dh", "DH", "X25519", top=["sk", "pk"], out=["z"])
-    f.wire(ex, dh, "sk", "sk")
-    f.wire(rx, dh, "pk", "pk")
+    dh = agree(f, "dh", ex, rx)
     cat = f.box("cat", "\u2016", "", left=["a", "b", "c"], out=["y"])
     f.wire(enc, cat, "a", "k")
     f.wire(dh, cat, "b", "z")
@@ -817,9 +815,7 @@ def kem_dem():
     dec = f.box("decaps", "Decaps", "ML-KEM-768", left=["c"], top=["sk"], out=["k"])
     f.wire(enc, dec, "c", "c")
     f.wire(kem, dec, "sk", "sk")
-    dh2 = f.box("dh2", "DH", "X25519", top=["sk", "pk"], out=["z"])
-    f.wire(rx, dh2, "sk", "sk")
-    f.wire(ex, dh2, "pk", "pk")
+    dh2 = agree(f, "dh2", rx, ex)
     cat2 = f.box("cat2", "\u2016", "", left=["a", "b", "c"], out=["y"])
     f.wire(dec, cat2, "a", "k")
     f.wire(dh2, cat2, "b", "z")
@@ -841,9 +837,7 @@ def tls12_key_block():
     f = Figure("fig-tls12-key-block", "TLS 1.2: ECDHE premaster, master secret, key block split into six keys")
     c = keygen(f, "c", "X25519")
     s = keygen(f, "s", "X25519")
-    dh = f.box("dh", "DH", "X25519", top=["sk", "pk"], out=["z"])
-    f.wire(c, dh, "sk", "sk")
-    f.wire(s, dh, "pk", "pk")
+    dh = agree(f, "dh", c, s)
     cr = f.src("cr", "r\u1d9c \u2190$ {0,1}\u00b2\u2075\u2076")
     sr = f.src("sr", "r\u02e2 \u2190$ {0,1}\u00b2\u2075\u2076")
     l1 = f.src("l1", "m = \u201cmaster secret\u201d")
@@ -888,9 +882,7 @@ def ssh_kdf():
     f = Figure("fig-ssh-kdf", "SSH key derivation: HASH(K \u2016 H \u2016 letter \u2016 session id) for A to F")
     c = keygen(f, "c", "X25519")
     s = keygen(f, "s", "X25519")
-    dh = f.box("dh", "DH", "X25519", top=["sk", "pk"], out=["z"])
-    f.wire(c, dh, "sk", "sk")
-    f.wire(s, dh, "pk", "pk")
+    dh = agree(f, "dh", c, s)
     ex = f.src("ex", "m = V_C \u2016 V_S \u2016 I_C \u2016 I_S \u2016 K_S \u2016 \u2026")
     hcat = f.op("hcat", "\u2016", left=["a"], bottom=["b"])
     f.wire(ex, hcat, "a")
