@@ -23,6 +23,10 @@ class GraphScene;
 // The side of a box at which the wire into an input arrives.
 enum class PortSide : int { Left = 0, Top = 1, Bottom = 2 };
 
+// Where the ordering of the columns starts: from every start, keeping the one its own count
+// of crossings prefers, or from one of them alone.
+enum class OrderingStart : int { Best, Given, FromLastColumn, DepthFirst };
+
 // One shown element of the diagram.
 struct DiagramNode
 {
@@ -172,7 +176,7 @@ public:
 private:
     // Placement and routing with the layers as they are; the ordering swaps neighbours after
     // each of its later sweeps too, or only at its end.
-    void arrangeLayers(PortOrder portOrder, bool swapsEveryRound);
+    void arrangeLayers(PortOrder portOrder, bool swapsEveryRound, OrderingStart start = OrderingStart::Best);
     // The route of one edge after its stored bends changed.
     void updateRoute(int edge);
     // Routes along a plan made for the nodes where they are.

@@ -16,9 +16,10 @@ namespace {
 constexpr double firstColumnX = 28;
 // The narrowest gap between columns: wide enough for an arrow, and gaps widen for their
 // port labels and tracks, so figures stay compact without crowding.
-constexpr double minGap = 64;
+constexpr double minGap = 50;
 constexpr double trackClearance = 14;
 constexpr qsizetype mostNodesForAllCandidates = 400;
+constexpr qsizetype mostNodesForEveryStart = 80;
 
 // The x range a node and its note take relative to the node's own left edge.
 std::pair<double, double> extentOf(const Diagram &d, const DiagramNode &node)
@@ -184,7 +185,12 @@ void Diagram::arrange(PortOrder portOrder)
         if (!layerings.contains(late))
             layerings.append(late);
     }
-    if (layerings.size() * refinements.size() == 1) {
+    // The ordering's own count of crossings only approximates the routed wires': a figure
+    // also tries each of its starts alone and keeps what the routed drawing prefers.
+    QList<OrderingStart> starts {OrderingStart::Best};
+    if (nodes.size() <= mostNodesForEveryStart)
+        starts << OrderingStart::Given << OrderingStart::FromLastColumn << OrderingStart::DepthFirst;
+    if (layerings.size() * refinements.size() * starts.size() == 1) {
         arrangeLayers(portOrder, false);
         return;
     }
@@ -192,21 +198,23 @@ void Diagram::arrange(PortOrder portOrder)
     RouteScore bestScore;
     for (const QList<int> &layers : std::as_const(layerings)) {
         for (const bool swapsEveryRound : std::as_const(refinements)) {
-            Diagram trial = *this;
-            for (qsizetype i = 0; i < trial.nodes.size(); ++i)
-                trial.nodes[i].layer = layers.at(i);
-            trial.arrangeLayers(portOrder, swapsEveryRound);
-            const RouteScore score = scoreRoutes(trial);
-            if (!best || score.betterThan(bestScore)) {
-                best = std::move(trial);
-                bestScore = score;
+            for (const OrderingStart start : std::as_const(starts)) {
+                Diagram trial = *this;
+                for (qsizetype i = 0; i < trial.nodes.size(); ++i)
+                    trial.nodes[i].layer = layers.at(i);
+                trial.arrangeLayers(portOrder, swapsEveryRound, start);
+                const RouteScore score = scoreRoutes(trial);
+                if (!best || score.betterThan(bestScore)) {
+                    best = std::move(trial);
+                    bestScore = score;
+                }
             }
         }
     }
     *this = std::move(*best);
 }
 
-void Diagram::arrangeLayers(PortOrder portOrder, bool swapsEveryRound)
+void Diagram::arrangeLayers(PortOrder portOrder, bool swapsEveryRound, OrderingStart start)
 {
     layerX.clear();
     layerWidth.clear();
@@ -245,7 +253,8 @@ void Diagram::arrangeLayers(PortOrder portOrder, bool swapsEveryRound)
     }
 
     LayerOrdering(*this,
-                  swapsEveryRound ? LayerOrdering::Refinement::EveryRound : LayerOrdering::Refinement::Final)
+                  swapsEveryRound ? LayerOrdering::Refinement::EveryRound : LayerOrdering::Refinement::Final,
+                  start)
         .run();
 
     // Input slots: by the height of the source, or as declared.

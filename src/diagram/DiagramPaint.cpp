@@ -19,6 +19,7 @@ constexpr double cornerRadius = 6;
 constexpr double arrowLength = 8;
 constexpr double arrowHalfWidth = 3.2;
 constexpr double boxRadius = 9;
+constexpr double junctionRadius = 2.4;
 
 QPen wirePen()
 {
@@ -90,8 +91,12 @@ void Diagram::paint(QPainter *painter) const
             wiresPath.addPath(roundedPath(lines.first(), radius));
             continue;
         }
-        for (const QList<QPointF> &stroke : mergedStrokes(lines))
+        QList<QPointF> branches;
+        for (const QList<QPointF> &stroke : mergedStrokes(lines, &branches))
             wiresPath.addPath(roundedPath(stroke, radius));
+        // A dot where the net branches, so that a branch does not read as a crossing.
+        for (const QPointF &p : std::as_const(branches))
+            heads.addEllipse(p, junctionRadius, junctionRadius);
     }
     painter->setPen(wirePen());
     painter->setBrush(Qt::NoBrush);

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -40,26 +41,33 @@ constexpr double copyScale = 2;
 const QString defaultHint = QStringLiteral("Drag elements and lines to arrange the drawing \u00B7 keys enter "
                                            "from the top, IVs and salts from below");
 
-// The SVG with a generic family after every font it names, so that a viewer without the
-// font still draws the notation in a serif and the notes in a sans-serif face.
+// The SVG with every font family as a plain list that every common viewer reads: librsvg
+// passes the attribute to Pango, which takes unquoted names only. After the font asked for
+// come the face this machine drew it with (so that a viewer here measures the text as the
+// diagram did) and a generic family.
 QByteArray withGenericFamilies(const QByteArray &svg)
 {
     static const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
-    const QString serifFamily = mathFont(15, false).family();
+    const QFont serif = mathFont(15, false);
+    const QFont sans = noteFont();
     const QString text = QString::fromUtf8(svg);
     QString out;
     out.reserve(text.size() + 1024);
     qsizetype from = 0;
     for (QRegularExpressionMatchIterator it = family.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        const QString name = match.captured(1).trimmed();
-        const QString generic = name == serifFamily ? QStringLiteral("serif") : QStringLiteral("sans-serif");
-        const QString quoted = name.contains(QLatin1Char('\'')) || name.isEmpty()
-            ? name
-            : QLatin1Char('\'') + name + QLatin1Char('\'');
+        QString name = match.captured(1).trimmed();
+        name.remove(QLatin1Char('\'')).remove(QLatin1Char('"'));
+        QStringList names;
+        if (!name.isEmpty())
+            names.append(name);
+        const QFont asked = name == serif.family() ? serif : name == sans.family() ? sans : QFont(name);
+        const QString drawn = QFontInfo(asked).family();
+        if (!drawn.isEmpty() && !names.contains(drawn, Qt::CaseInsensitive))
+            names.append(drawn);
+        names.append(name == serif.family() ? QStringLiteral("serif") : QStringLiteral("sans-serif"));
         out += QStringView(text).mid(from, match.capturedStart() - from);
-        out += QStringLiteral("font-family=\"%1%2\"")
-                   .arg(quoted.isEmpty() ? QString() : quoted + QStringLiteral(", "), generic);
+        out += QStringLiteral("font-family=\"%1\"").arg(names.join(QStringLiteral(", ")));
         from = match.capturedEnd();
     }
     out += QStringView(text).mid(from);

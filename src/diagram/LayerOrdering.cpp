@@ -55,17 +55,22 @@ long long strictInversions(std::vector<double> &values, std::vector<double> &buf
 
 double LayerOrdering::roomAbove(int topInputs)
 {
-    return topInputs > 0 ? 18 + 6 * (topInputs - 1) : 0;
+    return topInputs > 0 ? 18 + approachStep * (topInputs - 1) : 0;
 }
 
 double LayerOrdering::roomBelow(int bottomInputs)
 {
-    return bottomInputs > 0 ? 18 + 6 * (bottomInputs - 1) : 0;
+    return bottomInputs > 0 ? 18 + approachStep * (bottomInputs - 1) : 0;
 }
 
 LayerOrdering::LayerOrdering(Diagram &diagram, Refinement how)
+    : LayerOrdering(diagram, how, OrderingStart::Best)
+{ }
+
+LayerOrdering::LayerOrdering(Diagram &diagram, Refinement how, OrderingStart start)
     : d(diagram)
     , refinement(how)
+    , begin(start)
 { }
 
 void LayerOrdering::buildItems()
@@ -111,11 +116,15 @@ void LayerOrdering::buildItems()
     };
     auto inputOffset = [&](int node, int port) {
         const DiagramNode &n = d.nodes.at(node);
+        // Level with the outermost approach on the side, where a wire can turn once into
+        // its input clear of the approaches further in.
+        const int top = n.inputCount(PortSide::Top);
+        const int bottom = n.inputCount(PortSide::Bottom);
         switch (n.sideOf(port)) {
         case PortSide::Top:
-            return -approachReach;
+            return -approachReach - approachStep * std::max(0, top - 1);
         case PortSide::Bottom:
-            return n.rect.height() + approachReach;
+            return n.rect.height() + approachReach + approachStep * std::max(0, bottom - 1);
         case PortSide::Left:
             break;
         }
@@ -302,11 +311,16 @@ void LayerOrdering::run()
 {
     buildItems();
     const int layerCount = int(layers.size());
-    for (int l = 0; l < layerCount; ++l)
-        orderLayer(l, Key::Initial);
-    keepIfBetter();
-    sweep();
-    if (items.size() <= mostItemsForRestarts && layerCount > 1) {
+    if (begin == OrderingStart::FromLastColumn || begin == OrderingStart::DepthFirst) {
+        restart(begin == OrderingStart::FromLastColumn ? Start::FromLastColumn : Start::DepthFirst);
+        sweep();
+    } else {
+        for (int l = 0; l < layerCount; ++l)
+            orderLayer(l, Key::Initial);
+        keepIfBetter();
+        sweep();
+    }
+    if (begin == OrderingStart::Best && items.size() <= mostItemsForRestarts && layerCount > 1) {
         // The barycentres settle near the order they start from. Two more starts, one from
         // the last column backwards and one that keeps what feeds what together, replace
         // the given order only where they cross strictly fewer wires.

@@ -5,6 +5,7 @@
 #include <vector>
 
 class Diagram;
+enum class OrderingStart : int;
 
 // Orders the nodes of every layer by barycentric sweeps and stacks them from the top.
 // Every wire net that passes a layer without a node there takes part as a point of its
@@ -22,6 +23,7 @@ public:
     enum class Refinement { Final, EveryRound };
 
     explicit LayerOrdering(Diagram &diagram, Refinement refinement = Refinement::Final);
+    LayerOrdering(Diagram &diagram, Refinement refinement, OrderingStart start);
 
     void run();
     // Gives the nodes of the ordered layers heights that make as many wires straight as
@@ -34,7 +36,9 @@ public:
     const QList<long long> &sweepCounts() const { return counts; }
 
     // Room reserved above a box for the approaches of its top inputs, and below it for
-    // its bottom inputs.
+    // its bottom inputs; each next approach lies this much further out, far enough apart
+    // that two wires side by side still read as two.
+    static constexpr double approachStep = 10;
     static double roomAbove(int topInputs);
     static double roomBelow(int bottomInputs);
 
@@ -86,6 +90,7 @@ private:
 
     Diagram &d;
     Refinement refinement;
+    OrderingStart begin;
     std::vector<Item> items;
     std::vector<std::vector<int>> layers; // item indexes of each layer in base order
     std::vector<double> y; // top of a node, height of a passing net

@@ -265,6 +265,13 @@ void LayerOrdering::relaxBlocks(const std::vector<int> &root, const std::vector<
             const int block = root[size_t(s.left.item)];
             const double shift = std::floor(std::min(wanted, room(block, above ? -1 : 1)));
             move(block, above ? -shift : shift);
+            // Short of room there, the input's box makes way for the rest.
+            const int target = root[size_t(s.right.item)];
+            if (target != block && wanted - shift > 0.5) {
+                const double rest = std::ceil(std::min(wanted - shift, room(target, above ? 1 : -1)));
+                if (rest >= wanted - shift)
+                    move(target, above ? rest : -rest);
+            }
         }
     }
 

@@ -85,7 +85,7 @@ PointKey keyOf(const QPointF &p)
 
 } // namespace
 
-QList<QList<QPointF>> mergedStrokes(const QList<QList<QPointF>> &lines)
+QList<QList<QPointF>> mergedStrokes(const QList<QList<QPointF>> &lines, QList<QPointF> *junctions)
 {
     // Every corner and end of every line is a vertex; the lines are cut at every vertex
     // lying on them, and each piece between two vertices is kept once.
@@ -160,6 +160,13 @@ QList<QList<QPointF>> mergedStrokes(const QList<QList<QPointF>> &lines)
                 previous = v;
             }
             addPiece(previous, b);
+        }
+    }
+
+    if (junctions) {
+        for (qsizetype v = 0; v < vertices.size(); ++v) {
+            if (at.at(v).size() >= 3)
+                junctions->append(vertices.at(v));
         }
     }
 

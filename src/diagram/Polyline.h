@@ -13,8 +13,9 @@ QPainterPath roundedPath(const QList<QPointF> &points, double radius);
 
 // The wires of one net as polylines that cover every stretch of the given lines exactly
 // once: a stretch shared by several lines is drawn once, a line runs on straight through a
-// junction where it can, and a branch starts at the junction it leaves from.
-QList<QList<QPointF>> mergedStrokes(const QList<QList<QPointF>> &lines);
+// junction where it can, and a branch starts at the junction it leaves from. junctions, when
+// given, receives every point where three or more stretches of the net meet.
+QList<QList<QPointF>> mergedStrokes(const QList<QList<QPointF>> &lines, QList<QPointF> *junctions = nullptr);
 
 // Every segment is horizontal or vertical, within 0.5.
 bool isOrthogonal(const QList<QPointF> &points);

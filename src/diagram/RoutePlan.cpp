@@ -11,7 +11,6 @@
 namespace {
 
 constexpr double approachDistance = 14; // outside the box, for the first approach
-constexpr double approachStep = 6; // further out for each next input on the side
 constexpr double cornerLead = 10; // a corner needs its wire this far above (below) the input
 constexpr double cornerClearance = 6; // free height kept around a corner's run
 constexpr double labelGap = 14; // between a port label and the first track
@@ -42,9 +41,9 @@ double approachHeight(const Diagram &diagram, int node, int port)
     const PortSide side = n.sideOf(port);
     const int step = n.kind == DiagramNode::Operator ? 0 : n.slotOf(port);
     if (side == PortSide::Top)
-        return n.rect.top() - approachDistance - approachStep * step;
+        return n.rect.top() - approachDistance - LayerOrdering::approachStep * step;
     if (side == PortSide::Bottom)
-        return n.rect.bottom() + approachDistance + approachStep * step;
+        return n.rect.bottom() + approachDistance + LayerOrdering::approachStep * step;
     return diagram.inputAnchor(n, port).y();
 }
 

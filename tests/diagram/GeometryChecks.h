@@ -141,4 +141,26 @@ inline QString firstFault(const Diagram &d, bool checkOverlaps = true)
     return QString();
 }
 
+// The first pair of parallel stretches of different nets that run side by side closer than
+// spacing (on screen they merge into one thick line), or an empty text.
+inline QString firstCloseParallel(const Diagram &d, double spacing)
+{
+    const QList<Piece> all = pieces(d);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        for (qsizetype j = i + 1; j < all.size(); ++j) {
+            const Piece &p = all.at(i);
+            const Piece &q = all.at(j);
+            const double apart = std::abs(p.at - q.at);
+            if (p.net == q.net || p.horizontal != q.horizontal || apart <= 0.01 || apart >= spacing - 0.01)
+                continue;
+            if (std::min(p.to, q.to) - std::max(p.from, q.from) > 0.01)
+                return QStringLiteral("nets of %1.%2 and %3.%4 run %5 apart at %6")
+                    .arg(QString::number(p.net.first), QString::number(p.net.second),
+                         QString::number(q.net.first), QString::number(q.net.second), QString::number(apart),
+                         QString::number(p.at));
+        }
+    }
+    return QString();
+}
+
 } // namespace geometry

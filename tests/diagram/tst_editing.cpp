@@ -3,6 +3,7 @@
 #include "support/TestRegistry.h"
 
 #include "diagram/Diagram.h"
+#include "diagram/Polyline.h"
 #include "theme/Constants.h"
 #include "theme/DiagramTheme.h"
 
@@ -304,6 +305,22 @@ void TestEditing::sharedTrunkIsDrawnOnce()
     const QPair<int, int> trunk = across((first.first().x() + shared) / 2, first.first().y());
     QVERIFY(trunk.first > 0);
     QCOMPARE(trunk, across((single.at(0).x() + single.at(1).x()) / 2, single.first().y()));
+
+    // A dot where the net branches, as textbooks draw one: solid ink all round the point,
+    // where a wire alone would leave most of a small square paper.
+    QList<QPointF> junctions;
+    mergedStrokes({first, second}, &junctions);
+    QCOMPARE(junctions.size(), 1);
+    auto solid = [&](const QPointF &p) {
+        int dark = 0;
+        for (int py = int(3 * p.y()) - 4; py <= int(3 * p.y()) + 4; ++py) {
+            for (int px = int(3 * p.x()) - 4; px <= int(3 * p.x()) + 4; ++px)
+                dark += qGray(image.pixel(px, py)) < 64 ? 1 : 0;
+        }
+        return dark;
+    };
+    QVERIFY2(solid(junctions.first()) >= 60, qPrintable(QString::number(solid(junctions.first()))));
+    QVERIFY(solid(QPointF((single.at(0).x() + single.at(1).x()) / 2, single.first().y())) < 40);
 }
 
 void TestEditing::boxesAndOperators()

@@ -93,6 +93,8 @@ private Q_SLOTS:
     void movedBoxesAreNeverCrossed_data();
     void movedBoxesAreNeverCrossed();
     void cornerIntoTopInput();
+    void inputsOnOneSideRunApart_data();
+    void inputsOnOneSideRunApart();
     void tracksAreShared_data();
     void tracksAreShared();
     void crossingsBetweenNets();
@@ -214,7 +216,7 @@ void TestLayout::stackingGaps_data()
     QTest::addColumn<double>("gap");
     QTest::newRow("plain") << QList<int> {} << "" << 30.0;
     QTest::newRow("top input below") << QList<int> {T} << "" << 48.0;
-    QTest::newRow("two top inputs below") << QList<int> {T, T} << "" << 54.0;
+    QTest::newRow("two top inputs below") << QList<int> {T, T} << "" << 58.0;
     QTest::newRow("note above") << QList<int> {} << "a note" << 30.0;
 }
 
@@ -524,6 +526,30 @@ void TestLayout::cornerIntoTopInput()
     QCOMPARE(d.routes.at(1).size(), 2);
 }
 
+void TestLayout::inputsOnOneSideRunApart_data()
+{
+    QTest::addColumn<QList<int>>("sides");
+    QTest::newRow("two keys from the top") << QList<int> {L, T, T};
+    QTest::newRow("three parameters from below") << QList<int> {L, B, B, B};
+}
+
+void TestLayout::inputsOnOneSideRunApart()
+{
+    // Every input of the last box fed by a source of its own, the sources stacked in the
+    // first column: the approaches of the inputs on one side lie side by side.
+    QFETCH(QList<int>, sides);
+    Diagram d;
+    const int target = int(sides.size());
+    for (int i = 0; i < target; ++i) {
+        d.nodes.append(box(60, 22, {}, 1, i));
+        d.edges.append(edge(i, 0, target, i));
+    }
+    d.nodes.append(box(90, 60, sides, 1, 0));
+    d = arranged(d);
+    QCOMPARE(firstFault(d), QString());
+    QCOMPARE(firstCloseParallel(d, 10), QString());
+}
+
 void TestLayout::tracksAreShared_data()
 {
     // Each net: its entry height, then its exits; the order is left to right.
@@ -578,6 +604,9 @@ void TestLayout::crossingsBetweenNets()
     QVERIFY(one.betterThan(RouteScore {2, 50}));
     QVERIFY(one.betterThan(RouteScore {1, 101}));
     QVERIFY(!one.betterThan(RouteScore {1, 100.4}));
+    // A crossing is weighed against length: it saves a long detour, not a short one.
+    QVERIFY(one.betterThan(RouteScore {0, 100 + 2 * RouteScore::lengthPerCrossing}));
+    QVERIFY(!one.betterThan(RouteScore {0, 100 + RouteScore::lengthPerCrossing / 2}));
 }
 
 void TestLayout::sharedStretchesStrokedOnce()
@@ -585,7 +614,11 @@ void TestLayout::sharedStretchesStrokedOnce()
     const QList<QList<QPointF>> lines {{{0, 0}, {10, 0}, {10, 20}, {30, 20}},
                                        {{0, 0}, {10, 0}, {10, 40}, {30, 40}},
                                        {{0, 0}, {10, 0}, {10, -30}, {30, -30}}};
-    const QList<QList<QPointF>> strokes = mergedStrokes(lines);
+    QList<QPointF> junctions;
+    const QList<QList<QPointF>> strokes = mergedStrokes(lines, &junctions);
+    // The net branches where the trunk leaves the port's run and where it goes on past the
+    // first branch; a plain bend is no junction.
+    QCOMPARE(junctions, (QList<QPointF> {{10, 0}, {10, 20}}));
     // Every stretch once: the union is 10 across, 70 down the trunk and three branches.
     double length = 0;
     for (const QList<QPointF> &stroke : strokes) {

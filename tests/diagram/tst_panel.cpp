@@ -4,6 +4,7 @@
 #include "support/TestRegistry.h"
 
 #include "diagram/DiagramCanvas.h"
+#include "diagram/DiagramFonts.h"
 #include "diagram/DiagramPanel.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QLabel>
@@ -231,7 +233,7 @@ void TestPanel::fitsTheWidth()
     Fixture f;
     // A chain of hashes makes the drawing about 2000 units wide.
     NodeItem *previous = f.hash;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 12; ++i) {
         NodeItem *next = f.scene.addNode("SHA2-256", {300.0 + 100 * i, 300});
         f.scene.connectPorts(previous, 0, next, 0);
         previous = next;
@@ -676,12 +678,22 @@ void TestPanel::svgFontsHaveGenericFallbacks()
             families.insert(xml.attributes().value(QLatin1String("font-family")).toString());
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    // The notation in a serif, notes and details in a sans-serif face, whatever is installed.
-    QVERIFY(families.contains(QStringLiteral("'Times New Roman', serif")));
-    QVERIFY(families.contains(QStringLiteral("'Helvetica Neue', sans-serif")));
-    for (const QString &family : std::as_const(families))
+    // The notation in a serif, notes and details in a sans-serif face, whatever is installed:
+    // the font asked for, the face drawn here, a generic family, as plain names that librsvg
+    // reads too (it drops a quoted list and falls back to a wider face).
+    QSet<QString> first;
+    for (const QString &family : std::as_const(families)) {
         QVERIFY2(family.endsWith(QLatin1String(", serif")) || family.endsWith(QLatin1String(", sans-serif")),
                  qPrintable(family));
+        QVERIFY2(!family.contains(QLatin1Char('\'')) && !family.contains(QLatin1Char('"')),
+                 qPrintable(family));
+        const QStringList names = family.split(QStringLiteral(", "));
+        if (names.first() == QStringLiteral("Times New Roman"))
+            QVERIFY2(names.contains(QFontInfo(mathFont(15, false)).family()), qPrintable(family));
+        first.insert(names.first());
+    }
+    QVERIFY(first.contains(QStringLiteral("Times New Roman")));
+    QVERIFY(first.contains(QStringLiteral("Helvetica Neue")));
 }
 
 void TestPanel::exportFailures()

@@ -4,7 +4,8 @@
 // defect, on a family graph drawn with more crossings than its known optimum, on a graph
 // beyond its limits (limits.json: most crossings, widest drawing), and on figures that
 // together take more than the allowed share of ELK Layered's crossings and wire length
-// (elk-figures.json: ELK's figures for the same graphs).
+// (elk-figures.json: ELK's figures for the same graphs), or any one figure whose wires are
+// longer than its share of ELK's.
 // Usage: node check.js GRAPHS_DIR LAYOUTS_DIR [--limits FILE] [--reference FILE]
 const fs = require('fs');
 const path = require('path');
@@ -47,6 +48,10 @@ for (const file of fs.readdirSync(graphsDir).filter((f) => f.endsWith('.json')).
     faults.push(`width ${Math.round(figures.width)}, at most ${limit.width}`);
   }
   if (reference && reference.figures[g.name]) {
+    const share = figures.length / reference.figures[g.name].length;
+    if (reference.figureLengthShare !== undefined && share > reference.figureLengthShare) {
+      faults.push(`length ${figures.length} is ${share.toFixed(2)} of ELK's, at most ${reference.figureLengthShare}`);
+    }
     totals.crossings += figures.crossings;
     totals.length += figures.length;
     totals.elkCrossings += reference.figures[g.name].crossings;
