@@ -211,7 +211,7 @@ struct KeyIdentity
 {
     QByteArray algorithm; // dotted; empty when the value is no PKCS #8 or SubjectPublicKeyInfo key
     QByteArray curve;
-    bool privateKey = false;
+    bool seedOnly = false; // a private key that holds the seed alone (ML-KEM, ML-DSA)
 };
 
 QByteArray dotted(const ASN1_OBJECT *object)
@@ -233,8 +233,10 @@ KeyIdentity identify(const QByteArray &value)
     const Pkcs8InfoPtr info(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &data, long(der.size())));
     data = reinterpret_cast<const unsigned char *>(der.constData());
     const PublicKeyInfoPtr publicInfo(info ? nullptr : d2i_X509_PUBKEY(nullptr, &data, long(der.size())));
+    const unsigned char *privateKey = nullptr;
+    int privateKeySize = 0;
     if (info)
-        PKCS8_pkey_get0(nullptr, nullptr, nullptr, &algorithm, info.get());
+        PKCS8_pkey_get0(nullptr, &privateKey, &privateKeySize, &algorithm, info.get());
     else if (publicInfo)
         X509_PUBKEY_get0_param(nullptr, nullptr, nullptr, const_cast<X509_ALGOR **>(&algorithm),
                                publicInfo.get());
@@ -246,17 +248,20 @@ KeyIdentity identify(const QByteArray &value)
     const void *parameter = nullptr;
     X509_ALGOR_get0(&object, &parameterType, &parameter, algorithm);
     identity.algorithm = dotted(object);
+    // FIPS 203 and FIPS 204 keys in PKCS #8 are a choice whose [0] form is the seed alone.
+    identity.seedOnly = privateKeySize > 0 && privateKey[0] == 0x80;
     if (parameterType == V_ASN1_OBJECT)
         identity.curve = dotted(static_cast<const ASN1_OBJECT *>(parameter));
-    identity.privateKey = bool(info);
     return identity;
 }
 
 // The keys a Python program handles beyond what the 'cryptography' package reads by itself.
 struct PythonKeyNeeds
 {
-    bool mlPrivateKeys = false; // OpenSSL's ML-KEM and ML-DSA private keys, rebuilt from their seed
+    bool mlKeys = false; // ML-KEM and ML-DSA keys: OpenSSL's private keys are rebuilt from their seed
     bool foreignKeys = false; // types the package lacks, which end the program as unsupported
+    // Seed-only ML-KEM and ML-DSA private keys, which OpenSSL writes with the expanded key.
+    bool mlSeeds = false;
 };
 
 PythonKeyNeeds pythonKeyNeeds(const QList<ElementCode> &elements)
@@ -265,13 +270,16 @@ PythonKeyNeeds pythonKeyNeeds(const QList<ElementCode> &elements)
     static const QSet<QByteArray> mlAlgorithms {"2.16.840.1.101.3.4.4.1",  "2.16.840.1.101.3.4.4.2",
                                                 "2.16.840.1.101.3.4.4.3",  "2.16.840.1.101.3.4.3.17",
                                                 "2.16.840.1.101.3.4.3.18", "2.16.840.1.101.3.4.3.19"};
-    // What the package (version 48) cannot load of what the app makes: ML-KEM-512, SLH-DSA
-    // (2.16.840.1.101.3.4.3.20 to .31, FIPS 205) and keys on the SM2 curve (GB/T 32918).
+    // What the package (version 48) cannot hold as OpenSSL does of what the app makes: ML-KEM-512,
+    // SLH-DSA (2.16.840.1.101.3.4.3.20 to .31, FIPS 205), keys on the SM2 curve (GB/T 32918) and
+    // RSA-PSS keys (1.2.840.113549.1.1.10, RFC 4055), which it would read as plain RSA keys without
+    // their restrictions.
     const auto foreign = [](const KeyIdentity &key) {
         static const QByteArray slhDsa = "2.16.840.1.101.3.4.3.";
         const int set = key.algorithm.startsWith(slhDsa) ? key.algorithm.mid(slhDsa.size()).toInt() : 0;
         return key.algorithm == "2.16.840.1.101.3.4.4.1" || (set >= 20 && set <= 31)
-            || key.curve == "1.2.156.10197.1.301" || key.algorithm == "1.2.156.10197.1.301";
+            || key.curve == "1.2.156.10197.1.301" || key.algorithm == "1.2.156.10197.1.301"
+            || key.algorithm == "1.2.840.113549.1.1.10";
     };
     PythonKeyNeeds needs;
     for (const ElementCode &element : elements) {
@@ -281,8 +289,8 @@ PythonKeyNeeds pythonKeyNeeds(const QList<ElementCode> &elements)
             if (!value)
                 continue;
             const KeyIdentity key = identify(*value);
-            needs.mlPrivateKeys
-                = needs.mlPrivateKeys || (key.privateKey && mlAlgorithms.contains(key.algorithm));
+            needs.mlKeys = needs.mlKeys || mlAlgorithms.contains(key.algorithm);
+            needs.mlSeeds = needs.mlSeeds || (key.seedOnly && mlAlgorithms.contains(key.algorithm));
             needs.foreignKeys = needs.foreignKeys || foreign(key);
         }
     }
@@ -318,7 +326,10 @@ GeneratedProgram generateProgram(const graph::GraphScene &scene, CodeLanguage la
         const PythonKeyNeeds needs = pythonKeyNeeds(program.elements);
         if (needs.foreignKeys)
             collected.helpers.insert(QStringLiteral("foreign_keys"));
-        if (needs.mlPrivateKeys)
+        if (needs.mlSeeds)
+            collected.helpers.insert(QStringLiteral("ml_seed_keys"));
+        // Public ML keys too: the loader carries the package version they need.
+        if (needs.mlKeys)
             collected.helpers.insert(QStringLiteral("ml_keys"));
     }
     const HelperSelection helpers = selectHelpers(language, collected.statements, collected.helpers);
@@ -361,7 +372,8 @@ const QSet<QString> &reservedNames()
             "key_to_pem", "key_details", "base64url", "key_to_jwk", "pkcs12_export", "pkcs12_import",
             "unsupported", "verified", "describe_key", "private_der", "public_der", "load_private_key",
             "load_public_key", "der_items", "seed_key", "pem_to_der", "expanded_key", "rsasve_encapsulate",
-            "rsasve_decapsulate", "key_type", "pkcs8_private_key", "sha256_192",
+            "rsasve_decapsulate", "key_type", "pkcs8_private_key", "sha256_192", "pem_text", "der_value",
+            "kept_key", "kept_pkcs8", "spki_public_key", "refuse_foreign_key", "hmac_pbkdf2", "hmac_hkdf",
             // Imported by the Python program.
             "cryptography", "hashlib", "hmac", "os", "base64", "json", "hashes", "padding", "sympadding",
             "serialization", "ec", "rsa", "dh", "ed25519", "ed448", "x25519", "x448", "mlkem", "mldsa",

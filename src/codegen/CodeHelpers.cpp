@@ -59,11 +59,13 @@ QList<CodeHelper> buildHelpers()
         {"slice", {}, {}},
         {"digest", {}, {}},
         {"sha256_192", {}, {}},
+        {"hmac_kdf", {}, {}},
         {"cipher", {}, {}},
         {"mac", {QStringLiteral("params")}, {}},
         {"kdf", {QStringLiteral("params")}, {QStringLiteral("openssl/kdf.h")}},
-        {"keys", {}, {QStringLiteral("openssl/decoder.h"), QStringLiteral("openssl/encoder.h")}},
+        {"keys", {unsupported}, {QStringLiteral("openssl/decoder.h"), QStringLiteral("openssl/encoder.h")}},
         {"foreign_keys", {keys, unsupported}, {}},
+        {"ml_seed_keys", {keys, unsupported}, {}},
         {"ml_keys", {QStringLiteral("foreign_keys")}, {}},
         {"keygen", {QStringLiteral("params"), keys}, {}},
         {"sign", {keys}, {coreNames, QStringLiteral("openssl/rsa.h")}},
@@ -122,6 +124,8 @@ QStringList pythonImportsFor(const CodeHelper &helper)
         return {QStringLiteral("import base64")};
     if (key == QLatin1String("sha256_192"))
         return {QStringLiteral("import hashlib")};
+    if (key == QLatin1String("hmac_kdf"))
+        return {QStringLiteral("import hmac")};
     if (key == QLatin1String("key_raw"))
         return {serialization};
     if (key == QLatin1String("verified"))

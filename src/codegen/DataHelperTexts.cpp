@@ -372,6 +372,39 @@ static bytes digest(const char *name, const bytes &data, size_t xof_length = 0)
         return self._hash.digest()[:24]
 )py"}},
 
+    {"hmac_kdf", {"", R"py(def hmac_pbkdf2(digest, password, salt, iterations, length):
+    """PBKDF2 (RFC 8018) with the HMAC of a hash that the package's PBKDF2 does not take."""
+    prf = hmac.new(password, None, digest)
+    out, block = b"", 1
+    while len(out) < length:
+        mac = prf.copy()
+        mac.update(salt + block.to_bytes(4, "big"))
+        u = mac.digest()
+        t = int.from_bytes(u, "big")
+        for _ in range(iterations - 1):
+            mac = prf.copy()
+            mac.update(u)
+            u = mac.digest()
+            t ^= int.from_bytes(u, "big")
+        out += t.to_bytes(len(u), "big")
+        block += 1
+    return out[:length]
+
+
+def hmac_hkdf(digest, key, salt, info, length, extract=True):
+    """HKDF (RFC 5869) with the HMAC of a hash that the package's HKDF does not take; a missing salt is
+    all zeros."""
+    size = digest().digest_size
+    if extract:
+        key = hmac.new(salt or bytes(size), key, digest).digest()
+    out, block, counter = b"", b"", 1
+    while len(out) < length:
+        block = hmac.new(key, block + (info or b"") + bytes([counter]), digest).digest()
+        out += block
+        counter += 1
+    return out[:length]
+)py"}},
+
     {"cipher",
      {R"cpp(// Encrypts or decrypts with any EVP cipher, checking key, IV, AAD and tag as the elements do.
 // For AEAD ciphers the tag is filled when encrypting (the caller sizes it) and checked when decrypting.

@@ -467,12 +467,25 @@ static Pkcs12Contents pkcs12_import(const bytes &data, const bytes &password)
     if not password:
         raise ValueError("Enter a password")
     cert = x509.load_der_x509_certificate(certificate) if certificate else None
-    return pkcs12.serialize_key_and_certificates(name.encode() or None, load_private_key(key), cert, None,
-                                                 serialization.BestAvailableEncryption(password.encode()))
+    private = load_private_key(key)
+    try:
+        return pkcs12.serialize_key_and_certificates(name.encode() or None, private, cert, None,
+                                                     serialization.BestAvailableEncryption(password.encode()))
+    except TypeError:  # the package bundles RSA, DSA, EC, Ed25519 and Ed448 keys only
+        kind = type(private).__name__.strip("_").replace("PrivateKey", "")
+        if kind.startswith("ML"):
+            kind = "ML-%s-%s" % (kind[2:5], kind[5:])
+    unsupported("PKCS #12 export of %s keys" % kind)
 
 
 def pkcs12_import(data, password):
-    key, cert, _ = pkcs12.load_key_and_certificates(data, password.encode())
+    try:
+        key, cert, _ = pkcs12.load_key_and_certificates(data, password.encode())
+    except ValueError as error:
+        # The package reads the bundle but not every key type in it (ML-DSA, ML-KEM).
+        if "deserialize key" not in str(error):
+            raise
+        unsupported("Reading this type of key from a PKCS #12 file")
     return (private_der(key) if key else b""), (cert.public_bytes(serialization.Encoding.DER) if cert else b"")
 )py"}},
 };

@@ -74,19 +74,99 @@ def pem_to_der(data):
     return data
 
 
-def pkcs8_private_key(data, pem=False):
-    """A private key as PKCS #8, as OpenSSL writes it. ML-KEM and ML-DSA keys keep the bytes they came in,
-    which hold the seed and the expanded key; the package would write the seed alone."""
-    key = load_private_key(data)
-    if not type(key).__name__.startswith(("MLKEM", "MLDSA")):
-        encoding = serialization.Encoding.PEM if pem else serialization.Encoding.DER
-        return key.private_bytes(encoding, serialization.PrivateFormat.PKCS8, serialization.NoEncryption())
-    der = pem_to_der(data)
-    if not pem:
-        return der
+def pem_text(der, label):
     body = base64.b64encode(der)
     lines = [body[i:i + 64] for i in range(0, len(body), 64)]
-    return b"-----BEGIN PRIVATE KEY-----\n" + b"\n".join(lines) + b"\n-----END PRIVATE KEY-----\n"
+    return b"-----BEGIN " + label + b"-----\n" + b"\n".join(lines) + b"\n-----END " + label + b"-----\n"
+
+
+def der_items(data):
+    """The (tag, content) pairs of DER encoded values one after another."""
+    items, i = [], 0
+    while i + 2 <= len(data):
+        tag, size, i = data[i], data[i + 1], i + 2
+        if size & 0x80:
+            size, i = int.from_bytes(data[i:i + (size & 0x7F)], "big"), i + (size & 0x7F)
+        if i + size > len(data):
+            raise ValueError("not DER")
+        items.append((tag, data[i:i + size]))
+        i += size
+    return items
+
+
+def der_value(tag, content):
+    size = len(content)
+    if size < 0x80:
+        return bytes([tag, size]) + content
+    length = size.to_bytes((size.bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(length)]) + length + content
+
+
+def kept_key(data):
+    """The items of a PKCS #8 or SubjectPublicKeyInfo key that the package would write in another form than
+    OpenSSL: finite-field DH (PKCS #3 or X9.42), EC with explicit curve parameters, ML-KEM and ML-DSA.
+    Such keys keep the form they came in. None for other keys and other forms."""
+    try:
+        items = der_items(der_items(pem_to_der(data))[0][1])
+        private = items[0][0] == 0x02
+        sec1 = items[0] == (0x02, b"\x01") and items[1][0] == 0x04
+        if sec1 and [content[:1] for tag, content in items if tag == 0xA0] == [b"\x30"]:
+            algorithm = None
+        elif [tag for tag, _ in items][-2:] == ([0x30, 0x04] if private else [0x30, 0x03]):
+            algorithm = der_items(items[1 if private else 0][1])
+        else:
+            return None
+    except (IndexError, ValueError):
+        return None
+    if algorithm is None:
+        unsupported("Rewriting a SEC 1 EC key with explicit curve parameters")
+    oid, parameters = algorithm[0][1], algorithm[1:]
+    ml = oid[:8] in (bytes.fromhex("6086480165030404"), bytes.fromhex("6086480165030403")) and oid[8:] in (
+        b"\x01", b"\x02", b"\x03", b"\x11", b"\x12", b"\x13")  # FIPS 203, FIPS 204
+    dh = oid in (bytes.fromhex("2a864886f70d010301"), bytes.fromhex("2a8648ce3e0201"))
+    explicit = oid == bytes.fromhex("2a8648ce3d0201") and parameters[:1] != [] and parameters[0][0] == 0x30
+    if not (ml or dh or explicit):
+        return None
+    return {"items": items, "private": private, "ml": ml, "dh": dh}
+
+
+def pkcs8_private_key(data, pem=False):
+    """A private key as PKCS #8, as OpenSSL writes it. ML-KEM and ML-DSA keys hold the seed and the
+    expanded key, which the package cannot write; OpenSSL adds the expanded key to a seed alone."""
+    kept = kept_key(data)
+    if kept and kept["private"]:
+        der = kept_pkcs8(kept, data)
+        return pem_text(der, b"PRIVATE KEY") if pem else der
+    key = load_private_key(data)
+    encoding = serialization.Encoding.PEM if pem else serialization.Encoding.DER
+    return key.private_bytes(encoding, serialization.PrivateFormat.PKCS8, serialization.NoEncryption())
+
+
+def kept_pkcs8(kept, data):
+    return pem_to_der(data)
+
+
+def spki_public_key(data, pem=False):
+    """A public key as SubjectPublicKeyInfo, as OpenSSL writes it: DH keys and EC keys with explicit curve
+    parameters keep the algorithm they came with, where the package would name another."""
+    kept = kept_key(data)
+    if not kept or kept["ml"]:
+        encoding = serialization.Encoding.PEM if pem else serialization.Encoding.DER
+        return load_public_key(data).public_bytes(encoding, serialization.PublicFormat.SubjectPublicKeyInfo)
+    items = kept["items"]
+    if not kept["private"]:
+        public = items
+    elif kept["dh"]:
+        y = load_private_key(data).public_key().public_numbers().y
+        public = [items[1], (0x03, b"\x00" + der_value(0x02, y.to_bytes(y.bit_length() // 8 + 1, "big")))]
+    else:
+        # The public point that SEC 1's ECPrivateKey carries in its field [1].
+        point = [content for tag, content in der_items(der_items(items[2][1])[0][1]) if tag == 0xA1]
+        if not point:
+            unsupported("The public key of an EC private key with explicit curve parameters")
+        public = [items[1], der_items(point[0])[0]]
+    der = der_value(0x30, b"".join(der_value(tag, content) for tag, content in public))
+    return pem_text(der, b"PUBLIC KEY") if pem else der
 
 
 # Keys are passed around as DER bytes.
@@ -102,16 +182,18 @@ def public_der(key):
 )py"}},
 
     {"foreign_keys", {"", R"py(def load_private_key(data):
+    refuse_foreign_key(data)
     try:
         if data.startswith(b"-----"):
             return serialization.load_pem_private_key(data, password=None)
         return serialization.load_der_private_key(data, password=None)
     except UnsupportedAlgorithm:
-        unsupported(key_type(data))
+        unsupported("Loading keys of this type")
 
 
 def load_public_key(data):
     """Accepts a public key, or a private key whose public half is used."""
+    refuse_foreign_key(data)
     try:
         if data.startswith(b"-----"):
             return serialization.load_pem_public_key(data)
@@ -119,12 +201,13 @@ def load_public_key(data):
     except ValueError:
         return load_private_key(data).public_key()
     except UnsupportedAlgorithm:
-        unsupported(key_type(data))
+        unsupported("Loading keys of this type")
 
 
-def key_type(data):
-    """Names the type of a key the package cannot load, by the object identifier it holds."""
-    names = {"2a811ccf5501822d": "SM2", "608648016503040401": "ML-KEM-512"}
+def refuse_foreign_key(data):
+    """Stops at a key the package cannot hold as OpenSSL does, named by the object identifier it holds:
+    it lacks some types and would read an RSA-PSS key as a plain RSA key, without its restrictions."""
+    names = {"2a811ccf5501822d": "SM2", "608648016503040401": "ML-KEM-512", "2a864886f70d01010a": "RSA-PSS"}
     # 2.16.840.1.101.3.4.3.20 to .31 (FIPS 205)
     for i, variant in enumerate(["SHA2-128s", "SHA2-128f", "SHA2-192s", "SHA2-192f", "SHA2-256s", "SHA2-256f",
                                  "SHAKE-128s", "SHAKE-128f", "SHAKE-192s", "SHAKE-192f", "SHAKE-256s",
@@ -133,13 +216,21 @@ def key_type(data):
     der = pem_to_der(data)
     for oid, name in names.items():
         if b"\x06" + bytes([len(oid) // 2]) + bytes.fromhex(oid) in der:
-            return "Loading %s keys" % name
-    return "Loading keys of this type"
+            unsupported("Loading %s keys" % name)
+)py"}},
+
+    {"ml_seed_keys", {"", R"py(def kept_pkcs8(kept, data):
+    """The program's own ML-KEM and ML-DSA keys hold their seed alone and stay so; a key that came so from
+    outside OpenSSL would write with the expanded key, which the package cannot compute."""
+    if kept["ml"] and der_items(kept["items"][2][1])[0][0] == 0x80:
+        unsupported("The expanded private key of a seed-only ML-KEM or ML-DSA key")
+    return pem_to_der(data)
 )py"}},
 
     {"ml_keys", {"", R"py(def load_private_key(data):
     """OpenSSL writes ML-KEM and ML-DSA keys with the seed and the expanded key, which the package
     does not read: they are rebuilt from the seed."""
+    refuse_foreign_key(data)
     try:
         if data.startswith(b"-----"):
             return serialization.load_pem_private_key(data, password=None)
@@ -150,39 +241,32 @@ def key_type(data):
             raise
         return key
     except UnsupportedAlgorithm:
-        unsupported(key_type(data))
-
-
-def der_items(data):
-    """The (tag, content) pairs of DER encoded values one after another."""
-    items, i = [], 0
-    while i + 2 <= len(data):
-        tag, size, i = data[i], data[i + 1], i + 2
-        if size & 0x80:
-            size, i = int.from_bytes(data[i:i + (size & 0x7F)], "big"), i + (size & 0x7F)
-        items.append((tag, data[i:i + size]))
-        i += size
-    return items
+        unsupported("Loading keys of this type")
 
 
 def seed_key(data):
     """An ML-KEM or ML-DSA private key rebuilt from the seed of its PKCS #8 form; None for others."""
     prefix = bytes.fromhex("60864801650304")  # 2.16.840.1.101.3.4
-    classes = {(4, 1): (mlkem, "MLKEM512PrivateKey"), (4, 2): (mlkem, "MLKEM768PrivateKey"),
-               (4, 3): (mlkem, "MLKEM1024PrivateKey"), (3, 17): (mldsa, "MLDSA44PrivateKey"),
-               (3, 18): (mldsa, "MLDSA65PrivateKey"), (3, 19): (mldsa, "MLDSA87PrivateKey")}
+    classes = {b"\x04\x01": (mlkem, "MLKEM512PrivateKey", "ML-KEM-512"),
+               b"\x04\x02": (mlkem, "MLKEM768PrivateKey", "ML-KEM-768"),
+               b"\x04\x03": (mlkem, "MLKEM1024PrivateKey", "ML-KEM-1024"),
+               b"\x03\x11": (mldsa, "MLDSA44PrivateKey", "ML-DSA-44"),
+               b"\x03\x12": (mldsa, "MLDSA65PrivateKey", "ML-DSA-65"),
+               b"\x03\x13": (mldsa, "MLDSA87PrivateKey", "ML-DSA-87")}
     try:
         fields = der_items(der_items(pem_to_der(data))[0][1])
         oid = der_items(fields[1][1])[0][1]
         choice = der_items(fields[2][1])[0]
-        both = der_items(choice[1])
-        if oid[:7] != prefix or (oid[7], oid[8]) not in classes or choice[0] != 0x30 or len(both) != 2:
-            return None
-        module, name = classes[(oid[7], oid[8])]
-        kind = getattr(module, name, None)  # not every parameter set in every version
-        return kind.from_seed_bytes(both[0][1]) if kind else None
+        both = der_items(choice[1]) if choice[0] == 0x30 else []
     except (IndexError, ValueError):
         return None
+    if oid[:7] != prefix or oid[7:] not in classes:
+        return None
+    module, name, label = classes[oid[7:]]
+    if choice[0] == 0x04:
+        unsupported("Loading %s private keys without their seed" % label)
+    kind = getattr(module, name, None)  # not every parameter set in every version
+    return kind.from_seed_bytes(both[0][1]) if kind and len(both) == 2 else None
 )py"}},
 
     {"keygen",
@@ -226,6 +310,15 @@ static owned<EVP_MD_CTX> signature_context(EVP_PKEY *key, const char *digest_nam
           init);
     if (rsa_pss)
         check(EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PSS_PADDING), "PSS padding");
+    if (rsa_pss && signing && EVP_PKEY_is_a(key, "RSA")) {
+        // A salt as long as the digest where the key has room, as OpenSSL 3.1 and newer choose by
+        // default; 3.0 would take the longest salt.
+#ifdef RSA_PSS_SALTLEN_AUTO_DIGEST_MAX
+        check(EVP_PKEY_CTX_set_rsa_pss_saltlen(pctx, RSA_PSS_SALTLEN_AUTO_DIGEST_MAX), "PSS salt length");
+#else
+        check(EVP_PKEY_CTX_set_rsa_pss_saltlen(pctx, RSA_PSS_SALTLEN_DIGEST), "PSS salt length");
+#endif
+    }
     return ctx;
 }
 
@@ -233,6 +326,8 @@ static bytes sign(const bytes &private_key, const bytes &message, const char *di
                                    bool rsa_pss = false)
 {
     owned<EVP_PKEY> key = load_key(private_key);
+    // OpenSSL would make a PSS signature whatever the padding asked for.
+    check(rsa_pss || !EVP_PKEY_is_a(key.get(), "RSA-PSS"), "RSA-PSS keys sign with PSS padding only; choose PSS");
     owned<EVP_MD_CTX> ctx = signature_context(key.get(), digest_name, rsa_pss, true);
     size_t length = 0;
     check(EVP_DigestSign(ctx.get(), nullptr, &length, data_of(message), message.size()), "sign");

@@ -391,13 +391,13 @@ void TestCodeGenerator::helperClosure_data()
     QTest::addColumn<QStringList>("closed");
     QTest::newRow("mac") << QStringList {"mac"} << QStringList {"mac", "params"};
     QTest::newRow("raw_key") << QStringList {"raw_key"}
-                             << QStringList {"keygen", "keys", "params", "raw_key"};
+                             << QStringList {"keygen", "keys", "params", "raw_key", "unsupported"};
     QTest::newRow("jwk") << QStringList {"jwk"}
                          << QStringList {"base64", "jwk", "key_raw", "keys", "unsupported"};
     QTest::newRow("ML-KEM and ML-DSA keys")
         << QStringList {"ml_keys"} << QStringList {"foreign_keys", "keys", "ml_keys", "unsupported"};
     QTest::newRow("pkcs12 loads the legacy provider")
-        << QStringList {"pkcs12"} << QStringList {"keys", "legacy", "pkcs12"};
+        << QStringList {"pkcs12"} << QStringList {"keys", "legacy", "pkcs12", "unsupported"};
     QTest::newRow("unknown key stays") << QStringList {"nothing"} << QStringList {"nothing"};
 }
 
@@ -590,13 +590,13 @@ void TestCodeGenerator::selection_data()
     QTest::newRow("keys the package cannot load")
         << int(Python) << QStringList {"keys", "foreign_keys"} << "p = public_der(load_public_key(k))"
         << QStringList {"unsupported", "load_private_key", "load_public_key",
-                        "pem_to_der",  "public_der",       "key_type"}
+                        "pem_to_der",  "public_der",       "refuse_foreign_key"}
         << QStringList {"from cryptography.exceptions import UnsupportedAlgorithm",
                         "from cryptography.hazmat.primitives import serialization", "import base64"};
     QTest::newRow("OpenSSL's ML-KEM and ML-DSA keys")
         << int(Python) << QStringList {"keys", "ml_keys"} << "p = load_public_key(k)"
-        << QStringList {"unsupported", "load_private_key", "load_public_key", "pem_to_der",
-                        "key_type",    "der_items",        "seed_key"}
+        << QStringList {"unsupported", "load_private_key",   "load_public_key", "pem_to_der",
+                        "der_items",   "refuse_foreign_key", "seed_key"}
         << QStringList {"from cryptography.exceptions import UnsupportedAlgorithm",
                         "from cryptography.hazmat.primitives import serialization",
                         "from cryptography.hazmat.primitives.asymmetric import mldsa",

@@ -69,10 +69,11 @@ struct Handover
 // or print a line that differs from the app by design ("uncompared": {"python": [variable or
 // note]}), where a helper stops a program as unsupported while it runs ("stops": {"python":
 // {"at": note, "unsupported": what}}), and the app's limit on the size of values it runs with
-// ("valueSizeLimit": bytes). Elements are named by their notes: "fromApp" ([{"output", "port", "into"}]) puts
-// the app's value of an element's output into a Hex Source before the programs are written,
-// so that they read what the app made; "toApp" ([Handover]) checks that the app reads what
-// the programs made.
+// ("valueSizeLimit": bytes), and the release of the 'cryptography' package the Python program must
+// ask for before it imports from it ("packageVersion": major version). Elements are named by their notes:
+// "fromApp" ([{"output", "port", "into"}]) puts the app's value of an element's output into a Hex Source
+// before the programs are written, so that they read what the app made; "toApp" ([Handover]) checks that the
+// app reads what the programs made.
 struct Fixture
 {
     QString name;
@@ -81,6 +82,7 @@ struct Fixture
     QStringList declared[2];
     QStringList uncompared[2];
     QJsonObject stops[2];
+    int packageVersion = 0;
     QList<Handover> toApp;
     std::shared_ptr<GraphScene> scene;
     LanguageCase languages[2];
@@ -273,6 +275,7 @@ void TestPrograms::prepare(const QString &path)
     if (!ok)
         fixture.problems << QStringLiteral("not a project");
     fixture.purpose = about.value(QStringLiteral("purpose")).toString();
+    fixture.packageVersion = about.value(QStringLiteral("packageVersion")).toInt();
     if (fixture.purpose.isEmpty())
         fixture.problems << QStringLiteral("no \"fixture\" project value with a \"purpose\"");
     for (const QJsonValue &entry : about.value(QStringLiteral("fromApp")).toArray()) {
@@ -364,7 +367,18 @@ void TestPrograms::check(CodeLanguage language)
 
     QFile source(target.file);
     QVERIFY(source.open(QIODevice::ReadOnly));
-    const QStringList unused = unusedDefinitions(QString::fromUtf8(source.readAll()), language);
+    const QString text = QString::fromUtf8(source.readAll());
+    if (language == Python && fixture.packageVersion > 0) {
+        // An older package would fail on the first key it cannot read instead of saying what it needs.
+        const QRegularExpression check(
+            QStringLiteral("^if .*__version__.* < %1:$").arg(fixture.packageVersion),
+            QRegularExpression::MultilineOption);
+        QVERIFY2(
+            check.match(text).hasMatch(),
+            qPrintable(
+                QStringLiteral("does not ask for version %1 of the package").arg(fixture.packageVersion)));
+    }
+    const QStringList unused = unusedDefinitions(text, language);
     QVERIFY2(unused.isEmpty(),
              qPrintable(QStringLiteral("defines but never uses ") + unused.join(QStringLiteral(", "))));
 

@@ -31,6 +31,16 @@ const QString extractOnly = QStringLiteral("EXTRACT_ONLY");
 
 using Parameters = std::vector<OSSL_PARAM>;
 
+// The program's own hash class for a digest that the package's KDFs do not take (SHA-256/192):
+// the KDF is then written with hmac and that class. Empty for every other digest.
+QString hmacKdfDigest(CodeWriter &writer, const QString &packageHash, const QString &digest)
+{
+    if (!packageHash.isEmpty() || digest != QLatin1String("SHA2-256/192"))
+        return {};
+    writer.helpers.insert(QStringLiteral("hmac_kdf"));
+    return hmacDigestArgument(writer, digest);
+}
+
 QByteArray deriveKdf(const char *name, Parameters parameters, int length)
 {
     const QString kdfName = QString::fromLatin1(name);
@@ -149,6 +159,14 @@ void registerPbkdf2(graph::ModelRegistry &registry)
             return;
         }
         const QString algorithm = pythonHash(writer, digest);
+        if (const QString hmacDigest = hmacKdfDigest(writer, algorithm, digest); !hmacDigest.isEmpty()) {
+            writeBytesAssignment(
+                writer,
+                fillTemplate(u"hmac_pbkdf2(%1, %2, %3, %4, %5)",
+                             {hmacDigest, writer.input(0), writer.input(1), iterations, length}),
+                0);
+            return;
+        }
         if (algorithm.isEmpty()) {
             writeUnsupported(writer, QStringLiteral("PBKDF2 with ") + digest);
             return;
@@ -223,12 +241,22 @@ void registerHkdf(graph::ModelRegistry &registry)
             return;
         }
         const QString algorithm = pythonHash(writer, digest);
+        const QString salt = writer.hasInput(1) ? writer.input(1) : QStringLiteral("None");
+        const QString info = writer.hasInput(2) ? writer.input(2) : QStringLiteral("None");
+        if (const QString hmacDigest = hmacKdfDigest(writer, algorithm, digest); !hmacDigest.isEmpty()) {
+            const bool expandOnly = mode == QLatin1String("EXPAND_ONLY");
+            writeBytesAssignment(
+                writer,
+                fillTemplate(u"hmac_hkdf(%1, %2, %3, %4, %5%6)",
+                             {hmacDigest, writer.input(0), expandOnly ? QStringLiteral("None") : salt, info,
+                              length, expandOnly ? QStringLiteral(", extract=False") : QString()}),
+                0);
+            return;
+        }
         if (algorithm.isEmpty()) {
             writeUnsupported(writer, QStringLiteral("HKDF with ") + digest);
             return;
         }
-        const QString salt = writer.hasInput(1) ? writer.input(1) : QStringLiteral("None");
-        const QString info = writer.hasInput(2) ? writer.input(2) : QStringLiteral("None");
         if (mode == QLatin1String("EXPAND_ONLY")) {
             writer.imports.insert(
                 QStringLiteral("from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand"));

@@ -206,6 +206,14 @@ void encodeKeyCodegen(const CryptoModel &model, CodeWriter &writer)
             fillTemplate(pem ? u"pkcs8_private_key(%1, pem=True)" : u"pkcs8_private_key(%1)", {input}), 0);
         return;
     }
+    if (standard) {
+        // SubjectPublicKeyInfo as OpenSSL writes it, which for DH keys and explicit curves is not what
+        // the package writes.
+        writeBytesAssignment(
+            writer, fillTemplate(pem ? u"spki_public_key(%1, pem=True)" : u"spki_public_key(%1)", {input}),
+            0);
+        return;
+    }
     writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import serialization"));
     const QString encoding = QStringLiteral("serialization.Encoding.%1").arg(format);
     if (privateKey) {
@@ -218,9 +226,8 @@ void encodeKeyCodegen(const CryptoModel &model, CodeWriter &writer)
     } else {
         writeBytesAssignment(
             writer,
-            QStringLiteral("load_public_key(%1).public_bytes(%2, serialization.PublicFormat.%3)")
-                .arg(input, encoding,
-                     standard ? QStringLiteral("SubjectPublicKeyInfo") : QStringLiteral("PKCS1")),
+            QStringLiteral("load_public_key(%1).public_bytes(%2, serialization.PublicFormat.PKCS1)")
+                .arg(input, encoding),
             0);
     }
 }
@@ -239,12 +246,7 @@ void keyToPemCodegen(const CryptoModel &model, CodeWriter &writer)
         writeBytesAssignment(writer, fillTemplate(u"pkcs8_private_key(%1, pem=True)", {input}), 0);
         return;
     }
-    writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import serialization"));
-    writeBytesAssignment(writer,
-                         fillTemplate(u"load_public_key(%1).public_bytes(serialization.Encoding.PEM, "
-                                      u"serialization.PublicFormat.SubjectPublicKeyInfo)",
-                                      {input}),
-                         0);
+    writeBytesAssignment(writer, fillTemplate(u"spki_public_key(%1, pem=True)", {input}), 0);
 }
 
 void keyToRawCodegen(const CryptoModel &model, CodeWriter &writer)
@@ -311,8 +313,7 @@ void registerKeyTools(graph::ModelRegistry &registry)
     addSimpleKeyTool(
         registry, QStringLiteral("Public Key"), QStringLiteral("Public key"),
         [](const QByteArray &input) { return exportPublicKey(parseKey(input).get(), false); },
-        QStringLiteral("keys"), QStringLiteral("public_key_of(%1)"),
-        QStringLiteral("public_der(load_public_key(%1))"));
+        QStringLiteral("keys"), QStringLiteral("public_key_of(%1)"), QStringLiteral("spki_public_key(%1)"));
 
     CryptoNodeSpec pem;
     pem.name = QStringLiteral("Key to PEM");

@@ -57,6 +57,11 @@ QList<QByteArray> signCompute(CryptoModel &model, const CryptoInputs &inputs, co
                               const SignatureStyle &style)
 {
     const PkeyPtr key = requireKeyType(inputs.values.at(0), technology.keyTypes, technology.keyName);
+    // An RSA-PSS key makes PSS signatures whatever padding OpenSSL is given: another kind of
+    // signature than the one chosen would come out.
+    if (style.offersPadding && model.optionText(QStringLiteral("padding")) != QLatin1String("PSS")
+        && EVP_PKEY_is_a(key.get(), "RSA-PSS"))
+        throwError(QStringLiteral("RSA-PSS keys sign with PSS padding only; choose PSS"));
     const MdCtxPtr context = initSignature(model, style, key.get(), true);
     const QByteArray &message = inputs.values.at(1);
     const auto *data = reinterpret_cast<const unsigned char *>(message.constData());

@@ -183,6 +183,11 @@ void writeGeneral(const PythonCall &call, bool padding, int tagLength)
             QStringLiteral("from cryptography.hazmat.primitives import padding as sympadding"));
     if (!gcm)
         writeAadRefusal(call);
+    if (call.cipher.toUpper().startsWith(QLatin1String("RC2-"))) {
+        // The package takes 128-bit RC2 keys only, OpenSSL keys of 1 to 128 bytes.
+        writeUnsupportedWhen(call, fillTemplate(u"len(%1) != 16", {call.key}),
+                             call.what() + QStringLiteral(" with a key other than 16 bytes"));
+    }
     // The package takes 24-byte 3DES keys only (it warns on others): single DES is 3DES with
     // its one key thrice, two-key 3DES repeats its first key.
     QString key = call.key;

@@ -149,8 +149,9 @@ bool pythonSignatureArguments(CodeWriter &writer, const Technology &technology, 
     if (family == QLatin1String("RSA")) {
         addAsymmetricImport(writer, QStringLiteral("padding"));
         const QString padding = pss
+            // OpenSSL, and so the app, signs with a salt as long as the digest.
             ? fillTemplate(u"padding.PSS(mgf=padding.MGF1(%1), salt_length=padding.PSS.%2)",
-                           {hash, signing ? QStringLiteral("MAX_LENGTH") : QStringLiteral("AUTO")})
+                           {hash, signing ? QStringLiteral("DIGEST_LENGTH") : QStringLiteral("AUTO")})
             : QStringLiteral("padding.PKCS1v15()");
         arguments = fillTemplate(u", %1, %2", {padding, hash});
         return true;

@@ -574,8 +574,22 @@ void TestKdfs::code_data()
         << QStringList {"from cryptography.hazmat.primitives import hashes",
                         "from cryptography.hazmat.primitives.kdf.hkdf import HKDF"};
     QTest::newRow("HKDF Python unknown hash")
+        << "HKDF" << QByteArray(R"({"digest": "RIPEMD-160"})") << python << QStringList {"ikm", "", ""}
+        << QStringList {"k = unsupported(\"HKDF with RIPEMD-160\")"} << QStringList {"unsupported"} << none;
+    // The package's HKDF and PBKDF2 take none but their own hashes; hmac takes the program's class.
+    QTest::newRow("HKDF Python SHA-256/192")
         << "HKDF" << QByteArray(R"({"digest": "SHA2-256/192"})") << python << QStringList {"ikm", "", ""}
-        << QStringList {"k = unsupported(\"HKDF with SHA2-256/192\")"} << QStringList {"unsupported"} << none;
+        << QStringList {"k = hmac_hkdf(sha256_192, ikm, None, None, 32)"}
+        << QStringList {"hmac_kdf", "sha256_192"} << none;
+    QTest::newRow("HKDF Python SHA-256/192 expand only")
+        << "HKDF" << QByteArray(R"({"digest": "SHA2-256/192", "mode": "EXPAND_ONLY", "length": 50})")
+        << python << QStringList {"prk", "s", "i"}
+        << QStringList {"k = hmac_hkdf(sha256_192, prk, None, i, 50, extract=False)"}
+        << QStringList {"hmac_kdf", "sha256_192"} << none;
+    QTest::newRow("PBKDF2 Python SHA-256/192")
+        << "PBKDF2" << QByteArray(R"({"digest": "SHA2-256/192", "iter": 1000})") << python
+        << QStringList {"pw", "s"} << QStringList {"k = hmac_pbkdf2(sha256_192, pw, s, 1000, 32)"}
+        << QStringList {"hmac_kdf", "sha256_192"} << none;
     QTest::newRow("scrypt C++") << "scrypt" << QByteArray() << cpp << QStringList {"pw", "s"}
                                 << QStringList {"bytes k = kdf(\"SCRYPT\", 32, Params().octets(\"pass\", "
                                                 "pw).octets(\"salt\", s).u64(\"n\", "

@@ -701,8 +701,8 @@ void TestKeyTools::code_data()
                                     << QStringList {"bytes out = public_key_of(k);"} << QStringList {"keys"}
                                     << QStringList();
     QTest::newRow("Public Key Python")
-        << "Public Key" << QStringList() << int(Python)
-        << QStringList {"out = public_der(load_public_key(k))"} << QStringList {"keys"} << QStringList();
+        << "Public Key" << QStringList() << int(Python) << QStringList {"out = spki_public_key(k)"}
+        << QStringList {"keys"} << QStringList();
     QTest::newRow("Key to PEM C++ public")
         << "Key to PEM" << QStringList {"Public"} << int(Cpp)
         << QStringList {"bytes out = key_to_pem(k, false);"} << QStringList {"pem"} << QStringList();
@@ -775,9 +775,7 @@ void TestKeyTools::code_data()
         << QStringList {"keys"} << QStringList {"from cryptography.hazmat.primitives import serialization"};
     QTest::newRow("Encode Key Python public PEM")
         << "Encode Key" << QStringList {"Public", "PEM"} << int(Python)
-        << QStringList {"out = load_public_key(k).public_bytes(serialization.Encoding.PEM, "
-                        "serialization.PublicFormat.SubjectPublicKeyInfo)"}
-        << QStringList {"keys"} << QStringList {"from cryptography.hazmat.primitives import serialization"};
+        << QStringList {"out = spki_public_key(k, pem=True)"} << QStringList {"keys"} << QStringList();
 }
 
 void TestKeyTools::code()

@@ -171,8 +171,11 @@ void TestSignatures::roundTrip_data()
             continue;
         for (const KeyVariant &variant : technology.variants) {
             const bool rsa = technology.keyName == QLatin1String("RSA");
-            QTest::newRow(qPrintable(variant.label)) << Case {
-                technology.keyName, variant.label, {}, rsa ? QStringLiteral("PKCS#1 v1.5") : QString()};
+            // An RSA-PSS key signs with PSS only.
+            const QString padding = variant.algorithm == "RSA-PSS" ? QStringLiteral("PSS")
+                : rsa                                              ? QStringLiteral("PKCS#1 v1.5")
+                                                                   : QString();
+            QTest::newRow(qPrintable(variant.label)) << Case {technology.keyName, variant.label, {}, padding};
             if (rsa) {
                 QTest::newRow(qPrintable(variant.label + QStringLiteral(" PSS SHA2-512"))) << Case {
                     technology.keyName, variant.label, QStringLiteral("SHA2-512"), QStringLiteral("PSS")};
@@ -437,7 +440,7 @@ void TestSignatures::opensslVerifiesSignatures_data()
                              << QStringList {"-digest", "sha256", "-pkeyopt", "rsa_padding_mode:pss"};
     QTest::newRow("RSA-PSS key") << "RSA"
                                  << "RSA"
-                                 << "RSA-PSS 2048 (PSS only)" << QJsonObject {}
+                                 << "RSA-PSS 2048 (PSS only)" << QJsonObject {{"padding", "PSS"}}
                                  << QStringList {"-digest", "sha256"};
     QTest::newRow("ECDSA P-521") << "ECDSA"
                                  << "EC"
@@ -590,6 +593,10 @@ void TestSignatures::errors_data()
         << QStringLiteral("Cannot initialise signature with this key and digest");
     QTest::newRow("XOF digest") << "RSA Sign" << rsa << QJsonObject {{"digest", "SHAKE-128"}}
                                 << QStringLiteral("Cannot initialise signature with this key and digest");
+    // OpenSSL would make a PSS signature where PKCS #1 v1.5 is chosen.
+    QTest::newRow("RSA-PSS key with PKCS#1 v1.5")
+        << "RSA Sign" << pss << QJsonObject {{"padding", "PKCS#1 v1.5"}}
+        << QStringLiteral("RSA-PSS keys sign with PSS padding only; choose PSS");
     QTest::newRow("PSS salt too long for the key")
         << "RSA Sign" << exportPrivateKey(generate("RSA", {}, 512).get(), false)
         << QJsonObject {{"digest", "SHA2-512"}, {"padding", "PSS"}}

@@ -159,7 +159,7 @@ void TestEmitters::signatureArguments_data()
     QTest::newRow("RSA PSS signing") << "RSA"
                                      << "SHA2-256" << true << true << true
                                      << ", padding.PSS(mgf=padding.MGF1(hashes.SHA256()), "
-                                        "salt_length=padding.PSS.MAX_LENGTH), hashes.SHA256()"
+                                        "salt_length=padding.PSS.DIGEST_LENGTH), hashes.SHA256()"
                                      << QStringList {hashesImport, paddingImport};
     QTest::newRow("RSA PSS verifying") << "RSA"
                                        << "SHA2-256" << true << false << true
