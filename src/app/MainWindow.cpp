@@ -165,6 +165,8 @@ MainWindow::MainWindow(std::shared_ptr<graph::ModelRegistry> registry, QWidget *
     savedState = scene->save();
     auto *watcher = new SceneWatcher(scene, this);
     connect(watcher, &SceneWatcher::changed, this, &MainWindow::updateWindowTitle);
+    // A move with the mouse is recorded only on release, after the watcher has fired.
+    connect(history, &UndoHistory::changed, this, &MainWindow::updateWindowTitle);
     updateWindowTitle();
 }
 
@@ -348,7 +350,10 @@ void MainWindow::updateWindowTitle()
         = projectPath.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(projectPath).fileName();
     setWindowTitle(QStringLiteral("%1[*] \u2014 Tembrix").arg(shown));
     setWindowFilePath(projectPath);
-    setWindowModified(scene->save() != savedState);
+    // The history took this burst's project text already; serialising the scene again for
+    // the title would double the cost of every edit of a large project.
+    history->captureChange();
+    setWindowModified(history->currentText() != savedState);
 }
 
 bool MainWindow::maybeSave()
