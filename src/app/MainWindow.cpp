@@ -471,6 +471,16 @@ bool MainWindow::writeProject(const QString &path)
     }
 
     const QByteArray bytes = scene->save();
+    // Open refuses a larger file: writing it would strand the work in a file that cannot be
+    // opened again, so the file on disk stays as it was and the work stays in the window.
+    if (bytes.size() > graph::ProjectFile::maxFileSize) {
+        dialogs.warning(this, QStringLiteral("Save Project"),
+                        QStringLiteral("Cannot write %1: the project is larger than %2 MB, the most that "
+                                       "can be opened again. Shorten its largest texts or keys and save "
+                                       "again.")
+                            .arg(name, QString::number(graph::ProjectFile::maxFileSize / (1024 * 1024))));
+        return false;
+    }
     // The project holds private keys as entered: a new file is for its owner only.
     if (!graph::ProjectFile::writeFile(path, bytes)) {
         dialogs.warning(this, QStringLiteral("Save Project"), QStringLiteral("Cannot write %1").arg(name));

@@ -6,6 +6,7 @@
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
 #include "graph/NodeItem.h"
+#include "graph/ProjectFile.h"
 #include "graph/UndoHistory.h"
 #include "support/TestRegistry.h"
 
@@ -15,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -195,6 +197,7 @@ private Q_SLOTS:
     void saveAsExtension_data();
     void saveAsExtension();
     void failedWriteKeepsFormerFile();
+    void saveOverTheSizeLimit();
     void newFileIsPrivate();
     void badFiles_data();
     void badFiles();
@@ -784,6 +787,42 @@ void TestMainWindow::failedWriteKeepsFormerFile()
     // Once there is room again the same save goes through.
     QVERIFY(window->saveProject());
     QCOMPARE(readAll(path("kept.flow")), window->graphScene()->save());
+}
+
+// A project that Open would refuse for its size is not written: the file keeps what it had,
+// and opening it again gives that back.
+void TestMainWindow::saveOverTheSizeLimit()
+{
+    auto window = makeWindow();
+    graph::GraphScene *scene = window->graphScene();
+    scene->addNode("Text Source", QPointF(0, 0));
+    script.saveAnswers << path("big.flow");
+    QVERIFY(window->saveProjectAs());
+    const QByteArray former = readAll(path("big.flow"));
+
+    // An ASCII text grows the project text by exactly its length: one byte over the limit.
+    scene->setSceneData("filler", QString());
+    const qint64 length = graph::ProjectFile::maxFileSize + 1 - scene->save().size();
+    scene->setSceneData("filler", QString(length, QLatin1Char('x')));
+
+    QVERIFY(!window->saveProject());
+    QCOMPARE(
+        script.warnings,
+        QStringList {"Save Project|Cannot write big.flow: the project is larger than 256 MB, the most that "
+                     "can be opened again. Shorten its largest texts or keys and save again."});
+    QCOMPARE(readAll(path("big.flow")), former);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList {"big.flow"});
+
+    // The work is still unsaved, so Open asks before it drops it.
+    script.warnings.clear();
+    script.answers << QMessageBox::Discard;
+    script.openAnswers << path("big.flow");
+    window->openProject();
+    QVERIFY(script.questions.contains("Unsaved changes|Do you want to save the changes to big.flow?"));
+    QVERIFY(script.warnings.isEmpty());
+    QCOMPARE(window->currentProjectPath(), path("big.flow"));
+    QCOMPARE(scene->save(), former);
+    QVERIFY(!window->isWindowModified());
 }
 
 void TestMainWindow::newFileIsPrivate()
