@@ -83,10 +83,16 @@ qsizetype UndoHistory::storedBytes() const
     return bytes;
 }
 
+void UndoHistory::setByteBudget(qsizetype bytes)
+{
+    byteBudget = bytes;
+    dropOldSteps();
+}
+
 void UndoHistory::dropOldSteps()
 {
     qsizetype bytes = storedBytes();
-    while (undoStack.size() > maxSteps || (bytes > maxBytes && undoStack.size() > 1))
+    while (undoStack.size() > maxSteps || (bytes > byteBudget && undoStack.size() > 1))
         bytes -= stepBytes(undoStack.takeFirst());
 }
 

@@ -38,8 +38,9 @@ public:
     qsizetype redoCount() const { return redoStack.size(); }
     // The project text of the state last recorded or restored.
     const QByteArray &currentText() const { return current; }
-    // What the steps of both stacks hold.
+    // What the steps of both stacks hold, and what they may hold (maxBytes unless set).
     qsizetype storedBytes() const;
+    void setByteBudget(qsizetype bytes);
 
 public Q_SLOTS:
     void undo();
@@ -74,4 +75,5 @@ private:
     SceneWatcher *watcher;
     // The watcher's count of scene signals when `current` was last taken.
     quint64 capturedAt = 0;
+    qsizetype byteBudget = maxBytes;
 };

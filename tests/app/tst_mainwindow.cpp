@@ -1,12 +1,15 @@
+#include "FakeModel.h"
 #include "app/MainWindow.h"
 #include "app/NodePalette.h"
 #include "app/PanelDock.h"
 #include "app/Startup.h"
+#include "codegen/CodePanel.h"
 #include "elements/catalogue/CryptoNodes.h"
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
 #include "graph/NodeItem.h"
 #include "graph/ProjectFile.h"
+#include "graph/SceneWatcher.h"
 #include "graph/UndoHistory.h"
 #include "support/TestRegistry.h"
 
@@ -160,6 +163,21 @@ QStringList canvasMenuAt(graph::GraphView *view, const QPointF &scenePoint)
     return entries;
 }
 
+// Counts how often the project is serialised: every serialisation saves every model.
+class CountingModel : public FakeModel
+{
+public:
+    CountingModel()
+        : FakeModel(QStringLiteral("Counted"), QStringLiteral("Counted"))
+    { }
+    QJsonObject save() const override
+    {
+        ++saves;
+        return FakeModel::save();
+    }
+    static inline int saves = 0;
+};
+
 QModelIndex indexOf(QTreeWidget *tree, QTreeWidgetItem *item)
 {
     if (!item->parent())
@@ -191,6 +209,8 @@ private Q_SLOTS:
     void zoomLabel_data();
     void zoomLabel();
     void undoRedo();
+    void oneSerialisationPerChange();
+    void codePageCatchesUpWhenShown();
     void unsavedChanges_data();
     void unsavedChanges();
     void saveAsProposal();
@@ -585,6 +605,70 @@ void TestMainWindow::undoRedo()
     redo->trigger();
     QCOMPARE(window->graphScene()->nodes().size(), 1);
     QTRY_VERIFY(window->isWindowModified());
+}
+
+// The modified mark follows the project text the history takes; the title does not serialise
+// the project a second time.
+void TestMainWindow::oneSerialisationPerChange()
+{
+    auto counting = std::make_shared<graph::ModelRegistry>();
+    counting->registerModel(QStringLiteral("Test"), [] { return std::make_unique<CountingModel>(); });
+    MainWindow window(counting);
+    window.setDialogs(script.dialogs());
+    graph::NodeItem *node = window.graphScene()->addNode("Counted", QPointF(0, 0));
+    QVERIFY(node);
+    script.saveAnswers << path("counted.flow");
+    QVERIFY(window.saveProjectAs());
+    QVERIFY(!window.isWindowModified());
+
+    QSignalSpy titleWatcher(window.findChild<SceneWatcher *>(QString(), Qt::FindDirectChildrenOnly),
+                            &SceneWatcher::changed);
+    QSignalSpy historyWatcher(window.undoHistory()->findChild<SceneWatcher *>(), &SceneWatcher::changed);
+    QVERIFY(titleWatcher.isValid() && historyWatcher.isValid());
+    // Moved away from the saved state, back onto it, away again.
+    for (const auto &[x, modified] : {std::pair {40.0, true}, {0.0, false}, {80.0, true}}) {
+        titleWatcher.clear();
+        historyWatcher.clear();
+        CountingModel::saves = 0;
+        node->setPos(x, 0);
+        QTRY_VERIFY(!titleWatcher.isEmpty() && !historyWatcher.isEmpty());
+        QCOMPARE(CountingModel::saves, 1);
+        QCOMPARE(window.isWindowModified(), modified);
+    }
+    window.undoHistory()->undo();
+    QTRY_VERIFY(!window.isWindowModified());
+    window.undoHistory()->redo();
+    QTRY_VERIFY(window.isWindowModified());
+    QVERIFY(window.saveProject());
+    QVERIFY(!window.isWindowModified());
+    QCOMPARE(readAll(path("counted.flow")), window.graphScene()->save());
+}
+
+// A hidden Code page does not generate while the model changes, and catches up when shown.
+void TestMainWindow::codePageCatchesUpWhenShown()
+{
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *code = window->findChild<CodePanel *>();
+    QVERIFY(code);
+    window->tabGroup()->button(2)->click();
+    QTRY_VERIFY(code->isVisible());
+    window->tabGroup()->button(0)->click();
+    QVERIFY(!code->isVisible());
+    const int generations = code->generations();
+    QSignalSpy codeWatcher(code->findChild<SceneWatcher *>(), &SceneWatcher::changed);
+
+    for (int i = 0; i < 3; ++i) {
+        window->graphScene()->addNode("HEX Result", QPointF(0, 300 * i));
+        QVERIFY(codeWatcher.wait(2000));
+    }
+    QCOMPARE(code->generations(), generations);
+    QVERIFY(!code->code().contains(QLatin1String("HEX Result")));
+
+    window->tabGroup()->button(2)->click();
+    QTRY_COMPARE(code->generations(), generations + 1);
+    QCOMPARE(code->code().count(QLatin1String("HEX Result")), 3);
 }
 
 void TestMainWindow::unsavedChanges_data()
