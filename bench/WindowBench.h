@@ -3,17 +3,36 @@
 // What the benchmarks that drive the whole main window share: waiting until the window is
 // idle, the clocks, answers to its questions, and texts of a given size.
 #include "app/MainWindow.h"
+#include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
+#include "graph/ModelRegistry.h"
 #include "graph/SceneWatcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTimer>
+
+#include <memory>
 
 #include <time.h>
 
 #include <algorithm>
 #include <vector>
+
+// Settings of the benchmark's own, apart from the user's, the providers and the whole
+// catalogue. Call once the application is made.
+inline std::shared_ptr<graph::ModelRegistry> windowBenchCatalogue(const QString &benchName)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tembrix Bench"));
+    QCoreApplication::setApplicationName(benchName);
+    loadProviders();
+    auto registry = std::make_shared<graph::ModelRegistry>();
+    registerCryptoNodes(*registry);
+    return registry;
+}
 
 // Waits until every watcher of the window has fired after the last change of the scene and
 // the events that their refreshes posted have run.

@@ -13,9 +13,7 @@
 #include "BenchSupport.h"
 #include "WindowBench.h"
 #include "app/MainWindow.h"
-#include "elements/catalogue/CryptoNodes.h"
 #include "elements/model/CryptoModel.h"
-#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/ModelRegistry.h"
 #include "graph/NodeItem.h"
@@ -31,7 +29,6 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -225,13 +222,8 @@ Timing openThroughWindow(const std::shared_ptr<graph::ModelRegistry> &registry, 
 int main(int argc, char **argv)
 {
     useQuietOffscreenPlatform();
-    QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tembrix Bench"));
-    QCoreApplication::setApplicationName(QStringLiteral("bench_open"));
-    loadProviders();
-    auto registry = std::make_shared<graph::ModelRegistry>();
-    registerCryptoNodes(*registry);
+    const auto registry = windowBenchCatalogue(QStringLiteral("bench_open"));
 
     const std::map<QString, QList<int>> defaults {
         {QStringLiteral("inorder"), {500, 1000, 2000, 4000}},

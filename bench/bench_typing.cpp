@@ -7,8 +7,6 @@
 #include "WindowBench.h"
 #include "app/MainWindow.h"
 #include "codegen/CodePanel.h"
-#include "elements/catalogue/CryptoNodes.h"
-#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
 #include "graph/NodeModel.h"
@@ -21,7 +19,6 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -90,13 +87,8 @@ void report(const char *what, QList<Cost> costs, double goal)
 int main(int argc, char **argv)
 {
     useQuietOffscreenPlatform();
-    QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tembrix Bench"));
-    QCoreApplication::setApplicationName(QStringLiteral("bench_typing"));
-    loadProviders();
-    auto registry = std::make_shared<graph::ModelRegistry>();
-    registerCryptoNodes(*registry);
+    const auto registry = windowBenchCatalogue(QStringLiteral("bench_typing"));
 
     const int textLength = benchSize(10 * 1000 * 1000, 10 * 1000);
     const int keys = argc > 1 ? std::max(1, atoi(argv[1])) : benchSize(100, 3);
