@@ -473,8 +473,8 @@ private Q_SLOTS:
     void byteBudgetDropsOldestSteps_data()
     {
         QTest::addColumn<qsizetype>("length"); // of the text that every step replaces whole
-        QTest::addColumn<int>("kept"); // steps that fit a budget of 1 MB
-        QTest::newRow("a third of the budget") << qsizetype(330000) << 2;
+        QTest::addColumn<int>("kept"); // steps that fit a budget of 1 MB (the first step is small)
+        QTest::newRow("over a third of the budget") << qsizetype(340000) << 2;
         QTest::newRow("half the budget") << qsizetype(450000) << 2;
         // The last change can always be undone, however large.
         QTest::newRow("more than the budget") << qsizetype(1100000) << 1;
