@@ -11,10 +11,9 @@
 // sizes). With --repeat, each project is opened N times and the fastest opening is shown, which
 // on a busy machine says more than any one.
 #include "BenchSupport.h"
+#include "WindowBench.h"
 #include "app/MainWindow.h"
-#include "elements/catalogue/CryptoNodes.h"
 #include "elements/model/CryptoModel.h"
-#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/ModelRegistry.h"
 #include "graph/NodeItem.h"
@@ -30,7 +29,6 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -129,19 +127,6 @@ QByteArray unwiredProject(const std::shared_ptr<graph::ModelRegistry> &registry,
     return document(nodes, QJsonArray());
 }
 
-// Words of printable ASCII, as a pasted text would be.
-QString filler(int length)
-{
-    static const QString words
-        = QStringLiteral("lorem ipsum dolor sit amet consectetur adipiscing elit sed do ");
-    QString text;
-    text.reserve(length);
-    while (text.size() < length)
-        text += words;
-    text.truncate(length);
-    return text;
-}
-
 QByteArray largeProject(const std::shared_ptr<graph::ModelRegistry> &registry, const QString &which)
 {
     QJsonObject model;
@@ -161,58 +146,6 @@ QByteArray largeProject(const std::shared_ptr<graph::ModelRegistry> &registry, c
     return document(QJsonArray {nodeEntry(QUuid::createUuid(), model, 0)}, QJsonArray());
 }
 
-// Waits until every watcher of the window has fired after the last change of the scene and
-// the events that their refreshes posted have run.
-class IdleProbe : public QObject
-{
-public:
-    IdleProbe(MainWindow &window)
-    {
-        graph::GraphScene *scene = window.graphScene();
-        auto changed = [this] { lastChange = ++clock; };
-        connect(scene, &graph::GraphScene::nodeAdded, this, changed);
-        connect(scene, &graph::GraphScene::nodeRemoved, this, changed);
-        connect(scene, &graph::GraphScene::wireAdded, this, changed);
-        connect(scene, &graph::GraphScene::wireRemoved, this, changed);
-        connect(scene, &graph::GraphScene::nodeMoved, this, changed);
-        connect(scene, &graph::GraphScene::nodeChanged, this, [this, changed] {
-            ++nodeChangedCount;
-            changed();
-        });
-        connect(scene, &graph::GraphScene::sceneDataChanged, this, changed);
-        const QList<SceneWatcher *> found = window.findChildren<SceneWatcher *>();
-        fired = std::vector<qint64>(found.size(), 0);
-        for (qsizetype i = 0; i < found.size(); ++i)
-            connect(found[i], &SceneWatcher::changed, this, [this, i] { fired[i] = ++clock; });
-    }
-
-    void waitUntilIdle()
-    {
-        for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            const bool allFired = std::all_of(fired.cbegin(), fired.cend(),
-                                              [this](qint64 t) { return lastChange == 0 || t > lastChange; });
-            if (!allFired)
-                continue;
-            // Whatever the refreshes posted (zero-delay layout work) runs before this marker.
-            bool marked = false;
-            const qint64 before = clock;
-            QTimer::singleShot(0, this, [&marked] { marked = true; });
-            while (!marked)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            if (clock == before)
-                return;
-        }
-    }
-
-    qint64 nodeChangedCount = 0;
-
-private:
-    qint64 clock = 0;
-    qint64 lastChange = 0;
-    std::vector<qint64> fired;
-};
-
 struct Timing
 {
     double open = 0;
@@ -227,32 +160,13 @@ struct Timing
     QStringList problems;
 };
 
-double sinceMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Processor time of the whole process: on a busy machine it says more than the clock.
-double cpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 Timing openThroughWindow(const std::shared_ptr<graph::ModelRegistry> &registry, const QString &path,
                          bool type)
 {
     Timing timing;
     MainWindow window(registry);
     QStringList warnings;
-    window.setDialogs({
-        [&path](QWidget *, const QString &, const QString &, const QString &) { return path; },
-        [](QWidget *, const QString &, const QString &, const QString &) { return QString(); },
-        [](QWidget *, const QString &, const QString &, QMessageBox::StandardButtons,
-           QMessageBox::StandardButton) { return QMessageBox::Discard; },
-        [&warnings](QWidget *, const QString &, const QString &text) { warnings << text; },
-    });
+    window.setDialogs(quietDialogs(path, &warnings));
     window.tabGroup()->button(0)->click();
     window.show();
     IdleProbe probe(window);
@@ -299,13 +213,7 @@ Timing openThroughWindow(const std::shared_ptr<graph::ModelRegistry> &registry, 
         }
     }
     // Nothing to ask on the way out: the window is closed as loaded.
-    window.setDialogs({
-        [](QWidget *, const QString &, const QString &, const QString &) { return QString(); },
-        [](QWidget *, const QString &, const QString &, const QString &) { return QString(); },
-        [](QWidget *, const QString &, const QString &, QMessageBox::StandardButtons,
-           QMessageBox::StandardButton) { return QMessageBox::Discard; },
-        [](QWidget *, const QString &, const QString &) {},
-    });
+    window.setDialogs(quietDialogs(QString()));
     return timing;
 }
 
@@ -314,13 +222,8 @@ Timing openThroughWindow(const std::shared_ptr<graph::ModelRegistry> &registry, 
 int main(int argc, char **argv)
 {
     useQuietOffscreenPlatform();
-    QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tembrix Bench"));
-    QCoreApplication::setApplicationName(QStringLiteral("bench_open"));
-    loadProviders();
-    auto registry = std::make_shared<graph::ModelRegistry>();
-    registerCryptoNodes(*registry);
+    const auto registry = windowBenchCatalogue(QStringLiteral("bench_open"));
 
     const std::map<QString, QList<int>> defaults {
         {QStringLiteral("inorder"), {500, 1000, 2000, 4000}},

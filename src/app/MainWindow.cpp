@@ -165,6 +165,8 @@ MainWindow::MainWindow(std::shared_ptr<graph::ModelRegistry> registry, QWidget *
     savedState = scene->save();
     auto *watcher = new SceneWatcher(scene, this);
     connect(watcher, &SceneWatcher::changed, this, &MainWindow::updateWindowTitle);
+    // A move with the mouse is recorded only on release, after the watcher has fired.
+    connect(history, &UndoHistory::changed, this, &MainWindow::updateWindowTitle);
     updateWindowTitle();
 }
 
@@ -348,7 +350,10 @@ void MainWindow::updateWindowTitle()
         = projectPath.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(projectPath).fileName();
     setWindowTitle(QStringLiteral("%1[*] \u2014 Tembrix").arg(shown));
     setWindowFilePath(projectPath);
-    setWindowModified(scene->save() != savedState);
+    // The history took this burst's project text already; serialising the scene again for
+    // the title would double the cost of every edit of a large project.
+    history->captureChange();
+    setWindowModified(history->currentText() != savedState);
 }
 
 bool MainWindow::maybeSave()
@@ -466,6 +471,16 @@ bool MainWindow::writeProject(const QString &path)
     }
 
     const QByteArray bytes = scene->save();
+    // Open refuses a larger file: writing it would strand the work in a file that cannot be
+    // opened again, so the file on disk stays as it was and the work stays in the window.
+    if (bytes.size() > graph::ProjectFile::maxFileSize) {
+        dialogs.warning(this, QStringLiteral("Save Project"),
+                        QStringLiteral("Cannot write %1: the project is larger than %2 MB, the most that "
+                                       "can be opened again. Shorten its largest texts or keys and save "
+                                       "again.")
+                            .arg(name, QString::number(graph::ProjectFile::maxFileSize / (1024 * 1024))));
+        return false;
+    }
     // The project holds private keys as entered: a new file is for its owner only.
     if (!graph::ProjectFile::writeFile(path, bytes)) {
         dialogs.warning(this, QStringLiteral("Save Project"), QStringLiteral("Cannot write %1").arg(name));

@@ -20,7 +20,8 @@ namespace graph {
 class ProjectFile
 {
 public:
-    // A project file larger than this is refused before it is read.
+    // A project file larger than this is refused before it is read, and a project whose text
+    // is larger is not saved, so that every file saved can be opened again.
     static constexpr qint64 maxFileSize = qint64(256) * 1024 * 1024;
 
     static QByteArray write(const GraphScene &scene);

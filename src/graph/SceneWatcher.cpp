@@ -10,7 +10,10 @@ SceneWatcher::SceneWatcher(graph::GraphScene *scene, QObject *parent)
     connect(&timer, &QTimer::timeout, this, &SceneWatcher::changed);
     if (!scene)
         return;
-    auto restart = [this] { timer.start(); };
+    auto restart = [this] {
+        ++changes;
+        timer.start();
+    };
     connect(scene, &graph::GraphScene::nodeAdded, this, restart);
     connect(scene, &graph::GraphScene::nodeRemoved, this, restart);
     connect(scene, &graph::GraphScene::wireAdded, this, restart);

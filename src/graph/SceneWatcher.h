@@ -14,9 +14,13 @@ class SceneWatcher : public QObject
 public:
     explicit SceneWatcher(graph::GraphScene *scene, QObject *parent = nullptr);
 
+    // How many scene signals came so far: the same count means no change since.
+    quint64 changeCount() const { return changes; }
+
 Q_SIGNALS:
     void changed();
 
 private:
     QTimer timer;
+    quint64 changes = 0;
 };

@@ -1,11 +1,15 @@
+#include "FakeModel.h"
 #include "app/MainWindow.h"
 #include "app/NodePalette.h"
 #include "app/PanelDock.h"
 #include "app/Startup.h"
+#include "codegen/CodePanel.h"
 #include "elements/catalogue/CryptoNodes.h"
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
 #include "graph/NodeItem.h"
+#include "graph/ProjectFile.h"
+#include "graph/SceneWatcher.h"
 #include "graph/UndoHistory.h"
 #include "support/TestRegistry.h"
 
@@ -15,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -158,6 +163,21 @@ QStringList canvasMenuAt(graph::GraphView *view, const QPointF &scenePoint)
     return entries;
 }
 
+// Counts how often the project is serialised: every serialisation saves every model.
+class CountingModel : public FakeModel
+{
+public:
+    CountingModel()
+        : FakeModel(QStringLiteral("Counted"), QStringLiteral("Counted"))
+    { }
+    QJsonObject save() const override
+    {
+        ++saves;
+        return FakeModel::save();
+    }
+    static inline int saves = 0;
+};
+
 QModelIndex indexOf(QTreeWidget *tree, QTreeWidgetItem *item)
 {
     if (!item->parent())
@@ -189,12 +209,15 @@ private Q_SLOTS:
     void zoomLabel_data();
     void zoomLabel();
     void undoRedo();
+    void oneSerialisationPerChange();
+    void codePageCatchesUpWhenShown();
     void unsavedChanges_data();
     void unsavedChanges();
     void saveAsProposal();
     void saveAsExtension_data();
     void saveAsExtension();
     void failedWriteKeepsFormerFile();
+    void saveOverTheSizeLimit();
     void newFileIsPrivate();
     void badFiles_data();
     void badFiles();
@@ -584,6 +607,70 @@ void TestMainWindow::undoRedo()
     QTRY_VERIFY(window->isWindowModified());
 }
 
+// The modified mark follows the project text the history takes; the title does not serialise
+// the project a second time.
+void TestMainWindow::oneSerialisationPerChange()
+{
+    auto counting = std::make_shared<graph::ModelRegistry>();
+    counting->registerModel(QStringLiteral("Test"), [] { return std::make_unique<CountingModel>(); });
+    MainWindow window(counting);
+    window.setDialogs(script.dialogs());
+    graph::NodeItem *node = window.graphScene()->addNode("Counted", QPointF(0, 0));
+    QVERIFY(node);
+    script.saveAnswers << path("counted.flow");
+    QVERIFY(window.saveProjectAs());
+    QVERIFY(!window.isWindowModified());
+
+    QSignalSpy titleWatcher(window.findChild<SceneWatcher *>(QString(), Qt::FindDirectChildrenOnly),
+                            &SceneWatcher::changed);
+    QSignalSpy historyWatcher(window.undoHistory()->findChild<SceneWatcher *>(), &SceneWatcher::changed);
+    QVERIFY(titleWatcher.isValid() && historyWatcher.isValid());
+    // Moved away from the saved state, back onto it, away again.
+    for (const auto &[x, modified] : {std::pair {40.0, true}, {0.0, false}, {80.0, true}}) {
+        titleWatcher.clear();
+        historyWatcher.clear();
+        CountingModel::saves = 0;
+        node->setPos(x, 0);
+        QTRY_VERIFY(!titleWatcher.isEmpty() && !historyWatcher.isEmpty());
+        QCOMPARE(CountingModel::saves, 1);
+        QCOMPARE(window.isWindowModified(), modified);
+    }
+    window.undoHistory()->undo();
+    QTRY_VERIFY(!window.isWindowModified());
+    window.undoHistory()->redo();
+    QTRY_VERIFY(window.isWindowModified());
+    QVERIFY(window.saveProject());
+    QVERIFY(!window.isWindowModified());
+    QCOMPARE(readAll(path("counted.flow")), window.graphScene()->save());
+}
+
+// A hidden Code page does not generate while the model changes, and catches up when shown.
+void TestMainWindow::codePageCatchesUpWhenShown()
+{
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *code = window->findChild<CodePanel *>();
+    QVERIFY(code);
+    window->tabGroup()->button(2)->click();
+    QTRY_VERIFY(code->isVisible());
+    window->tabGroup()->button(0)->click();
+    QVERIFY(!code->isVisible());
+    const int generations = code->generations();
+    QSignalSpy codeWatcher(code->findChild<SceneWatcher *>(), &SceneWatcher::changed);
+
+    for (int i = 0; i < 3; ++i) {
+        window->graphScene()->addNode("HEX Result", QPointF(0, 300 * i));
+        QVERIFY(codeWatcher.wait(2000));
+    }
+    QCOMPARE(code->generations(), generations);
+    QVERIFY(!code->code().contains(QLatin1String("HEX Result")));
+
+    window->tabGroup()->button(2)->click();
+    QTRY_COMPARE(code->generations(), generations + 1);
+    QCOMPARE(code->code().count(QLatin1String("HEX Result")), 3);
+}
+
 void TestMainWindow::unsavedChanges_data()
 {
     QTest::addColumn<QString>("state");
@@ -784,6 +871,42 @@ void TestMainWindow::failedWriteKeepsFormerFile()
     // Once there is room again the same save goes through.
     QVERIFY(window->saveProject());
     QCOMPARE(readAll(path("kept.flow")), window->graphScene()->save());
+}
+
+// A project that Open would refuse for its size is not written: the file keeps what it had,
+// and opening it again gives that back.
+void TestMainWindow::saveOverTheSizeLimit()
+{
+    auto window = makeWindow();
+    graph::GraphScene *scene = window->graphScene();
+    scene->addNode("Text Source", QPointF(0, 0));
+    script.saveAnswers << path("big.flow");
+    QVERIFY(window->saveProjectAs());
+    const QByteArray former = readAll(path("big.flow"));
+
+    // An ASCII text grows the project text by exactly its length: one byte over the limit.
+    scene->setSceneData("filler", QString());
+    const qint64 length = graph::ProjectFile::maxFileSize + 1 - scene->save().size();
+    scene->setSceneData("filler", QString(length, QLatin1Char('x')));
+
+    QVERIFY(!window->saveProject());
+    QCOMPARE(
+        script.warnings,
+        QStringList {"Save Project|Cannot write big.flow: the project is larger than 256 MB, the most that "
+                     "can be opened again. Shorten its largest texts or keys and save again."});
+    QCOMPARE(readAll(path("big.flow")), former);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList {"big.flow"});
+
+    // The work is still unsaved, so Open asks before it drops it.
+    script.warnings.clear();
+    script.answers << QMessageBox::Discard;
+    script.openAnswers << path("big.flow");
+    window->openProject();
+    QVERIFY(script.questions.contains("Unsaved changes|Do you want to save the changes to big.flow?"));
+    QVERIFY(script.warnings.isEmpty());
+    QCOMPARE(window->currentProjectPath(), path("big.flow"));
+    QCOMPARE(scene->save(), former);
+    QVERIFY(!window->isWindowModified());
 }
 
 void TestMainWindow::newFileIsPrivate()

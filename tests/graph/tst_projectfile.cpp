@@ -171,7 +171,8 @@ private Q_SLOTS:
 
     void badProjects_data()
     {
-        QTest::addColumn<QString>("kind"); // "file", "missing", "directory", "fifo", "device" or "huge"
+        // "file", "missing", "directory", "fifo", "device", "huge" or "limit"
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<QStringList>("messages"); // an entry ending in "*" matches a prefix
@@ -192,6 +193,8 @@ private Q_SLOTS:
         QTest::newRow("too large") << "huge" << QByteArray() << false
                                    << QStringList {"Cannot read project.flow: it is larger than 256 MB"} << 0
                                    << 0;
+        QTest::newRow("at the size limit")
+            << "limit" << QByteArray() << false << QStringList {notProject} << 0 << 0;
         QTest::newRow("empty") << "file" << QByteArray() << false << QStringList {notProject} << 0 << 0;
         QTest::newRow("not JSON") << "file" << QByteArray("{\"nodes\": [") << false
                                   << QStringList {notProject} << 0 << 0;
@@ -286,10 +289,11 @@ private Q_SLOTS:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (kind == "device") {
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-        } else if (kind == "huge") {
+        } else if (kind == "huge" || kind == "limit") {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.resize(ProjectFile::maxFileSize + 1)); // sparse: costs no disk
+            // Sparse: costs no disk.
+            QVERIFY(file.resize(ProjectFile::maxFileSize + (kind == "huge" ? 1 : 0)));
         }
 
         GraphScene scene(recordingRegistry(nullptr));

@@ -39,6 +39,8 @@ struct Fixture
 };
 
 using Edit = std::function<void(GraphScene &)>;
+// The next text from the last one and the number of the edit.
+using TextEdit = std::function<QString(const QString &, int)>;
 
 NodeItem *byType(GraphScene &scene, const QString &type)
 {
@@ -52,6 +54,7 @@ NodeItem *byType(GraphScene &scene, const QString &type)
 } // namespace
 
 Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(TextEdit)
 
 class UndoHistoryTest : public QObject
 {
@@ -413,6 +416,106 @@ private Q_SLOTS:
         QCOMPARE(scene.nodes().size(), 2);
         QVERIFY(history.canRedo());
         Q_UNUSED(before);
+    }
+
+    // Steps keep what changed, wherever in a long text the change is, and bring every state
+    // back byte for byte.
+    void longTextStepsKeepOnlyTheChange_data()
+    {
+        QTest::addColumn<TextEdit>("edit");
+        QTest::addColumn<bool>("small"); // each step holds a few bytes, not the text
+        QTest::newRow("typed at the end") << TextEdit([](const QString &t, int) { return t + "x"; }) << true;
+        QTest::newRow("typed at the start")
+            << TextEdit([](const QString &t, int) { return "x" + t; }) << true;
+        QTest::newRow("typed in the middle")
+            << TextEdit([](const QString &t, int i) { return QString(t).insert(t.size() / 2 + i, u'é'); })
+            << true;
+        QTest::newRow("a character replaced")
+            << TextEdit([](const QString &t, int i) { return QString(t).replace(1000 * i, 1, u'"'); })
+            << true;
+        QTest::newRow("a stretch deleted")
+            << TextEdit([](const QString &t, int i) { return QString(t).remove(5000 * i, 100); }) << true;
+        QTest::newRow("everything replaced")
+            << TextEdit([](const QString &t, int i) { return QString(t.size(), QChar(u'a' + i)); }) << false;
+    }
+    void longTextStepsKeepOnlyTheChange()
+    {
+        QFETCH(TextEdit, edit);
+        QFETCH(bool, small);
+        Fixture f;
+        QString text;
+        for (int i = 0; text.size() < 100000; ++i)
+            text += QStringLiteral("line %1\n").arg(i);
+        recording(f.s)->setOption("note", text);
+        UndoHistory history(&f.scene);
+        QList<QByteArray> states {f.scene.save()};
+        for (int i = 0; i < 5; ++i) {
+            text = edit(text, i);
+            recording(f.s)->setOption("note", text);
+            history.capture();
+            states.append(f.scene.save());
+        }
+        QCOMPARE(history.undoCount(), 5);
+        QCOMPARE(history.currentText(), states.last());
+        QVERIFY2(small == (history.storedBytes() < 5 * 1024),
+                 qPrintable(QString::number(history.storedBytes())));
+        for (qsizetype i = states.size() - 2; i >= 0; --i) {
+            history.undo();
+            QCOMPARE(f.scene.save(), states[i]);
+        }
+        for (qsizetype i = 1; i < states.size(); ++i) {
+            history.redo();
+            QCOMPARE(f.scene.save(), states[i]);
+        }
+        QVERIFY(!history.canRedo());
+    }
+
+    void byteBudgetDropsOldestSteps_data()
+    {
+        QTest::addColumn<qsizetype>("length"); // of the text that every step replaces whole
+        QTest::addColumn<int>("kept"); // steps that fit a budget of 1 MB (the first step is small)
+        QTest::newRow("over a third of the budget") << qsizetype(340000) << 2;
+        QTest::newRow("half the budget") << qsizetype(450000) << 2;
+        // The last change can always be undone, however large.
+        QTest::newRow("more than the budget") << qsizetype(1100000) << 1;
+    }
+    void byteBudgetDropsOldestSteps()
+    {
+        QFETCH(qsizetype, length);
+        QFETCH(int, kept);
+        const qsizetype budget = 1000000;
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *node = scene.addNode("Source", QPointF());
+        UndoHistory history(&scene);
+        history.setByteBudget(budget);
+        QList<QByteArray> states {scene.save()};
+        for (int i = 0; i < 4; ++i) {
+            recording(node)->setOption("note", QString(length, QChar(u'a' + i)));
+            history.capture();
+            states.append(scene.save());
+            QVERIFY(history.storedBytes() <= budget || history.undoCount() == 1);
+        }
+        QCOMPARE(history.undoCount(), kept);
+        for (int i = 1; i <= kept; ++i) {
+            history.undo();
+            QCOMPARE(scene.save(), states[states.size() - 1 - i]);
+        }
+        QVERIFY(!history.canUndo());
+    }
+
+    void theDefaultBudget()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *node = scene.addNode("Source", QPointF());
+        UndoHistory history(&scene);
+        // Under the default budget a step of a few megabytes stays.
+        for (int i = 0; i < 3; ++i) {
+            recording(node)->setOption("note", QString(5000000, QChar(u'a' + i)));
+            history.capture();
+        }
+        QCOMPARE(history.undoCount(), 3);
+        history.setByteBudget(UndoHistory::maxBytes / 8);
+        QCOMPARE(history.undoCount(), 1);
     }
 
     void outlivesItsScene()

@@ -1,0 +1,177 @@
+// Typing into a Text Source of 10 MB through the main window, a pause after every key so that
+// every watcher of the window refreshes: what memory the window holds more after 100 keys, the
+// work of each key until the window is idle again, and the work of each undo and redo.
+// Goals: memory up by under 100 MB, each key under 50 ms, each undo under 100 ms.
+//   bench_typing [keys]   (default 100)
+#include "BenchSupport.h"
+#include "WindowBench.h"
+#include "app/MainWindow.h"
+#include "codegen/CodePanel.h"
+#include "graph/GraphScene.h"
+#include "graph/NodeItem.h"
+#include "graph/NodeModel.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFile>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The process's resident memory in MB ("VmRSS", or "VmHWM" for its peak).
+double residentMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return -1;
+}
+
+QAction *action(MainWindow &window, const QString &text)
+{
+    for (QAction *candidate : window.findChildren<QAction *>()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    std::fprintf(stderr, "no action %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+struct Cost
+{
+    double wall = 0; // the call itself
+    double cpu = 0; // processor time until the window is idle again
+};
+
+template<class F> Cost untilIdle(IdleProbe &probe, F &&work)
+{
+    QElapsedTimer timer;
+    const double cpuBefore = cpuMs();
+    timer.start();
+    work();
+    const double wall = sinceMs(timer);
+    probe.waitUntilIdle();
+    return {wall, cpuMs() - cpuBefore};
+}
+
+void report(const char *what, QList<Cost> costs, double goal)
+{
+    if (costs.isEmpty())
+        return;
+    auto byCpu = [](const Cost &a, const Cost &b) { return a.cpu < b.cpu; };
+    std::sort(costs.begin(), costs.end(), byCpu);
+    double wall = 0;
+    for (const Cost &cost : std::as_const(costs))
+        wall = std::max(wall, cost.wall);
+    std::printf("%-5s x%-3lld to idle: median %.1f ms, worst %.1f ms of processor time (goal: under %.0f "
+                "ms: %s); the call itself at worst %.1f ms\n",
+                what, qlonglong(costs.size()), costs[costs.size() / 2].cpu, costs.last().cpu, goal,
+                costs.last().cpu < goal ? "met" : "missed", wall);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    useQuietOffscreenPlatform();
+    QApplication application(argc, argv);
+    const auto registry = windowBenchCatalogue(QStringLiteral("bench_typing"));
+
+    const int textLength = benchSize(10 * 1000 * 1000, 10 * 1000);
+    const int keys = argc > 1 ? std::max(1, atoi(argv[1])) : benchSize(100, 3);
+    const int undos = std::min(keys, benchSize(20, 2));
+
+    QTemporaryDir dir;
+    MainWindow window(registry);
+    window.setDialogs(quietDialogs(QString()));
+    window.tabGroup()->button(0)->click();
+    window.show();
+    IdleProbe probe(window);
+    probe.waitUntilIdle();
+
+    graph::GraphScene *scene = window.graphScene();
+    graph::NodeItem *node = scene->addNode(QStringLiteral("Text Source"), QPointF());
+    if (!node) {
+        std::fprintf(stderr, "element type Text Source is not registered\n");
+        return 1;
+    }
+    const QString text = filler(textLength);
+    node->model()->restore(
+        QJsonObject {{QStringLiteral("name"), QStringLiteral("Text Source")},
+                     {QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), text}}}});
+    probe.waitUntilIdle();
+    // Saved, so that the title compares the model with a saved state of the same size.
+    if (!window.writeProject(dir.filePath(QStringLiteral("typing.flow")))) {
+        std::fprintf(stderr, "cannot save the project\n");
+        return 1;
+    }
+    probe.waitUntilIdle();
+    auto *edit = node->model()->detailsWidget()->findChild<QLineEdit *>();
+    if (!edit) {
+        std::fprintf(stderr, "the Text Source has no line edit\n");
+        return 1;
+    }
+    edit->setFocus();
+    edit->end(false);
+    auto *code = window.findChild<CodePanel *>();
+    const int generationsBefore = code ? code->generations() : 0;
+
+    const double residentBefore = residentMb("VmRSS");
+    const double peakBefore = residentMb("VmHWM");
+    QList<Cost> typing;
+    for (int i = 0; i < keys; ++i) {
+        typing.append(untilIdle(probe, [edit] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QCoreApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QCoreApplication::sendEvent(edit, &release);
+        }));
+    }
+    const double residentAfter = residentMb("VmRSS");
+    const double peakAfter = residentMb("VmHWM");
+
+    QAction *undo = action(window, QStringLiteral("Undo"));
+    QAction *redo = action(window, QStringLiteral("Redo"));
+    QList<Cost> undoing;
+    for (int i = 0; i < undos; ++i)
+        undoing.append(untilIdle(probe, [undo] { undo->trigger(); }));
+    const QByteArray undone = scene->save();
+    QList<Cost> redoing;
+    for (int i = 0; i < undos; ++i)
+        redoing.append(untilIdle(probe, [redo] { redo->trigger(); }));
+
+    std::printf("a Text Source of %d characters, %d keys typed with a pause after each\n", textLength, keys);
+    std::printf("memory: %.0f MB before, %.0f MB after, up by %.0f MB (goal: under 100 MB: %s); peak up by "
+                "%.0f MB\n",
+                residentBefore, residentAfter, residentAfter - residentBefore,
+                residentAfter - residentBefore < 100 ? "met" : "missed", peakAfter - peakBefore);
+    report("key", typing, 50);
+    report("undo", undoing, 100);
+    report("redo", redoing, 100);
+    const int generations = code ? code->generations() - generationsBefore : -1;
+    std::printf("the hidden Code page generated %d programs\n", generations);
+
+    // What the steps brought back must be the text as typed.
+    const QString expected = text + QString(keys - undos, QLatin1Char('x'));
+    const QString expectedAfterRedo = text + QString(keys, QLatin1Char('x'));
+    bool right = undone.contains(expected.toUtf8() + '"');
+    right = right && scene->save().contains(expectedAfterRedo.toUtf8() + '"');
+    right = right && window.isWindowModified();
+    if (!right)
+        std::printf("undo or redo did not bring the typed text back\n");
+    window.setDialogs(quietDialogs(QString()));
+    return right ? 0 : 1;
+}
