@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +77,13 @@ public:
     bool isLoading() const { return m_loading; }
 
     // Placement on element rectangles.
+    // Two elements whose top left corners lie closer than this on both axes look like one: the
+    // later hides the caption of the earlier.
+    static constexpr double stackedDistance = 28;
+    static bool onOneSpot(const QPointF &a, const QPointF &b)
+    {
+        return std::abs(a.x() - b.x()) < stackedDistance && std::abs(a.y() - b.y()) < stackedDistance;
+    }
     void nodeGeometryChanged(NodeItem *node);
     void resolveOverlap(NodeItem *node);
     QPointF freePosition(NodeItem *node, const QPointF &desired) const;

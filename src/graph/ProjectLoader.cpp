@@ -181,10 +181,6 @@ private:
     QSet<NodeItem *> wide;
 };
 
-// An element whose top left corner lies this close to that of an element listed before it, on
-// both axes, hides that one's caption: the two look like one.
-constexpr double stackedDistance = 28;
-
 // Only elements stacked on an earlier one move, each down to a free place as a new element
 // would (GraphScene::freePosition), so that every element of the file can be seen. Everything
 // else stays where the file put it: a layout this program saved reopens exactly as it was, and
@@ -213,13 +209,11 @@ void separateStacked(GraphScene &scene)
     };
     for (NodeItem *node : all) {
         const QPointF corner = node->pos();
-        const QRectF near(corner - QPointF(stackedDistance, stackedDistance),
-                          QSizeF(2 * stackedDistance, 2 * stackedDistance));
+        constexpr double reach = GraphScene::stackedDistance;
+        const QRectF near(corner - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
         const QSet<NodeItem *> around = grid.meeting(near);
         const bool stacked = std::any_of(around.cbegin(), around.cend(), [&](NodeItem *other) {
-            const QPointF apart = other->pos() - corner;
-            return order.value(other) < order.value(node) && std::abs(apart.x()) < stackedDistance
-                && std::abs(apart.y()) < stackedDistance;
+            return order.value(other) < order.value(node) && GraphScene::onOneSpot(other->pos(), corner);
         });
         if (stacked)
             node->setPos(scene.freePosition(node, corner, lastMeeting));
