@@ -185,6 +185,7 @@ QPointF GraphView::newElementPosition(NodeItem *node, const QPointF &centre) con
         spot += QPointF(GraphScene::stackedDistance, GraphScene::stackedDistance);
     return spot;
 }
+
 std::optional<QPointF> GraphView::nearestFreeSpotInView(NodeItem *node, const QPointF &corner,
                                                         const QRectF &shown) const
 {

@@ -34,7 +34,7 @@ void attempt(const std::function<void()> &read)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     loadProviders();
-    // A thousandth of each work bound keeps one input well under a second; the bounds
+    // A hundredth of each work bound keeps one input well under a second; the bounds
     // themselves are still met, and are what is being exercised.
     setWorkShare(fuzzWorkShare);
     return 0;

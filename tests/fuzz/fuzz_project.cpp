@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Tembrix"));
     QCoreApplication::setApplicationName(QStringLiteral("Tembrix fuzzing"));
     loadProviders();
-    // Small values and a thousandth of each work bound keep one input well under a second;
+    // Small values and a hundredth of each work bound keep one input well under a second;
     // the limits themselves are what is being exercised.
     setValueSizeLimit(1 << 20);
     setWorkShare(fuzzWorkShare);
