@@ -48,6 +48,25 @@ QString nativeShortcut(const QKeySequence &sequence)
     return sequence.toString(QKeySequence::NativeText);
 }
 
+// A message box lists at most this many items and says how many more there are, and cuts
+// each line short: a project with thousands of problems would otherwise give a box taller
+// than any screen, its buttons out of reach.
+constexpr qsizetype listedItems = 10;
+constexpr qsizetype longestListedLine = 200;
+
+QString listForMessage(const QStringList &items)
+{
+    // Naming one more item takes no more room than saying that there is one.
+    const bool cut = items.size() > listedItems + 1;
+    QStringList lines;
+    for (const QString &item : cut ? items.first(listedItems) : items) {
+        lines << (item.size() > longestListedLine ? item.first(longestListedLine - 1) + QChar(0x2026) : item);
+    }
+    if (cut)
+        lines << QStringLiteral("and %1 more").arg(items.size() - listedItems);
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 ShellDialogs ShellDialogs::standard()
@@ -414,6 +433,8 @@ bool MainWindow::loadProjectFile(const QString &path)
         const KeyGenerationDeferral restoring;
         problems = scene->load(content);
     }
+    // Wherever the project was built, the user sees it at once.
+    view->showAllElements();
     projectPath = path;
     savedState = scene->save();
     // Undo must not bring the former project back under this file's name.
@@ -423,7 +444,7 @@ bool MainWindow::loadProjectFile(const QString &path)
     if (!problems.isEmpty())
         dialogs.warning(this, QStringLiteral("Project partly loaded"),
                         QStringLiteral("Some parts of %1 could not be loaded:\n\n%2")
-                            .arg(name, problems.join(QLatin1Char('\n'))));
+                            .arg(name, listForMessage(problems)));
     return true;
 }
 

@@ -436,14 +436,21 @@ QPointF GraphScene::canvasPosition(const QPointF &position) const
 
 QPointF GraphScene::freePosition(NodeItem *node, const QPointF &desired) const
 {
-    QRectF candidate(desired, node ? node->size() : QSizeF());
-    for (int step = 0; step < 100; ++step) {
-        const QRectF grown = candidate.adjusted(-40, -24, 40, 24);
+    return freePosition(node, desired, [this](NodeItem *self, const QRectF &rect) {
         NodeItem *blocker = nullptr;
         for (NodeItem *other : m_nodes) {
-            if (other != node && other->sceneRectangle().intersects(grown))
+            if (other != self && other->sceneRectangle().intersects(rect))
                 blocker = other;
         }
+        return blocker;
+    });
+}
+
+QPointF GraphScene::freePosition(NodeItem *node, const QPointF &desired, const BlockerSearch &lastBlocker)
+{
+    QRectF candidate(desired, node ? node->size() : QSizeF());
+    for (int step = 0; step < 100; ++step) {
+        NodeItem *blocker = lastBlocker(node, candidate.adjusted(-40, -24, 40, 24));
         if (!blocker)
             break;
         candidate.moveTop(blocker->sceneRectangle().bottom() + 24);

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,9 +28,9 @@ class GraphScene : public QGraphicsScene
 {
     Q_OBJECT
 public:
-    // Whether a load separates elements that overlap: a project file does, an
-    // undo snapshot is put back exactly as it was.
-    enum class Placement { SeparateOverlaps, AsSaved };
+    // Whether a load moves elements stacked on the spot of another apart: a project file
+    // does, an undo snapshot is put back exactly as it was.
+    enum class Placement { SeparateStacked, AsSaved };
 
     explicit GraphScene(std::shared_ptr<ModelRegistry> registry, QObject *parent = nullptr);
     ~GraphScene() override;
@@ -52,7 +54,7 @@ public:
     // Adds a project to what the scene holds and returns the problems met. A text
     // that is not a project leaves the scene untouched and sets *ok to false.
     QStringList load(const QByteArray &text, bool *ok = nullptr,
-                     Placement placement = Placement::SeparateOverlaps);
+                     Placement placement = Placement::SeparateStacked);
     // The project object of a text, checked as load() checks it before touching the
     // scene; nothing, and the message load() would give, when it is not a project.
     static std::optional<QJsonObject> readProject(const QByteArray &text, QString *problem = nullptr);
@@ -75,9 +77,20 @@ public:
     bool isLoading() const { return m_loading; }
 
     // Placement on element rectangles.
+    // Two elements whose top left corners lie closer than this on both axes look like one: the
+    // later hides the caption of the earlier.
+    static constexpr double stackedDistance = 28;
+    static bool onOneSpot(const QPointF &a, const QPointF &b)
+    {
+        return std::abs(a.x() - b.x()) < stackedDistance && std::abs(a.y() - b.y()) < stackedDistance;
+    }
     void nodeGeometryChanged(NodeItem *node);
     void resolveOverlap(NodeItem *node);
     QPointF freePosition(NodeItem *node, const QPointF &desired) const;
+    // The same search with the blocking element found by the caller: the last one, in list
+    // order, other than the element, whose rectangle meets the given one.
+    using BlockerSearch = std::function<NodeItem *(NodeItem *node, const QRectF &rect)>;
+    static QPointF freePosition(NodeItem *node, const QPointF &desired, const BlockerSearch &lastBlocker);
 
     // Dragging a wire from a port to a port of the other side (WireDrag).
     void startWireDrag(NodeItem *node, const PortRef &port, const QPointF &scenePoint);

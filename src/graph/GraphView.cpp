@@ -152,6 +152,8 @@ void GraphView::createNodeAt(const QString &modelName, const QPointF &scenePoint
     node->setPos(newElementPosition(node, scenePoint));
     m_scene->clearSelection();
     node->setSelected(true);
+    if (isVisible())
+        ensureVisible(node);
 }
 
 QPointF GraphView::newElementPosition(NodeItem *node, const QPointF &centre) const
@@ -171,9 +173,27 @@ QPointF GraphView::newElementPosition(NodeItem *node, const QPointF &centre) con
         std::clamp(wanted.y(), shown.top(), std::max(shown.top(), shown.bottom() - size.height())));
     if (const QPointF free = m_scene->freePosition(node, corner); fits(free))
         return free;
+    if (const std::optional<QPointF> free = nearestFreeSpotInView(node, corner, shown))
+        return *free;
+    // The view is full: the free place below it, or, in a crowd too dense for that, a spot of
+    // its own on top, so that no element hides another whole. createNodeAt shows it.
+    QPointF spot = m_scene->freePosition(node, corner);
+    const QList<NodeItem *> others = m_scene->nodes();
+    while (std::any_of(others.cbegin(), others.cend(), [&](const NodeItem *other) {
+        return other != node && GraphScene::onOneSpot(other->pos(), spot);
+    }))
+        spot += QPointF(GraphScene::stackedDistance, GraphScene::stackedDistance);
+    return spot;
+}
+
+std::optional<QPointF> GraphView::nearestFreeSpotInView(NodeItem *node, const QPointF &corner,
+                                                        const QRectF &shown) const
+{
     // The spot is taken down to the bottom edge: the nearest free spot in view, searched down
-    // columns on either side; when there is none, on top of the others.
-    QPointF best = corner;
+    // columns on either side.
+    const QSizeF size = node->size();
+    auto fits = [&](const QPointF &spot) { return shown.contains(QRectF(spot, size)); };
+    std::optional<QPointF> best;
     double nearest = std::numeric_limits<double>::infinity();
     const double step = std::max(size.width() / 2, 20.0);
     for (double dx = 0; corner.x() - dx >= shown.left() || corner.x() + dx + size.width() <= shown.right();
@@ -502,11 +522,43 @@ void GraphView::dropEvent(QDropEvent *event)
 void GraphView::showEvent(QShowEvent *event)
 {
     QGraphicsView::showEvent(event);
+    if (m_fitPending) {
+        m_centred = true;
+        fitElements();
+        return;
+    }
     if (m_centred)
         return;
     m_centred = true;
     const double scale = zoom();
     centerOn(viewport()->width() * 0.5 / scale, viewport()->height() * 0.5 / scale);
+}
+
+void GraphView::showAllElements()
+{
+    m_fitPending = true;
+    if (isVisible())
+        fitElements();
+}
+
+void GraphView::fitElements()
+{
+    m_fitPending = false;
+    if (!m_scene || m_scene->nodes().isEmpty())
+        return;
+    QRectF bounds;
+    for (const NodeItem *node : m_scene->nodes())
+        bounds |= node->sceneBoundingRect();
+    // Room for the port circles, which reach past the body.
+    const QRectF wanted = bounds.adjusted(-24, -24, 24, 24);
+    const QSizeF room = viewport()->size();
+    double fitting = zoomSteps.front();
+    for (const double step : zoomSteps) {
+        if (step <= 1.0 && wanted.width() * step <= room.width() && wanted.height() * step <= room.height())
+            fitting = step;
+    }
+    setZoom(fitting);
+    centerOn(wanted.center());
 }
 
 void GraphView::drawBackground(QPainter *painter, const QRectF &rect)

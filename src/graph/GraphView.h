@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <array>
+#include <optional>
 
 namespace graph {
 
@@ -25,6 +26,9 @@ public:
     // Adds an element centred on the point, on a free spot that the view shows whole.
     void createNodeAt(const QString &modelName, const QPointF &scenePoint);
     void showSearchPopup(const QPoint &globalPoint, const QPointF &scenePoint);
+    // Brings every element into view at the largest zoom step up to 100 % that shows them all
+    // (the smallest step when none does); a hidden view does it when it is next shown.
+    void showAllElements();
 
     // The file suffix proposed for an output value, from its port label and bytes.
     static QString outputSuffix(const QString &label, const QByteArray &value);
@@ -62,9 +66,13 @@ protected:
 private:
     bool editorHasFocus() const;
     QPointF newElementPosition(NodeItem *node, const QPointF &centre) const;
+    std::optional<QPointF> nearestFreeSpotInView(NodeItem *node, const QPointF &corner,
+                                                 const QRectF &shown) const;
+    void fitElements();
 
     QPointer<GraphScene> m_scene;
     bool m_centred = false;
+    bool m_fitPending = false;
 };
 
 } // namespace graph

@@ -136,29 +136,29 @@ public:
         placed.remove(node);
     }
 
-    bool overlapsAnother(NodeItem *node) const
+    // The elements whose rectangles meet the given one.
+    QSet<NodeItem *> meeting(const QRectF &rect) const
     {
-        const QRectF rect = node->sceneRectangle();
-        auto hits
-            = [&](NodeItem *other) { return other != node && other->sceneRectangle().intersects(rect); };
-        if (std::any_of(wide.cbegin(), wide.cend(), hits))
-            return true;
+        QSet<NodeItem *> found;
+        auto take = [&](NodeItem *other) {
+            if (other->sceneRectangle().intersects(rect))
+                found.insert(other);
+        };
+        for (NodeItem *other : wide)
+            take(other);
         const QRect span = cells(rect);
         if (qint64(span.width()) * span.height() > maxCells) {
-            for (auto it = placed.cbegin(); it != placed.cend(); ++it) {
-                if (hits(it.key()))
-                    return true;
-            }
-            return false;
+            for (auto it = placed.cbegin(); it != placed.cend(); ++it)
+                take(it.key());
+            return found;
         }
         for (int x = span.left(); x <= span.right(); ++x) {
             for (int y = span.top(); y <= span.bottom(); ++y) {
-                const QList<NodeItem *> here = grid.value(key(x, y));
-                if (std::any_of(here.cbegin(), here.cend(), hits))
-                    return true;
+                for (NodeItem *other : grid.value(key(x, y)))
+                    take(other);
             }
         }
-        return false;
+        return found;
     }
 
 private:
@@ -181,22 +181,42 @@ private:
     QSet<NodeItem *> wide;
 };
 
-// Every element, in list order, that overlaps another once everything has its final size is
-// pushed clear of the others (GraphScene::resolveOverlap); the rectangles are looked up by
-// place, and follow every move the pushing makes.
-void separateOverlaps(GraphScene &scene)
+// Only elements stacked on an earlier one move, each down to a free place as a new element
+// would (GraphScene::freePosition), so that every element of the file can be seen. Everything
+// else stays where the file put it: a layout this program saved reopens exactly as it was, and
+// an overlap someone left is theirs to change. The rectangles are looked up by place and
+// follow every move.
+void separateStacked(GraphScene &scene)
 {
     RectangleGrid grid;
     const QList<NodeItem *> all = scene.nodes();
-    for (NodeItem *node : all)
-        grid.place(node);
+    QHash<NodeItem *, qsizetype> order;
+    order.reserve(all.size());
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        grid.place(all[i]);
+        order.insert(all[i], i);
+    }
     const QMetaObject::Connection following = QObject::connect(&scene, &GraphScene::nodeMoved, &scene,
                                                                [&grid](NodeItem *node) { grid.place(node); });
     const auto done = qScopeGuard([&following] { QObject::disconnect(following); });
-    // Pushing moves elements and never removes one.
+    auto lastMeeting = [&](NodeItem *node, const QRectF &rect) {
+        NodeItem *last = nullptr;
+        for (NodeItem *other : grid.meeting(rect)) {
+            if (other != node && (!last || order.value(other) > order.value(last)))
+                last = other;
+        }
+        return last;
+    };
     for (NodeItem *node : all) {
-        if (grid.overlapsAnother(node))
-            scene.resolveOverlap(node);
+        const QPointF corner = node->pos();
+        constexpr double reach = GraphScene::stackedDistance;
+        const QRectF near(corner - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+        const QSet<NodeItem *> around = grid.meeting(near);
+        const bool stacked = std::any_of(around.cbegin(), around.cend(), [&](NodeItem *other) {
+            return order.value(other) < order.value(node) && GraphScene::onOneSpot(other->pos(), corner);
+        });
+        if (stacked)
+            node->setPos(scene.freePosition(node, corner, lastMeeting));
     }
 }
 
@@ -276,8 +296,8 @@ QStringList ProjectLoader::load(GraphScene &scene, const QJsonObject &root, Grap
         evaluateAll(scene, loaded);
     }
 
-    if (placement == GraphScene::Placement::SeparateOverlaps)
-        separateOverlaps(scene);
+    if (placement == GraphScene::Placement::SeparateStacked)
+        separateStacked(scene);
     return messages;
 }
 

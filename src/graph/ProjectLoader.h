@@ -11,7 +11,7 @@ namespace graph {
 
 // Builds a checked project into a scene (GraphScene::load): every element, then every wire,
 // then one evaluation of each element after the ones that feed it, then the separation of
-// elements that overlap. The work grows with the size of the project, whatever its order.
+// elements stacked on one spot. The work grows with the size of the project, whatever its order.
 class ProjectLoader
 {
 public:

@@ -224,6 +224,10 @@ private Q_SLOTS:
     void partialLoadAsksBeforeReplacing();
     void openKeepsPathAfterCancel();
     void openingStartsAFreshHistory();
+    void openShowsTheElements_data();
+    void openShowsTheElements();
+    void longProblemListsStayShort_data();
+    void longProblemListsStayShort();
     void paletteDoubleClick();
     void paletteDrop();
     void helpMenu();
@@ -1125,6 +1129,92 @@ void TestMainWindow::openingStartsAFreshHistory()
     // The open's own burst of changes records no step either.
     window->undoHistory()->capture();
     QVERIFY(!undo->isEnabled());
+}
+
+void TestMainWindow::openShowsTheElements_data()
+{
+    QTest::addColumn<QList<QPointF>>("places");
+    QTest::addColumn<double>("zoomBefore");
+    QTest::newRow("built while panned far away") << QList<QPointF> {{1900, 300}, {2150, 420}} << 1.0;
+    QTest::newRow("opened while zoomed out") << QList<QPointF> {{1900, 300}, {2150, 420}} << 0.67;
+    QTest::newRow("left of and above the origin") << QList<QPointF> {{-2600, -1900}, {-2300, -1700}} << 2.0;
+    QTest::newRow("wider than the view") << QList<QPointF> {{-1200, 0}, {1200, 800}, {0, 400}} << 1.0;
+}
+
+// Wherever a project was built, opening it shows every element, at no more than 100 %.
+void TestMainWindow::openShowsTheElements()
+{
+    QFETCH(QList<QPointF>, places);
+    QFETCH(double, zoomBefore);
+    {
+        graph::GraphScene built(registry);
+        for (const QPointF &place : places)
+            built.addNode("Text Source", place);
+        QVERIFY(writeFile(path("far.flow"), built.save()));
+    }
+    auto window = makeWindow();
+    window->resize(1400, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    graph::GraphView *view = window->graphView();
+    view->setZoom(zoomBefore);
+    script.openAnswers << path("far.flow");
+    window->openProject();
+    QCOMPARE(window->graphScene()->nodes().size(), places.size());
+    QVERIFY(view->zoom() <= 1.0);
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    for (graph::NodeItem *node : window->graphScene()->nodes())
+        QVERIFY2(shown.contains(node->sceneBoundingRect()),
+                 qPrintable(QStringLiteral("%1,%2 not in %3,%4 %5x%6 at %7")
+                                .arg(node->pos().x())
+                                .arg(node->pos().y())
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())
+                                .arg(view->zoom())));
+    if (places.size() == 2)
+        QCOMPARE(view->zoom(), 1.0);
+}
+
+void TestMainWindow::longProblemListsStayShort_data()
+{
+    QTest::addColumn<int>("duplicates");
+    QTest::addColumn<int>("lines"); // of the list in the message
+    QTest::addColumn<QString>("last");
+    QTest::newRow("a few") << 3 << 3 << "";
+    QTest::newRow("just as many as shown") << 11 << 11 << "";
+    QTest::newRow("one more than shown") << 12 << 11 << "and 2 more";
+    QTest::newRow("many") << 400 << 11 << "and 390 more";
+}
+
+// A project with thousands of problems must not give a message taller than the screen.
+void TestMainWindow::longProblemListsStayShort()
+{
+    QFETCH(int, duplicates);
+    QFETCH(int, lines);
+    QFETCH(QString, last);
+    QByteArray project;
+    {
+        graph::GraphScene built(registry);
+        for (int i = 0; i <= duplicates; ++i)
+            built.addNode("HEX Result", QPointF(i * 200, 0),
+                          QUuid::fromString(QStringLiteral("{5ca1ab1e-0000-0000-0000-000000000001}")));
+        project = built.save();
+    }
+    QVERIFY(writeFile(path("twins.flow"), project));
+    auto window = makeWindow();
+    script.openAnswers << path("twins.flow");
+    window->openProject();
+    QCOMPARE(window->graphScene()->nodes().size(), duplicates + 1);
+    QCOMPARE(script.warnings.size(), 1);
+    const QStringList text = script.warnings.first().split("\n\n");
+    QCOMPARE(text.size(), 2);
+    const QStringList listed = text.last().split('\n');
+    QCOMPARE(listed.size(), lines);
+    QVERIFY(listed.first().startsWith("Two elements share the id"));
+    if (!last.isEmpty())
+        QCOMPARE(listed.last(), last);
 }
 
 void TestMainWindow::paletteDoubleClick()

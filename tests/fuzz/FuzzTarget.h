@@ -7,5 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// The share of each work bound (setWorkShare) that the targets allow.
+inline constexpr double fuzzWorkShare = 0.01;
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);

@@ -7,6 +7,7 @@
 #include "elements/catalogue/Pkcs12Reader.h"
 #include "elements/model/KeyCodecs.h"
 #include "elements/model/OpenSslHelpers.h"
+#include "elements/model/ValueSizeLimit.h"
 
 #include <openssl/err.h>
 #include <openssl/pkcs12.h>
@@ -33,6 +34,9 @@ void attempt(const std::function<void()> &read)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     loadProviders();
+    // A hundredth of each work bound keeps one input well under a second; the bounds
+    // themselves are still met, and are what is being exercised.
+    setWorkShare(fuzzWorkShare);
     return 0;
 }
 

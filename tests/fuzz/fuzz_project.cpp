@@ -35,13 +35,17 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's warnings on every new editor would bury libFuzzer's report.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) { });
     // Kept until the process ends: a project's widgets must not outlive the application.
     [[maybe_unused]] static auto *application = new QApplication(*argc, *argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tembrix"));
     QCoreApplication::setApplicationName(QStringLiteral("Tembrix fuzzing"));
     loadProviders();
-    // Small values keep every run short; the limit itself is what is being exercised.
-    setValueSizeLimit(1 << 22);
+    // Small values and a hundredth of each work bound keep one input well under a second;
+    // the limits themselves are what is being exercised.
+    setValueSizeLimit(1 << 20);
+    setWorkShare(fuzzWorkShare);
     auto registry = std::make_shared<graph::ModelRegistry>();
     registerCryptoNodes(*registry);
     scene = new graph::GraphScene(registry);

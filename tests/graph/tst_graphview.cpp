@@ -457,6 +457,47 @@ private Q_SLOTS:
         QVERIFY(node->isSelected());
     }
 
+    // Each new element gets a spot of its own and comes into sight, however full the canvas.
+    void newElementsNeverStack_data()
+    {
+        QTest::addColumn<int>("below"); // a column packed under the view, past the search's reach
+        QTest::newRow("every spot in view taken") << 0;
+        QTest::newRow("and no free place below") << 400;
+    }
+    void newElementsNeverStack()
+    {
+        QFETCH(int, below);
+        Canvas canvas;
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
+        QWidget *viewport = canvas.view.viewport();
+        const QRectF visible = canvas.view.mapToScene(viewport->rect()).boundingRect();
+        // Put where they are as a drag would, without pushing each other.
+        auto place = [&canvas](const QPointF &where) {
+            canvas.scene.addNode("Pass", QPointF(-40000 + canvas.scene.nodes().size() * 200, -40000))
+                ->setPos(where);
+        };
+        for (int c = 0; c < 8; ++c) {
+            for (int r = 0; r < 12; ++r)
+                place(QPointF(visible.left() + c * (visible.width() / 8),
+                              visible.top() + r * (visible.height() / 12)));
+        }
+        const double x = canvas.view.mapToScene(viewport->rect().center()).x() - 45;
+        for (int i = 0; i < below; ++i)
+            place(QPointF(x, visible.bottom() + i * 60));
+        for (int i = 0; i < 6; ++i) {
+            canvas.view.createNodeAtCenter("Pass");
+            NodeItem *node = canvas.scene.nodes().last();
+            QVERIFY(
+                canvas.view.mapToScene(viewport->rect()).boundingRect().contains(node->sceneBoundingRect()));
+            for (NodeItem *other : canvas.scene.nodes())
+                QVERIFY2(other == node || !GraphScene::onOneSpot(other->pos(), node->pos()),
+                         qPrintable(QStringLiteral("new element %1 at %2,%3")
+                                        .arg(i)
+                                        .arg(node->pos().x())
+                                        .arg(node->pos().y())));
+        }
+    }
+
     void detailsForSelectionOrAll()
     {
         GraphScene scene(recordingRegistry(nullptr));

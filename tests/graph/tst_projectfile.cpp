@@ -537,6 +537,54 @@ private Q_SLOTS:
         QVERIFY(exact.replaceContent(text));
         QCOMPARE(exact.nodes()[1]->pos(), QPointF(10, 10));
     }
+
+    // A layout as it was arranged, overlaps and all, reopens exactly as it was saved.
+    void savedLayoutReopensUnchanged_data()
+    {
+        QTest::addColumn<QList<QPointF>>("places");
+        QTest::newRow("dragged half over another") << QList<QPointF> {{0, 0}, {45, 20}};
+        QTest::newRow("neighbours in the margin of an overlap")
+            << QList<QPointF> {{0, 0}, {40, 30}, {0, 100}, {150, 0}, {40, 160}};
+        QTest::newRow("corners just apart") << QList<QPointF> {{0, 0}, {28, 0}, {0, 28}, {-28, 28}};
+        QList<QPointF> crowd;
+        for (int i = 0; i < 60; ++i)
+            crowd << QPointF((i % 10) * 70.5, (i / 10) * 41.25);
+        QTest::newRow("a crowd") << crowd;
+    }
+
+    void savedLayoutReopensUnchanged()
+    {
+        QFETCH(QList<QPointF>, places);
+        GraphScene scene(recordingRegistry(nullptr));
+        for (int i = 0; i < places.size(); ++i)
+            scene.addNode("Pass", QPointF(i * 1000, 0));
+        // Placed as a drag would leave them: nothing pushes its neighbours.
+        for (int i = 0; i < places.size(); ++i)
+            scene.nodes()[i]->setPos(places[i]);
+        const QByteArray saved = scene.save();
+        GraphScene reopened(recordingRegistry(nullptr));
+        QCOMPARE(reopened.load(saved), QStringList());
+        QCOMPARE(reopened.save(), saved);
+    }
+
+    // An element on the spot of an earlier one moves clear of all; the overlaps around stay.
+    void onlyStackedElementsMove()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        const QByteArray text
+            = json({{"nodes",
+                     QJsonArray {element(idA, "Pass", 0, 0), element(idB, "Pass", 45, 20),
+                                 element(idC, "Pass", 20, 10), element(idD, "Pass", 0, 0)}}});
+        QCOMPARE(scene.load(text), QStringList());
+        const QList<NodeItem *> nodes = scene.nodes();
+        QCOMPARE(nodes[0]->pos(), QPointF(0, 0));
+        QCOMPARE(nodes[1]->pos(), QPointF(45, 20));
+        for (NodeItem *moved : {nodes[2], nodes[3]}) {
+            QCOMPARE(moved->pos().x(), moved == nodes[2] ? 20.0 : 0.0);
+            for (NodeItem *other : nodes)
+                QVERIFY(other == moved || !other->sceneRectangle().intersects(moved->sceneRectangle()));
+        }
+    }
 };
 
 TEMBRIX_TEST(ProjectFileTest)

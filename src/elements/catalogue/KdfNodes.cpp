@@ -89,8 +89,9 @@ QString limitTip(const QString &product, qint64 limit)
         .arg(product, QString::number(limit));
 }
 
-void requireWork(const QString &what, qint64 work, qint64 limit)
+void requireWork(const QString &what, qint64 work, qint64 bound)
 {
+    const qint64 limit = allowedWork(bound);
     if (work > limit)
         throw LimitExceeded(QStringLiteral("%1 = %2 is above the limit of %3")
                                 .arg(what, QString::number(work), QString::number(limit))

@@ -4,6 +4,7 @@
 #include "CryptoNodes.h"
 #include "KeyTools.h"
 #include "elements/model/KeyCodecs.h"
+#include "elements/model/ValueSizeLimit.h"
 
 #include <openssl/err.h>
 #include <openssl/objects.h>
@@ -133,26 +134,29 @@ class WorkBudget
 public:
     void spend(const Cost &cost)
     {
-        if (cost.scrypt && cost.memory > pkcs12ScryptMemoryLimit) {
+        const qint64 memoryLimit = allowedWork(pkcs12ScryptMemoryLimit);
+        const qint64 iterationLimit = allowedWork(pkcs12IterationLimit);
+        const qint64 totalLimit = allowedWork(pkcs12TotalIterationLimit);
+        if (cost.scrypt && cost.memory > memoryLimit) {
             throwError(
                 QStringLiteral("The PKCS #12 file asks for scrypt with %1 bytes of memory; more than %2 are "
                                "refused")
-                    .arg(QString::number(cost.memory), QString::number(pkcs12ScryptMemoryLimit)));
+                    .arg(QString::number(cost.memory), QString::number(memoryLimit)));
         }
-        if (cost.work > pkcs12IterationLimit) {
+        if (cost.work > iterationLimit) {
             throwError((cost.scrypt
                             ? QStringLiteral("The PKCS #12 file asks for scrypt with N × r × p = %1; more "
                                              "than %2 are refused")
                             : QStringLiteral("The PKCS #12 file asks for %1 key-derivation iterations; more "
                                              "than %2 are refused"))
-                           .arg(QString::number(cost.work), QString::number(pkcs12IterationLimit)));
+                           .arg(QString::number(cost.work), QString::number(iterationLimit)));
         }
         total = sum(total, cost.work);
-        if (total > pkcs12TotalIterationLimit) {
+        if (total > totalLimit) {
             throwError(QStringLiteral(
                            "The PKCS #12 file asks for at least %1 key-derivation iterations in all; more "
                            "than %2 are refused")
-                           .arg(QString::number(total), QString::number(pkcs12TotalIterationLimit)));
+                           .arg(QString::number(total), QString::number(totalLimit)));
         }
     }
 

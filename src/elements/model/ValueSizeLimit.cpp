@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -14,7 +15,23 @@ std::optional<qint64> &storedLimit()
     return limit;
 }
 
+double &workShare()
+{
+    static double share = 1;
+    return share;
+}
+
 } // namespace
+
+void setWorkShare(double share)
+{
+    workShare() = share > 0 && share <= 1 ? share : 1;
+}
+
+qint64 allowedWork(qint64 bound)
+{
+    return workShare() == 1 ? bound : std::max<qint64>(1, qint64(double(bound) * workShare()));
+}
 
 qint64 valueSizeLimit()
 {

@@ -17,6 +17,13 @@ qint64 valueSizeLimit();
 // Replaces the limit for the rest of the run (the tests lower it).
 void setValueSizeLimit(qint64 bytes);
 
+// The share of every bound on the work of one computation (a key derivation, a PKCS #12
+// import) that is allowed: all of it, unless lowered for the rest of the run, as the fuzz
+// targets lower it so that any one input ends in well under a second.
+void setWorkShare(double share);
+// A bound on work as the share allows it; at least 1.
+qint64 allowedWork(qint64 bound);
+
 // A refusal by one of the app's own bounds (the size of a value, the work of a derivation)
 // rather than a failure of the libraries: generated programs, which would compute the value,
 // stop there with the same message instead.

@@ -2,11 +2,13 @@
 #include "elements/catalogue/HashMacKdfNodes.h"
 #include "elements/model/CryptoModel.h"
 #include "elements/model/OpenSslHelpers.h"
+#include "elements/model/ValueSizeLimit.h"
 #include "support/TestRegistry.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void errors();
     void workAtTheLimit_data();
     void workAtTheLimit();
+    void loweredWorkShare_data();
+    void loweredWorkShare();
     void limitInToolTips_data();
     void limitInToolTips();
     void costSettingsApplyWhenEditingEnds_data();
@@ -402,6 +406,45 @@ void TestKdfs::workAtTheLimit()
     const auto model = element(registry, type, options);
     feed(*model, {QByteArray("password"), QByteArray("salt of sixteen!")});
     QVERIFY2(model->status() == int(NodeModel::Ok), qPrintable(model->statusMessage()));
+}
+
+// A lowered share of the work bounds (the fuzz targets' way to keep each input short) moves
+// every bound with it.
+void TestKdfs::loweredWorkShare_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<QString>("message"); // empty: derives
+    QTest::newRow("PBKDF2 at the lowered bound")
+        << "PBKDF2" << QByteArray(R"({"digest": "SHA2-256", "iter": 40000, "length": 32})") << "";
+    QTest::newRow("PBKDF2 above it")
+        << "PBKDF2" << QByteArray(R"({"digest": "SHA2-256", "iter": 40001, "length": 32})")
+        << "PBKDF2 work of 40001 iterations × 1 output blocks = 40001 is above the limit of 40000";
+    QTest::newRow("scrypt within it") << "scrypt" << QByteArray(R"({"log2n": 15, "r": 1, "p": 1})") << "";
+    QTest::newRow("scrypt above it") << "scrypt" << QByteArray(R"({"log2n": 16, "r": 1, "p": 1})")
+                                     << "scrypt work N × r × p = 65536 is above the limit of 41943";
+    QTest::newRow("Argon2 above it")
+        << "Argon2" << QByteArray(R"({"memory": 20972, "iter": 1})")
+        << "Argon2 work of 20972 KiB × 1 iterations = 20972 is above the limit of 20971";
+}
+
+void TestKdfs::loweredWorkShare()
+{
+    QFETCH(QString, type);
+    QFETCH(QByteArray, options);
+    QFETCH(QString, message);
+    if (!registry.contains(type))
+        QSKIP("KDF not provided by this OpenSSL");
+    setWorkShare(0.01);
+    const auto restore = qScopeGuard([] { setWorkShare(1); });
+    const auto model = element(registry, type, options);
+    feed(*model, {QByteArray("password"), QByteArray("salt of sixteen!")});
+    if (message.isEmpty()) {
+        QVERIFY2(model->status() == int(NodeModel::Ok), qPrintable(model->statusMessage()));
+    } else {
+        QVERIFY2(sameMessage(model->statusMessage(), message), qPrintable(model->statusMessage()));
+        QVERIFY(model->refusedByLimit());
+    }
 }
 
 void TestKdfs::limitInToolTips_data()
