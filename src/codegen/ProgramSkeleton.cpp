@@ -239,8 +239,11 @@ QString pythonProgram(const QStringList &statements, const QStringList &helperTe
         file << statements;
     } else {
         file << QStringLiteral("def main():");
-        for (const QString &statement : statements)
-            file << (statement.isEmpty() ? QString() : QStringLiteral("    ") + statement);
+        // An entry may hold several lines (a block of its own); each is indented.
+        static const QRegularExpression lineStart(QStringLiteral("^(?=.)"),
+                                                  QRegularExpression::MultilineOption);
+        for (QString statement : statements)
+            file << statement.replace(lineStart, QStringLiteral("    "));
         file << QString() << QString() << call;
     }
     return file.join(QLatin1Char('\n')) + QLatin1Char('\n');

@@ -719,6 +719,11 @@ void TestCodeGenerator::pythonStopsInOneLine_data()
                                  "    except InvalidTag:",
                                  "    except (NotImplementedError, ValueError, UnsupportedAlgorithm) as "
                                  "error:"};
+    QTest::newRow("an entry of several lines")
+        << "try:\n    d = hashlib.sha256(b\"\").digest()\nexcept OverflowError:\n    d = b\"\""
+        << "import hashlib"
+        << QStringList {"    except OverflowError:",
+                        "    except (NotImplementedError, ValueError) as error:"};
     QTest::newRow("key unwrap")
         << "k = keywrap.aes_key_unwrap(kek, w)" << "from cryptography.hazmat.primitives import keywrap"
         << QStringList {"    except keywrap.InvalidUnwrap:",
@@ -734,10 +739,11 @@ void TestCodeGenerator::pythonStopsInOneLine()
     QFETCH(QStringList, handlers);
     const QString program
         = assembleProgram(Python, {QStringLiteral("# Element"), statement, QString()}, {}, {}, {import});
-    QVERIFY2(program.contains(
-                 QStringLiteral("# The graph, node by node\n\ndef main():\n    # Element\n    ") + statement
-                 + QStringLiteral("\n\n\nif __name__ == \"__main__\":\n    try:\n        main()\n")),
-             qPrintable(program));
+    QVERIFY2(
+        program.contains(QStringLiteral("# The graph, node by node\n\ndef main():\n    # Element\n    ")
+                         + QString(statement).replace(QLatin1Char('\n'), QStringLiteral("\n    "))
+                         + QStringLiteral("\n\n\nif __name__ == \"__main__\":\n    try:\n        main()\n")),
+        qPrintable(program));
     QStringList found;
     for (const QString &line : program.split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("    except ")))
