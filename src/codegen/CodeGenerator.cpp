@@ -9,6 +9,7 @@
 #include "graph/WireItem.h"
 
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <openssl/err.h>
@@ -297,6 +298,67 @@ PythonKeyNeeds pythonKeyNeeds(const QList<ElementCode> &elements)
     return needs;
 }
 
+// What a C++ program uses that OpenSSL 3.0 and 3.1 lack: the newest release it needs and
+// the algorithms that need one, newest first ("3.5 or newer for ML-DSA, 3.2 or newer for
+// AES-GCM-SIV"); empty when 3.0 has it all.
+QString openSslRequirement(const QList<ElementCode> &elements, const QString &statements)
+{
+    struct Need
+    {
+        int minor;
+        const char *pattern; // on the statements, algorithm names included
+        const char *what;
+    };
+    static constexpr Need needs[] = {
+        // OpenSSL CHANGES, 3.4 to 3.5.0: ML-KEM (FIPS 203), ML-DSA (FIPS 204), SLH-DSA (FIPS 205)
+        {5, R"(ML-KEM)", "ML-KEM"},
+        {5, R"(ML-DSA)", "ML-DSA"},
+        {5, R"(SLH-DSA)", "SLH-DSA"},
+        // OpenSSL CHANGES, 3.1 to 3.2.0: AES-GCM-SIV, Argon2, HPKE DHKEM, SHA256/192; Keccak
+        // (OpenSSL 3.0 lists KECCAK-KMAC only)
+        {2, R"(GCM-SIV)", "AES-GCM-SIV"},
+        {2, R"(ARGON2)", "Argon2"},
+        {2, R"(DHKEM)", "DHKEM"},
+        {2, R"(SHA2-256/192)", "SHA-256/192"},
+        {2, R"(KECCAK-(?!KMAC))", "Keccak"},
+    };
+    // Keys say their type in their value only: FIPS 203, 204 and 205 object identifiers.
+    QString names = statements;
+    for (const ElementCode &element : elements) {
+        const graph::NodeModel *model = element.item->model();
+        for (int port = 0; element.emitted && port < int(model->portCount(PortType::Out)); ++port) {
+            const graph::PortValue value = model->output(port);
+            const QByteArray algorithm = value ? identify(*value).algorithm : QByteArray();
+            static const QByteArray kem = "2.16.840.1.101.3.4.4.";
+            static const QByteArray signature = "2.16.840.1.101.3.4.3.";
+            const int set = algorithm.mid(algorithm.lastIndexOf('.') + 1).toInt();
+            if (algorithm.startsWith(kem) && set >= 1 && set <= 3)
+                names += QStringLiteral("\nML-KEM");
+            else if (algorithm.startsWith(signature) && set >= 17 && set <= 19)
+                names += QStringLiteral("\nML-DSA");
+            else if (algorithm.startsWith(signature) && set >= 20 && set <= 31)
+                names += QStringLiteral("\nSLH-DSA");
+        }
+    }
+    static const QList<QRegularExpression> patterns = [] {
+        QList<QRegularExpression> list;
+        for (const Need &need : needs)
+            list << QRegularExpression(QLatin1String(need.pattern),
+                                       QRegularExpression::CaseInsensitiveOption);
+        return list;
+    }();
+    QMap<int, QStringList> byRelease;
+    for (qsizetype i = 0; i < patterns.size(); ++i) {
+        if (patterns.at(i).match(names).hasMatch())
+            byRelease[needs[i].minor] << QLatin1String(needs[i].what);
+    }
+    QStringList parts;
+    for (auto it = byRelease.cbegin(); it != byRelease.cend(); ++it)
+        parts.prepend(
+            QStringLiteral("3.%1 or newer for %2").arg(QString::number(it.key()), it.value().join(u", ")));
+    return parts.join(u", ");
+}
+
 } // namespace
 
 GeneratedProgram generateProgram(const graph::GraphScene &scene, CodeLanguage language)
@@ -334,8 +396,11 @@ GeneratedProgram generateProgram(const graph::GraphScene &scene, CodeLanguage la
     }
     const HelperSelection helpers = selectHelpers(language, collected.statements, collected.helpers);
     collected.imports.unite(helpers.imports);
-    program.text
-        = assembleProgram(language, collected.statements, helpers.texts, helpers.includes, collected.imports);
+    const QString requirement = language == Cpp
+        ? openSslRequirement(program.elements, collected.statements.join(QLatin1Char('\n')))
+        : QString();
+    program.text = assembleProgram(language, collected.statements, helpers.texts, helpers.includes,
+                                   collected.imports, requirement);
     return program;
 }
 
@@ -378,7 +443,7 @@ const QSet<QString> &reservedNames()
             "cryptography", "hashlib", "hmac", "os", "base64", "json", "hashes", "padding", "sympadding",
             "serialization", "ec", "rsa", "dh", "ed25519", "ed448", "x25519", "x448", "mlkem", "mldsa",
             "keywrap", "modes", "algorithms", "decrepit", "decrepit_modes", "cmac", "poly1305", "x509",
-            "pkcs12",
+            "pkcs12", "sys",
             // Built in to Python and called by statements or helpers.
             "print", "len", "any", "int", "bytearray", "enumerate", "isinstance", "hasattr", "getattr",
             "type", "pow", "range",

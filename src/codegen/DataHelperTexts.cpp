@@ -446,7 +446,11 @@ static bytes cipher(const char *name, bool encrypt, const bytes &data, const byt
         }
     }
     if (aead && !encrypt) {
+#ifdef EVP_CIPH_GCM_SIV_MODE // OpenSSL 3.2 and newer
         const int shortest = mode == EVP_CIPH_SIV_MODE || mode == EVP_CIPH_GCM_SIV_MODE ? 16 : 4;
+#else
+        const int shortest = mode == EVP_CIPH_SIV_MODE ? 16 : 4;
+#endif
         if (tag.empty())
             throw std::runtime_error("AEAD decryption needs the authentication tag");
         if (tag_length < shortest)

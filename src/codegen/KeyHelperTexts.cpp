@@ -303,11 +303,13 @@ static owned<EVP_MD_CTX> signature_context(EVP_PKEY *key, const char *digest_nam
     char sm2_id[] = "1234567812345678";
     const OSSL_PARAM sm2[] = {OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_DIST_ID, sm2_id, sizeof sm2_id - 1),
                               OSSL_PARAM_construct_end()};
-    const OSSL_PARAM *params = EVP_PKEY_is_a(key, "SM2") ? sm2 : nullptr;
     EVP_PKEY_CTX *pctx = nullptr;
-    check(signing ? EVP_DigestSignInit_ex(ctx.get(), &pctx, digest_name, nullptr, nullptr, key, params)
-                  : EVP_DigestVerifyInit_ex(ctx.get(), &pctx, digest_name, nullptr, nullptr, key, params),
+    check(signing ? EVP_DigestSignInit_ex(ctx.get(), &pctx, digest_name, nullptr, nullptr, key, nullptr)
+                  : EVP_DigestVerifyInit_ex(ctx.get(), &pctx, digest_name, nullptr, nullptr, key, nullptr),
           init);
+    // Set after the init: OpenSSL 3.0 refuses the SM2 ID among the init's parameters.
+    if (EVP_PKEY_is_a(key, "SM2"))
+        check(EVP_PKEY_CTX_set_params(pctx, sm2), init);
     if (rsa_pss)
         check(EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PSS_PADDING), "PSS padding");
     if (rsa_pss && signing && EVP_PKEY_is_a(key, "RSA")) {

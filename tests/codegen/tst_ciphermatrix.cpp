@@ -85,17 +85,19 @@ QString pythonLacks(const MatrixCase &c)
             return QStringLiteral("AEAD and XTS modes of AES only");
     }
     const int tag = c.inputs.size() > 4 && c.inputs.at(4) ? int(c.inputs.at(4)->size()) : 0;
+    // Shorter tags, and IVs of another length, the app refuses as well.
+    const bool tagTaken = tag >= 4;
     if ((name.endsWith(QLatin1String("-OCB")) || name.endsWith(QLatin1String("-SIV"))) && c.encrypt
         && c.tagLength != 16)
         return QStringLiteral("16-byte tags only");
-    if (name.endsWith(QLatin1String("-OCB")) && !c.encrypt && tag != 16)
+    if (name.endsWith(QLatin1String("-OCB")) && !c.encrypt && tagTaken && tag != 16)
         return QStringLiteral("16-byte tags only");
     const qsizetype nonce = c.inputs.at(2) ? c.inputs.at(2)->size() : 0;
     if (name.endsWith(QLatin1String("-OCB")) && nonce > 0 && nonce < 12)
         return QStringLiteral("nonces of 12 bytes and more only");
-    if (name == QLatin1String("CHACHA20-POLY1305") && !c.encrypt && tag < 16)
+    if (name == QLatin1String("CHACHA20-POLY1305") && !c.encrypt && tagTaken && tag < 16)
         return QStringLiteral("whole tags only");
-    if (isKeyWrap(name) && c.inputs.at(2) && !c.inputs.at(2)->isEmpty()
+    if (isKeyWrap(name) && c.inputs.at(2) && c.inputs.at(2)->size() == standardWrapIv(name).size()
         && *c.inputs.at(2) != standardWrapIv(name))
         return QStringLiteral("the standard initial value only");
     return {};
@@ -405,6 +407,8 @@ void TestCipherMatrix::compare(CodeLanguage language)
             const QString message = c.appResult.mid(2);
             if (!fails)
                 fault = QStringLiteral("succeeds where the app fails (%1)").arg(message);
+            else if (got.startsWith(QLatin1String("? ")) && lacks.isEmpty())
+                fault = QStringLiteral("stops as unsupported where the app refuses (%1)").arg(message);
             else if (language == Cpp && programRepeatsMessage(message) && got != c.appResult)
                 fault = QStringLiteral("fails with another message than the app's \"%1\"").arg(message);
             tally[QStringLiteral("fails as the app does")] += 1;

@@ -210,6 +210,18 @@ QStringList unusedDefinitions(const QString &program, CodeLanguage language)
     return unused;
 }
 
+// A stopped program's standard error ends with its one "Error: " line and holds no other
+// such line; a Python program writes nothing else (a traceback is a fault), a C++ program may
+// write OpenSSL's error queue before it.
+bool endsWithOneStop(const QStringList &errors, CodeLanguage language)
+{
+    const auto stops = std::count_if(errors.cbegin(), errors.cend(), [](const QString &line) {
+        return line.startsWith(QLatin1String("Error: "));
+    });
+    return stops == 1 && errors.constLast().startsWith(QLatin1String("Error: "))
+        && (language == Cpp || errors.size() == 1);
+}
+
 QStringList sortedStrings(const QJsonValue &value)
 {
     QStringList list;
@@ -414,17 +426,13 @@ void TestPrograms::check(CodeLanguage language)
         QVERIFY2(run.exitCode == 1,
                  qPrintable(where + QStringLiteral(" should fail at ") + expected.where + QStringLiteral(": ")
                             + run.describe()));
-        if (language == Cpp)
-            QVERIFY2(stderrText.startsWith(QLatin1String("Error: "))
-                         || stderrText.contains(QLatin1String("\nError: ")),
-                     qPrintable(stderrText));
-        else
-            QVERIFY2(stderrText.contains(QLatin1String("Traceback")), qPrintable(stderrText));
+        QVERIFY2(
+            endsWithOneStop(errors, language),
+            qPrintable(where + QStringLiteral(" should end with one \"Error: \" line: ") + run.describe()));
         // Where the program repeats the element's own check, it says what the app says.
         if (programRepeatsMessage(expected.message)) {
-            const QString said = language == Cpp ? QStringLiteral("Error: ") + expected.message
-                                                 : QStringLiteral("ValueError: ") + expected.message;
-            QVERIFY2(!errors.isEmpty() && errors.constLast() == said,
+            const QString said = QStringLiteral("Error: ") + expected.message;
+            QVERIFY2(errors.constLast() == said,
                      qPrintable(where + QStringLiteral(" should end with \"") + said + QStringLiteral("\": ")
                                 + run.describe()));
         }
@@ -433,10 +441,10 @@ void TestPrograms::check(CodeLanguage language)
     case Expectation::Stop::Unsupported: {
         const QString message = language == Cpp
             ? QStringLiteral("Error: %1 has no generated C++ code yet").arg(expected.unsupported)
-            : QStringLiteral("NotImplementedError: %1 is not available in the 'cryptography' "
-                             "package, switch the code view to C++")
+            : QStringLiteral("Error: %1 is not available in the 'cryptography' package, switch the code "
+                             "view to C++")
                   .arg(expected.unsupported);
-        QVERIFY2(run.exitCode == 1 && !errors.isEmpty() && errors.constLast() == message,
+        QVERIFY2(run.exitCode == 1 && endsWithOneStop(errors, language) && errors.constLast() == message,
                  qPrintable(where + QStringLiteral(" should stop with \"") + message + QStringLiteral("\": ")
                             + run.describe()));
         break;

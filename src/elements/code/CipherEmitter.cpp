@@ -49,6 +49,19 @@ void writeAadRefusal(const PythonCall &call)
             fillTemplate(u"if %1: raise ValueError(\"AAD is only supported by AEAD ciphers\")", {call.aad}));
 }
 
+// The app's own refusals of a tag, written before a stop for tags the package cannot check,
+// so that a tag the app refuses as well ends the program with the app's message.
+void writeTagRefusals(const PythonCall &call)
+{
+    // The shortest tag OpenSSL takes for the AEAD modes other than SIV.
+    constexpr int shortestTag = 4;
+    call.writer.line(fillTemplate(
+        u"if not %1: raise ValueError(\"AEAD decryption needs the authentication tag\")", {call.tag}));
+    call.writer.line(fillTemplate(
+        u"if len(%1) < %2: raise ValueError(\"Tag must be at least %2 bytes, got %d\" % len(%1))",
+        {call.tag, QString::number(shortestTag)}));
+}
+
 void writeEmptyTag(const PythonCall &call)
 {
     if (call.encrypt)
@@ -111,9 +124,15 @@ void writeKeyWrap(const PythonCall &call, bool withPadding)
     writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import keywrap"));
     writeAadRefusal(call);
     const QString standardIv = withPadding ? QStringLiteral("A65959A6") : QStringLiteral("A6A6A6A6A6A6A6A6");
-    if (writer.hasInput(Iv))
+    if (writer.hasInput(Iv)) {
+        // An IV of another length the app refuses; only another value of the right length is
+        // beyond the package.
+        writer.line(fillTemplate(
+            u"if %1 and len(%1) != %2: raise ValueError(\"IV must be %2 bytes, got %d\" % len(%1))",
+            {call.iv, QString::number(standardIv.size() / 2)}));
         writeUnsupportedWhen(call, fillTemplate(u"%1 and %1 != bytes.fromhex(\"%2\")", {call.iv, standardIv}),
                              call.what() + QStringLiteral(" with an IV other than ") + standardIv);
+    }
     QString function
         = withPadding ? QStringLiteral("aes_key_wrap_with_padding") : QStringLiteral("aes_key_wrap");
     if (!call.encrypt)
@@ -132,11 +151,11 @@ bool packageHasMode(const QString &algorithm, const QString &mode)
         {QStringLiteral("algorithms.SM4"),
          {QStringLiteral("CBC"), QStringLiteral("ECB"), QStringLiteral("CTR"), QStringLiteral("CFB"),
           QStringLiteral("OFB")}},
-        {QStringLiteral("decrepit.TripleDES"),
+        {QStringLiteral("TripleDES"),
          {QStringLiteral("CBC"), QStringLiteral("ECB"), QStringLiteral("CFB"), QStringLiteral("CFB8"),
           QStringLiteral("OFB")}},
-        {QStringLiteral("decrepit.RC2"), {QStringLiteral("CBC")}},
-        {QStringLiteral("decrepit.ARC4"), {QStringLiteral("STREAM")}},
+        {QStringLiteral("RC2"), {QStringLiteral("CBC")}},
+        {QStringLiteral("ARC4"), {QStringLiteral("STREAM")}},
     };
     static const QStringList fourModes {QStringLiteral("CBC"), QStringLiteral("ECB"), QStringLiteral("CFB"),
                                         QStringLiteral("OFB")}; // Camellia, Blowfish, CAST5, IDEA, SEED
@@ -170,9 +189,8 @@ void writeGeneral(const PythonCall &call, bool padding, int tagLength)
     } else if (mode == QLatin1String("OFB") || mode == QLatin1String("CFB")
                || mode == QLatin1String("CFB8")) {
         // The package has moved these modes among its decrepit ones, and warns on the old names.
-        writer.imports.insert(
-            QStringLiteral("from cryptography.hazmat.decrepit.ciphers import modes as decrepit_modes"));
-        modeExpression = fillTemplate(u"decrepit_modes.%1(%2)", {mode, call.iv});
+        writer.imports.insert(decrepitImport(DecrepitModule::Modes, mode));
+        modeExpression = fillTemplate(u"%1(%2)", {mode, call.iv});
     } else {
         modeExpression = fillTemplate(u"modes.%1(%2)", {mode, call.iv}); // CBC, CTR, XTS (its tweak)
     }
@@ -286,6 +304,7 @@ void writePythonCipher(CodeWriter &writer, const QString &cipherName, bool encry
     if (name == QLatin1String("CHACHA20-POLY1305")) {
         // The package checks whole 16-byte tags only; OpenSSL also takes the shortened ones.
         if (!encrypt) {
+            writeTagRefusals(call);
             writeUnsupportedWhen(call, fillTemplate(u"len(%1) < 16", {call.tag}),
                                  call.what() + QStringLiteral(" with a tag shorter than 16 bytes"));
         }
@@ -308,6 +327,7 @@ void writePythonCipher(CodeWriter &writer, const QString &cipherName, bool encry
         }
         if (mode == QLatin1String("OCB") && (!encrypt || tagLength == 16)) {
             if (!encrypt) {
+                writeTagRefusals(call);
                 writeUnsupportedWhen(call, fillTemplate(u"len(%1) != 16", {call.tag}),
                                      call.what() + QStringLiteral(" with a tag other than 16 bytes"));
             }

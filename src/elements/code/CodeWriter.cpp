@@ -88,7 +88,13 @@ void writeUnsupported(CodeWriter &writer, const QString &what)
         if (!target.isEmpty())
             writer.lines.append(fillTemplate(u"bytes %1;", {target}));
         writer.lines.append(fillTemplate(u"unsupported(%1);", {argument}));
-    } else if (target.isEmpty()) {
+        return;
+    }
+    // Nothing of the element runs before the stop: what its abandoned form imported is not
+    // needed, and could ask for a newer package than the program needs.
+    if (writer.lines.isEmpty())
+        writer.imports.clear();
+    if (target.isEmpty()) {
         writer.lines.append(fillTemplate(u"unsupported(%1)", {argument}));
     } else {
         writer.lines.append(fillTemplate(u"%1 = unsupported(%2)", {target, argument}));

@@ -64,9 +64,8 @@ void writeCmac(CodeWriter &writer, const QString &cipher)
             QStringLiteral("from cryptography.hazmat.primitives.ciphers import algorithms"));
     } else {
         // The package has moved Camellia among its decrepit algorithms.
-        algorithm = QStringLiteral("decrepit.Camellia");
-        writer.imports.insert(
-            QStringLiteral("from cryptography.hazmat.decrepit.ciphers import algorithms as decrepit"));
+        algorithm = QStringLiteral("Camellia");
+        writer.imports.insert(decrepitImport(DecrepitModule::Algorithms, algorithm));
     }
     writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import cmac"));
     writeKeyLengthCheck(writer, QStringLiteral("CMAC"), cipher);

@@ -153,7 +153,6 @@ struct CipherRow
 
 // Tested in order; the first row whose prefix matches decides. DES- covers DES-EDE3- and DES-EDE-.
 constexpr CipherRow cipherRows[] = {
-    // The package keeps Camellia among its decrepit algorithms, and warns on the old name.
     {"AES-", "AES", false, 128, 3},   {"CAMELLIA-", "Camellia", true, 128, 3},
     {"SM4-", "SM4", false, 128, 2},   {"DES-", "TripleDES", true, 64, 2},
     {"BF-", "Blowfish", true, 64, 2}, {"CAST5-", "CAST5", true, 64, 2},
@@ -161,6 +160,13 @@ constexpr CipherRow cipherRows[] = {
 };
 
 } // namespace
+
+QString decrepitImport(DecrepitModule module, const QString &name)
+{
+    return QStringLiteral("from cryptography.hazmat.decrepit.ciphers.%1 import %2")
+        .arg(module == DecrepitModule::Algorithms ? QLatin1String("algorithms") : QLatin1String("modes"),
+             name);
+}
 
 bool pythonCipherAlgorithm(CodeWriter &writer, const QString &cipherName, PythonCipher &result)
 {
@@ -195,9 +201,8 @@ bool pythonCipherAlgorithm(CodeWriter &writer, const QString &cipherName, Python
     if (decrepit) {
         writer.imports.insert(
             QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, modes"));
-        writer.imports.insert(
-            QStringLiteral("from cryptography.hazmat.decrepit.ciphers import algorithms as decrepit"));
-        result.algorithm = QStringLiteral("decrepit.") + className;
+        writer.imports.insert(decrepitImport(DecrepitModule::Algorithms, className));
+        result.algorithm = className;
     } else {
         writer.imports.insert(
             QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes"));

@@ -27,10 +27,16 @@ QString hmacDigestArgument(CodeWriter &writer, const QString &digestName);
 
 struct PythonCipher
 {
-    QString algorithm; // "algorithms.AES", "decrepit.TripleDES", ...
+    QString algorithm; // "algorithms.AES", or the class alone where it is imported by name: "TripleDES"
     int blockBits = 0; // 0 for the stream cipher ARC4
     QString mode; // "CBC", "GCM", "WRAP-PAD", "STREAM", or empty
 };
+
+enum class DecrepitModule { Algorithms, Modes };
+
+// The import line of a class from the package's decrepit ciphers. The program falls back to
+// the class's older place where the package predates the move (see the program skeleton).
+QString decrepitImport(DecrepitModule module, const QString &name);
 
 // Fills the record and adds the imports when the package has the cipher; false leaves both unchanged.
 bool pythonCipherAlgorithm(CodeWriter &writer, const QString &cipherName, PythonCipher &result);

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void hexAssignment();
     void unsupported_data();
     void unsupported();
+    void unsupportedAfterStatements();
     void bytesAssignment_data();
     void bytesAssignment();
     void legacyProvider_data();
@@ -193,9 +194,24 @@ void TestCodeWriter::unsupported()
     CodeWriter writer;
     writer.language = Python;
     writer.outputs = outputs;
+    // What the element took up before it found no Python form stays out of the program.
+    writer.imports << QStringLiteral("from cryptography.hazmat.decrepit.ciphers.algorithms import RC2");
     writeUnsupported(writer, what);
     QCOMPARE(writer.lines, QStringList {line});
     QCOMPARE(writer.helpers, QSet<QString> {QStringLiteral("unsupported")});
+    QVERIFY(writer.imports.isEmpty());
+}
+
+// A stop after statements of the element's own keeps the imports they need.
+void TestCodeWriter::unsupportedAfterStatements()
+{
+    CodeWriter writer;
+    writer.language = Python;
+    writer.outputs = {QStringLiteral("out")};
+    writer.imports << QStringLiteral("import hashlib");
+    writer.line(QStringLiteral("d = hashlib.sha256(b\"\").digest()"));
+    writeUnsupported(writer, QStringLiteral("X"));
+    QCOMPARE(writer.imports, QSet<QString> {QStringLiteral("import hashlib")});
 }
 
 void TestCodeWriter::bytesAssignment_data()

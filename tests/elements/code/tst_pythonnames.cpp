@@ -8,9 +8,8 @@ namespace {
 const QString hashesImport = QStringLiteral("from cryptography.hazmat.primitives import hashes");
 const QString standardImport
     = QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes");
-const QString decrepitImports[]
-    = {QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, modes"),
-       QStringLiteral("from cryptography.hazmat.decrepit.ciphers import algorithms as decrepit")};
+const QString decrepitCipherImport
+    = QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, modes");
 } // namespace
 
 class TestPythonNames : public QObject
@@ -188,21 +187,22 @@ void TestPythonNames::cipher_data()
     QTest::newRow("AES-128-CBC-CTS") << "AES-128-CBC-CTS" << true << "algorithms.AES" << 128 << "CBC-CTS";
     QTest::newRow("AES-256-WRAP-PAD") << "AES-256-WRAP-PAD" << true << "algorithms.AES" << 128 << "WRAP-PAD";
     QTest::newRow("AES-128-GCM-SIV") << "AES-128-GCM-SIV" << true << "algorithms.AES" << 128 << "GCM-SIV";
-    // Version 48 of the package warns on algorithms.Camellia, which the next version removes.
-    QTest::newRow("Camellia") << "CAMELLIA-192-CTR" << true << "decrepit.Camellia" << 128 << "CTR";
+    // Version 48 of the package warns on algorithms.Camellia, which the next version removes;
+    // the class is imported by name, from the decrepit module or, before the move, its old place.
+    QTest::newRow("Camellia") << "CAMELLIA-192-CTR" << true << "Camellia" << 128 << "CTR";
     QTest::newRow("SM4") << "SM4-GCM" << true << "algorithms.SM4" << 128 << "GCM";
-    QTest::newRow("DES-EDE3") << "DES-EDE3" << true << "decrepit.TripleDES" << 64 << "";
-    QTest::newRow("DES-EDE3-CBC") << "DES-EDE3-CBC" << true << "decrepit.TripleDES" << 64 << "CBC";
-    QTest::newRow("DES-CBC") << "DES-CBC" << true << "decrepit.TripleDES" << 64 << "CBC";
-    QTest::newRow("Blowfish") << "BF-CFB" << true << "decrepit.Blowfish" << 64 << "CFB";
-    QTest::newRow("CAST5") << "CAST5-OFB" << true << "decrepit.CAST5" << 64 << "OFB";
-    QTest::newRow("IDEA") << "IDEA-ECB" << true << "decrepit.IDEA" << 64 << "ECB";
-    QTest::newRow("SEED") << "SEED-CBC" << true << "decrepit.SEED" << 128 << "CBC";
-    QTest::newRow("RC2-CBC") << "RC2-CBC" << true << "decrepit.RC2" << 64 << "CBC";
+    QTest::newRow("DES-EDE3") << "DES-EDE3" << true << "TripleDES" << 64 << "";
+    QTest::newRow("DES-EDE3-CBC") << "DES-EDE3-CBC" << true << "TripleDES" << 64 << "CBC";
+    QTest::newRow("DES-CBC") << "DES-CBC" << true << "TripleDES" << 64 << "CBC";
+    QTest::newRow("Blowfish") << "BF-CFB" << true << "Blowfish" << 64 << "CFB";
+    QTest::newRow("CAST5") << "CAST5-OFB" << true << "CAST5" << 64 << "OFB";
+    QTest::newRow("IDEA") << "IDEA-ECB" << true << "IDEA" << 64 << "ECB";
+    QTest::newRow("SEED") << "SEED-CBC" << true << "SEED" << 128 << "CBC";
+    QTest::newRow("RC2-CBC") << "RC2-CBC" << true << "RC2" << 64 << "CBC";
     QTest::newRow("RC2-40-CBC") << "RC2-40-CBC" << false << "" << 0 << "";
     QTest::newRow("RC2-64-CBC") << "RC2-64-CBC" << false << "" << 0 << "";
-    QTest::newRow("RC4") << "RC4" << true << "decrepit.ARC4" << 0 << "STREAM";
-    QTest::newRow("RC4-40") << "RC4-40" << true << "decrepit.ARC4" << 0 << "STREAM";
+    QTest::newRow("RC4") << "RC4" << true << "ARC4" << 0 << "STREAM";
+    QTest::newRow("RC4-40") << "RC4-40" << true << "ARC4" << 0 << "STREAM";
     QTest::newRow("RC4-HMAC-MD5") << "RC4-HMAC-MD5" << false << "" << 0 << "";
     QTest::newRow("ARIA") << "ARIA-128-CBC" << false << "" << 0 << "";
     QTest::newRow("ChaCha20") << "CHACHA20" << false << "" << 0 << "";
@@ -228,7 +228,9 @@ void TestPythonNames::cipher()
     if (algorithm.startsWith(QLatin1String("algorithms.")))
         imports = {standardImport};
     else if (found)
-        imports = {decrepitImports[0], decrepitImports[1]};
+        imports
+            = {decrepitCipherImport,
+               QStringLiteral("from cryptography.hazmat.decrepit.ciphers.algorithms import ") + algorithm};
     QCOMPARE(writer.imports, imports);
 }
 
