@@ -212,6 +212,8 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
+    // A shown window whose palette offers the one type of element.
+    std::unique_ptr<MainWindow> windowOfOneType(const QString &type);
     QString path(const QString &name) const { return dir->filePath(name); }
 
     QTemporaryDir settingsDir;
@@ -1101,6 +1103,17 @@ void TestMainWindow::helpMenu()
         QVERIFY(dialog->windowTitle() != QLatin1String("About Tembrix"));
 }
 
+std::unique_ptr<MainWindow> TestMainWindow::windowOfOneType(const QString &type)
+{
+    auto types = std::make_shared<graph::ModelRegistry>();
+    types->registerModel(catalogue->category(type), [this, type] { return catalogue->create(type); });
+    auto window = std::make_unique<MainWindow>(types);
+    window->setDialogs(script.dialogs());
+    window->resize(1400, 900);
+    window->show();
+    return window;
+}
+
 // Typing into a field of an element, Ctrl+Z in the field and then Ctrl+Z on the canvas: both
 // go back through the one project history, so the typed text never comes back by itself.
 void TestMainWindow::fieldUndoIsTheProjectsUndo_data()
@@ -1126,12 +1139,7 @@ void TestMainWindow::fieldUndoIsTheProjectsUndo()
     QFETCH(QString, type);
     QFETCH(QString, field);
     QFETCH(QString, typed);
-    auto types = std::make_shared<graph::ModelRegistry>();
-    types->registerModel(catalogue->category(type), [this, type] { return catalogue->create(type); });
-    auto window = std::make_unique<MainWindow>(types);
-    window->setDialogs(script.dialogs());
-    window->resize(1400, 900);
-    window->show();
+    auto window = windowOfOneType(type);
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     graph::GraphScene *scene = window->graphScene();
     graph::GraphView *view = window->graphView();
@@ -1196,13 +1204,8 @@ void TestMainWindow::longTextKeepsItsSelectionOnlyWhileShown_data()
 void TestMainWindow::longTextKeepsItsSelectionOnlyWhileShown()
 {
     QFETCH(QString, field);
-    auto types = std::make_shared<graph::ModelRegistry>();
     const QString type = QStringLiteral("Text Source");
-    types->registerModel(catalogue->category(type), [this, type] { return catalogue->create(type); });
-    auto window = std::make_unique<MainWindow>(types);
-    window->setDialogs(script.dialogs());
-    window->resize(1400, 900);
-    window->show();
+    auto window = windowOfOneType(type);
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     graph::GraphScene *scene = window->graphScene();
     graph::GraphView *view = window->graphView();
