@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "codegen/CodePanel.h"
 #include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/WindowedLineEdit.h"
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
 #include "graph/NodeItem.h"
@@ -233,9 +234,13 @@ private Q_SLOTS:
     void helpMenu();
     void fieldUndoIsTheProjectsUndo_data();
     void fieldUndoIsTheProjectsUndo();
+    void longTextKeepsItsSelectionOnlyWhileShown_data();
+    void longTextKeepsItsSelectionOnlyWhileShown();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
+    // A shown window whose palette offers the one type of element.
+    std::unique_ptr<MainWindow> windowOfOneType(const QString &type);
     QString path(const QString &name) const { return dir->filePath(name); }
 
     QTemporaryDir settingsDir;
@@ -1311,6 +1316,17 @@ void TestMainWindow::helpMenu()
         QVERIFY(dialog->windowTitle() != QLatin1String("About Tembrix"));
 }
 
+std::unique_ptr<MainWindow> TestMainWindow::windowOfOneType(const QString &type)
+{
+    auto types = std::make_shared<graph::ModelRegistry>();
+    types->registerModel(catalogue->category(type), [this, type] { return catalogue->create(type); });
+    auto window = std::make_unique<MainWindow>(types);
+    window->setDialogs(script.dialogs());
+    window->resize(1400, 900);
+    window->show();
+    return window;
+}
+
 // Typing into a field of an element, Ctrl+Z in the field and then Ctrl+Z on the canvas: both
 // go back through the one project history, so the typed text never comes back by itself.
 void TestMainWindow::fieldUndoIsTheProjectsUndo_data()
@@ -1336,12 +1352,7 @@ void TestMainWindow::fieldUndoIsTheProjectsUndo()
     QFETCH(QString, type);
     QFETCH(QString, field);
     QFETCH(QString, typed);
-    auto types = std::make_shared<graph::ModelRegistry>();
-    types->registerModel(catalogue->category(type), [this, type] { return catalogue->create(type); });
-    auto window = std::make_unique<MainWindow>(types);
-    window->setDialogs(script.dialogs());
-    window->resize(1400, 900);
-    window->show();
+    auto window = windowOfOneType(type);
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     graph::GraphScene *scene = window->graphScene();
     graph::GraphView *view = window->graphView();
@@ -1392,6 +1403,58 @@ void TestMainWindow::fieldUndoIsTheProjectsUndo()
     QVERIFY2(entries.filter(QStringLiteral("Paste")).size() == 1, qPrintable(entries.join(", ")));
     QVERIFY2(entries.filter(QStringLiteral("Undo")).isEmpty(), qPrintable(entries.join(", ")));
     QVERIFY2(entries.filter(QStringLiteral("Redo")).isEmpty(), qPrintable(entries.join(", ")));
+}
+
+// Select All in a long text, a look at the Diagram tab and back: the field shows no selection,
+// and one key adds one character, which the project's Undo and Redo take back and bring again.
+void TestMainWindow::longTextKeepsItsSelectionOnlyWhileShown_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("Text Source text") << "WindowedLineEdit";
+    QTest::newRow("note under the options") << "elementDescription";
+}
+
+void TestMainWindow::longTextKeepsItsSelectionOnlyWhileShown()
+{
+    QFETCH(QString, field);
+    const QString type = QStringLiteral("Text Source");
+    auto window = windowOfOneType(type);
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    graph::GraphScene *scene = window->graphScene();
+    graph::GraphView *view = window->graphView();
+    graph::NodeItem *node = scene->addNode(type, view->mapToScene(QPoint(60, 60)));
+    QVERIFY(node && node->proxy());
+    QWidget *editor = node->proxy()->widget();
+    auto *edit = qobject_cast<WindowedLineEdit *>(fieldIn(editor, field));
+    QVERIFY(edit);
+    const QString text(30000, QLatin1Char('a'));
+    edit->setWholeText(text);
+    QVERIFY(edit->isWindowed());
+    window->undoHistory()->capture();
+    window->undoHistory()->reset();
+    const QByteArray before = scene->save();
+
+    const QPointF inField = node->proxy()->mapToScene(QPointF(edit->mapTo(editor, edit->rect().center())));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(inField));
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(QKeySequence::SelectAll));
+    QVERIFY(edit->hasSelectedText());
+    window->tabGroup()->button(1)->click();
+    QTRY_VERIFY(!edit->hasFocus());
+    window->tabGroup()->button(0)->click();
+    QVERIFY(!edit->hasSelectedText());
+    edit->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QCOMPARE(edit->wholeText().size(), text.size() + 1);
+    QCOMPARE(edit->wholeText(), text + "x");
+
+    QTRY_COMPARE(window->undoHistory()->undoCount(), 1);
+    const QByteArray afterTyping = scene->save();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(QKeySequence::Undo));
+    QCOMPARE(scene->save(), before);
+    window->undoHistory()->redo();
+    QCOMPARE(scene->save(), afterTyping);
 }
 
 TEMBRIX_TEST(TestMainWindow)

@@ -1,19 +1,20 @@
 #pragma once
 
+#include <QClipboard>
 #include <QLineEdit>
 
+#include <functional>
 #include <optional>
-#include <utility>
 
 // A line edit for texts of any length. Qt lays out and draws the whole text of a line edit at
 // every change and every paint, which takes seconds for a text of megabytes. Beyond a length,
 // this one keeps the text aside and holds only a stretch of it around the cursor in the line
-// edit proper, moving the stretch as the cursor nears its ends. Home and End reach the ends of
-// the whole text; a selection made with Select All or with Shift and Home or End may reach past
-// the stretch, and Copy, Cut, Paste, Delete and typing act on all of it, as the clear button
-// acts on the whole text. Any other selection reaches no further than the stretch, and undo no
-// further back than the last move of the stretch. Setting or clearing the text through
-// QLineEdit replaces the whole text, as it would in a QLineEdit.
+// edit proper, moving the stretch as the cursor nears its ends. To the user it is a QLineEdit
+// of the whole text: keys, the mouse, focus, the clipboard and input methods act on the whole
+// text, and a selection may reach past the stretch. Only the field's own undo reaches no
+// further back than the last move of the stretch (in the program, undo is the project's).
+// Setting or clearing the text through QLineEdit replaces the whole text, as it would in a
+// QLineEdit.
 class WindowedLineEdit : public QLineEdit
 {
     Q_OBJECT
@@ -23,11 +24,16 @@ public:
     static constexpr qsizetype stretchLength = 8000;
 
     explicit WindowedLineEdit(QWidget *parent = nullptr);
+    // With other lengths than the usual ones, so that a test crosses the ends of stretches often.
+    WindowedLineEdit(qsizetype windowedFrom, qsizetype stretchLength, QWidget *parent = nullptr);
 
     QString wholeText() const;
     // Replaces the whole text and puts the cursor at its end, as QLineEdit::setText does.
     void setWholeText(const QString &text);
     bool isWindowed() const { return windowed; }
+    // Where the cursor and the anchor of the selection stand in the whole text.
+    qsizetype wholeCursorPosition() const;
+    qsizetype wholeAnchorPosition() const;
 
 Q_SIGNALS:
     // The whole text changed; a move of the stretch is no change.
@@ -39,26 +45,39 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void shownTextChanged(const QString &shown);
+    void shownSelectionChanged();
     // Replaces part of the whole text, leaving the cursor after what was put in.
     void replaceWhole(qsizetype from, qsizetype length, const QString &with);
-    void showStretch(qsizetype cursor, qsizetype anchor);
+    // Shows the stretch around the cursor, or the one from start of the given length.
+    void showStretch(qsizetype cursor, qsizetype anchor, std::optional<qsizetype> start = std::nullopt,
+                     qsizetype length = 0);
     // Moves the stretch when the cursor nears one of its ends, and holds the text whole again
     // once it is short.
     void followCursor();
-    qsizetype anchorPosition() const;
+    qsizetype localAnchor() const;
     // Selects from the anchor to the cursor, both in the whole text.
     void selectWide(qsizetype anchor, qsizetype cursor);
-    bool actOnWideSelection(QKeyEvent *event);
-    // The selection in the whole text: the wide one, or that of the line edit proper.
+    bool actWindowed(QKeyEvent *event);
+    bool moveByCharacter(QKeyEvent *event);
+    bool moveByWord(QKeyEvent *event);
+    // Takes a step of the cursor as the line edit would in the whole text.
+    void stepInWhole(bool forward, bool mark, const std::function<void()> &step);
+    void wordStep(bool forward, bool mark);
+    // The selection in the whole text, from its start to its end.
     std::pair<qsizetype, qsizetype> selection() const;
-    void copySelection();
+    void copySelection(QClipboard::Mode mode = QClipboard::Clipboard);
     void removeSelection();
     void pasteOverSelection();
     void stretchLater();
 
+    qsizetype threshold; // windowed beyond this length
+    qsizetype stretchSize;
+    qsizetype margin; // how near an end of the stretch the cursor comes before the stretch moves
     QString whole; // while windowed
     qsizetype offset = 0; // where the stretch starts in the whole text
     qsizetype shownLength = 0; // the stretch's length in the whole text
@@ -68,6 +87,10 @@ private:
     // that no edit announced came through setText or clear and replaces the whole text.
     std::optional<QString> edited;
     bool stretchPending = false;
-    // A selection that reaches past the stretch: anchor and cursor in the whole text.
-    std::optional<std::pair<qsizetype, qsizetype>> wide;
+    bool composing = false; // an input method shows text not yet committed
+    // The anchor of a selection that reaches past the stretch, in the whole text. The line
+    // edit proper then selects from the end of the stretch on that side to the cursor; once it
+    // selects anything else (a click, a focus change, an edit), the wide anchor is gone.
+    std::optional<qsizetype> wideAnchor;
+    qsizetype wideCursor = 0; // in the stretch, as it stood before the line edit's last change
 };

@@ -1,16 +1,20 @@
 #include "elements/model/CryptoModel.h"
 #include "elements/model/WindowedLineEdit.h"
+#include "graph/EditorUndo.h"
 #include "support/TestRegistry.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -24,16 +28,91 @@ QString numbered(qsizetype length)
 }
 
 using Keys = std::function<void(WindowedLineEdit &)>;
+using Steps = std::function<void(QLineEdit &)>;
 
-void press(WindowedLineEdit &edit, QKeySequence::StandardKey key)
+void press(QLineEdit &edit, QKeySequence::StandardKey key)
 {
     const QKeySequence sequence(key);
     QTest::keyClick(&edit, sequence[0].key(), sequence[0].keyboardModifiers());
 }
 
+// A key that types text, as a keyboard or a compose key sends it: a character outside the BMP
+// comes as one event of two QChars.
+void type(QLineEdit &edit, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&edit, &release);
+}
+
+// How an input method hands over a text the user composed, optionally replacing characters
+// before the cursor.
+void commit(QLineEdit &edit, const QString &text, int replaceFrom = 0, int replaceLength = 0)
+{
+    QInputMethodEvent preedit(text, {});
+    QCoreApplication::sendEvent(&edit, &preedit);
+    QInputMethodEvent done;
+    done.setCommitString(text, replaceFrom, replaceLength);
+    QCoreApplication::sendEvent(&edit, &done);
+}
+
+void focusAway(QLineEdit &edit, Qt::FocusReason out, Qt::FocusReason in)
+{
+    QFocusEvent away(QEvent::FocusOut, out);
+    QCoreApplication::sendEvent(&edit, &away);
+    QFocusEvent back(QEvent::FocusIn, in);
+    QCoreApplication::sendEvent(&edit, &back);
+}
+
+// What a user sees of a line edit: its text, cursor and selection, in the whole text.
+struct Seen
+{
+    QString text;
+    qsizetype cursor;
+    qsizetype anchor;
+    bool operator==(const Seen &) const = default;
+};
+
+Seen seen(const QLineEdit &edit)
+{
+    if (const auto *windowed = qobject_cast<const WindowedLineEdit *>(&edit))
+        return {windowed->wholeText(), windowed->wholeCursorPosition(), windowed->wholeAnchorPosition()};
+    const qsizetype cursor = edit.cursorPosition();
+    qsizetype anchor = cursor;
+    if (edit.hasSelectedText())
+        anchor = cursor == edit.selectionStart() ? edit.selectionEnd() : edit.selectionStart();
+    return {edit.text(), cursor, anchor};
+}
+
+QString describe(const Seen &state)
+{
+    return QStringLiteral("%1 characters, cursor %2, anchor %3")
+        .arg(state.text.size())
+        .arg(state.cursor)
+        .arg(state.anchor);
+}
+
+// The pieces texts are made of, per alphabet: whole clusters, so that typed text is what a
+// user could type.
+QStringList pieces(const QString &alphabet)
+{
+    if (alphabet == QLatin1String("ASCII"))
+        return {"a", "b", "Z", "7", " ", ".", "-", "_", "q"};
+    if (alphabet == QLatin1String("CJK"))
+        return {"漢", "字", "中", "文", "\U00020000", "\U0002A6A5", "、", " ", "の"};
+    if (alphabet == QLatin1String("emoji"))
+        return {"😀", "👍🏽", "🇩🇪", "👨‍👩‍👧", "\U0001D11E", "a", " ", "✓"};
+    if (alphabet == QLatin1String("combining marks"))
+        return {"e\u0301", "a\u0308\u0323", "n\u0303", "o", " ", "Z\u0335", "\u0915\u094D\u0937"};
+    // Hebrew, Arabic and Latin mixed, with digits between.
+    return {"ש", "ל", "ו", "ם", "ع", "ر", "ب", "ي", " ", "1", "2", "a", "b", "."};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Keys)
+Q_DECLARE_METATYPE(Steps)
 
 // The line edit of long texts: the user works on the whole text, while Qt only ever lays out
 // a stretch of it.
@@ -49,6 +128,10 @@ private Q_SLOTS:
     void shrinkingHoldsTheTextWholeAgain();
     void clearButtonClearsTheWholeText();
     void elementsKeepLongTexts();
+    void actsAsAPlainLineEdit_data();
+    void actsAsAPlainLineEdit();
+    void randomSessionsMatchAPlainLineEdit_data();
+    void randomSessionsMatchAPlainLineEdit();
 };
 
 void TestWindowedLineEdit::shortTextsAreHeldWhole()
@@ -245,6 +328,307 @@ void TestWindowedLineEdit::elementsKeepLongTexts()
         = edits.first()->objectName() == QLatin1String("elementDescription") ? edits.last() : edits.first();
     QTest::keyClicks(option, "!");
     QCOMPARE(model.output(0), (text + "!").toUtf8());
+}
+
+// The faults a user met: each row does the same to a windowed field and to a plain line edit
+// holding the same long text, and the user must see the same in both.
+void TestWindowedLineEdit::actsAsAPlainLineEdit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QString>("expected"); // the text after the steps; null: as a plain line edit shows it
+    const QString latin = numbered(30000);
+    // Select All, then a click on another tab and back: the line edit shows no selection, so
+    // a key acts at the cursor alone.
+    QTest::newRow("focus away after Select All, then a key") << latin << Steps([](QLineEdit &e) {
+        press(e, QKeySequence::SelectAll);
+        focusAway(e, Qt::MouseFocusReason, Qt::MouseFocusReason);
+        type(e, "x");
+    }) << QString();
+    QTest::newRow("focus away after Select All, then Backspace") << latin << Steps([](QLineEdit &e) {
+        press(e, QKeySequence::SelectAll);
+        focusAway(e, Qt::OtherFocusReason, Qt::OtherFocusReason);
+        QTest::keyClick(&e, Qt::Key_Backspace);
+    }) << QString();
+    // Another window taking the focus leaves the selection, as does a menu.
+    QTest::newRow("window switch after Select All, then a key") << latin << Steps([](QLineEdit &e) {
+        press(e, QKeySequence::SelectAll);
+        focusAway(e, Qt::ActiveWindowFocusReason, Qt::ActiveWindowFocusReason);
+        type(e, "x");
+    }) << QString();
+    QTest::newRow("tabbing in selects all") << latin << Steps([](QLineEdit &e) {
+        press(e, QKeySequence::MoveToStartOfLine);
+        focusAway(e, Qt::TabFocusReason, Qt::TabFocusReason);
+        type(e, "x");
+    }) << QString();
+    QTest::newRow("a character outside the BMP over Select All") << latin << Steps([](QLineEdit &e) {
+        press(e, QKeySequence::SelectAll);
+        type(e, QStringLiteral("\U0001F600"));
+    }) << QString();
+    QTest::newRow("an input method's text over Select All")
+        << QString(30000, QChar(0x5B57)) << Steps([](QLineEdit &e) {
+               press(e, QKeySequence::SelectAll);
+               commit(e, QStringLiteral("漢"));
+           })
+        << QString();
+    // Selecting word by word past the end of the stretch, and back past its start: the
+    // selection keeps where it began. A plain line edit would lay the whole text out at each
+    // key, so these rows say what it shows.
+    QString words;
+    for (int i = 0; i < 1500; ++i)
+        words += QStringLiteral("word%1 ").arg(i, 15, 10, QLatin1Char('0'));
+    QTest::newRow("Shift+Right past the end of the stretch") << words << Steps([](QLineEdit &e) {
+        press(e, QKeySequence::MoveToStartOfLine);
+        for (int i = 0; i < 450; ++i)
+            press(e, QKeySequence::SelectNextWord);
+        press(e, QKeySequence::Cut);
+    }) << words.mid(450 * 20);
+    QTest::newRow("Shift+Left past the start of the stretch") << words << Steps([](QLineEdit &e) {
+        for (int i = 0; i < 450; ++i)
+            press(e, QKeySequence::SelectPreviousWord);
+        QTest::keyClick(&e, Qt::Key_Delete);
+    }) << words.first(words.size() - 450 * 20);
+    // The text reads right to left from its first letter on; the stretch at its end has none.
+    QTest::newRow("arrows in a right-to-left text") << QStringLiteral("שלום ")
+            + latin << Steps([](QLineEdit &e) {
+        for (int i = 0; i < 3000; ++i)
+            press(e, QKeySequence::MoveToNextChar);
+        type(e, "x");
+    }) << QString();
+    QTest::newRow("a word longer than the stretch") << latin << Steps([](QLineEdit &e) {
+        press(e, QKeySequence::SelectPreviousWord);
+        type(e, "x");
+    }) << QString();
+}
+
+void TestWindowedLineEdit::actsAsAPlainLineEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(Steps, steps);
+    QFETCH(QString, expected);
+    WindowedLineEdit edit;
+    edit.setWholeText(text);
+    QVERIFY(edit.isWindowed());
+    steps(edit);
+    if (!expected.isNull()) {
+        QCOMPARE(edit.wholeText().size(), expected.size());
+        QCOMPARE(edit.wholeText(), expected);
+        return;
+    }
+    QLineEdit plain;
+    plain.setMaxLength(std::numeric_limits<int>::max());
+    plain.setText(text);
+    steps(plain);
+    const Seen shown = seen(plain);
+    const Seen actual = seen(edit);
+    QVERIFY2(actual == shown, qPrintable(describe(actual) + " instead of " + describe(shown)));
+}
+
+void TestWindowedLineEdit::randomSessionsMatchAPlainLineEdit_data()
+{
+    QTest::addColumn<QString>("alphabet");
+    QTest::addColumn<quint32>("seed");
+    for (const char *alphabet : {"ASCII", "CJK", "emoji", "combining marks", "right to left"}) {
+        for (const quint32 seed : {1u, 2u, 3u, 4u})
+            QTest::addRow("%s, seed %u", alphabet, seed) << QString::fromLatin1(alphabet) << seed;
+    }
+}
+
+// Random sessions of typing, input methods, selections with the keyboard, focus changes, the
+// clipboard and undo through the project, done to a windowed field with short stretches and to
+// a plain line edit: after every step both show the same text, cursor and selection.
+void TestWindowedLineEdit::randomSessionsMatchAPlainLineEdit()
+{
+    QFETCH(QString, alphabet);
+    QFETCH(quint32, seed);
+    constexpr qsizetype stretch = 64;
+    const QStringList units = pieces(alphabet);
+    QRandomGenerator random(seed);
+    const auto someText = [&](int count) {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += units.at(random.bounded(units.size()));
+        return text;
+    };
+
+    QWidget window;
+    auto *plain = new QLineEdit(&window);
+    plain->setMaxLength(std::numeric_limits<int>::max());
+    auto *edit = new WindowedLineEdit(2 * stretch, stretch, &window);
+    // Undo belongs to the project: the keys pass on to it from either field.
+    graph::leaveUndoToProject(&window);
+    const QList<QLineEdit *> both {plain, edit};
+    const QString start = someText(int(random.bounded(100, 400)));
+    plain->setText(start);
+    edit->setWholeText(start);
+
+    // The project's history: each pause records the text, as the program does after typing.
+    QString current = start;
+    QStringList undo;
+    QStringList redo;
+    const auto capture = [&] {
+        if (plain->text() != current) {
+            undo.append(std::exchange(current, plain->text()));
+            redo.clear();
+        }
+    };
+    QStringList log;
+    for (int step = 0; step < 400; ++step) {
+        const int count = int(random.bounded(1, 40));
+        QString name;
+        Steps act;
+        switch (random.bounded(16)) {
+        case 0: {
+            const QString text = someText(int(random.bounded(1, 4)));
+            name = "type " + text;
+            act = [text](QLineEdit &e) { type(e, text); };
+            break;
+        }
+        case 1: {
+            const QString text = someText(int(random.bounded(1, 3)));
+            // An input method replaces characters that are there, before the cursor.
+            const bool replace
+                = random.bounded(3) == 0 && !plain->hasSelectedText() && plain->cursorPosition() > 1;
+            name = "input method " + text + (replace ? " over the one before" : "");
+            act = [text, replace](QLineEdit &e) { commit(e, text, replace ? -1 : 0, replace ? 1 : 0); };
+            break;
+        }
+        case 2:
+            name = "select all";
+            act = [](QLineEdit &e) { press(e, QKeySequence::SelectAll); };
+            break;
+        case 3:
+        case 4: {
+            static const QKeySequence::StandardKey keys[]
+                = {QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar,
+                   QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar};
+            const auto key = keys[random.bounded(4)];
+            name = QStringLiteral("%1 times key %2").arg(count * 3).arg(int(key));
+            act = [key, count](QLineEdit &e) {
+                for (int i = 0; i < count * 3; ++i)
+                    press(e, key);
+            };
+            break;
+        }
+        case 5: {
+            static const QKeySequence::StandardKey keys[]
+                = {QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
+                   QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord};
+            const auto key = keys[random.bounded(4)];
+            name = QStringLiteral("%1 times key %2").arg(count / 4 + 1).arg(int(key));
+            act = [key, count](QLineEdit &e) {
+                for (int i = 0; i < count / 4 + 1; ++i)
+                    press(e, key);
+            };
+            break;
+        }
+        case 6: {
+            static const QKeySequence::StandardKey keys[]
+                = {QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine,
+                   QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine};
+            const auto key = keys[random.bounded(4)];
+            name = QStringLiteral("key %1").arg(int(key));
+            act = [key](QLineEdit &e) { press(e, key); };
+            break;
+        }
+        case 7: {
+            static const QKeySequence::StandardKey keys[]
+                = {QKeySequence::Delete, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord};
+            const auto key = keys[random.bounded(3)];
+            const int times = int(random.bounded(1, 4));
+            name = QStringLiteral("%1 times key %2").arg(times).arg(int(key));
+            act = [key, times](QLineEdit &e) {
+                for (int i = 0; i < times; ++i)
+                    press(e, key);
+            };
+            break;
+        }
+        case 8: {
+            const int times = int(random.bounded(1, 4));
+            name = QStringLiteral("%1 times Backspace").arg(times);
+            act = [times](QLineEdit &e) {
+                for (int i = 0; i < times; ++i)
+                    QTest::keyClick(&e, Qt::Key_Backspace);
+            };
+            break;
+        }
+        case 9: {
+            static const Qt::FocusReason reasons[]
+                = {Qt::MouseFocusReason, Qt::TabFocusReason,   Qt::ActiveWindowFocusReason,
+                   Qt::PopupFocusReason, Qt::OtherFocusReason, Qt::BacktabFocusReason};
+            const Qt::FocusReason out = reasons[random.bounded(6)];
+            const Qt::FocusReason in = out == Qt::PopupFocusReason || out == Qt::ActiveWindowFocusReason
+                ? out
+                : reasons[random.bounded(6)];
+            name = QStringLiteral("focus out (%1) and in (%2)").arg(int(out)).arg(int(in));
+            act = [out, in](QLineEdit &e) { focusAway(e, out, in); };
+            break;
+        }
+        case 10:
+        case 11: {
+            static const QKeySequence::StandardKey keys[] = {QKeySequence::Copy, QKeySequence::Cut};
+            const auto key = keys[random.bounded(2)];
+            name = QStringLiteral("key %1").arg(int(key));
+            act = [key](QLineEdit &e) {
+                QGuiApplication::clipboard()->clear();
+                press(e, key);
+            };
+            break;
+        }
+        case 12: {
+            const QString clip = someText(random.bounded(4) == 0 ? 150 : int(random.bounded(1, 5)));
+            name = "paste " + clip;
+            act = [clip](QLineEdit &e) {
+                QGuiApplication::clipboard()->setText(clip);
+                press(e, QKeySequence::Paste);
+            };
+            break;
+        }
+        case 13:
+            name = "pause";
+            break;
+        case 14:
+        case 15: {
+            // Ctrl+Z or Ctrl+Shift+Z in the field, which the project's Undo or Redo answers.
+            const bool back = random.bounded(2) == 0;
+            name = back ? "undo" : "redo";
+            capture();
+            QStringList &from = back ? undo : redo;
+            if (!from.isEmpty()) {
+                (back ? redo : undo).append(current);
+                current = from.takeLast();
+                act = [back, restored = current](QLineEdit &e) {
+                    press(e, back ? QKeySequence::Undo : QKeySequence::Redo);
+                    if (auto *windowed = qobject_cast<WindowedLineEdit *>(&e))
+                        windowed->setWholeText(restored);
+                    else
+                        e.setText(restored);
+                };
+            }
+            break;
+        }
+        }
+        log.append(name);
+        if (log.size() > 12)
+            log.removeFirst();
+        QString clipboard[2];
+        for (int i = 0; i < 2; ++i) {
+            if (act)
+                act(*both[i]);
+            clipboard[i] = QGuiApplication::clipboard()->text();
+        }
+        if (name == "pause")
+            capture();
+        const Seen expected = seen(*plain);
+        const Seen actual = seen(*edit);
+        QVERIFY2(actual == expected,
+                 qPrintable(QStringLiteral("step %1: %2 instead of %3 after %4")
+                                .arg(step)
+                                .arg(describe(actual), describe(expected), log.join(QStringLiteral(" | ")))));
+        QVERIFY2(clipboard[0] == clipboard[1], qPrintable(QStringLiteral("step %1: clipboard").arg(step)));
+        // The line edit proper holds no more than about a stretch.
+        QVERIFY(!edit->isWindowed() || edit->text().size() <= 2 * stretch + 32);
+    }
 }
 
 TEMBRIX_TEST(TestWindowedLineEdit)
