@@ -194,7 +194,7 @@ void familyDoc(ElementDoc &doc, const QString &name, const QString &categoryPath
                 doc.standards << row->standard;
         }
     } else if (top == QLatin1String("Hash")) {
-        hashDoc(doc, name);
+        hashDoc(doc, name, options);
     } else if (top == QLatin1String("Symmetric Ciphers")) {
         cipherDoc(doc, name, options);
     } else if (top == QLatin1String("MAC")) {

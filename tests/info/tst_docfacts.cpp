@@ -145,7 +145,7 @@ void TestDocFacts::ratings_data()
     QTest::newRow("CMAC RC4") << "CMAC" << mac << options(R"({"cipher":"RC4"})") << None << "CBC mode";
     QTest::newRow("CMAC NULL") << "CMAC" << mac << options(R"({"cipher":"NULL"})") << None << "CBC mode";
     QTest::newRow("GMAC AES-128-GCM")
-        << "GMAC" << mac << options(R"({"cipher":"AES-128-GCM"})") << UseWithCare << "never repeats";
+        << "GMAC" << mac << options(R"({"cipher":"AES-128-GCM"})") << Recommended << "never repeats";
     QTest::newRow("GMAC AES-128-CBC")
         << "GMAC" << mac << options(R"({"cipher":"AES-128-CBC"})") << None << "GCM mode";
 
@@ -169,12 +169,13 @@ void TestDocFacts::ratings_data()
 
     // OWASP Password Storage Cheat Sheet: PBKDF2-HMAC-SHA1 1 300 000, -SHA256 600 000,
     // -SHA512 210 000; NIST SP 800-132 §5.3 takes approved hashes only.
+    // Inside HMAC the collisions of MD4 and MD5 do not matter (RFC 6151 §2.3): not approved, not broken.
     QTest::newRow("PBKDF2 MD5 600000") << "PBKDF2" << kdf << options(R"({"digest":"MD5","iter":600000})")
-                                       << Insecure << "not an approved hash";
+                                       << UseWithCare << "not an approved hash";
     QTest::newRow("PBKDF2 MD4") << "PBKDF2" << kdf << options(R"({"digest":"MD4","iter":5000000})")
-                                << Insecure << "";
+                                << UseWithCare << "not an approved hash";
     QTest::newRow("PBKDF2 MD5-SHA1") << "PBKDF2" << kdf << options(R"({"digest":"MD5-SHA1","iter":5000000})")
-                                     << Insecure << "";
+                                     << UseWithCare << "not an approved hash";
     QTest::newRow("PBKDF2 SHA2-512 210000")
         << "PBKDF2" << kdf << options(R"({"digest":"SHA2-512","iter":210000})") << Recommended << "";
     QTest::newRow("PBKDF2 SHA2-512 209999")
