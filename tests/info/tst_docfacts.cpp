@@ -1,6 +1,7 @@
 // The claims the documentation makes, checked against their sources: ratings that follow the
 // configuration (digests, ciphers, cost parameters), facts that must and must not be stated,
 // and port texts that agree with what the elements do.
+#include "RatingChecks.h"
 #include "elements/model/OpenSslHelpers.h"
 #include "info/ElementDoc.h"
 #include "info/PortDoc.h"
@@ -11,15 +12,7 @@
 
 namespace {
 
-QJsonObject options(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-constexpr int None = 0;
-constexpr int Recommended = 1;
-constexpr int UseWithCare = 2;
-constexpr int Insecure = 3;
+using namespace ratingchecks;
 
 QString everything(const ElementDoc &doc)
 {
@@ -257,13 +250,8 @@ void TestDocFacts::ratings()
     QFETCH(int, rating);
     QFETCH(QString, note);
     const ElementDoc doc = elementDoc(name, category, options);
-    QCOMPARE(int(doc.rating), rating);
-    if (rating == None) {
-        QVERIFY(doc.ratingNote.isEmpty());
-        QVERIFY2(doc.details.join(QLatin1Char(' ')).contains(note), qPrintable(doc.details.join('|')));
-    } else {
-        QVERIFY2(doc.ratingNote.contains(note), qPrintable(doc.ratingNote));
-    }
+    const QString problem = ratingProblem(doc, rating, note);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestDocFacts::elementTexts_data()

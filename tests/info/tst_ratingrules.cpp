@@ -1,6 +1,7 @@
 // Every option that changes what an element does reaches its rating: tag, MAC and XOF lengths,
 // derived-key lengths, the bounds the elements enforce, and the size of a connected key. Equal
 // strength rates alike.
+#include "RatingChecks.h"
 #include "elements/model/OpenSslHelpers.h"
 #include "info/ElementDoc.h"
 #include "info/PublicKeyDoc.h"
@@ -15,15 +16,7 @@
 
 namespace {
 
-QJsonObject options(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-constexpr int None = 0;
-constexpr int Recommended = 1;
-constexpr int UseWithCare = 2;
-constexpr int Insecure = 3;
+using namespace ratingchecks;
 
 const QString aes = QStringLiteral("Symmetric Ciphers/AES");
 const QString chacha = QStringLiteral("Symmetric Ciphers/ChaCha20");
@@ -206,13 +199,8 @@ void TestRatingRules::optionRules()
     QFETCH(int, rating);
     QFETCH(QString, note);
     const ElementDoc doc = elementDoc(name, category, options);
-    QCOMPARE(int(doc.rating), rating);
-    if (rating == None) {
-        QVERIFY(doc.ratingNote.isEmpty());
-        QVERIFY2(doc.details.join(QLatin1Char(' ')).contains(note), qPrintable(doc.details.join('|')));
-    } else {
-        QVERIFY2(doc.ratingNote.contains(note), qPrintable(doc.ratingNote));
-    }
+    const QString problem = ratingProblem(doc, rating, note);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestRatingRules::equalStrength_data()
