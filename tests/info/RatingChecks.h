@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <QTest>
 
 namespace ratingchecks {
 
@@ -35,6 +36,28 @@ inline QString ratingProblem(const ElementDoc &doc, int rating, const QString &f
         return details.contains(fragment) ? QString() : QStringLiteral("no reason given: ") + details;
     }
     return doc.ratingNote.contains(fragment) ? QString() : QStringLiteral("note: ") + doc.ratingNote;
+}
+
+// The columns of a rating table: element name, category path, options, rating and a fragment of
+// the note (of the details when unrated).
+inline void addRatingColumns()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<int>("rating");
+    QTest::addColumn<QString>("note");
+}
+
+// ratingProblem for the current row of such a table.
+inline QString rowRatingProblem()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, category);
+    QFETCH(QJsonObject, options);
+    QFETCH(int, rating);
+    QFETCH(QString, note);
+    return ratingProblem(elementDoc(name, category, options), rating, note);
 }
 
 } // namespace ratingchecks

@@ -50,11 +50,7 @@ void TestDocFacts::initTestCase()
 
 void TestDocFacts::ratings_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("category");
-    QTest::addColumn<QJsonObject>("options");
-    QTest::addColumn<int>("rating");
-    QTest::addColumn<QString>("note"); // a fragment of the note, or of the details when unrated
+    addRatingColumns();
 
     // Signatures rate their digest too. NIST SP 800-131A Rev. 2 §9: SHA-1 is disallowed for
     // signing, legacy use only for verifying; RFC 6150/6151: MD4 and MD5 collide.
@@ -244,13 +240,7 @@ void TestDocFacts::ratings_data()
 
 void TestDocFacts::ratings()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, category);
-    QFETCH(QJsonObject, options);
-    QFETCH(int, rating);
-    QFETCH(QString, note);
-    const ElementDoc doc = elementDoc(name, category, options);
-    const QString problem = ratingProblem(doc, rating, note);
+    const QString problem = rowRatingProblem();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 

@@ -56,11 +56,7 @@ void TestRatingRules::initTestCase()
 
 void TestRatingRules::optionRules_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("category");
-    QTest::addColumn<QJsonObject>("options");
-    QTest::addColumn<int>("rating");
-    QTest::addColumn<QString>("note"); // a fragment of the note, or of the details when unrated
+    addRatingColumns();
 
     // NIST SP 800-38D §5.2.1.2 and Appendix C.
     QTest::newRow("GCM tag 4") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-GCM","taglen":4})")
@@ -193,13 +189,7 @@ void TestRatingRules::optionRules_data()
 
 void TestRatingRules::optionRules()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, category);
-    QFETCH(QJsonObject, options);
-    QFETCH(int, rating);
-    QFETCH(QString, note);
-    const ElementDoc doc = elementDoc(name, category, options);
-    const QString problem = ratingProblem(doc, rating, note);
+    const QString problem = rowRatingProblem();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
