@@ -1,8 +1,12 @@
 #include "CipherDoc.h"
 
+#include "CipherPortDoc.h"
 #include "DocSupport.h"
+#include "elements/model/OptionBounds.h"
 
 #include <QHash>
+
+#include <openssl/evp.h>
 
 namespace {
 
@@ -35,6 +39,50 @@ void legacyFamilyDoc(ElementDoc &doc, const QString &upper)
     else
         raiseRating(doc, SecurityRating::Insecure,
                     QStringLiteral("Legacy cipher with a 64-bit block or weak design; only for old data."));
+}
+
+// The tag an Encrypt element makes: a length its mode refuses leaves the element failing,
+// so the reason replaces the rating (returned, empty when the length is taken); a short one
+// worsens it.
+QString rateTagLength(ElementDoc &doc, const QString &cipher, int tagLength)
+{
+    const CipherInfo info = cipherInfo(cipher);
+    if (!info.aead || tagLength <= 0)
+        return {};
+    const QList<int> choices = aeadTagChoices(cipher);
+    if (!choices.isEmpty() && !choices.contains(tagLength)) {
+        QStringList lengths;
+        for (const int choice : choices)
+            lengths << QString::number(choice);
+        return QStringLiteral(
+                   "%1 takes a tag of %2 bytes, not %3, so the element fails and it has no rating.")
+            .arg(cipher, lengths.join(QStringLiteral(", ")), QString::number(tagLength));
+    }
+    const QString forgery = QStringLiteral("a forged message passes with probability 1 in 2^%1 per try")
+                                .arg(QString::number(tagLength * 8));
+    if (info.mode == QLatin1String("POLY1305")) {
+        // RFC 8439 §2.8: the Poly1305 tag is 16 bytes; a truncated one is outside the standard.
+        if (tagLength < longestAeadTag)
+            raiseRating(doc, SecurityRating::UseWithCare,
+                        QStringLiteral("RFC 8439 defines a 16-byte tag; with %1 bytes %2.")
+                            .arg(QString::number(tagLength), forgery));
+    } else if (info.evpMode == EVP_CIPH_GCM_MODE) {
+        // NIST SP 800-38D §5.2.1.2 and Appendix C: 64- and 32-bit tags only with bounds on the
+        // message length and on the number of decryptions under one key.
+        if (tagLength < 12)
+            raiseRating(
+                doc, SecurityRating::UseWithCare,
+                QStringLiteral("NIST allows a %1-byte GCM tag only with strict limits on message length "
+                               "and decryptions per key (SP 800-38D Appendix C); use 12 to 16 bytes.")
+                    .arg(QString::number(tagLength)));
+    } else if (tagLength < 12) {
+        // GCM's least tag for general use (96 bits) for CCM and OCB too: RFC 3610 and RFC 7253
+        // allow shorter ones, but each try is a forgery with probability 2^-t.
+        raiseRating(doc, SecurityRating::UseWithCare,
+                    QStringLiteral("With a %1-byte tag %2; use 12 to 16 bytes.")
+                        .arg(QString::number(tagLength), forgery));
+    }
+    return {};
 }
 
 } // namespace
@@ -142,8 +190,18 @@ void cipherDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
         : QStringLiteral("Decrypts the ciphertext with %1; fails if the key, IV, tag or padding is "
                          "wrong.")
               .arg(shown);
-    cipherFamilyDoc(doc, cipher);
-    cipherModeDoc(doc, cipher);
+    ElementDoc rated;
+    cipherFamilyDoc(rated, cipher);
+    cipherModeDoc(rated, cipher);
+    const QString refusal = name.endsWith(QLatin1String("Encrypt"))
+        ? rateTagLength(rated, cipher, optionNumber(options, QStringLiteral("taglen")))
+        : QString();
+    doc.details << rated.details;
+    doc.standards << rated.standards;
+    if (refusal.isEmpty())
+        raiseRating(doc, rated.rating, rated.ratingNote);
+    else
+        doc.details << refusal;
     if (!optionBool(options, QStringLiteral("padding"), true)
         && (upper.contains(QLatin1String("-CBC")) || upper.contains(QLatin1String("-ECB"))))
         doc.details << QStringLiteral(
@@ -238,6 +296,11 @@ void cipherModeDoc(ElementDoc &doc, const QString &cipher)
             "XTS is designed for disk encryption: the IV is the sector number (tweak) and "
             "the key is two keys concatenated. It provides no authentication.");
         doc.standards << QStringLiteral("NIST SP 800-38E") << QStringLiteral("IEEE 1619");
+        // NIST SP 800-38E approves XTS for the confidentiality of data on storage devices only;
+        // like CTR, CBC, CFB and OFB it leaves tampering undetected.
+        raiseRating(doc, SecurityRating::UseWithCare,
+                    QStringLiteral("No integrity protection, and approved for data on storage devices only; "
+                                   "use GCM or ChaCha20-Poly1305 for messages."));
     } else if (has("-CFB") || has("-OFB")) {
         // NIST SP 800-38A §5.3: CBC and CFB need an unpredictable IV; OFB a nonce, unique for
         // every message under the key (§6.4).

@@ -207,7 +207,7 @@ void familyDoc(ElementDoc &doc, const QString &name, const QString &categoryPath
                 "times less work than the 600 000 iterations the PBKDF2 page asks for passwords, so a "
                 "guessable password falls quickly to an offline search: use a long random password.");
     } else if (top == QLatin1String("Hash")) {
-        hashDoc(doc, name);
+        hashDoc(doc, name, options);
     } else if (top == QLatin1String("Symmetric Ciphers")) {
         cipherDoc(doc, name, options);
     } else if (top == QLatin1String("MAC")) {

@@ -4,6 +4,7 @@
 #include "CipherPortDoc.h"
 #include "DigestFacts.h"
 #include "DocSupport.h"
+#include "elements/model/OptionBounds.h"
 
 #include <openssl/evp.h>
 
@@ -34,11 +35,41 @@ void refusedXof(ElementDoc &doc, const QString &what, const QString &digest)
                        .arg(what, digest);
 }
 
-// HMAC's own weakness follows the hash's (RFC 2104 §6, RFC 6151 §2.3): MD4, MD5, MD5-SHA1
-// and SHA-1 are not broken inside HMAC, but no longer chosen for new designs.
+// HMAC's own weakness follows the hash's (RFC 2104 §6, RFC 6151 §2.3): MD4, MD5, MD5-SHA1,
+// SHA-1 and RIPEMD-160 (the same 160-bit Merkle-Damgard design, ISO/IEC 10118-3) are not
+// broken inside HMAC, but no longer chosen for new designs.
 bool isWeakHmacDigest(const QString &digest)
 {
-    return isBrokenDigest(digest) || digest == QLatin1String("SHA1");
+    return isBrokenDigest(digest) || digest == QLatin1String("SHA1") || digest == QLatin1String("RIPEMD-160");
+}
+
+// The element refuses these options, so the record gives the reason and no rating.
+void refused(ElementDoc &doc, const QString &reason)
+{
+    doc.details << reason + QStringLiteral(", so the element fails and it has no rating.");
+}
+
+// A derived key shorter than 112 bits: NIST SP 800-132 §5.3 (kLen >= 112 bits) and NIST
+// SP 800-131A Rev. 2 §1.2 (112 bits the least security strength allowed).
+void rateDerivedLength(ElementDoc &doc, int bytes)
+{
+    if (bytes > 0 && bytes < 14)
+        raiseRating(doc, SecurityRating::UseWithCare,
+                    QStringLiteral("A %1-byte key holds only %2 bits; derive at least 14 bytes (112 bits), "
+                                   "16 or more for new designs.")
+                        .arg(QString::number(bytes), QString::number(bytes * 8)));
+}
+
+// A derivation above the app's work bound is refused before it starts.
+bool refusedWork(ElementDoc &doc, const QString &what, qint64 work, qint64 limit)
+{
+    if (work <= limit)
+        return false;
+    refused(doc,
+            QStringLiteral("%1 = %2 is above this program's limit of %3, which keeps one "
+                           "derivation to seconds")
+                .arg(what, QString::number(work), QString::number(limit)));
+    return true;
 }
 
 void sha2Doc(ElementDoc &doc, const QString &bits)
@@ -176,18 +207,44 @@ QString groupedDigits(int number)
     return digits;
 }
 
-// OWASP Password Storage Cheat Sheet, PBKDF2: the iterations for each HMAC digest it names.
+// OWASP Password Storage Cheat Sheet, PBKDF2: 1 300 000 iterations for HMAC-SHA-1, 600 000
+// for HMAC-SHA-256 and 210 000 for HMAC-SHA-512. An attacker's cost per guess is set by the
+// compression function, so each digest takes the figure of the one whose function it runs:
+// SHA2-384 and SHA-512/t run SHA-512's (FIPS 180-4 §6.4-6.7), SHA2-224 SHA-256's (§6.3).
+// OWASP names no figure for RIPEMD-160, the other 160-bit MD4-style hash: it is held to SHA-1's.
 struct Pbkdf2Minimum
 {
-    const char *digest;
     int iterations;
-    const char *shown; // as OWASP writes the hash
+    QString shown; // the hash OWASP names, and the digest when it only shares its function
 };
-constexpr Pbkdf2Minimum pbkdf2Minimums[] = {
-    {"SHA1", 1300000, "SHA-1"},
-    {"SHA2-256", 600000, "SHA-256"},
-    {"SHA2-512", 210000, "SHA-512"},
-};
+
+Pbkdf2Minimum pbkdf2Minimum(const QString &digest)
+{
+    struct Row
+    {
+        const char *named;
+        QStringList sameFunction;
+        int iterations;
+        const char *shown; // as OWASP writes the hash
+    };
+    static const Row rows[] = {
+        {"SHA1", {QStringLiteral("RIPEMD-160")}, 1300000, "SHA-1"},
+        {"SHA2-256", {QStringLiteral("SHA2-224"), QStringLiteral("SHA2-256/192")}, 600000, "SHA-256"},
+        {"SHA2-512",
+         {QStringLiteral("SHA2-384"), QStringLiteral("SHA2-512/224"), QStringLiteral("SHA2-512/256")},
+         210000,
+         "SHA-512"},
+    };
+    for (const Row &row : rows) {
+        if (digest == QLatin1String(row.named))
+            return {row.iterations, QLatin1String(row.shown)};
+        if (row.sameFunction.contains(digest))
+            return {row.iterations,
+                    QStringLiteral("%1, and so with %2,").arg(QLatin1String(row.shown), digest)};
+    }
+    // A digest OWASP does not name is held to the general figure, SHA-256's.
+    return {rows[1].iterations, QLatin1String(rows[1].shown)};
+}
 
 void pbkdf2Doc(ElementDoc &doc, const QJsonObject &options)
 {
@@ -204,27 +261,32 @@ void pbkdf2Doc(ElementDoc &doc, const QJsonObject &options)
         refusedXof(doc, QStringLiteral("PBKDF2's HMAC"), digest);
         return;
     }
-    if (isBrokenDigest(digest)) {
-        // NIST SP 800-132 §5.3 takes only approved hash functions for the PRF.
-        raiseRating(doc, SecurityRating::Insecure,
-                    QStringLiteral("%1 is not an approved hash for PBKDF2 and is broken; use SHA2-256 or "
-                                   "better, or Argon2id.")
-                        .arg(digest));
+    const int length = optionNumber(options, QStringLiteral("length"));
+    const int digestSize = std::max(digestLength(digest), 1);
+    const qint64 blocks = (qint64(length) + digestSize - 1) / digestSize;
+    if (refusedWork(doc,
+                    QStringLiteral("The work of %1 iterations × %2 output blocks")
+                        .arg(QString::number(iterations), QString::number(blocks)),
+                    qint64(iterations) * blocks, pbkdf2WorkLimit))
         return;
-    }
-    const auto *row
-        = std::find_if(std::begin(pbkdf2Minimums), std::end(pbkdf2Minimums),
-                       [&digest](const Pbkdf2Minimum &m) { return digest == QLatin1String(m.digest); });
-    // A digest OWASP does not name is held to the general figure, SHA-256's.
-    const Pbkdf2Minimum &minimum = row != std::end(pbkdf2Minimums) ? *row : pbkdf2Minimums[1];
+    const Pbkdf2Minimum minimum = pbkdf2Minimum(digest);
     if (iterations < minimum.iterations)
         raiseRating(doc, SecurityRating::UseWithCare,
                     QStringLiteral("OWASP recommends at least %1 iterations with %2 for passwords; "
                                    "memory-hard Argon2id is preferred.")
-                        .arg(groupedDigits(minimum.iterations), QLatin1String(minimum.shown)));
+                        .arg(groupedDigits(minimum.iterations), minimum.shown));
     else
         raiseRating(doc, SecurityRating::Recommended,
                     QStringLiteral("Acceptable for passwords; Argon2id is preferred."));
+    rateDerivedLength(doc, length);
+    if (isBrokenDigest(digest)) {
+        // NIST SP 800-132 §5.3 takes only approved hash functions for the PRF; inside HMAC
+        // the collisions that break MD5 do not matter (RFC 6151 §2.3).
+        raiseRating(doc, SecurityRating::UseWithCare,
+                    QStringLiteral("%1 is not an approved hash for PBKDF2 (NIST SP 800-132); HMAC-%1 is not "
+                                   "broken, but use SHA2-256 or better, or Argon2id.")
+                        .arg(digest));
+    }
 }
 
 void hkdfDoc(ElementDoc &doc, const QJsonObject &options)
@@ -250,13 +312,26 @@ void hkdfDoc(ElementDoc &doc, const QJsonObject &options)
             "earlier extract; the salt input is not used.");
     doc.details << QStringLiteral("Not suitable for passwords (no work factor).");
     doc.standards << QStringLiteral("RFC 5869") << QStringLiteral("NIST SP 800-56C");
-    if (isXofDigest(digest))
+    const int length
+        = mode == QLatin1String("EXTRACT_ONLY") ? 0 : optionNumber(options, QStringLiteral("length"));
+    if (isXofDigest(digest)) {
         refusedXof(doc, QStringLiteral("HKDF's HMAC"), digest);
-    else if (isWeakHmacDigest(digest))
+        return;
+    }
+    // RFC 5869 §2.3: L <= 255 * HashLen.
+    if (const int limit = hkdfLengthLimit(digest); limit > 0 && length > limit) {
+        refused(
+            doc,
+            QStringLiteral("HKDF-%1 gives at most 255 × %2 = %3 bytes, not %4")
+                .arg(digest, QString::number(limit / 255), QString::number(limit), QString::number(length)));
+        return;
+    }
+    if (isWeakHmacDigest(digest))
         raiseRating(doc, SecurityRating::UseWithCare, weakHmacNote.arg(digest));
     else
         raiseRating(doc, SecurityRating::Recommended,
                     QStringLiteral("The standard KDF for high-entropy secrets (TLS 1.3, Signal, HPKE)."));
+    rateDerivedLength(doc, length);
 }
 
 void scryptDoc(ElementDoc &doc, const QJsonObject &options)
@@ -279,6 +354,10 @@ void scryptDoc(ElementDoc &doc, const QJsonObject &options)
         int p;
     };
     static constexpr Row owasp[] = {{17, 1}, {16, 2}, {15, 3}, {14, 5}, {13, 10}};
+    if (refusedWork(doc, QStringLiteral("The work N × r × p"),
+                    qint64(std::ldexp(1.0, std::clamp(log2n, 0, 40)) * std::max(r, 0) * std::max(p, 0)),
+                    scryptWorkLimit))
+        return;
     const double memory = std::ldexp(double(std::max(r, 0)), std::clamp(log2n, 0, 62));
     const bool enough = std::any_of(std::begin(owasp), std::end(owasp), [&](const Row &row) {
         return memory >= std::ldexp(8.0, row.log2n) && p >= row.p;
@@ -291,6 +370,7 @@ void scryptDoc(ElementDoc &doc, const QJsonObject &options)
                     QStringLiteral("OWASP recommends at least N = 2^17 with r = 8 and p = 1 (or less memory "
                                    "with more parallelism, down to N = 2^13 with p = 10); Argon2id is the "
                                    "newer recommendation."));
+    rateDerivedLength(doc, optionNumber(options, QStringLiteral("length")));
 }
 
 void argon2Doc(ElementDoc &doc, const QJsonObject &options)
@@ -307,6 +387,20 @@ void argon2Doc(ElementDoc &doc, const QJsonObject &options)
         "Argon2d resists GPU cracking best, Argon2i resists side channels, Argon2id "
         "combines both and is the recommended choice for password hashing.");
     doc.standards << QStringLiteral("RFC 9106");
+    const int lanes = optionNumber(options, QStringLiteral("lanes"));
+    if (memory < argon2MemoryPerLane * lanes) {
+        refused(doc,
+                QStringLiteral("Argon2 needs at least 8 KiB of memory per lane (RFC 9106), %1 KiB for "
+                               "%2 lanes")
+                    .arg(QString::number(argon2MemoryPerLane * lanes), QString::number(lanes)));
+        return;
+    }
+    if (refusedWork(doc,
+                    QStringLiteral("The work of %1 KiB × %2 passes")
+                        .arg(QString::number(memory), QString::number(passes)),
+                    qint64(memory) * passes, argon2WorkLimit))
+        return;
+    rateDerivedLength(doc, optionNumber(options, QStringLiteral("length")));
     if (variant != QLatin1String("ARGON2ID")) {
         raiseRating(doc, SecurityRating::UseWithCare,
                     QStringLiteral("Prefer Argon2id unless you specifically need this variant."));
@@ -334,7 +428,39 @@ void argon2Doc(ElementDoc &doc, const QJsonObject &options)
 
 } // namespace
 
-void hashDoc(ElementDoc &doc, const QString &name)
+namespace {
+
+// An XOF's collision resistance is min(d/2, c/2) for d output bits (FIPS 202 Appendix A.1):
+// under 64 bits collisions are within reach (SHA-1's took about 2^63, SHAttered 2017), and
+// under 128 bits it falls short of the least NIST asks for new designs (NIST SP 800-57
+// Part 1 Rev. 5, Table 3; SP 800-131A Rev. 2 disallows under 112).
+void rateXofLength(ElementDoc &doc, int bytes)
+{
+    if (bytes <= 0 || bytes >= 32)
+        return;
+    const QString note
+        = QStringLiteral("A %1-byte output gives only %2 bits of collision resistance (half its "
+                         "length); ask for at least 32 bytes.")
+              .arg(QString::number(bytes), QString::number(bytes * 4));
+    raiseRating(doc, bytes < 16 ? SecurityRating::Insecure : SecurityRating::UseWithCare, note);
+}
+
+// A MAC tag of t bits is forged with probability 2^-t per try: NIST SP 800-185 §8.4.2 and
+// NIST SP 800-107 Rev. 1 §5.3.3 allow no tag under 32 bits, and under 64 bits only after a
+// careful risk analysis.
+void rateMacSize(ElementDoc &doc, int bytes)
+{
+    if (bytes <= 0 || bytes >= 8)
+        return;
+    const QString note = QStringLiteral("A %1-byte MAC is guessed with probability 1 in 2^%2 per try; use at "
+                                        "least 8 bytes, 16 or more for new designs.")
+                             .arg(QString::number(bytes), QString::number(bytes * 8));
+    raiseRating(doc, bytes < 4 ? SecurityRating::Insecure : SecurityRating::UseWithCare, note);
+}
+
+} // namespace
+
+void hashDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
 {
     // An XOF has no fixed digest size (FIPS 202 §6.2, NIST SP 800-185).
     doc.details << (isXofDigest(name)
@@ -387,8 +513,11 @@ void hashDoc(ElementDoc &doc, const QString &name)
                                                                     : QStringLiteral("256"));
         doc.standards << QStringLiteral("FIPS 202");
         raiseRating(doc, SecurityRating::Recommended, noAttacks);
+        rateXofLength(doc, optionNumber(options, QStringLiteral("length")));
     } else if (startsWith("KECCAK")) {
         keccakDoc(doc, name, bits);
+        if (isXofDigest(name))
+            rateXofLength(doc, optionNumber(options, QStringLiteral("length")));
     } else if (startsWith("BLAKE2")) {
         doc.summary
             = QStringLiteral("%1 is a fast hash based on the ChaCha permutation, faster than MD5 in software "
@@ -492,8 +621,14 @@ void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
                                .arg(cipher);
             return;
         }
-        raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("Secure only if the IV never repeats under the same key."));
+        // GCM's own rule (NIST SP 800-38D §8): the rating of GCM, with its cipher's family.
+        ElementDoc family;
+        cipherFamilyDoc(family, cipher);
+        raiseRating(
+            doc, family.rating,
+            family.rating == SecurityRating::Recommended
+                ? QStringLiteral("Secure as long as the IV never repeats under the same key, as for GCM.")
+                : family.ratingNote);
     } else if (name.startsWith(QLatin1String("KMAC"))) {
         doc.summary
             = QStringLiteral("%1: Keccak-based MAC with optional customisation string and variable output "
@@ -501,6 +636,7 @@ void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
                   .arg(name);
         doc.standards << QStringLiteral("NIST SP 800-185");
         raiseRating(doc, SecurityRating::Recommended, noAttacks);
+        rateMacSize(doc, optionNumber(options, QStringLiteral("size")));
     } else if (name == QLatin1String("POLY1305")) {
         doc.summary = QStringLiteral("Poly1305: very fast one-time authenticator using a 32-byte key (r, s) "
                                      "evaluated as a polynomial modulo 2\u00b9\u00b3\u2070 \u2212 5.");
@@ -511,10 +647,15 @@ void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
         raiseRating(doc, SecurityRating::UseWithCare,
                     QStringLiteral("Secure only as a one-time MAC; use a fresh key per message."));
     } else if (name == QLatin1String("SIPHASH")) {
+        const int size = optionNumber(options, QStringLiteral("size"));
         doc.summary
             = QStringLiteral("SipHash is a fast pseudorandom function for short inputs with a 16-byte key, "
                              "made to protect hash tables against hash flooding (Python, Rust and the "
                              "Linux kernel use it).");
+        if (!macSizeChoices(name).contains(size)) {
+            refused(doc, QStringLiteral("SipHash gives 8 or 16 bytes, not %1").arg(QString::number(size)));
+            return;
+        }
         raiseRating(doc, SecurityRating::UseWithCare,
                     QStringLiteral("Designed for hash tables and short inputs; use HMAC or KMAC for message "
                                    "authentication."));
@@ -522,7 +663,15 @@ void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
         doc.summary
             = QStringLiteral("%1: BLAKE2 in keyed mode, a fast MAC without the HMAC construction.").arg(name);
         doc.standards << QStringLiteral("RFC 7693");
+        const int size = optionNumber(options, QStringLiteral("size"));
+        if (size > macSizeLimit(name)) {
+            refused(doc,
+                    QStringLiteral("%1 gives at most %2 bytes (RFC 7693), not %3")
+                        .arg(name, QString::number(macSizeLimit(name)), QString::number(size)));
+            return;
+        }
         raiseRating(doc, SecurityRating::Recommended, noAttacks);
+        rateMacSize(doc, size);
     }
 }
 

@@ -2,7 +2,9 @@
 #include "elements/model/CryptoModel.h"
 
 #include "DocSupport.h"
+#include "PublicKeyDoc.h"
 #include "elements/catalogue/PublicKey.h"
+#include "elements/model/KeyChecks.h"
 #include "graph/GraphScene.h"
 #include "graph/ModelRegistry.h"
 #include "graph/NodeItem.h"
@@ -222,7 +224,8 @@ QString InfoPanel::nodeHtml(graph::NodeItem *node) const
     const QString categoryPath = scene->registry() ? scene->registry()->category(name) : QString();
     QHash<QString, qsizetype> cut;
     const QJsonObject options = viewOptions(model, &cut);
-    const ElementDoc doc = elementDoc(name, categoryPath, options);
+    ElementDoc doc = elementDoc(name, categoryPath, options);
+    rateConnectedKeys(doc, node);
 
     QString html = headerHtml(model.caption(), categoryPath) + summaryHtml(doc);
     if (model.status() != graph::NodeModel::Ok) {
@@ -266,6 +269,21 @@ QString InfoPanel::nodeHtml(graph::NodeItem *node) const
         html += QStringLiteral("</table>");
     }
     return html + detailsHtml(doc);
+}
+
+void InfoPanel::rateConnectedKeys(ElementDoc &doc, graph::NodeItem *node) const
+{
+    const graph::NodeModel &model = *node->model();
+    for (int i = 0; i < static_cast<int>(model.portCount(graph::PortType::In)); ++i) {
+        const QString label = model.portLabel(graph::PortType::In, i).toLower();
+        if (label != QLatin1String("private key") && label != QLatin1String("public key")
+            && label != QLatin1String("peer public key"))
+            continue;
+        const graph::WireItem *wire = scene->wireInto(node, i);
+        const graph::PortValue value = wire ? wire->from()->model()->output(wire->outIndex()) : std::nullopt;
+        if (value && value->size() <= maxEncodedKeyBytes)
+            rateKeyStrength(doc, keyStrength(*value));
+    }
 }
 
 QString InfoPanel::inputCardHtml(graph::NodeItem *node, int index, const PortDoc &doc, bool withValue) const

@@ -68,6 +68,8 @@ private:
     QString buildTypeHtml(const QString &modelName, const QJsonObject &options) const;
     // withValue false leaves the value out, for a page that shows it already.
     QString inputCardHtml(graph::NodeItem *node, int index, const PortDoc &doc, bool withValue = true) const;
+    // Rates the size of each key wired into the element, as a key pair page rates its own.
+    void rateConnectedKeys(ElementDoc &doc, graph::NodeItem *node) const;
     int selectedElementCount() const;
 
     QPointer<graph::GraphScene> scene;

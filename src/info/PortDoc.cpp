@@ -215,11 +215,15 @@ std::optional<PortDoc> macInputDoc(const QString &name, const QJsonObject &optio
         return PortDoc(
             QStringLiteral("The message to authenticate. The receiver recomputes the MAC over what it "
                            "received and compares."));
-    if (port == QLatin1String("iv"))
-        return PortDoc(
+    if (port == QLatin1String("iv")) {
+        PortDoc doc(
             QStringLiteral("The GMAC nonce: unique for every message under one key, otherwise an attacker "
                            "can obtain the authentication key."),
             0, QStringLiteral("12 bytes recommended"));
+        // Left to itself OpenSSL would draw a random IV, so the element refuses to run without one.
+        doc.required = true;
+        return doc;
+    }
     if (port == QLatin1String("customization")) {
         if (name.startsWith(QLatin1String("BLAKE2"))) {
             // RFC 7693 §2.8: the parameter block's personalization field, 16 or 8 bytes.

@@ -2,9 +2,15 @@
 
 #include "DigestFacts.h"
 #include "DocSupport.h"
+#include "elements/model/KeyCodecs.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <exception>
 
 namespace {
 
@@ -200,9 +206,12 @@ void technologyDoc(ElementDoc &doc, const QString &top, const QString &sub, cons
             "primes standardised for TLS / IKE.");
         doc.standards << QStringLiteral("RFC 7919 (ffdhe)") << QStringLiteral("RFC 3526 (modp)")
                       << QStringLiteral("NIST SP 800-56A");
+        // NIST SP 800-57 Part 1 Rev. 5, Table 2: FFC with a 2048-bit p and RSA-2048 both give
+        // 112 bits; NIST SP 800-56A Rev. 3 Appendix D approves the ffdhe and modp groups.
         rateAs(
-            SecurityRating::UseWithCare,
-            QStringLiteral("Secure with \u2265 2048-bit groups but slow and large; prefer X25519 / ECDH."));
+            SecurityRating::Recommended,
+            QStringLiteral("Secure with \u2265 2048-bit groups, like RSA with \u2265 2048-bit keys; larger "
+                           "and slower than X25519 / ECDH; not quantum-safe."));
     } else if (subStarts("ML-KEM")) {
         doc.details << QStringLiteral(
             "ML-KEM (CRYSTALS-Kyber) is a post-quantum key encapsulation mechanism based on "
@@ -287,6 +296,14 @@ void encryptDoc(ElementDoc &doc, bool encrypt, const QString &top, const QJsonOb
                            "OAEP."));
     } else {
         doc.details << QStringLiteral("OAEP adds randomness and a hash based padding with a security proof.");
+        // NIST SP 800-56B Rev. 2 §7.2.2 requires an approved hash for OAEP; MD4 and MD5 are not
+        // (RFC 6150, RFC 6151), and neither is MD5-SHA1.
+        const QString digest = optionString(options, QStringLiteral("digest"));
+        if (isBrokenDigest(digest))
+            raiseRating(doc, SecurityRating::UseWithCare,
+                        QStringLiteral("OAEP with %1 is not approved (NIST SP 800-56B Rev. 2 requires an "
+                                       "approved hash); use SHA2-256.")
+                            .arg(digest));
     }
 }
 
@@ -366,4 +383,32 @@ void publicKeyDoc(ElementDoc &doc, const QString &name, const QString &categoryP
                            "or better.")
                 .arg(digest));
     }
+}
+
+KeyStrength keyStrength(const QByteArray &key)
+{
+    KeyStrength strength;
+    try {
+        const PkeyPtr parsed = parseKey(key);
+        strength.type = keyTypeName(parsed.get());
+        strength.bits = std::max(EVP_PKEY_get_bits(parsed.get()), 0);
+        strength.securityBits = std::max(EVP_PKEY_get_security_bits(parsed.get()), 0);
+    } catch (const std::exception &) {
+        strength = KeyStrength();
+    }
+    ERR_clear_error();
+    return strength;
+}
+
+void rateKeyStrength(ElementDoc &doc, const KeyStrength &key)
+{
+    // NIST SP 800-131A Rev. 2 §1.2 and SP 800-57 Part 1 Rev. 5 Table 2: keys under 112 bits of
+    // security (RSA and DH under 2048 bits, curves under 224 bits) are disallowed.
+    if (doc.rating == SecurityRating::None || key.securityBits <= 0 || key.securityBits >= 112)
+        return;
+    raiseRating(
+        doc, SecurityRating::Insecure,
+        QStringLiteral("The connected key is %1-bit %2 (\u2248 %3-bit security), within reach of large "
+                       "attackers; use \u2265 112-bit security (\u2265 2048 bits for RSA and DH).")
+            .arg(QString::number(key.bits), key.type, QString::number(key.securityBits)));
 }

@@ -123,7 +123,7 @@ QWidget *fieldIn(QWidget *editor, const QString &field)
     const QString note = QStringLiteral("elementDescription");
     for (QWidget *child : editor->findChildren<QWidget *>()) {
         if (field == note ? child->objectName() == note
-                          : child->metaObject()->className() == field && child->objectName() != note)
+                          : child->inherits(field.toLatin1().constData()) && child->objectName() != note)
             return child;
     }
     return nullptr;

@@ -9,6 +9,7 @@
 #include "elements/catalogue/CipherNodes.h"
 #include "elements/model/CryptoModel.h"
 #include "elements/model/OpenSslHelpers.h"
+#include "elements/model/OptionBounds.h"
 #include "support/TestRegistry.h"
 
 #include <QJsonObject>
@@ -221,6 +222,9 @@ void TestCipherMatrix::buildCases(Family &family)
             for (const bool padding : {true, false}) {
                 for (const int aad : {-1, 0, 5}) {
                     for (const int tagLength : aead ? QList<int> {16, 12} : QList<int> {16}) {
+                        // A length the element does not offer never reaches a program.
+                        if (!aeadTagChoices(cipher).isEmpty() && !aeadTagChoices(cipher).contains(tagLength))
+                            continue;
                         // The shorter and other IVs once per cipher, with the first settings.
                         if ((ivKind == IvKind::Short || ivKind == IvKind::Other)
                             && (!padding || aad != -1 || tagLength != 16))

@@ -2,6 +2,7 @@
 // configuration (digests, ciphers, cost parameters), facts that must and must not be stated,
 // and port texts that agree with what the elements do.
 #include "elements/catalogue/CryptoNodes.h"
+#include "RatingChecks.h"
 #include "elements/model/OpenSslHelpers.h"
 #include "graph/ModelRegistry.h"
 #include "graph/NodeModel.h"
@@ -20,15 +21,7 @@
 
 namespace {
 
-QJsonObject options(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-constexpr int None = 0;
-constexpr int Recommended = 1;
-constexpr int UseWithCare = 2;
-constexpr int Insecure = 3;
+using namespace ratingchecks;
 
 QString everything(const ElementDoc &doc)
 {
@@ -71,11 +64,7 @@ void TestDocFacts::initTestCase()
 
 void TestDocFacts::ratings_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("category");
-    QTest::addColumn<QJsonObject>("options");
-    QTest::addColumn<int>("rating");
-    QTest::addColumn<QString>("note"); // a fragment of the note, or of the details when unrated
+    addRatingColumns();
 
     // Signatures rate their digest too. NIST SP 800-131A Rev. 2 §9: SHA-1 is disallowed for
     // signing, legacy use only for verifying; RFC 6150/6151: MD4 and MD5 collide.
@@ -159,7 +148,7 @@ void TestDocFacts::ratings_data()
     QTest::newRow("CMAC RC4") << "CMAC" << mac << options(R"({"cipher":"RC4"})") << None << "CBC mode";
     QTest::newRow("CMAC NULL") << "CMAC" << mac << options(R"({"cipher":"NULL"})") << None << "CBC mode";
     QTest::newRow("GMAC AES-128-GCM")
-        << "GMAC" << mac << options(R"({"cipher":"AES-128-GCM"})") << UseWithCare << "never repeats";
+        << "GMAC" << mac << options(R"({"cipher":"AES-128-GCM"})") << Recommended << "never repeats";
     QTest::newRow("GMAC AES-128-CBC")
         << "GMAC" << mac << options(R"({"cipher":"AES-128-CBC"})") << None << "GCM mode";
 
@@ -183,12 +172,13 @@ void TestDocFacts::ratings_data()
 
     // OWASP Password Storage Cheat Sheet: PBKDF2-HMAC-SHA1 1 300 000, -SHA256 600 000,
     // -SHA512 210 000; NIST SP 800-132 §5.3 takes approved hashes only.
+    // Inside HMAC the collisions of MD4 and MD5 do not matter (RFC 6151 §2.3): not approved, not broken.
     QTest::newRow("PBKDF2 MD5 600000") << "PBKDF2" << kdf << options(R"({"digest":"MD5","iter":600000})")
-                                       << Insecure << "not an approved hash";
+                                       << UseWithCare << "not an approved hash";
     QTest::newRow("PBKDF2 MD4") << "PBKDF2" << kdf << options(R"({"digest":"MD4","iter":5000000})")
-                                << Insecure << "";
+                                << UseWithCare << "not an approved hash";
     QTest::newRow("PBKDF2 MD5-SHA1") << "PBKDF2" << kdf << options(R"({"digest":"MD5-SHA1","iter":5000000})")
-                                     << Insecure << "";
+                                     << UseWithCare << "not an approved hash";
     QTest::newRow("PBKDF2 SHA2-512 210000")
         << "PBKDF2" << kdf << options(R"({"digest":"SHA2-512","iter":210000})") << Recommended << "";
     QTest::newRow("PBKDF2 SHA2-512 209999")
@@ -264,19 +254,8 @@ void TestDocFacts::ratings_data()
 
 void TestDocFacts::ratings()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, category);
-    QFETCH(QJsonObject, options);
-    QFETCH(int, rating);
-    QFETCH(QString, note);
-    const ElementDoc doc = elementDoc(name, category, options);
-    QCOMPARE(int(doc.rating), rating);
-    if (rating == None) {
-        QVERIFY(doc.ratingNote.isEmpty());
-        QVERIFY2(doc.details.join(QLatin1Char(' ')).contains(note), qPrintable(doc.details.join('|')));
-    } else {
-        QVERIFY2(doc.ratingNote.contains(note), qPrintable(doc.ratingNote));
-    }
+    const QString problem = rowRatingProblem();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestDocFacts::elementTexts_data()

@@ -292,9 +292,11 @@ void TestElementDoc::ciphers_data()
         << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-CTR"})j") << "" << UseWithCare
         << "No integrity protection: combine with a MAC or use GCM / ChaCha20-Poly1305."
         << L {aes, "CTR turns", "add a MAC"} << L {"FIPS 197", "NIST SP 800-38A"};
-    QTest::newRow("AES-256-XTS") << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-256-XTS"})j") << ""
-                                 << Recommended << aesNote << L {aes, "disk encryption"}
-                                 << L {"FIPS 197", "NIST SP 800-38E", "IEEE 1619"};
+    QTest::newRow("AES-256-XTS")
+        << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-256-XTS"})j") << "" << UseWithCare
+        << "No integrity protection, and approved for data on storage devices only; use "
+           "GCM or ChaCha20-Poly1305 for messages."
+        << L {aes, "disk encryption"} << L {"FIPS 197", "NIST SP 800-38E", "IEEE 1619"};
     QTest::newRow("AES-128-CFB8")
         << "AES Encrypt" << aesCat << options(R"j({"cipher": "AES-128-CFB8"})j") << "" << UseWithCare
         << "Legacy mode without integrity protection; prefer GCM or ChaCha20-Poly1305."
@@ -505,7 +507,8 @@ void TestElementDoc::macsAndKdfs_data()
            "the last block."
         << Recommended << "" << L {macIntro} << L {"NIST SP 800-38B", "RFC 4493"};
     QTest::newRow("GMAC") << "GMAC"
-                          << "MAC" << options(R"j({"cipher": "AES-128-GCM"})j") << "" << UseWithCare << ""
+                          << "MAC" << options(R"j({"cipher": "AES-128-GCM"})j") << "" << Recommended
+                          << "Secure as long as the IV never repeats under the same key, as for GCM."
                           << L {macIntro} << L {"NIST SP 800-38D"};
     QTest::newRow("KMAC-128")
         << "KMAC-128"
@@ -631,7 +634,7 @@ void TestElementDoc::publicKeys_data()
                                     << Recommended << "" << L {ec, der} << L {"FIPS 186-5", "SEC 1"};
     QTest::newRow("DH key pair") << "DH Key Pair"
                                  << "Diffie-Hellman" << options(R"j({"type": "ffdhe2048"})j") << ""
-                                 << UseWithCare << "" << L {"Finite field", der}
+                                 << Recommended << "" << L {"Finite field", der}
                                  << L {"RFC 7919 (ffdhe)", "RFC 3526 (modp)", "NIST SP 800-56A"};
     QTest::newRow("RSA Encrypt OAEP")
         << "RSA Encrypt"
@@ -687,8 +690,9 @@ void TestElementDoc::publicKeys_data()
     // Both steps add "NIST SP 800-56A"; it is listed once, where it first came.
     QTest::newRow("DH Key Agreement")
         << "DH Key Agreement"
-        << "Diffie-Hellman" << QJsonObject() << "" << UseWithCare
-        << "Secure with \u2265 2048-bit groups but slow and large; prefer X25519 / ECDH."
+        << "Diffie-Hellman" << QJsonObject() << "" << Recommended
+        << "Secure with \u2265 2048-bit groups, like RSA with \u2265 2048-bit keys; larger and slower than "
+           "X25519 / ECDH; not quantum-safe."
         << L {"Finite field", "Z is not uniformly random"}
         << L {"RFC 7919 (ffdhe)", "RFC 3526 (modp)", "NIST SP 800-56A"};
     QTest::newRow("X25519 DHKEM")

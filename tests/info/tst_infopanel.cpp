@@ -110,6 +110,8 @@ private Q_SLOTS:
     void inputChecksBeyondCiphers();
     void settingsListOnlyWhatApplies_data();
     void settingsListOnlyWhatApplies();
+    void connectedKeySizeIsRated_data();
+    void connectedKeySizeIsRated();
     void valuesUseTheFixedFont();
     void previewsChooseTextOrHex_data();
     void previewsChooseTextOrHex();
@@ -553,6 +555,33 @@ void TestInfoPanel::inputChecksBeyondCiphers()
         QVERIFY2(!card.contains(QStringLiteral("\u26a0")), qPrintable(card));
     else
         QVERIFY2(card.contains(QStringLiteral("\u26a0 ") + warning), qPrintable(card));
+}
+
+void TestInfoPanel::connectedKeySizeIsRated_data()
+{
+    QTest::addColumn<QString>("keyType");
+    QTest::addColumn<bool>("insecure");
+    // The key pair page's own rule: 1024-bit RSA (≈ 80-bit security) is Insecure.
+    QTest::newRow("RSA 1024") << "RSA 1024" << true;
+    QTest::newRow("RSA 2048") << "RSA 2048" << false;
+}
+
+void TestInfoPanel::connectedKeySizeIsRated()
+{
+    QFETCH(QString, keyType);
+    QFETCH(bool, insecure);
+    Canvas canvas;
+    NodeItem *pair = canvas.add(QStringLiteral("RSA Key Pair"), {{"type", keyType}});
+    NodeItem *sign = canvas.add(QStringLiteral("RSA Sign"), {{"digest", "SHA2-256"}});
+    QVERIFY(pair && sign);
+    canvas.select({sign});
+    const QString unconnected = canvas.panel.pageHtml();
+    QVERIFY(!unconnected.contains(QStringLiteral("The connected key")));
+    QVERIFY(canvas.scene.connectPorts(pair, 0, sign, 0));
+    QTRY_VERIFY(canvas.panel.pageHtml() != unconnected);
+    const QString note = QStringLiteral("The connected key is 1024-bit RSA (\u2248 80-bit security)");
+    QCOMPARE(canvas.panel.pageHtml().contains(note), insecure);
+    QCOMPARE(canvas.panel.pageHtml().contains(QStringLiteral("Secure with \u2265 2048-bit keys")), !insecure);
 }
 
 void TestInfoPanel::valuesUseTheFixedFont()

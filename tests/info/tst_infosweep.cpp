@@ -1,17 +1,20 @@
-// Sweeps the real catalogue with every choice of every drop-down: each element is given valid
-// inputs and run, and its rating must not claim what the element does not do. A rating is a
-// security claim; a configuration the element refuses, or one the standards call broken,
-// must never read "Recommended".
+// Sweeps the real catalogue with every choice of every drop-down, and every spin box at its
+// minimum, its maximum and each boundary the ratings draw: each element is given valid inputs
+// and run, and its rating must not claim what the element does not do. A rating is a security
+// claim; a configuration the element refuses, or one the standards call broken, must never
+// read "Recommended". One data row per element type keeps each row short under the sanitizers.
 #include "elements/catalogue/CryptoNodes.h"
 #include "elements/model/CryptoModel.h"
 #include "elements/model/OpenSslHelpers.h"
 #include "graph/ModelRegistry.h"
 #include "info/CipherPortDoc.h"
 #include "info/ElementDoc.h"
+#include "info/PortDoc.h"
 #include "support/TestRegistry.h"
 
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 
 #include <openssl/x509.h>
@@ -40,7 +43,7 @@ QString describe(const QJsonObject &options)
 }
 
 // Every combination of the element's drop-down choices, the other options as they are.
-QList<QJsonObject> configurations(const CryptoModel &model)
+QList<QJsonObject> dropDownConfigurations(const CryptoModel &model)
 {
     const QJsonObject defaults = model.save().value(QStringLiteral("options")).toObject();
     QList<QJsonObject> result {defaults};
@@ -61,6 +64,42 @@ QList<QJsonObject> configurations(const CryptoModel &model)
     return result;
 }
 
+// The values where a rating changes: the least tag, MAC, XOF output and key lengths the
+// ratings accept and the ones just below them, and OWASP's work factors (NIST SP 800-38D,
+// SP 800-185, FIPS 202, SP 800-132, OWASP Password Storage Cheat Sheet, RFC 9106).
+QList<int> boundaries(const QString &category, const QString &key)
+{
+    static const QHash<QString, QList<int>> table = {
+        {QStringLiteral("taglen"), {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {QStringLiteral("size"), {1, 3, 4, 7, 8, 16, 32, 64}},
+        {QStringLiteral("length"), {1, 13, 14, 32}},
+        {QStringLiteral("iter"), {1, 2, 4, 5, 209999, 210000, 599999, 600000, 1299999, 1300000}},
+        {QStringLiteral("memory"), {7167, 7168, 19455, 19456}},
+        {QStringLiteral("lanes"), {2, 4}},
+        {QStringLiteral("log2n"), {13, 16, 17}},
+        {QStringLiteral("r"), {8, 16}},
+        {QStringLiteral("p"), {2, 9, 10}},
+    };
+    // An XOF's output: half of it is its collision resistance.
+    if (category.startsWith(QLatin1String("Hash/")) && key == QLatin1String("length"))
+        return {1, 15, 16, 31, 32, 64};
+    return table.value(key);
+}
+
+// Elements whose spin boxes set the work of one run: their spin boxes vary with the drop-downs
+// at their defaults only, so that no row takes near a minute under the sanitizers.
+bool setsWork(const QString &name)
+{
+    return name == QLatin1String("PBKDF2") || name == QLatin1String("scrypt")
+        || name == QLatin1String("Argon2");
+}
+
+struct Configuration
+{
+    QJsonObject options;
+    bool dropDownsOnly = false; // the spin boxes at their defaults
+};
+
 } // namespace
 
 class TestInfoSweep : public QObject
@@ -68,19 +107,27 @@ class TestInfoSweep : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void ratingsFollowWhatTheElementsDo_data();
     void ratingsFollowWhatTheElementsDo();
+    void cleanupTestCase();
 
 private:
     std::unique_ptr<CryptoModel> create(const QString &name, const QJsonObject &options) const;
+    // The drop-down combinations, then each spin box at its bounds and boundaries.
+    QList<Configuration> configurations(const QString &name, const CryptoModel &defaults) const;
     // A valid value for the input, or none for an optional input best left unconnected.
     PortValue validInput(const QString &name, const QString &category, const QJsonObject &options,
                          const QString &label, const QList<QByteArray> &partner) const;
-    // The element run with valid inputs; the outputs of its encrypting partner feed a decryption.
-    std::unique_ptr<CryptoModel> run(const QString &name, const QJsonObject &options) const;
+    // The element run with valid inputs, but for the input unconnected (-1: none); the outputs
+    // of its encrypting partner feed a decryption.
+    std::unique_ptr<CryptoModel> run(const QString &name, const QJsonObject &options, int unconnected) const;
 
     graph::ModelRegistry registry;
     // The key pair of each public-key category: private and public key.
     QHash<QString, QList<QByteArray>> keys;
+    int rows = 0;
+    int rowsRun = 0;
+    int runs = 0;
 };
 
 void TestInfoSweep::initTestCase()
@@ -95,6 +142,35 @@ void TestInfoSweep::initTestCase()
         keys.insert(registry.category(name), {*pair->output(0), *pair->output(1)});
     }
     QVERIFY(keys.size() >= 9);
+}
+
+QList<Configuration> TestInfoSweep::configurations(const QString &name, const CryptoModel &defaults) const
+{
+    const QList<QJsonObject> dropDowns = dropDownConfigurations(defaults);
+    QList<Configuration> result;
+    for (const QJsonObject &options : dropDowns)
+        result.append({options, true});
+    const QJsonObject plain = defaults.save().value(QStringLiteral("options")).toObject();
+    for (auto it = plain.constBegin(); it != plain.constEnd(); ++it) {
+        if (defaults.optionBounds(it.key()).isEmpty())
+            continue;
+        for (const QJsonObject &base : setsWork(name) ? dropDowns.mid(0, 1) : dropDowns) {
+            // The bounds follow the drop-downs (a tag length by mode, an HKDF length by digest).
+            const std::unique_ptr<CryptoModel> model = create(name, base);
+            const QList<int> bounds = model->optionBounds(it.key());
+            QList<int> values = boundaries(registry.category(name), it.key()) << bounds;
+            std::sort(values.begin(), values.end());
+            values.erase(std::unique(values.begin(), values.end()), values.end());
+            for (const int value : std::as_const(values)) {
+                if (!model->optionAllows(it.key(), value) || value == base.value(it.key()).toInt())
+                    continue;
+                QJsonObject next = base;
+                next.insert(it.key(), value);
+                result.append({next, false});
+            }
+        }
+    }
+    return result;
 }
 
 std::unique_ptr<CryptoModel> TestInfoSweep::create(const QString &name, const QJsonObject &options) const
@@ -171,7 +247,8 @@ PortValue TestInfoSweep::validInput(const QString &name, const QString &category
     return std::nullopt;
 }
 
-std::unique_ptr<CryptoModel> TestInfoSweep::run(const QString &name, const QJsonObject &options) const
+std::unique_ptr<CryptoModel> TestInfoSweep::run(const QString &name, const QJsonObject &options,
+                                                int unconnected) const
 {
     const QString category = registry.category(name);
     // A decryption reads what its encrypting partner made with the same options and key.
@@ -189,9 +266,13 @@ std::unique_ptr<CryptoModel> TestInfoSweep::run(const QString &name, const QJson
         QJsonObject partnerOptions = options;
         const std::unique_ptr<CryptoModel> encrypt = create(partnerName, partnerOptions);
         QList<PortValue> partnerInputs;
+        // The input left unconnected is left so on both sides (a key wrap's standard IV).
+        const QString left = model->portLabel(graph::PortType::In, unconnected);
         for (int i = 0; i < int(encrypt->portCount(graph::PortType::In)); ++i) {
-            partnerInputs << validInput(partnerName, category, options,
-                                        encrypt->portLabel(graph::PortType::In, i), {});
+            const QString label = encrypt->portLabel(graph::PortType::In, i);
+            partnerInputs << (!left.isEmpty() && label == left
+                                  ? std::nullopt
+                                  : validInput(partnerName, category, options, label, {}));
             encrypt->setInput(i, partnerInputs.last());
         }
         if (encrypt->status() == NodeModel::Ok) {
@@ -214,58 +295,102 @@ std::unique_ptr<CryptoModel> TestInfoSweep::run(const QString &name, const QJson
             inputs << validInput(name, category, options, model->portLabel(graph::PortType::In, i), partner);
     }
     for (int i = 0; i < inputs.size(); ++i)
-        model->setInput(i, inputs.at(i));
+        model->setInput(i, i == unconnected ? std::nullopt : inputs.at(i));
     return model;
+}
+
+void TestInfoSweep::ratingsFollowWhatTheElementsDo_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString &name : registry.names()) {
+        if (isRatedCategory(registry.category(name).section(QLatin1Char('/'), 0, 0))) {
+            QTest::newRow(qPrintable(name)) << name;
+            ++rows;
+        }
+    }
 }
 
 void TestInfoSweep::ratingsFollowWhatTheElementsDo()
 {
+    QFETCH(QString, name);
     static const QStringList brokenForSigning
         = {QStringLiteral("MD4"), QStringLiteral("MD5"), QStringLiteral("MD5-SHA1"), QStringLiteral("SHA1")};
     QStringList problems;
-    int runs = 0;
-    for (const QString &name : registry.names()) {
-        const QString category = registry.category(name);
-        if (!isRatedCategory(category.section(QLatin1Char('/'), 0, 0)))
+    const QString category = registry.category(name);
+    std::unique_ptr<CryptoModel> defaults;
+    {
+        const KeyGenerationDeferral noKeys;
+        defaults = create(name, {});
+    }
+    const bool keyPair = name.endsWith(QLatin1String(" Key Pair"));
+    const QList<Configuration> all = configurations(name, *defaults);
+    QVERIFY2(all.size() <= 3000, qPrintable(QString::number(all.size())));
+    for (const Configuration &configuration : all) {
+        const QJsonObject &options = configuration.options;
+        const ElementDoc doc = elementDoc(name, category, options);
+        const QString where = name + QLatin1Char(' ') + describe(options);
+        const QString digest = options.value(QStringLiteral("digest")).toString();
+        const bool recommended = doc.rating == SecurityRating::Recommended;
+        if (name.endsWith(QLatin1String(" Sign")) && brokenForSigning.contains(digest) && recommended)
+            problems << where + QStringLiteral(": a broken digest signs as Recommended");
+        if (name == QLatin1String("CMAC")
+            && cipherInfo(options.value(QStringLiteral("cipher")).toString()).blockSize == 8 && recommended)
+            problems << where + QStringLiteral(": CMAC over a 64-bit block cipher is Recommended");
+        // NIST SP 800-38D §5.2.1.2: a tag under 96 bits only under Appendix C's limits.
+        if (name.endsWith(QLatin1String(" Encrypt")) && category.startsWith(QLatin1String("Symmetric"))
+            && cipherInfo(options.value(QStringLiteral("cipher")).toString()).aead
+            && options.value(QStringLiteral("taglen")).toInt() < 12 && recommended)
+            problems << where + QStringLiteral(": a tag under 12 bytes is Recommended");
+        // NIST SP 800-185 §8.4.2, SP 800-107 Rev. 1 §5.3.3.
+        const int size = options.value(QStringLiteral("size")).toInt();
+        if (category == QLatin1String("MAC") && size > 0 && size < 8 && recommended)
+            problems << where + QStringLiteral(": a MAC under 8 bytes is Recommended");
+        // FIPS 202 Appendix A.1: collision resistance of half the output.
+        if (category.startsWith(QLatin1String("Hash/")) && options.contains(QStringLiteral("length"))
+            && options.value(QStringLiteral("length")).toInt() < 32 && recommended)
+            problems << where + QStringLiteral(": an XOF output under 32 bytes is Recommended");
+        if (keyPair)
+            continue; // nothing to run: a key pair has no inputs and never fails
+        const std::unique_ptr<CryptoModel> model = run(name, options, -1);
+        ++runs;
+        if (!model->unappliedOptions().isEmpty())
+            problems << where + QStringLiteral(": the sweep set a value the element does not offer");
+        if (model->status() == NodeModel::Error && doc.rating != SecurityRating::None)
+            problems << where
+                    + QStringLiteral(": fails (%1) but is rated %2")
+                          .arg(model->statusMessage(), QString::number(int(doc.rating)));
+        if (model->status() == NodeModel::MissingInput)
+            problems << where + QStringLiteral(": no valid inputs in the sweep: ") + model->statusMessage();
+        if (!configuration.dropDownsOnly || model->status() != NodeModel::Ok)
             continue;
-        std::unique_ptr<CryptoModel> defaults;
-        {
-            const KeyGenerationDeferral noKeys;
-            defaults = create(name, {});
-        }
-        const bool keyPair = name.endsWith(QLatin1String(" Key Pair"));
-        const QList<QJsonObject> all = configurations(*defaults);
-        QVERIFY2(all.size() <= 2000, qPrintable(name));
-        for (const QJsonObject &options : all) {
-            const ElementDoc doc = elementDoc(name, category, options);
-            const QString where = name + QLatin1Char(' ') + describe(options);
-            const QString digest = options.value(QStringLiteral("digest")).toString();
-            if (name.endsWith(QLatin1String(" Sign")) && brokenForSigning.contains(digest)
-                && doc.rating == SecurityRating::Recommended)
-                problems << where + QStringLiteral(": a broken digest signs as Recommended");
-            if (name == QLatin1String("CMAC")
-                && cipherInfo(options.value(QStringLiteral("cipher")).toString()).blockSize == 8
-                && doc.rating == SecurityRating::Recommended)
-                problems << where + QStringLiteral(": CMAC over a 64-bit block cipher is Recommended");
-            if (keyPair)
-                continue; // nothing to run: a key pair has no inputs and never fails
-            const std::unique_ptr<CryptoModel> model = run(name, options);
+        // An input the page calls optional may be left unconnected without an error.
+        for (int i = 0; i < int(model->portCount(graph::PortType::In)); ++i) {
+            const QString label = model->portLabel(graph::PortType::In, i);
+            const PortDoc port = inputPortDoc(name, category, options, label);
+            if (!model->isInputOptional(i) || port.required || port.unused
+                || !validInput(name, category, options, label, {}))
+                continue;
+            const std::unique_ptr<CryptoModel> without = run(name, options, i);
             ++runs;
-            if (model->status() == NodeModel::Error && doc.rating != SecurityRating::None)
+            if (without->status() == NodeModel::Error)
                 problems << where
-                        + QStringLiteral(": fails (%1) but is rated %2")
-                              .arg(model->statusMessage(), QString::number(int(doc.rating)));
-            if (model->status() == NodeModel::MissingInput)
-                problems << where + QStringLiteral(": no valid inputs in the sweep: ")
-                        + model->statusMessage();
+                        + QStringLiteral(": fails without the optional input %1 (%2)")
+                              .arg(label, without->statusMessage());
         }
     }
-    qInfo("%d configurations run", runs);
+    ++rowsRun;
     for (const QString &problem : std::as_const(problems))
         qWarning("%s", qPrintable(problem));
-    QVERIFY(runs > 1000);
     QVERIFY2(problems.isEmpty(),
              qPrintable(QString::number(problems.size()) + QStringLiteral(" problems, listed above")));
+}
+
+void TestInfoSweep::cleanupTestCase()
+{
+    qInfo("%d configurations run", runs);
+    // The whole catalogue, when every row ran.
+    if (rowsRun == rows)
+        QVERIFY(runs > 3000);
 }
 
 TEMBRIX_TEST(TestInfoSweep)

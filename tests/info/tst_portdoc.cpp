@@ -346,7 +346,8 @@ void TestPortDoc::inputs()
     QCOMPARE(doc.bytes, bytes);
     QCOMPARE(doc.sizeText, sizeText);
     QVERIFY(!doc.unused);
-    QVERIFY(!doc.required);
+    // GMAC fails without an IV, so its optional IV input is documented as required.
+    QCOMPARE(doc.required, name == QLatin1String("GMAC") && port == QLatin1String("IV"));
 }
 
 void TestPortDoc::cipherInputs_data()

@@ -4,6 +4,7 @@
 #include "CryptoNodes.h"
 #include "elements/code/CipherEmitter.h"
 #include "elements/model/OpenSslHelpers.h"
+#include "elements/model/OptionBounds.h"
 
 #include <openssl/err.h>
 
@@ -12,10 +13,10 @@
 
 namespace {
 
-// The smallest tag the Encrypt elements produce ("AEAD tag bytes" starts at 4); SIV and
-// GCM-SIV only ever produce 16 bytes. A shorter expected tag would be a forgery made easy.
-constexpr int shortestTag = 4;
-constexpr int fixedTag = 16;
+// The smallest tag the Encrypt elements produce; SIV and GCM-SIV only ever produce 16 bytes.
+// A shorter expected tag would be a forgery made easy.
+constexpr int shortestTag = shortestAeadTag;
+constexpr int fixedTag = longestAeadTag;
 
 int shortestTagOf(int mode)
 {
@@ -85,13 +86,24 @@ const QList<CipherFamily> &familyTable()
     return table;
 }
 
+const QString tagLengthKey = QStringLiteral("taglen");
+
 void addCipherParameters(CryptoModel &model, const QStringList &ciphers, const QString &defaultCipher,
                          bool encrypt)
 {
     model.addComboBox(QStringLiteral("cipher"), QStringLiteral("Cipher"), ciphers, defaultCipher);
     model.addCheckBox(QStringLiteral("padding"), QStringLiteral("PKCS#7 padding"), true);
     if (encrypt)
-        model.addSpinBox(QStringLiteral("taglen"), QStringLiteral("AEAD tag bytes"), 4, 16, 16);
+        model.addSpinBox(tagLengthKey, QStringLiteral("AEAD tag bytes"), shortestTag, fixedTag, fixedTag);
+}
+
+void boundTagLength(CryptoModel &model)
+{
+    const QList<int> choices = aeadTagChoices(model.optionText(QStringLiteral("cipher")));
+    if (choices.isEmpty())
+        model.setSpinRange(tagLengthKey, shortestTag, fixedTag);
+    else
+        model.setSpinChoices(tagLengthKey, choices);
 }
 
 QString cipherSummary(CryptoModel &model)
@@ -311,6 +323,8 @@ void registerCiphers(graph::ModelRegistry &registry)
                 return runCipher(model, inputs, encrypt);
             };
             spec.summary = cipherSummary;
+            if (encrypt)
+                spec.bounds = boundTagLength;
             add(registry, category, spec, [encrypt](CryptoModel &model, CodeWriter &writer) {
                 writeCipherCode(model, writer, encrypt);
             });

@@ -41,6 +41,10 @@ QString hmacKdfDigest(CodeWriter &writer, const QString &packageHash, const QStr
     return hmacDigestArgument(writer, digest);
 }
 
+// 255 SHA-256 lengths: the bound of a digest without a fixed length, which HKDF refuses anyway.
+constexpr int hkdfDefaultLengthLimit = 8160;
+constexpr int argon2LargestMemory = 4194304; // 4 GiB in KiB
+
 QByteArray deriveKdf(const char *name, Parameters parameters, int length)
 {
     const QString kdfName = QString::fromLatin1(name);
@@ -193,7 +197,11 @@ void registerHkdf(graph::ModelRegistry &registry)
         model.addComboBox(modeKey, QStringLiteral("Mode"),
                           {QStringLiteral("EXTRACT_AND_EXPAND"), extractOnly, QStringLiteral("EXPAND_ONLY")},
                           QStringLiteral("EXTRACT_AND_EXPAND"));
-        model.addSpinBox(lengthKey, QStringLiteral("Output bytes"), 1, 8160, 32);
+        model.addSpinBox(lengthKey, QStringLiteral("Output bytes"), 1, hkdfDefaultLengthLimit, 32);
+    };
+    spec.bounds = [](CryptoModel &model) {
+        const int limit = hkdfLengthLimit(model.optionText(digestKey));
+        model.setSpinRange(lengthKey, 1, limit > 0 ? limit : hkdfDefaultLengthLimit);
     };
     spec.compute = [](CryptoModel &model, const CryptoInputs &inputs) {
         const QString digestName = model.optionText(digestKey);
@@ -334,9 +342,13 @@ void registerArgon2(graph::ModelRegistry &registry, const QStringList &variants)
         model.addComboBox(variantKey, QStringLiteral("Variant"), variants, variants.value(0));
         const QString tip = limitTip(QStringLiteral("Memory KiB × iterations"), argon2WorkLimit);
         addCostSpinBox(model, iterKey, QStringLiteral("Iterations"), 1, 1000, 2, tip);
-        addCostSpinBox(model, memoryKey, QStringLiteral("Memory KiB"), 8, 4194304, 19456, tip);
+        addCostSpinBox(model, memoryKey, QStringLiteral("Memory KiB"), argon2MemoryPerLane,
+                       argon2LargestMemory, 19456, tip);
         addCostSpinBox(model, lanesKey, QStringLiteral("Lanes"), 1, 64, 1);
         addCostSpinBox(model, lengthKey, QStringLiteral("Output bytes"), 4, 4096, 32);
+    };
+    spec.bounds = [](CryptoModel &model) {
+        model.setSpinRange(memoryKey, argon2MemoryPerLane * model.optionInt(lanesKey), argon2LargestMemory);
     };
     spec.compute = [](CryptoModel &model, const CryptoInputs &inputs) {
         const QByteArray variant = model.optionText(variantKey).toLatin1();

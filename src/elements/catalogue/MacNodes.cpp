@@ -30,8 +30,11 @@ void macSetup(CryptoModel &model, const MacFeatures &features)
                                                                  : QStringLiteral("AES-128-CBC"));
     }
     if (features.hasSize) {
-        QSpinBox *size = model.addSpinBox(sizeKey, QStringLiteral("Output bytes"), 0, 1024, 0);
+        QSpinBox *size
+            = model.addSpinBox(sizeKey, QStringLiteral("Output bytes"), 0, macSizeLimit(features.name), 0);
         size->setSpecialValueText(QStringLiteral("default"));
+        if (const QList<int> choices = macSizeChoices(features.name); !choices.isEmpty())
+            model.setSpinChoices(sizeKey, choices);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "CryptoModel.h"
 
+#include "ChoiceSpinBox.h"
 #include "FittingComboBox.h"
 #include "ValueSizeLimit.h"
 #include "WindowedLineEdit.h"
@@ -75,7 +76,9 @@ int shownSpinValue(const QSpinBox *box)
 {
     bool number = false;
     const int typed = box->locale().toInt(box->cleanText(), &number);
-    return number && typed >= box->minimum() && typed <= box->maximum() ? typed : box->value();
+    const auto *choices = qobject_cast<const ChoiceSpinBox *>(box);
+    const bool taken = choices ? choices->allows(typed) : typed >= box->minimum() && typed <= box->maximum();
+    return number && taken ? typed : box->value();
 }
 
 // The bytes QString::toUtf8 writes for one UTF-16 unit at text[i]; a pair counts at its
@@ -156,6 +159,8 @@ CryptoModel::CryptoModel(CryptoNodeSpec nodeSpec)
 
     if (spec.setup)
         spec.setup(*this);
+    if (spec.bounds)
+        spec.bounds(*this);
     if (spec.summary)
         displayLabel();
 
@@ -427,6 +432,12 @@ void CryptoModel::optionEdited(const QString &key)
     if (!key.isEmpty())
         unapplied.remove(key);
     restoreProblem.clear();
+    // The bounds follow the new choice; a value they move is not the user's edit.
+    if (spec.bounds) {
+        suspended = true;
+        spec.bounds(*this);
+        suspended = false;
+    }
     evaluate();
 }
 
@@ -494,13 +505,27 @@ QLineEdit *CryptoModel::addLineEdit(const QString &key, const QString &labelText
 QSpinBox *CryptoModel::addSpinBox(const QString &key, const QString &labelText, int minimum, int maximum,
                                   int value)
 {
-    auto *box = new QSpinBox(form()->parentWidget());
+    auto *box = new ChoiceSpinBox(form()->parentWidget());
     box->setRange(minimum, maximum);
     box->setValue(value);
     addRow(labelText, box);
     storeOption(key, box);
     connect(box, &QSpinBox::valueChanged, this, [this, key] { optionEdited(key); });
     return box;
+}
+
+void CryptoModel::setSpinChoices(const QString &key, const QList<int> &values)
+{
+    if (auto *box = qobject_cast<ChoiceSpinBox *>(options.value(key)))
+        box->setChoices(values);
+}
+
+void CryptoModel::setSpinRange(const QString &key, int minimum, int maximum)
+{
+    if (auto *box = qobject_cast<ChoiceSpinBox *>(options.value(key))) {
+        box->setChoices({});
+        box->setRange(minimum, maximum);
+    }
 }
 
 QPlainTextEdit *CryptoModel::addPlainTextEdit(const QString &key, const QString &placeholder)
@@ -546,6 +571,19 @@ bool CryptoModel::optionChecked(const QString &key) const
     if (auto *box = qobject_cast<QCheckBox *>(options.value(key)))
         return box->isChecked();
     return false;
+}
+
+QList<int> CryptoModel::optionBounds(const QString &key) const
+{
+    if (const auto *box = qobject_cast<ChoiceSpinBox *>(options.value(key)))
+        return {box->minimum(), box->maximum()};
+    return {};
+}
+
+bool CryptoModel::optionAllows(const QString &key, int value) const
+{
+    const auto *box = qobject_cast<ChoiceSpinBox *>(options.value(key));
+    return box && box->allows(value);
 }
 
 QStringList CryptoModel::optionChoices(const QString &key) const
@@ -658,16 +696,16 @@ void CryptoModel::restore(const QJsonObject &saved)
             values.insert(it.key(), saved.value(it.key()));
     }
 
+    // The other options first: they set the bounds of the spin boxes, which take only values
+    // within them.
+    QList<QPair<ChoiceSpinBox *, QString>> numbers;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         QWidget *widget = options.value(it.key());
         const QJsonValue value = it.value();
         bool applied = true;
-        if (auto *box = qobject_cast<QSpinBox *>(widget)) {
-            const double number = value.toDouble();
-            const bool whole = value.isDouble() && std::trunc(number) == number
-                && number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
-            box->setValue(whole ? static_cast<int>(number) : 0);
-            applied = whole && box->value() == static_cast<int>(number);
+        if (auto *box = qobject_cast<ChoiceSpinBox *>(widget)) {
+            numbers.append({box, it.key()});
+            continue;
         } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
             check->setChecked(value.toBool(false));
             applied = value.isBool();
@@ -688,6 +726,25 @@ void CryptoModel::restore(const QJsonObject &saved)
         }
         if (!applied)
             unapplied.insert(it.key(), value);
+    }
+    if (spec.bounds)
+        spec.bounds(*this);
+    for (const auto &[box, key] : std::as_const(numbers)) {
+        const double number = values.value(key).toDouble();
+        const bool whole = values.value(key).isDouble() && std::trunc(number) == number
+            && number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
+        box->setValue(whole ? static_cast<int>(number) : 0);
+    }
+    // Bounds that follow another spin box (memory per lane) are set once all are in.
+    if (spec.bounds)
+        spec.bounds(*this);
+    for (const auto &[box, key] : std::as_const(numbers)) {
+        const QJsonValue value = values.value(key);
+        const double number = value.toDouble();
+        const bool whole = value.isDouble() && std::trunc(number) == number
+            && number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
+        if (!whole || box->value() != static_cast<int>(number) || !box->allows(box->value()))
+            unapplied.insert(key, value);
     }
 
     if (descriptionEdit)

@@ -45,6 +45,9 @@ struct CryptoNodeSpec
     // One value per output; failures are thrown (throwError, throwOpenSslError).
     std::function<QList<QByteArray>(CryptoModel &, const CryptoInputs &)> compute;
     std::function<QString(CryptoModel &)> summary;
+    // Narrows spin boxes to what the other options allow (a tag length by cipher mode); run
+    // after set-up, after each edit and while restoring, before the spin values are applied.
+    std::function<void(CryptoModel &)> bounds;
     std::function<void(CryptoModel &, CodeWriter &)> codegen; // set by add()
     QColor color; // set by add() from the category
     QString caption; // empty: the name is shown
@@ -89,6 +92,10 @@ public:
     QLineEdit *addLineEdit(const QString &key, const QString &label, const QString &text);
     QSpinBox *addSpinBox(const QString &key, const QString &label, int minimum, int maximum, int value);
     QPlainTextEdit *addPlainTextEdit(const QString &key, const QString &placeholder);
+    // For bounds hooks: the spin box offers only these values (sorted) or this range; a value
+    // outside them moves to the nearest one.
+    void setSpinChoices(const QString &key, const QList<int> &values);
+    void setSpinRange(const QString &key, int minimum, int maximum);
 
     // Readers: "", 0 or false for a missing key or another kind of widget.
     QString optionText(const QString &key) const;
@@ -96,6 +103,11 @@ public:
     bool optionChecked(const QString &key) const;
     // The items a drop-down offers, in order; empty for any other kind of option.
     QStringList optionChoices(const QString &key) const;
+    // A spin box's minimum and maximum; empty for any other kind of option.
+    QList<int> optionBounds(const QString &key) const;
+    // Whether the spin box offers the value: within its bounds, and one of its few values
+    // where it offers only a few.
+    bool optionAllows(const QString &key, int value) const;
     // The option values as save() writes them, except that a text of more than textLimit UTF-8
     // bytes is cut to its longest prefix of whole characters within the limit, and its full
     // length in bytes goes into cutSizes. For a view of the options that must stay cheap

@@ -516,7 +516,8 @@ void TestCiphers::errors_data()
                                          "0001020304050607", "4dac255e"}
                                    << wrongUpdate << false;
     QTest::newRow("CCM odd tag length")
-        << true << "AES-128-CCM" << 5 << true << L {block, key16, iv12} << "Invalid tag length 5" << false;
+        << true << "AES-128-CCM" << 5 << true << L {block, key16, iv12}
+        << "Saved value \u201c5\u201d of option \u201ctaglen\u201d is not available" << false;
     QTest::newRow("CCM odd expected tag")
         << false << "AES-128-CCM" << 16 << true << L {block, key16, iv12, "~", "0000000000"}
         << "Invalid tag length 5" << false;

@@ -334,7 +334,8 @@ void TestKdfs::errors_data()
     const QList<Feed> passwordSalt {QByteArray("password"), QByteArray("salt")};
     QTest::newRow("HKDF expand beyond 255 blocks")
         << "HKDF" << QByteArray(R"({"digest": "SHA1", "mode": "EXPAND_ONLY", "length": 5101})")
-        << QList<Feed> {QByteArray(20, 'k')} << "HKDF derivation failed";
+        << QList<Feed> {QByteArray(20, 'k')}
+        << "Saved value \u201c5101\u201d of option \u201clength\u201d is not available";
     QTest::newRow("HKDF with an extendable-output digest")
         << "HKDF" << QByteArray(R"({"digest": "SHAKE-256"})") << QList<Feed> {QByteArray(20, 'k')}
         << "HKDF derivation failed";

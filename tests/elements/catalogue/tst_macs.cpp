@@ -96,7 +96,7 @@ void TestMacs::elementShape()
     QCOMPARE(model->statusMessage(), QStringLiteral("Missing input: Key"));
     if (auto *size = model->detailsWidget()->findChild<QSpinBox *>()) {
         QCOMPARE(size->minimum(), 0);
-        QCOMPARE(size->maximum(), 1024);
+        QCOMPARE(size->maximum(), macSizeLimit(type));
         QCOMPARE(size->specialValueText(), QStringLiteral("default"));
         QCOMPARE(size->text(), QStringLiteral("default"));
     }
@@ -305,9 +305,10 @@ void TestMacs::errors_data()
     QTest::newRow("CMAC with a mode it cannot use")
         << "CMAC" << QByteArray(R"({"cipher": "AES-128-GCM"})") << QList<Feed> {key16, data} << error
         << "Cannot initialise CMAC (check key length and parameters)";
-    QTest::newRow("SIPHASH size 12") << "SIPHASH" << QByteArray(R"({"size": 12})")
-                                     << QList<Feed> {key16, data} << error
-                                     << "Cannot initialise SIPHASH (check key length and parameters)";
+    // Sizes the MAC refuses are no longer offered; a saved one is kept and shown as not available.
+    QTest::newRow("SIPHASH size 12")
+        << "SIPHASH" << QByteArray(R"({"size": 12})") << QList<Feed> {key16, data} << error
+        << "Saved value \u201c12\u201d of option \u201csize\u201d is not available";
     QTest::newRow("SIPHASH 15-byte key")
         << "SIPHASH" << QByteArray() << QList<Feed> {QByteArray(15, 'k'), data} << error
         << "Cannot initialise SIPHASH (check key length and parameters)";
@@ -318,7 +319,7 @@ void TestMacs::errors_data()
         << "Cannot initialise KMAC-128 (check key length and parameters)";
     QTest::newRow("BLAKE2BMAC size 65")
         << "BLAKE2BMAC" << QByteArray(R"({"size": 65})") << QList<Feed> {key16, data} << error
-        << "Cannot initialise BLAKE2BMAC (check key length and parameters)";
+        << "Saved value \u201c65\u201d of option \u201csize\u201d is not available";
     QTest::newRow("GMAC IV unconnected") << "GMAC" << QByteArray() << QList<Feed> {key16, data, Feed()}
                                          << error << "GMAC needs an IV: connect the IV input";
     QTest::newRow("GMAC empty IV") << "GMAC" << QByteArray() << QList<Feed> {key16, data, QByteArray()}
