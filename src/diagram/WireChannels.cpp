@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int contactWeight = 1000;
+// A close run is worse than a crossing or two, never worth a contact.
+constexpr int closeWeight = 100;
 constexpr double widestSpacing = 16;
 constexpr qsizetype smallGap = 20;
 
@@ -27,7 +29,12 @@ void meet(double y, const ChannelNet &net, ChannelCost &cost)
 
 int weight(const ChannelCost &cost)
 {
-    return cost.crossings + contactWeight * cost.contacts;
+    return cost.crossings + contactWeight * cost.contacts + closeWeight * cost.close;
+}
+
+bool nearby(double y, double z)
+{
+    return !sameCoordinate(y, z) && std::abs(y - z) < wireSpacing - coordinateTolerance;
 }
 
 } // namespace
@@ -61,6 +68,10 @@ ChannelCost channelCost(const ChannelNet &left, const ChannelNet &right)
     for (double y : left.exits) {
         if (sameCoordinate(y, right.entry))
             ++cost.contacts;
+        // From the left track on to the right one, the only pieces whose overlap the
+        // order decides.
+        if (nearby(y, right.entry))
+            ++cost.close;
         for (double z : right.exits) {
             if (sameCoordinate(y, z))
                 ++cost.contacts;
@@ -106,7 +117,7 @@ QList<int> orderOnce(const QList<ChannelNet> &nets)
         const double high = nets.at(tracked[size_t(a)]).high();
         for (int q = p + 1; q < k; ++q) {
             const int b = byLow[size_t(q)];
-            if (nets.at(tracked[size_t(b)]).low() > high + coordinateTolerance)
+            if (nets.at(tracked[size_t(b)]).low() > high + wireSpacing)
                 break;
             const int ab = pairWeight(a, b);
             const int ba = pairWeight(b, a);
@@ -214,16 +225,17 @@ int exactCost(const QList<ChannelNet> &nets, const QList<int> &order, std::pair<
     {
         int run;
         double y, from, to;
+        bool entry;
     };
     QList<Piece> pieces;
     for (qsizetype i = 0; i < k; ++i) {
         const ChannelNet &run = nets.at(order.at(i));
         const bool split = splitAt.value(run.net).second > 0 || run.part == 1;
         const double from = run.part == 1 ? splitAt.value(run.net).first : -far;
-        pieces.append({order.at(i), run.entry, from, double(i)});
+        pieces.append({order.at(i), run.entry, from, double(i), true});
         const double to = split && run.part == 0 ? splitAt.value(run.net).second : far;
         for (double y : run.exits)
-            pieces.append({order.at(i), y, double(i), to});
+            pieces.append({order.at(i), y, double(i), to, false});
     }
     int cost = 0;
     for (const Piece &p : std::as_const(pieces)) {
@@ -241,15 +253,20 @@ int exactCost(const QList<ChannelNet> &nets, const QList<int> &order, std::pair<
             }
         }
     }
-    // Pieces at one height, by height.
+    // Pieces at one height or close to it, by height. Two entries or two exits share a
+    // stretch in every order: only an entry beside an exit counts as close.
     std::sort(pieces.begin(), pieces.end(), [](const Piece &p, const Piece &q) { return p.y < q.y; });
     for (qsizetype a = 0; a < pieces.size(); ++a) {
-        for (qsizetype b = a + 1; b < pieces.size() && sameCoordinate(pieces.at(a).y, pieces.at(b).y); ++b) {
+        for (qsizetype b = a + 1;
+             b < pieces.size() && pieces.at(b).y - pieces.at(a).y < wireSpacing - coordinateTolerance; ++b) {
             const Piece &p = pieces.at(a);
             const Piece &q = pieces.at(b);
-            if (nets.at(p.run).net == nets.at(q.run).net)
+            if (nets.at(p.run).net == nets.at(q.run).net || std::min(p.to, q.to) <= std::max(p.from, q.from))
                 continue;
-            if (std::min(p.to, q.to) > std::max(p.from, q.from)) {
+            if (!sameCoordinate(p.y, q.y)) {
+                if (p.entry != q.entry)
+                    cost += closeWeight;
+            } else {
                 cost += contactWeight;
                 if (pair && pair->first < 0)
                     *pair = {p.run, q.run};

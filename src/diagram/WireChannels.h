@@ -29,13 +29,16 @@ struct ChannelNet
     bool needsTrack() const { return high() - low() > 0.01; }
 };
 
-// Penalties of a pair of nets in one left-to-right order: crossings, and contacts (a wire
-// ending on another or running along it), which must not happen.
+// Penalties of a pair of nets in one left-to-right order: crossings, contacts (a wire
+// ending on another or running along it), which must not happen, and close runs (a piece
+// beside the other net's piece nearer than wireSpacing, where on screen the two merge).
 struct ChannelCost
 {
     int crossings = 0;
     int contacts = 0;
+    int close = 0;
 };
+inline constexpr double wireSpacing = 10;
 ChannelCost channelCost(const ChannelNet &left, const ChannelNet &right);
 
 // The left-to-right order of the nets that need a track (indexes into nets), chosen to

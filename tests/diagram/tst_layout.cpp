@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include <numeric>
+
 using namespace geometry;
 using Slots = QList<int>;
 using Links = QList<QPair<int, int>>;
@@ -97,6 +99,8 @@ private Q_SLOTS:
     void inputsOnOneSideRunApart();
     void tracksAreShared_data();
     void tracksAreShared();
+    void tracksKeepRunsApart_data();
+    void tracksKeepRunsApart();
     void crossingsBetweenNets();
     void sharedStretchesStrokedOnce();
     void simplify();
@@ -531,6 +535,7 @@ void TestLayout::inputsOnOneSideRunApart_data()
     QTest::addColumn<QList<int>>("sides");
     QTest::newRow("two keys from the top") << QList<int> {L, T, T};
     QTest::newRow("three parameters from below") << QList<int> {L, B, B, B};
+    QTest::newRow("keys above and parameters below") << QList<int> {L, T, T, B, B};
 }
 
 void TestLayout::inputsOnOneSideRunApart()
@@ -549,6 +554,24 @@ void TestLayout::inputsOnOneSideRunApart()
     QCOMPARE(firstFault(d), QString());
     QCOMPARE(firstCloseParallel(d, 10), QString());
 }
+
+namespace {
+
+// The nets of one gap, each given as its entry height followed by its exits.
+QList<ChannelNet> channelOf(const QList<QList<double>> &nets)
+{
+    QList<ChannelNet> channel;
+    for (const QList<double> &heights : nets) {
+        ChannelNet net;
+        net.net = int(channel.size());
+        net.entry = heights.first();
+        net.exits = heights.mid(1);
+        channel.append(net);
+    }
+    return channel;
+}
+
+} // namespace
 
 void TestLayout::tracksAreShared_data()
 {
@@ -571,17 +594,32 @@ void TestLayout::tracksAreShared()
 {
     QFETCH(QList<QList<double>>, nets);
     QFETCH(QList<int>, tracks);
-    QList<ChannelNet> channel;
-    QList<int> order;
-    for (const QList<double> &heights : nets) {
-        ChannelNet net;
-        net.net = int(channel.size());
-        net.entry = heights.first();
-        net.exits = heights.mid(1);
-        order.append(int(channel.size()));
-        channel.append(net);
-    }
+    const QList<ChannelNet> channel = channelOf(nets);
+    QList<int> order(channel.size());
+    std::iota(order.begin(), order.end(), 0);
     QCOMPARE(packTracks(channel, order, sharedTrackClearance), tracks);
+}
+
+void TestLayout::tracksKeepRunsApart_data()
+{
+    // Each net: its entry height, then its exits. Listed first, the first net's exit would
+    // run from its track beside the second net's entry up to the second net's track.
+    QTest::addColumn<QList<QList<double>>>("nets");
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("exit just above an entry")
+        << QList<QList<double>> {{127, 180}, {188, 206}} << QList<int> {1, 0};
+    QTest::newRow("exit just below an entry")
+        << QList<QList<double>> {{153, 89}, {84, 52}} << QList<int> {1, 0};
+    QTest::newRow("exit a spacing from an entry")
+        << QList<QList<double>> {{127, 180}, {190, 206}} << QList<int> {0, 1};
+}
+
+void TestLayout::tracksKeepRunsApart()
+{
+    QFETCH(QList<QList<double>>, nets);
+    QFETCH(QList<int>, order);
+    QList<ChannelNet> channel = channelOf(nets);
+    QCOMPARE(orderTracks(channel), order);
 }
 
 void TestLayout::crossingsBetweenNets()

@@ -289,6 +289,7 @@ void TestScene::keysBesideTheBoxTheyEnter()
     f.wire(mac, 0, showTag, 0);
     const Diagram d = f.diagram();
     QCOMPARE(geometry::firstFault(d), QString());
+    QCOMPARE(geometry::firstCloseParallel(d, 10), QString());
 
     // Its label stands in the column just left of the MAC, and its wire turns at most once.
     const DiagramNode &key = d.nodes.at(nodeOf(d, macKey));

@@ -1,16 +1,53 @@
 #!/usr/bin/env node
 'use strict';
 // Scores the layouts diagram_bench wrote for the graphs here and fails on any drawing
-// defect, on a family graph drawn with more crossings than its known optimum, on a graph
-// beyond its limits (limits.json: most crossings, widest drawing), and on figures that
-// together take more than the allowed share of ELK Layered's crossings and wire length
-// (elk-figures.json: ELK's figures for the same graphs), or any one figure whose wires are
-// longer than its share of ELK's.
+// defect or pair of wires run side by side closer than WIRE_SPACING, on a family graph
+// drawn with more crossings than its known optimum, on a graph beyond its limits
+// (limits.json: most crossings, widest drawing), and on figures that together take more
+// than the allowed share of ELK Layered's crossings and wire length (elk-figures.json: ELK's
+// figures for the same graphs), or any one figure whose wires are longer than its share of
+// ELK's.
 // Usage: node check.js GRAPHS_DIR LAYOUTS_DIR [--limits FILE] [--reference FILE]
 const fs = require('fs');
 const path = require('path');
 const { loadGraph } = require('./lib/graph');
-const { score } = require('./metrics');
+const { score, EPS } = require('./metrics');
+
+// Two wires of different nets run side by side closer than this and merge on screen.
+const WIRE_SPACING = 10;
+
+// Pairs of parallel stretches of different nets that overlap along their run closer than
+// WIRE_SPACING apart; a shared stretch of one net counts once.
+function closeParallels(g, layout) {
+  const pieces = [];
+  const seen = new Set();
+  const wires = new Map((layout.edges || []).map((e) => [e.id, e]));
+  for (const e of g.edges) {
+    const pts = (wires.get(e.id) || {}).points || [];
+    const net = e.from.join('.');
+    for (let i = 1; i < pts.length; i++) {
+      const [a, b] = [pts[i - 1], pts[i]];
+      const horizontal = Math.abs(a[1] - b[1]) <= EPS;
+      if (!horizontal && Math.abs(a[0] - b[0]) > EPS) continue;
+      const [at, run] = horizontal ? [1, 0] : [0, 1];
+      const piece = { net, horizontal, at: a[at], lo: Math.min(a[run], b[run]), hi: Math.max(a[run], b[run]) };
+      const key = JSON.stringify(piece);
+      if (piece.hi - piece.lo > EPS && !seen.has(key)) { seen.add(key); pieces.push(piece); }
+    }
+  }
+  const close = [];
+  for (let i = 0; i < pieces.length; i++) {
+    for (let j = i + 1; j < pieces.length; j++) {
+      const [p, q] = [pieces[i], pieces[j]];
+      const apart = Math.abs(p.at - q.at);
+      if (p.net === q.net || p.horizontal !== q.horizontal || apart <= EPS || apart >= WIRE_SPACING - EPS) continue;
+      if (Math.min(p.hi, q.hi) - Math.max(p.lo, q.lo) > EPS) {
+        close.push(`wires from ${p.net} and ${q.net} run ${Math.round(apart * 10) / 10} apart at ${Math.round(p.at)}`);
+      }
+    }
+  }
+  return close;
+}
 
 const DEFECTS = ['box_overlaps', 'wire_overlaps', 'through_box', 'touches', 'non_orthogonal', 'rtl_edges',
   'backtrack_edges', 'port_errors', 'missing', 'size_mismatch'];
@@ -35,8 +72,14 @@ for (const file of fs.readdirSync(graphsDir).filter((f) => f.endsWith('.json')).
     failures++;
     continue;
   }
-  const { figures, problems } = score(g, JSON.parse(fs.readFileSync(layoutFile, 'utf8')));
+  const layout = JSON.parse(fs.readFileSync(layoutFile, 'utf8'));
+  const { figures, problems } = score(g, layout);
   const faults = DEFECTS.filter((k) => figures[k] !== 0).map((k) => `${k} ${figures[k]}`);
+  const close = closeParallels(g, layout);
+  if (close.length) {
+    faults.push(`${close.length} wire pairs closer than ${WIRE_SPACING}`);
+    problems.unshift(...close);
+  }
   if (g.optimum_crossings !== undefined && figures.crossings !== g.optimum_crossings) {
     faults.push(`crossings ${figures.crossings}, optimum ${g.optimum_crossings}`);
   }
