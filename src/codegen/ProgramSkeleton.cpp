@@ -79,6 +79,7 @@ struct MovedClass
     const char *module;
     const char *before; // the module that holds it in older releases
     int since;
+    bool warnsBefore = false; // deprecated at its old place before the move
 };
 
 constexpr char decrepitAlgorithms[] = "cryptography.hazmat.decrepit.ciphers.algorithms";
@@ -88,11 +89,12 @@ constexpr char primitiveModes[] = "cryptography.hazmat.primitives.ciphers.modes"
 
 constexpr MovedClass movedClasses[] = {
     // cryptography 43.0.0: "Added in version 43.0.0" in the decrepit algorithms' documentation
+    // cryptography 37.0.0 changelog: CAST5, SEED, IDEA and Blowfish deprecated at their old place
     {"ARC4", decrepitAlgorithms, primitiveAlgorithms, 43},
-    {"Blowfish", decrepitAlgorithms, primitiveAlgorithms, 43},
-    {"CAST5", decrepitAlgorithms, primitiveAlgorithms, 43},
-    {"IDEA", decrepitAlgorithms, primitiveAlgorithms, 43},
-    {"SEED", decrepitAlgorithms, primitiveAlgorithms, 43},
+    {"Blowfish", decrepitAlgorithms, primitiveAlgorithms, 43, true},
+    {"CAST5", decrepitAlgorithms, primitiveAlgorithms, 43, true},
+    {"IDEA", decrepitAlgorithms, primitiveAlgorithms, 43, true},
+    {"SEED", decrepitAlgorithms, primitiveAlgorithms, 43, true},
     {"TripleDES", decrepitAlgorithms, primitiveAlgorithms, 43},
     // cryptography 47.0.0 changelog: Camellia, CFB, CFB8 and OFB moved to the decrepit module
     {"Camellia", decrepitAlgorithms, primitiveAlgorithms, 47},
@@ -139,10 +141,19 @@ QStringList fromImports(const QStringList &lines)
         classes.removeDuplicates();
         const QString list = sorted(classes).join(u", ");
         const QString before = QLatin1String(movedClass(it.key().first, classes.first())->before);
+        const bool warns = std::any_of(classes.cbegin(), classes.cend(), [&](const QString &name) {
+            return movedClass(it.key().first, name)->warnsBefore;
+        });
+        // The user chose the legacy cipher on purpose: its deprecation warning would stop a run
+        // under -W error on the releases that still have it only at the old place.
+        const QString fallback = warns
+            ? QStringLiteral("    import warnings\n    with warnings.catch_warnings():\n"
+                             "        warnings.simplefilter(\"ignore\")\n        from %1 import %2")
+            : QStringLiteral("    from %1 import %2");
         out << QStringLiteral(
-                   "try:\n    from %1 import %2\nexcept ImportError:  # cryptography %3 and older\n"
-                   "    from %4 import %2")
-                   .arg(it.key().first, list, QString::number(it.key().second - 1), before);
+                   "try:\n    from %1 import %2\nexcept ImportError:  # cryptography %3 and older\n")
+                    .arg(it.key().first, list, QString::number(it.key().second - 1))
+                + fallback.arg(before, list);
     }
     return out;
 }

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void pythonWithoutPackage();
     void importsOncePerModule();
     void movedClassesFallBack();
+    void deprecatedFallbackImportsQuietly();
     void pythonStopsInOneLine_data();
     void pythonStopsInOneLine();
     void openSslRequirement_data();
@@ -700,6 +701,22 @@ void TestCodeGenerator::movedClassesFallBack()
         QVERIFY2(program.contains(QLatin1String(block)), qPrintable(program));
     QVERIFY(program.contains(
         QStringLiteral("\nfrom cryptography.hazmat.primitives.ciphers import Cipher, modes\n")));
+}
+
+void TestCodeGenerator::deprecatedFallbackImportsQuietly()
+{
+    // Releases 37 to 42 warn at the old place of Blowfish and its kin, which -W error turns into
+    // a stop before the program starts; TripleDES never warned there.
+    const QString program = assembleProgram(
+        Python, {QStringLiteral("c = Cipher(Blowfish(k), CBC(iv)); d = Cipher(TripleDES(k), CBC(iv))")}, {},
+        {},
+        {QStringLiteral("from cryptography.hazmat.decrepit.ciphers.algorithms import Blowfish"),
+         QStringLiteral("from cryptography.hazmat.decrepit.ciphers.algorithms import TripleDES")});
+    QVERIFY2(program.contains(QLatin1String(
+                 "except ImportError:  # cryptography 42 and older\n    import warnings\n    with "
+                 "warnings.catch_warnings():\n        warnings.simplefilter(\"ignore\")\n        from "
+                 "cryptography.hazmat.primitives.ciphers.algorithms import Blowfish, TripleDES\n")),
+             qPrintable(program));
 }
 
 void TestCodeGenerator::pythonStopsInOneLine_data()

@@ -1,8 +1,8 @@
 // The claims the documentation makes, checked against their sources: ratings that follow the
 // configuration (digests, ciphers, cost parameters), facts that must and must not be stated,
 // and port texts that agree with what the elements do.
-#include "elements/catalogue/CryptoNodes.h"
 #include "RatingChecks.h"
+#include "elements/catalogue/CryptoNodes.h"
 #include "elements/model/OpenSslHelpers.h"
 #include "graph/ModelRegistry.h"
 #include "graph/NodeModel.h"
