@@ -686,3 +686,16 @@ void kdfDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
     else if (name == QLatin1String("Argon2"))
         argon2Doc(doc, options);
 }
+
+void rateMacKeyLength(ElementDoc &doc, qsizetype keyBytes)
+{
+    // NIST SP 800-131A Rev. 2 §10 (Table 9): HMAC and KMAC generation with keys under 112 bits
+    // is disallowed. An empty key is the element's own error, which keeps no rating.
+    if (doc.rating == SecurityRating::None || keyBytes <= 0 || keyBytes * 8 >= 112)
+        return;
+    raiseRating(doc, SecurityRating::Insecure,
+                QStringLiteral("The connected key has %1 (%2 bits); a MAC key needs at least 112 bits "
+                               "(14 bytes), and the digest's length for HMAC.")
+                    .arg(keyBytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(keyBytes),
+                         QString::number(keyBytes * 8)));
+}

@@ -9,3 +9,5 @@ void hashDoc(ElementDoc &doc, const QString &name, const QJsonObject &options);
 void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options);
 // PBKDF2, HKDF, scrypt and Argon2 with their parameters.
 void kdfDoc(ElementDoc &doc, const QString &name, const QJsonObject &options);
+// Rates the key wired into a MAC by its length: under 112 bits it may no longer make tags.
+void rateMacKeyLength(ElementDoc &doc, qsizetype keyBytes);

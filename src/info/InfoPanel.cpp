@@ -2,6 +2,7 @@
 #include "elements/model/CryptoModel.h"
 
 #include "DocSupport.h"
+#include "HashMacKdfDoc.h"
 #include "PublicKeyDoc.h"
 #include "elements/catalogue/PublicKey.h"
 #include "elements/model/KeyChecks.h"
@@ -274,14 +275,22 @@ QString InfoPanel::nodeHtml(graph::NodeItem *node) const
 void InfoPanel::rateConnectedKeys(ElementDoc &doc, graph::NodeItem *node) const
 {
     const graph::NodeModel &model = *node->model();
+    const bool mac
+        = scene->registry() && topCategory(scene->registry()->category(model.name())) == QLatin1String("MAC");
     for (int i = 0; i < static_cast<int>(model.portCount(graph::PortType::In)); ++i) {
         const QString label = model.portLabel(graph::PortType::In, i).toLower();
-        if (label != QLatin1String("private key") && label != QLatin1String("public key")
-            && label != QLatin1String("peer public key"))
+        const bool publicKey = label == QLatin1String("private key") || label == QLatin1String("public key")
+            || label == QLatin1String("peer public key");
+        const bool macKey = mac && label == QLatin1String("key");
+        if (!publicKey && !macKey)
             continue;
         const graph::WireItem *wire = scene->wireInto(node, i);
         const graph::PortValue value = wire ? wire->from()->model()->output(wire->outIndex()) : std::nullopt;
-        if (value && value->size() <= maxEncodedKeyBytes)
+        if (!value)
+            continue;
+        if (macKey)
+            rateMacKeyLength(doc, value->size());
+        else if (value->size() <= maxEncodedKeyBytes)
             rateKeyStrength(doc, keyStrength(*value));
     }
 }

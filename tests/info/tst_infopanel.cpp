@@ -112,6 +112,8 @@ private Q_SLOTS:
     void settingsListOnlyWhatApplies();
     void connectedKeySizeIsRated_data();
     void connectedKeySizeIsRated();
+    void connectedMacKeyIsRated_data();
+    void connectedMacKeyIsRated();
     void valuesUseTheFixedFont();
     void previewsChooseTextOrHex_data();
     void previewsChooseTextOrHex();
@@ -582,6 +584,38 @@ void TestInfoPanel::connectedKeySizeIsRated()
     const QString note = QStringLiteral("The connected key is 1024-bit RSA (\u2248 80-bit security)");
     QCOMPARE(canvas.panel.pageHtml().contains(note), insecure);
     QCOMPARE(canvas.panel.pageHtml().contains(QStringLiteral("Secure with \u2265 2048-bit keys")), !insecure);
+}
+
+void TestInfoPanel::connectedMacKeyIsRated_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("insecure");
+    // SP 800-131A Rev. 2 Table 9: MAC keys under 112 bits are disallowed for making tags.
+    QTest::newRow("HMAC 6-byte key") << "HMAC" << "000102030405" << true;
+    QTest::newRow("HMAC 13-byte key") << "HMAC" << "000102030405060708090a0b0c" << true;
+    QTest::newRow("HMAC 14-byte key") << "HMAC" << "000102030405060708090a0b0c0d" << false;
+    QTest::newRow("KMAC-128 8-byte key") << "KMAC-128" << "0001020304050607" << true;
+    QTest::newRow("KMAC-128 16-byte key") << "KMAC-128" << "000102030405060708090a0b0c0d0e0f" << false;
+}
+
+void TestInfoPanel::connectedMacKeyIsRated()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, key);
+    QFETCH(bool, insecure);
+    Canvas canvas;
+    NodeItem *mac = canvas.add(type, {});
+    NodeItem *hex = canvas.add(QStringLiteral("HexSource"), {{"hexdata", key}});
+    NodeItem *text = canvas.add(QStringLiteral("Text Source"), {{"text", "message"}});
+    QVERIFY(mac && hex && text);
+    QVERIFY(canvas.scene.connectPorts(hex, 0, mac, 0));
+    QVERIFY(canvas.scene.connectPorts(text, 0, mac, 1));
+    canvas.select({mac});
+    QTRY_VERIFY(canvas.panel.pageHtml().contains(QStringLiteral("MAC")));
+    const QString page = canvas.panel.pageHtml();
+    QCOMPARE(page.contains(QStringLiteral("The connected key has")), insecure);
+    QCOMPARE(page.contains(QStringLiteral("Insecure")), insecure);
 }
 
 void TestInfoPanel::valuesUseTheFixedFont()
