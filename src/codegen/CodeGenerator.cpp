@@ -263,7 +263,19 @@ struct PythonKeyNeeds
     bool foreignKeys = false; // types the package lacks, which end the program as unsupported
     // Seed-only ML-KEM and ML-DSA private keys, which OpenSSL writes with the expanded key.
     bool mlSeeds = false;
+    // ML-KEM or ML-DSA keys before the first element that stops the program whatever its input:
+    // an older package would fail on them in its own words, or not at all where the code passes
+    // them through without naming their classes.
+    bool mlKeysReached = false;
 };
+
+// An element with a stop that no input avoids: no statement after it runs.
+bool stopsUnconditionally(const ElementCode &element)
+{
+    static const QRegularExpression stop(QStringLiteral(R"(^(?:[\w, ]+ = )?unsupported\()"));
+    return std::any_of(element.lines.cbegin(), element.lines.cend(),
+                       [](const QString &line) { return stop.match(line).hasMatch(); });
+}
 
 PythonKeyNeeds pythonKeyNeeds(const QList<ElementCode> &elements)
 {
@@ -283,14 +295,17 @@ PythonKeyNeeds pythonKeyNeeds(const QList<ElementCode> &elements)
             || key.algorithm == "1.2.840.113549.1.1.10";
     };
     PythonKeyNeeds needs;
+    bool stopped = false;
     for (const ElementCode &element : elements) {
         const graph::NodeModel *model = element.item->model();
+        stopped = stopped || (element.emitted && stopsUnconditionally(element));
         for (int port = 0; element.emitted && port < int(model->portCount(PortType::Out)); ++port) {
             const graph::PortValue value = model->output(port);
             if (!value)
                 continue;
             const KeyIdentity key = identify(*value);
             needs.mlKeys = needs.mlKeys || mlAlgorithms.contains(key.algorithm);
+            needs.mlKeysReached = needs.mlKeysReached || (!stopped && mlAlgorithms.contains(key.algorithm));
             needs.mlSeeds = needs.mlSeeds || (key.seedOnly && mlAlgorithms.contains(key.algorithm));
             needs.foreignKeys = needs.foreignKeys || foreign(key);
         }
@@ -384,13 +399,16 @@ GeneratedProgram generateProgram(const graph::GraphScene &scene, CodeLanguage la
                 + QStringLiteral("Drag elements onto the canvas to generate code");
     }
 
+    PackageRelease package;
     if (language == Python) {
         const PythonKeyNeeds needs = pythonKeyNeeds(program.elements);
+        if (needs.mlKeysReached)
+            package = mlKeysRelease();
         if (needs.foreignKeys)
             collected.helpers.insert(QStringLiteral("foreign_keys"));
         if (needs.mlSeeds)
             collected.helpers.insert(QStringLiteral("ml_seed_keys"));
-        // Public ML keys too: the loader carries the package version they need.
+        // Public ML keys too: a public key's loader falls back on the private key's.
         if (needs.mlKeys)
             collected.helpers.insert(QStringLiteral("ml_keys"));
     }
@@ -400,7 +418,7 @@ GeneratedProgram generateProgram(const graph::GraphScene &scene, CodeLanguage la
         ? openSslRequirement(program.elements, collected.statements.join(QLatin1Char('\n')))
         : QString();
     program.text = assembleProgram(language, collected.statements, helpers.texts, helpers.includes,
-                                   collected.imports, requirement);
+                                   collected.imports, requirement, package);
     return program;
 }
 

@@ -5,6 +5,7 @@
 #include "elements/catalogue/ElementRegistration.h"
 #include "elements/code/PythonNames.h"
 #include "elements/model/CryptoModel.h"
+#include "elements/model/KeyCodecs.h"
 #include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "support/TestRegistry.h"
@@ -29,8 +30,10 @@ void registerTestElements(graph::ModelRegistry &registry)
               spec.name = name;
               spec.inputs = inputs;
               spec.outputs = outputs;
-              spec.compute = [outputs](CryptoModel &, const CryptoInputs &) {
-                  return QList<QByteArray>(outputs.size(), QByteArray("x"));
+              // The value of the "value" property where one is set, as an element handing on a key.
+              spec.compute = [outputs](CryptoModel &model, const CryptoInputs &) {
+                  const QByteArray value = model.property("value").toByteArray();
+                  return QList<QByteArray>(outputs.size(), value.isEmpty() ? QByteArray("x") : value);
               };
               add(registry, QStringLiteral("Test"), spec, std::move(hook));
           };
@@ -119,6 +122,8 @@ private Q_SLOTS:
     void pythonImportsAndVersionCheck();
     void packageVersion_data();
     void packageVersion();
+    void mlKeysAskForTheirRelease_data();
+    void mlKeysAskForTheirRelease();
     void helperPiecesDefineOneName();
     void mentionedNames_data();
     void mentionedNames();
@@ -491,40 +496,53 @@ void TestCodeGenerator::packageVersion_data()
 {
     QTest::addColumn<QString>("import");
     QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("told"); // the release the caller says the program needs
     QTest::addColumn<int>("version");
     QTest::newRow("ML-KEM") << "from cryptography.hazmat.primitives.asymmetric import mlkem"
-                            << "_key = mlkem.MLKEM768PrivateKey.generate()" << 48;
+                            << "_key = mlkem.MLKEM768PrivateKey.generate()" << 0 << 48;
     QTest::newRow("ML-DSA and RC2") << "from cryptography.hazmat.primitives.asymmetric import mldsa"
-                                    << "k = mldsa.MLDSA44PrivateKey.generate(); c = RC2(b\"\")" << 48;
+                                    << "k = mldsa.MLDSA44PrivateKey.generate(); c = RC2(b\"\")" << 0 << 48;
     QTest::newRow("Argon2id") << "from cryptography.hazmat.primitives.kdf.argon2 import Argon2id"
-                              << "k = Argon2id(salt=s, length=32, iterations=2, lanes=1, memory_cost=8)"
+                              << "k = Argon2id(salt=s, length=32, iterations=2, lanes=1, memory_cost=8)" << 0
                               << 44;
     QTest::newRow("RC2, in the decrepit module only")
-        << "from cryptography.hazmat.decrepit.ciphers.algorithms import RC2" << "c = RC2(key)" << 43;
+        << "from cryptography.hazmat.decrepit.ciphers.algorithms import RC2" << "c = RC2(key)" << 0 << 43;
     // Every release has these, in their old place before the move.
     QTest::newRow("decrepit modes") << "from cryptography.hazmat.decrepit.ciphers.modes import CFB"
-                                    << "m = CFB(iv)" << 0;
+                                    << "m = CFB(iv)" << 0 << 0;
     QTest::newRow("Camellia") << "from cryptography.hazmat.decrepit.ciphers.algorithms import Camellia"
-                              << "c = Camellia(key)" << 0;
+                              << "c = Camellia(key)" << 0 << 0;
     QTest::newRow("decrepit classes")
         << "from cryptography.hazmat.decrepit.ciphers.algorithms import TripleDES" << "c = TripleDES(key)"
-        << 0;
+        << 0 << 0;
     QTest::newRow("AES-GCM-SIV") << "from cryptography.hazmat.primitives.ciphers.aead import AESGCMSIV"
-                                 << "c = AESGCMSIV(key)" << 42;
+                                 << "c = AESGCMSIV(key)" << 0 << 42;
     QTest::newRow("AES-GCM and HMAC run on any")
         << "from cryptography.hazmat.primitives.ciphers.aead import AESGCM"
-        << "c = AESGCM(key)" << 0;
+        << "c = AESGCM(key)" << 0 << 0;
     QTest::newRow("a user's text is no use of the package")
         << "from cryptography.hazmat.primitives import hashes" << "t = \"ML-KEM mlkem\".encode()  # mldsa"
-        << 0;
+        << 0 << 0;
+    // Keys the code passes on without naming their classes.
+    QTest::newRow("told, the code names nothing")
+        << "from cryptography.hazmat.primitives.serialization import pkcs12" << "k, c = pkcs12_import(d, p)"
+        << 48 << 48;
+    QTest::newRow("told more than the code needs")
+        << "from cryptography.hazmat.primitives.kdf.argon2 import Argon2id"
+        << "k = Argon2id(salt=s, length=32)" << 48 << 48;
+    QTest::newRow("told less than the code needs")
+        << "from cryptography.hazmat.primitives.asymmetric import mlkem"
+        << "_key = mlkem.MLKEM768PrivateKey.generate()" << 42 << 48;
 }
 
 void TestCodeGenerator::packageVersion()
 {
     QFETCH(QString, import);
     QFETCH(QString, statement);
+    QFETCH(int, told);
     QFETCH(int, version);
-    const QString program = assembleProgram(Python, {statement}, {}, {}, {import});
+    const QString program
+        = assembleProgram(Python, {statement}, {}, {}, {import}, {}, {told, "The keys it handles came"});
     const QString check
         = QStringLiteral("if int(cryptography.__version__.split(\".\")[0]) < %1:").arg(version);
     if (version == 0) {
@@ -536,6 +554,72 @@ void TestCodeGenerator::packageVersion()
     // The check comes before the first import from the package, so an old one ends it with a message.
     QVERIFY(program.indexOf(check) < program.indexOf(QStringLiteral("\nfrom cryptography")));
     QVERIFY(program.indexOf(QStringLiteral("import cryptography\n")) < program.indexOf(check));
+    if (told == 0)
+        return;
+    // The comment names what the release is for: what the caller said, unless the code needs a newer one.
+    const QString comment = QStringLiteral("\n# %1 with version %2 of the 'cryptography' package.\n")
+                                .arg(told >= version ? QStringLiteral("The keys it handles came")
+                                                     : QStringLiteral("ML-KEM and ML-DSA came"),
+                                     QString::number(version));
+    QVERIFY2(program.contains(comment), qPrintable(program));
+}
+
+void TestCodeGenerator::mlKeysAskForTheirRelease_data()
+{
+    QTest::addColumn<QByteArray>("algorithm");
+    QTest::addColumn<bool>("privatePart");
+    QTest::addColumn<bool>("pem");
+    QTest::addColumn<QStringList>("before"); // the statements of an element ahead of the key's
+    QTest::addColumn<QStringList>("statements"); // the statements of the element that has the key
+    QTest::addColumn<bool>("asks");
+    const QStringList passOn {QStringLiteral("statements_2 = b\"\"")};
+    const QStringList none;
+    // As PKCS #12 Import gives it, and as typed into a Text Source.
+    QTest::newRow("ML-DSA private key") << QByteArray("ML-DSA-44") << true << false << none << passOn << true;
+    QTest::newRow("ML-KEM public key in PEM")
+        << QByteArray("ML-KEM-768") << false << true << none << passOn << true;
+    QTest::newRow("another type") << QByteArray("X25519") << true << true << none << passOn << false;
+    // A stop no input can avoid ends the program before the key.
+    QTest::newRow("after a stop") << QByteArray("ML-DSA-44") << true << false
+                                  << QStringList {QStringLiteral("statements = unsupported(\"X\")")} << passOn
+                                  << false;
+    QTest::newRow("the key's element stops")
+        << QByteArray("ML-KEM-768") << false << false << none
+        << QStringList {QStringLiteral("statements_2 = unsupported(\"ML-KEM-768 key generation\")")} << false;
+    QTest::newRow("after a stop on a condition")
+        << QByteArray("ML-DSA-44") << true << false
+        << QStringList {QStringLiteral("if len(b\"\") == 0: unsupported(\"X\")"),
+                        QStringLiteral("statements = b\"\"")}
+        << passOn << true;
+}
+
+// A program that holds an ML key asks for the release that holds one before it starts, whether or
+// not its code names the key's classes; no older one would read the key or say why it fails.
+void TestCodeGenerator::mlKeysAskForTheirRelease()
+{
+    QFETCH(QByteArray, algorithm);
+    QFETCH(bool, privatePart);
+    QFETCH(bool, pem);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, statements);
+    QFETCH(bool, asks);
+    const PkeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, algorithm.constData()));
+    QVERIFY(key);
+    GraphScene scene(registry);
+    if (!before.isEmpty())
+        add(scene, QStringLiteral("Statements"), 0, 0)->model()->setProperty("statements", before);
+    graph::NodeModel *model = add(scene, QStringLiteral("Statements"), 0, 100)->model();
+    model->setProperty("statements", statements);
+    model->setProperty("value",
+                       privatePart ? exportPrivateKey(key.get(), pem) : exportPublicKey(key.get(), pem));
+    qobject_cast<CryptoModel *>(model)->evaluate();
+    const QString program = generateCode(scene, Python);
+    QVERIFY2(program.contains(QStringLiteral("if int(cryptography.__version__.split(\".\")[0]) < 48:"))
+                 == asks,
+             qPrintable(program));
+    // The check imports the package itself and nothing the code does not use.
+    QVERIFY2(!program.contains(QStringLiteral("mldsa")) && !program.contains(QStringLiteral("mlkem")),
+             qPrintable(program));
 }
 
 // A piece is what a program carries or leaves out as a whole: one name each, and no name
