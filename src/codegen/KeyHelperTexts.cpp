@@ -297,6 +297,8 @@ static KeyPair generate_key(const char *type, const Params &params = Params())
 static owned<EVP_MD_CTX> signature_context(EVP_PKEY *key, const char *digest_name, bool rsa_pss,
                                                             bool signing)
 {
+    // OpenSSL would make or check a PSS signature whatever the padding asked for.
+    check(rsa_pss || !EVP_PKEY_is_a(key, "RSA-PSS"), "RSA-PSS keys sign with PSS padding only; choose PSS");
     owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     const char *init = signing ? "sign init" : "verify init";
     check(ctx != nullptr, init);
@@ -328,8 +330,6 @@ static bytes sign(const bytes &private_key, const bytes &message, const char *di
                                    bool rsa_pss = false)
 {
     owned<EVP_PKEY> key = load_key(private_key);
-    // OpenSSL would make a PSS signature whatever the padding asked for.
-    check(rsa_pss || !EVP_PKEY_is_a(key.get(), "RSA-PSS"), "RSA-PSS keys sign with PSS padding only; choose PSS");
     owned<EVP_MD_CTX> ctx = signature_context(key.get(), digest_name, rsa_pss, true);
     size_t length = 0;
     check(EVP_DigestSign(ctx.get(), nullptr, &length, data_of(message), message.size()), "sign");

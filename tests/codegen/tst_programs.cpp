@@ -69,8 +69,10 @@ struct Handover
 // or print a line that differs from the app by design ("uncompared": {"python": [variable or
 // note]}), where a helper stops a program as unsupported while it runs ("stops": {"python":
 // {"at": note, "unsupported": what}}), and the app's limit on the size of values it runs with
-// ("valueSizeLimit": bytes), and the release of the 'cryptography' package the Python program must
-// ask for before it imports from it ("packageVersion": major version). Elements are named by their notes:
+// ("valueSizeLimit": bytes), the release of the 'cryptography' package the Python program must
+// ask for before it imports from it ("packageVersion": major version), and the app's refusals it is
+// about ("refusals": [{"at": note, "message": the app's}]), which the programs then repeat where they
+// reach them. Elements are named by their notes:
 // "fromApp" ([{"output", "port", "into"}]) puts the app's value of an element's output into a Hex Source
 // before the programs are written, so that they read what the app made; "toApp" ([Handover]) checks that the
 // app reads what the programs made.
@@ -301,6 +303,13 @@ void TestPrograms::prepare(const QString &path)
                 << QStringLiteral("fromApp %1 has no value or no target").arg(QJsonDocument(from).toJson());
         else
             setHex(into, *value);
+    }
+    for (const QJsonValue &entry : about.value(QStringLiteral("refusals")).toArray()) {
+        const QString at = entry.toObject().value(QStringLiteral("at")).toString();
+        const QString message = entry.toObject().value(QStringLiteral("message")).toString();
+        const graph::NodeItem *item = noted(scene, at);
+        if (!item || item->model()->status() != NodeModel::Error || item->model()->statusMessage() != message)
+            fixture.problems << QStringLiteral("the app does not refuse at %1 with \"%2\"").arg(at, message);
     }
     for (const QJsonValue &entry : about.value(QStringLiteral("toApp")).toArray()) {
         const QJsonObject to = entry.toObject();

@@ -53,15 +53,20 @@ void addSignatureParameters(CryptoModel &model, const SignatureStyle &style)
     }
 }
 
+// An RSA-PSS key makes and checks PSS signatures whatever padding OpenSSL is given: another kind
+// of signature than the one chosen would come out, or be taken as valid.
+void refuseOtherPaddingOfPssKey(const CryptoModel &model, const SignatureStyle &style, EVP_PKEY *key)
+{
+    if (style.offersPadding && model.optionText(QStringLiteral("padding")) != QLatin1String("PSS")
+        && EVP_PKEY_is_a(key, "RSA-PSS"))
+        throwError(QStringLiteral("RSA-PSS keys sign with PSS padding only; choose PSS"));
+}
+
 QList<QByteArray> signCompute(CryptoModel &model, const CryptoInputs &inputs, const Technology &technology,
                               const SignatureStyle &style)
 {
     const PkeyPtr key = requireKeyType(inputs.values.at(0), technology.keyTypes, technology.keyName);
-    // An RSA-PSS key makes PSS signatures whatever padding OpenSSL is given: another kind of
-    // signature than the one chosen would come out.
-    if (style.offersPadding && model.optionText(QStringLiteral("padding")) != QLatin1String("PSS")
-        && EVP_PKEY_is_a(key.get(), "RSA-PSS"))
-        throwError(QStringLiteral("RSA-PSS keys sign with PSS padding only; choose PSS"));
+    refuseOtherPaddingOfPssKey(model, style, key.get());
     const MdCtxPtr context = initSignature(model, style, key.get(), true);
     const QByteArray &message = inputs.values.at(1);
     const auto *data = reinterpret_cast<const unsigned char *>(message.constData());
@@ -83,6 +88,7 @@ QList<QByteArray> verifyCompute(CryptoModel &model, const CryptoInputs &inputs, 
                                 const SignatureStyle &style)
 {
     const PkeyPtr key = requireKeyType(inputs.values.at(0), technology.keyTypes, technology.keyName);
+    refuseOtherPaddingOfPssKey(model, style, key.get());
     const MdCtxPtr context = initSignature(model, style, key.get(), false);
     const QByteArray &message = inputs.values.at(1);
     const QByteArray &signature = inputs.values.at(2);

@@ -61,6 +61,8 @@ private Q_SLOTS:
     void roundTrip();
     void verifyDisagreesOnOptions_data();
     void verifyDisagreesOnOptions();
+    void pssKeyVerifiesPssOnly_data();
+    void pssKeyVerifiesPssOnly();
     void unreadableSignatureIsInvalid_data();
     void unreadableSignatureIsInvalid();
     void ed25519KnownAnswers_data();
@@ -289,6 +291,50 @@ void TestSignatures::verifyDisagreesOnOptions()
     QCOMPARE(verify.model->status(), int(graph::NodeModel::Ok));
     verify.model->restore(QJsonObject {{"name", scheme + " Verify"}, {"options", signOptions}});
     QCOMPARE(out(verify.model), valid);
+}
+
+void TestSignatures::pssKeyVerifiesPssOnly_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QString>("signPadding");
+    QTest::addColumn<QString>("verifyPadding");
+    QTest::addColumn<QString>("refusal"); // empty: the signature verifies
+    QTest::newRow("RSA key, PKCS#1 v1.5") << "RSA 2048" << "PKCS#1 v1.5" << "PKCS#1 v1.5" << QString();
+    QTest::newRow("RSA key, PSS") << "RSA 2048" << "PSS" << "PSS" << QString();
+    QTest::newRow("RSA-PSS key, PSS") << "RSA-PSS 2048 (PSS only)" << "PSS" << "PSS" << QString();
+    // OpenSSL would check the PSS signature as PSS and call it valid.
+    QTest::newRow("RSA-PSS key, PKCS#1 v1.5")
+        << "RSA-PSS 2048 (PSS only)" << "PSS" << "PKCS#1 v1.5"
+        << QStringLiteral("RSA-PSS keys sign with PSS padding only; choose PSS");
+}
+
+// An RSA-PSS key checks PSS signatures only: RSA Verify refuses another padding, as RSA Sign does,
+// instead of checking a signature of another kind than the one chosen.
+void TestSignatures::pssKeyVerifiesPssOnly()
+{
+    QFETCH(QString, variant);
+    QFETCH(QString, signPadding);
+    QFETCH(QString, verifyPadding);
+    QFETCH(QString, refusal);
+    const QByteArray key = keyFor(QStringLiteral("RSA"), variant);
+    const QByteArray message("message");
+    Made sign = make(QStringLiteral("RSA Sign"), {{"padding", signPadding}});
+    sign.model->setInput(0, key);
+    sign.model->setInput(1, message);
+    QCOMPARE(sign.model->status(), int(graph::NodeModel::Ok));
+    Made verify = make(QStringLiteral("RSA Verify"), {{"padding", verifyPadding}});
+    verify.model->setInput(0, exportPublicKey(parseKey(key).get(), false));
+    verify.model->setInput(1, message);
+    verify.model->setInput(2, out(sign.model));
+    if (refusal.isEmpty()) {
+        QCOMPARE(verify.model->status(), int(graph::NodeModel::Ok));
+        QCOMPARE(out(verify.model), valid);
+        return;
+    }
+    QCOMPARE(verify.model->status(), int(graph::NodeModel::Error));
+    QCOMPARE(verify.model->statusMessage(), refusal);
+    QVERIFY(!verify.model->output(0).has_value());
+    QVERIFY(errorQueueEmpty());
 }
 
 void TestSignatures::unreadableSignatureIsInvalid_data()
