@@ -62,7 +62,7 @@ public:
     void waitUntilIdle()
     {
         for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            nextEvents();
             const bool allFired = std::all_of(fired.cbegin(), fired.cend(),
                                               [this](qint64 t) { return lastChange == 0 || t > lastChange; });
             if (!allFired)
@@ -72,7 +72,7 @@ public:
             const qint64 before = clock;
             QTimer::singleShot(0, this, [&marked] { marked = true; });
             while (!marked)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+                nextEvents();
             if (clock == before)
                 return;
         }
@@ -81,6 +81,13 @@ public:
     qint64 nodeChangedCount = 0;
 
 private:
+    // Sleeps until an event comes: processEvents with a time limit drops WaitForMoreEvents and
+    // would spin, and the spinning would count as the window's own processor time.
+    static void nextEvents()
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+
     qint64 clock = 0;
     qint64 lastChange = 0;
     std::vector<qint64> fired;
