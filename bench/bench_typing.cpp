@@ -2,7 +2,8 @@
 // every watcher of the window refreshes: what memory the window holds more after 100 keys, the
 // work of each key until the window is idle again, and the work of each undo and redo.
 // Goals: memory up by under 100 MB, each key under 50 ms, each undo under 100 ms.
-//   bench_typing [keys]   (default 100)
+//   bench_typing [keys [beside]]   (default 100 keys)
+// With "beside", the keys go to a short Text Source next to the long one.
 #include "BenchSupport.h"
 #include "WindowBench.h"
 #include "app/MainWindow.h"
@@ -76,10 +77,10 @@ void report(const char *what, QList<Cost> costs, double goal)
     double wall = 0;
     for (const Cost &cost : std::as_const(costs))
         wall = std::max(wall, cost.wall);
-    std::printf("%-5s x%-3lld to idle: median %.1f ms, worst %.1f ms of processor time (goal: under %.0f "
-                "ms: %s); the call itself at worst %.1f ms\n",
-                what, qlonglong(costs.size()), costs[costs.size() / 2].cpu, costs.last().cpu, goal,
-                costs.last().cpu < goal ? "met" : "missed", wall);
+    std::printf("%-5s x%-3lld to idle: median %.1f ms, 90th percentile %.1f ms, worst %.1f ms of processor "
+                "time (goal: under %.0f ms: %s); the call itself at worst %.1f ms\n",
+                what, qlonglong(costs.size()), costs[costs.size() / 2].cpu, costs[costs.size() * 9 / 10].cpu,
+                costs.last().cpu, goal, costs.last().cpu < goal ? "met" : "missed", wall);
 }
 
 } // namespace
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
     const int textLength = benchSize(10 * 1000 * 1000, 10 * 1000);
     const int keys = argc > 1 ? std::max(1, atoi(argv[1])) : benchSize(100, 3);
     const int undos = std::min(keys, benchSize(20, 2));
+    const bool beside = argc > 2 && QByteArrayView(argv[2]) == "beside";
 
     QTemporaryDir dir;
     MainWindow window(registry);
@@ -112,6 +114,15 @@ int main(int argc, char **argv)
     node->model()->restore(
         QJsonObject {{QStringLiteral("name"), QStringLiteral("Text Source")},
                      {QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), text}}}});
+    graph::NodeItem *typedInto = node;
+    QString typedText = text;
+    if (beside) {
+        typedInto = scene->addNode(QStringLiteral("Text Source"), QPointF(0, 400));
+        typedText = QStringLiteral("short");
+        typedInto->model()->restore(
+            QJsonObject {{QStringLiteral("name"), QStringLiteral("Text Source")},
+                         {QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), typedText}}}});
+    }
     probe.waitUntilIdle();
     // Saved, so that the title compares the model with a saved state of the same size.
     if (!window.writeProject(dir.filePath(QStringLiteral("typing.flow")))) {
@@ -119,7 +130,7 @@ int main(int argc, char **argv)
         return 1;
     }
     probe.waitUntilIdle();
-    auto *edit = node->model()->detailsWidget()->findChild<QLineEdit *>();
+    auto *edit = typedInto->model()->detailsWidget()->findChild<QLineEdit *>();
     if (!edit) {
         std::fprintf(stderr, "the Text Source has no line edit\n");
         return 1;
@@ -153,7 +164,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < undos; ++i)
         redoing.append(untilIdle(probe, [redo] { redo->trigger(); }));
 
-    std::printf("a Text Source of %d characters, %d keys typed with a pause after each\n", textLength, keys);
+    std::printf("a Text Source of %d characters, %d keys typed %s with a pause after each\n", textLength,
+                keys, beside ? "into a short Text Source beside it" : "into it");
     std::printf("memory: %.0f MB before, %.0f MB after, up by %.0f MB (goal: under 100 MB: %s); peak up by "
                 "%.0f MB\n",
                 residentBefore, residentAfter, residentAfter - residentBefore,
@@ -165,8 +177,8 @@ int main(int argc, char **argv)
     std::printf("the hidden Code page generated %d programs\n", generations);
 
     // What the steps brought back must be the text as typed.
-    const QString expected = text + QString(keys - undos, QLatin1Char('x'));
-    const QString expectedAfterRedo = text + QString(keys, QLatin1Char('x'));
+    const QString expected = typedText + QString(keys - undos, QLatin1Char('x'));
+    const QString expectedAfterRedo = typedText + QString(keys, QLatin1Char('x'));
     bool right = undone.contains(expected.toUtf8() + '"');
     right = right && scene->save().contains(expectedAfterRedo.toUtf8() + '"');
     right = right && window.isWindowModified();
