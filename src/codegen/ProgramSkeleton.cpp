@@ -239,10 +239,10 @@ QString pythonProgram(const QStringList &statements, const QStringList &helperTe
              << QStringLiteral("# %1 with version %2 of the 'cryptography' package.")
                     .arg(QLatin1String(need.what), version)
              << QStringLiteral("if int(cryptography.__version__.split(\".\")[0]) < %1:").arg(version)
-             << QStringLiteral(
-                    "    raise SystemExit(\"This program needs version %1 or newer of the 'cryptography' "
-                    "package, found \" + cryptography.__version__ + \": pip install --upgrade "
-                    "cryptography\")")
+             << QStringLiteral("    raise SystemExit(\"Error: This program needs version %1 or newer of the "
+                               "'cryptography' "
+                               "package, found \" + cryptography.__version__ + \": pip install --upgrade "
+                               "cryptography\")")
                     .arg(version)
              << QString();
     }

@@ -416,7 +416,7 @@ void TestHelpers::python()
 }
 
 // A script that needs the package checks its version before importing from it, so an old
-// package ends it with a message that says what to do, not with an import error.
+// package ends it with one "Error: " line that says what to do, not with an import error.
 void TestHelpers::pythonStopsOnAnOldPackage()
 {
     const QString python = pythonInterpreter(&pythonProblem);
@@ -440,8 +440,9 @@ void TestHelpers::pythonStopsOnAnOldPackage()
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());
     QCOMPARE(run.err,
-             QByteArray("This program needs version 48 or newer of the 'cryptography' package, found 47.0.1: "
-                        "pip install --upgrade cryptography\n"));
+             QByteArray(
+                 "Error: This program needs version 48 or newer of the 'cryptography' package, found 47.0.1: "
+                 "pip install --upgrade cryptography\n"));
 }
 
 TEMBRIX_TEST(TestHelpers)
