@@ -128,6 +128,8 @@ QStringList pythonImportsFor(const CodeHelper &helper)
         return {QStringLiteral("import hmac")};
     if (key == QLatin1String("key_raw"))
         return {serialization};
+    if (key == QLatin1String("encode_key"))
+        return {serialization, asymmetric + QStringLiteral("dsa")};
     if (key == QLatin1String("verified"))
         return {QStringLiteral("from cryptography.exceptions import InvalidSignature")};
     if (key == QLatin1String("rsasve"))

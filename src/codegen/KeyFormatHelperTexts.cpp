@@ -247,7 +247,27 @@ static bytes encode_key(const bytes &key_bytes, bool private_part, const char *f
     return out;
 }
 )cpp",
-      ""}},
+      R"py(def encode_key(data, private_part, pem):
+    """The key in the structure of its own type as OpenSSL writes it: PKCS #1 for RSA, SEC 1 for EC, and
+    the DSA structures, which hold the domain parameters. Other key types have none."""
+    encoding = serialization.Encoding.PEM if pem else serialization.Encoding.DER
+    key = load_private_key(data) if private_part else load_public_key(data)
+    if isinstance(key, dsa.DSAPublicKey):
+        numbers = key.public_numbers()
+        parameters = numbers.parameter_numbers
+        der = der_value(0x30, b"".join(der_value(0x02, n.to_bytes(n.bit_length() // 8 + 1, "big"))
+                                       for n in (numbers.y, parameters.p, parameters.q, parameters.g)))
+        return pem_text(der, b"DSA PUBLIC KEY") if pem else der
+    try:
+        if private_part:
+            return key.private_bytes(encoding, serialization.PrivateFormat.TraditionalOpenSSL,
+                                     serialization.NoEncryption())
+        return key.public_bytes(encoding, serialization.PublicFormat.PKCS1)
+    except ValueError:
+        # In the app's words: the package's differ between its releases.
+        form = "PEM" if pem else "DER"
+        raise ValueError("This key type cannot be encoded as type-specific " + form) from None
+)py"}},
 
     {"pem",
      {R"cpp(static bytes key_to_pem(const bytes &key, bool private_key)

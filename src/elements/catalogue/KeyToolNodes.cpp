@@ -214,22 +214,10 @@ void encodeKeyCodegen(const CryptoModel &model, CodeWriter &writer)
             0);
         return;
     }
-    writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import serialization"));
-    const QString encoding = QStringLiteral("serialization.Encoding.%1").arg(format);
-    if (privateKey) {
-        writeBytesAssignment(writer,
-                             QStringLiteral("load_private_key(%1).private_bytes(%2, "
-                                            "serialization.PrivateFormat.TraditionalOpenSSL, "
-                                            "serialization.NoEncryption())")
-                                 .arg(input, encoding),
-                             0);
-    } else {
-        writeBytesAssignment(
-            writer,
-            QStringLiteral("load_public_key(%1).public_bytes(%2, serialization.PublicFormat.PKCS1)")
-                .arg(input, encoding),
-            0);
-    }
+    writer.helpers.insert(QStringLiteral("encode_key"));
+    writeBytesAssignment(
+        writer, QStringLiteral("encode_key(%1, %2, %3)").arg(input, pythonBool(privateKey), pythonBool(pem)),
+        0);
 }
 
 void keyToPemCodegen(const CryptoModel &model, CodeWriter &writer)

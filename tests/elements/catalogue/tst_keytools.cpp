@@ -770,9 +770,12 @@ void TestKeyTools::code_data()
         << QStringList {"out = pkcs8_private_key(k, pem=True)"} << QStringList {"keys"} << QStringList();
     QTest::newRow("Encode Key Python private traditional")
         << "Encode Key" << QStringList {"PKCS#1 (RSA) / SEC1 (EC)"} << int(Python)
-        << QStringList {"out = load_private_key(k).private_bytes(serialization.Encoding.DER, "
-                        "serialization.PrivateFormat.TraditionalOpenSSL, serialization.NoEncryption())"}
-        << QStringList {"keys"} << QStringList {"from cryptography.hazmat.primitives import serialization"};
+        << QStringList {"out = encode_key(k, True, False)"} << QStringList {"keys", "encode_key"}
+        << QStringList();
+    QTest::newRow("Encode Key Python public traditional PEM")
+        << "Encode Key" << QStringList {"Public", "PKCS#1 (RSA) / SEC1 (EC)", "PEM"} << int(Python)
+        << QStringList {"out = encode_key(k, False, True)"} << QStringList {"keys", "encode_key"}
+        << QStringList();
     QTest::newRow("Encode Key Python public PEM")
         << "Encode Key" << QStringList {"Public", "PEM"} << int(Python)
         << QStringList {"out = spki_public_key(k, pem=True)"} << QStringList {"keys"} << QStringList();
