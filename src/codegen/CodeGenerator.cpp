@@ -304,8 +304,10 @@ PythonKeyNeeds pythonKeyNeeds(const QList<ElementCode> &elements)
             if (!value)
                 continue;
             const KeyIdentity key = identify(*value);
-            needs.mlKeys = needs.mlKeys || mlAlgorithms.contains(key.algorithm);
-            needs.mlKeysReached = needs.mlKeysReached || (!stopped && mlAlgorithms.contains(key.algorithm));
+            // No release holds ML-KEM-512: the program stops at it as unsupported on every one.
+            const bool held = mlAlgorithms.contains(key.algorithm) && !foreign(key);
+            needs.mlKeys = needs.mlKeys || held;
+            needs.mlKeysReached = needs.mlKeysReached || (!stopped && held);
             needs.mlSeeds = needs.mlSeeds || (key.seedOnly && mlAlgorithms.contains(key.algorithm));
             needs.foreignKeys = needs.foreignKeys || foreign(key);
         }

@@ -579,6 +579,8 @@ void TestCodeGenerator::mlKeysAskForTheirRelease_data()
     QTest::newRow("ML-KEM public key in PEM")
         << QByteArray("ML-KEM-768") << false << true << none << passOn << true;
     QTest::newRow("another type") << QByteArray("X25519") << true << true << none << passOn << false;
+    // No release would hold it: the program says so on every one.
+    QTest::newRow("ML-KEM-512") << QByteArray("ML-KEM-512") << true << false << none << passOn << false;
     // A stop no input can avoid ends the program before the key.
     QTest::newRow("after a stop") << QByteArray("ML-DSA-44") << true << false
                                   << QStringList {QStringLiteral("statements = unsupported(\"X\")")} << passOn
