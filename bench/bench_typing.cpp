@@ -111,17 +111,18 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString text = filler(textLength);
-    node->model()->restore(
-        QJsonObject {{QStringLiteral("name"), QStringLiteral("Text Source")},
-                     {QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), text}}}});
+    const auto holding = [](graph::NodeItem *source, const QString &sourceText) {
+        source->model()->restore(
+            QJsonObject {{QStringLiteral("name"), QStringLiteral("Text Source")},
+                         {QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), sourceText}}}});
+    };
+    holding(node, text);
     graph::NodeItem *typedInto = node;
     QString typedText = text;
     if (beside) {
         typedInto = scene->addNode(QStringLiteral("Text Source"), QPointF(0, 400));
         typedText = QStringLiteral("short");
-        typedInto->model()->restore(
-            QJsonObject {{QStringLiteral("name"), QStringLiteral("Text Source")},
-                         {QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), typedText}}}});
+        holding(typedInto, typedText);
     }
     probe.waitUntilIdle();
     // Saved, so that the title compares the model with a saved state of the same size.

@@ -240,9 +240,8 @@ QString pythonProgram(const QStringList &statements, const QStringList &helperTe
                     .arg(QLatin1String(need.what), version)
              << QStringLiteral("if int(cryptography.__version__.split(\".\")[0]) < %1:").arg(version)
              << QStringLiteral("    raise SystemExit(\"Error: This program needs version %1 or newer of the "
-                               "'cryptography' "
-                               "package, found \" + cryptography.__version__ + \": pip install --upgrade "
-                               "cryptography\")")
+                               "'cryptography' package, found \" + cryptography.__version__ + \": pip "
+                               "install --upgrade cryptography\")")
                     .arg(version)
              << QString();
     }
