@@ -6,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    keepLargeBlocksForReuse();
     QApplication app(argc, argv);
     setUpApplication();
     MainWindow window;

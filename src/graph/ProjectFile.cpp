@@ -1,5 +1,6 @@
 #include "ProjectFile.h"
 
+#include "JsonText.h"
 #include "ProjectLoader.h"
 #include "WireItem.h"
 
@@ -95,7 +96,7 @@ QByteArray ProjectFile::write(const GraphScene &scene)
     QJsonObject root {{QStringLiteral("nodes"), nodes}, {QStringLiteral("connections"), connections}};
     if (!scene.m_sceneData.isEmpty())
         root.insert(QStringLiteral("sceneData"), scene.m_sceneData);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return indentedJson(root);
 }
 
 QString ProjectFile::readFile(const QString &path, QByteArray &content)

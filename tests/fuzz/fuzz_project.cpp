@@ -12,6 +12,7 @@
 #include "graph/GraphScene.h"
 
 #include <QApplication>
+#include <QJsonDocument>
 
 #include <cstdlib>
 #include <memory>
@@ -58,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!load(text))
         return 0;
     const QByteArray saved = scene->save();
+    // The project text is written without QJsonDocument, but must read as its own bytes would.
+    if (QJsonDocument::fromJson(saved).toJson(QJsonDocument::Indented) != saved)
+        std::abort();
     load(saved);
     if (scene->save() != saved)
         std::abort(); // save, load and save must give the same bytes
