@@ -13,6 +13,7 @@
 #include "BenchSupport.h"
 #include "WindowBench.h"
 #include "app/MainWindow.h"
+#include "app/Startup.h"
 #include "elements/model/CryptoModel.h"
 #include "graph/GraphScene.h"
 #include "graph/ModelRegistry.h"
@@ -221,6 +222,7 @@ Timing openThroughWindow(const std::shared_ptr<graph::ModelRegistry> &registry, 
 
 int main(int argc, char **argv)
 {
+    keepLargeBlocksForReuse(); // as the program does
     useQuietOffscreenPlatform();
     QApplication application(argc, argv);
     const auto registry = windowBenchCatalogue(QStringLiteral("bench_open"));

@@ -40,6 +40,7 @@ int runOnce(int argc, char *argv[])
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    keepLargeBlocksForReuse();
     QApplication app(argc, argv);
     setUpApplication();
     QElapsedTimer building;

@@ -21,7 +21,7 @@ void setUpApplication()
 void keepLargeBlocksForReuse()
 {
 #if defined(__GLIBC__)
-    // The largest threshold glibc accepts (four megabytes per byte of a long), and room above
+    // The largest threshold glibc accepts (32 MB where a long has eight bytes), and room above
     // it for the few copies of a long text that an edit makes.
     mallopt(M_MMAP_THRESHOLD, int(4 * 1024 * 1024 * sizeof(long)));
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);

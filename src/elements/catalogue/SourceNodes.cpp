@@ -53,7 +53,11 @@ void registerSources(graph::ModelRegistry &registry)
         model.addLineEdit(QStringLiteral("text"), QString(), QStringLiteral("Hello"));
     };
     text.compute = [](CryptoModel &model, const CryptoInputs &) {
-        return QList<QByteArray> {model.optionText(QStringLiteral("text")).toUtf8()};
+        QByteArray bytes = model.optionText(QStringLiteral("text")).toUtf8();
+        // toUtf8 reserves three bytes a character; the output lives as long as the element,
+        // and the room left over would scatter the allocator's free space on every key.
+        bytes.squeeze();
+        return QList<QByteArray> {bytes};
     };
     add(registry, QStringLiteral("Sources"), text, [](CryptoModel &model, CodeWriter &writer) {
         const QString literal = writer.literal(model.optionText(QStringLiteral("text")).toUtf8());
