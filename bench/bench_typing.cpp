@@ -2,11 +2,13 @@
 // every watcher of the window refreshes: what memory the window holds more after 100 keys, the
 // work of each key until the window is idle again, and the work of each undo and redo.
 // Goals: memory up by under 100 MB, each key under 50 ms, each undo under 100 ms.
-//   bench_typing [keys [beside]]   (default 100 keys)
-// With "beside", the keys go to a short Text Source next to the long one.
+//   bench_typing [keys [beside|opened]]   (default 100 keys)
+// With "beside", the keys go to a short Text Source next to the long one; with "opened", the
+// project is saved and opened again through the window before the keys, as a user would.
 #include "BenchSupport.h"
 #include "WindowBench.h"
 #include "app/MainWindow.h"
+#include "app/Startup.h"
 #include "codegen/CodePanel.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -55,17 +58,26 @@ struct Cost
 {
     double wall = 0; // the call itself
     double cpu = 0; // processor time until the window is idle again
+    long faults = 0; // pages the kernel had to hand over meanwhile, each slow on some machines
 };
+
+long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 template<class F> Cost untilIdle(IdleProbe &probe, F &&work)
 {
     QElapsedTimer timer;
     const double cpuBefore = cpuMs();
+    const long faultsBefore = minorFaults();
     timer.start();
     work();
     const double wall = sinceMs(timer);
     probe.waitUntilIdle();
-    return {wall, cpuMs() - cpuBefore};
+    return {wall, cpuMs() - cpuBefore, minorFaults() - faultsBefore};
 }
 
 void report(const char *what, QList<Cost> costs, double goal)
@@ -75,18 +87,25 @@ void report(const char *what, QList<Cost> costs, double goal)
     auto byCpu = [](const Cost &a, const Cost &b) { return a.cpu < b.cpu; };
     std::sort(costs.begin(), costs.end(), byCpu);
     double wall = 0;
-    for (const Cost &cost : std::as_const(costs))
+    QList<long> faults;
+    for (const Cost &cost : std::as_const(costs)) {
         wall = std::max(wall, cost.wall);
+        faults.append(cost.faults);
+    }
+    std::sort(faults.begin(), faults.end());
     std::printf("%-5s x%-3lld to idle: median %.1f ms, 90th percentile %.1f ms, worst %.1f ms of processor "
-                "time (goal: under %.0f ms: %s); the call itself at worst %.1f ms\n",
+                "time (goal: under %.0f ms: %s); the call itself at worst %.1f ms; page faults: median %ld, "
+                "worst %ld\n",
                 what, qlonglong(costs.size()), costs[costs.size() / 2].cpu, costs[costs.size() * 9 / 10].cpu,
-                costs.last().cpu, goal, costs.last().cpu < goal ? "met" : "missed", wall);
+                costs.last().cpu, goal, costs.last().cpu < goal ? "met" : "missed", wall,
+                faults[faults.size() / 2], faults.last());
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    keepLargeBlocksForReuse(); // as the program does
     useQuietOffscreenPlatform();
     QApplication application(argc, argv);
     const auto registry = windowBenchCatalogue(QStringLiteral("bench_typing"));
@@ -95,6 +114,7 @@ int main(int argc, char **argv)
     const int keys = argc > 1 ? std::max(1, atoi(argv[1])) : benchSize(100, 3);
     const int undos = std::min(keys, benchSize(20, 2));
     const bool beside = argc > 2 && QByteArrayView(argv[2]) == "beside";
+    const bool opened = argc > 2 && QByteArrayView(argv[2]) == "opened";
 
     QTemporaryDir dir;
     MainWindow window(registry);
@@ -126,11 +146,26 @@ int main(int argc, char **argv)
     }
     probe.waitUntilIdle();
     // Saved, so that the title compares the model with a saved state of the same size.
-    if (!window.writeProject(dir.filePath(QStringLiteral("typing.flow")))) {
+    const QString path = dir.filePath(QStringLiteral("typing.flow"));
+    if (!window.writeProject(path)) {
         std::fprintf(stderr, "cannot save the project\n");
         return 1;
     }
     probe.waitUntilIdle();
+    if (opened) {
+        const QUuid id = typedInto->id();
+        window.setDialogs(quietDialogs(path));
+        window.openProject();
+        probe.waitUntilIdle();
+        const QList<graph::NodeItem *> nodes = scene->nodes();
+        const auto found = std::find_if(nodes.cbegin(), nodes.cend(),
+                                        [&id](const graph::NodeItem *item) { return item->id() == id; });
+        if (found == nodes.cend()) {
+            std::fprintf(stderr, "the opened project lacks the Text Source\n");
+            return 1;
+        }
+        typedInto = *found;
+    }
     auto *edit = typedInto->model()->detailsWidget()->findChild<QLineEdit *>();
     if (!edit) {
         std::fprintf(stderr, "the Text Source has no line edit\n");
@@ -166,7 +201,10 @@ int main(int argc, char **argv)
         redoing.append(untilIdle(probe, [redo] { redo->trigger(); }));
 
     std::printf("a Text Source of %d characters, %d keys typed %s with a pause after each\n", textLength,
-                keys, beside ? "into a short Text Source beside it" : "into it");
+                keys,
+                beside       ? "into a short Text Source beside it"
+                    : opened ? "into it after opening the saved project"
+                             : "into it");
     std::printf("memory: %.0f MB before, %.0f MB after, up by %.0f MB (goal: under 100 MB: %s); peak up by "
                 "%.0f MB\n",
                 residentBefore, residentAfter, residentAfter - residentBefore,
