@@ -3,6 +3,7 @@
 #include <QCborValue>
 #include <QJsonArray>
 #include <QLocale>
+#include <QUuid>
 
 #include <cmath>
 
@@ -29,9 +30,16 @@ bool isPlain(const char16_t *block)
     return escaped == 0;
 }
 
+// The innermost LongStrings alive on this thread.
+thread_local LongStrings *activeLongStrings = nullptr;
+
 class Writer
 {
 public:
+    explicit Writer(const LongStrings *standIns)
+        : strings(standIns)
+    { }
+
     QByteArray text;
 
     void object(const QJsonObject &object, int depth)
@@ -77,9 +85,12 @@ public:
         case QJsonValue::Double:
             number(value);
             break;
-        case QJsonValue::String:
-            string(value.toString());
+        case QJsonValue::String: {
+            const QString written = value.toString();
+            const QString *standsFor = strings ? strings->text(written) : nullptr;
+            string(standsFor ? *standsFor : written);
             break;
+        }
         case QJsonValue::Array:
             array(value.toArray(), depth);
             break;
@@ -183,13 +194,47 @@ public:
         *put++ = '"';
         text.resize(put - text.constData());
     }
+
+private:
+    const LongStrings *strings;
 };
 
 } // namespace
 
-QByteArray indentedJson(const QJsonObject &object)
+LongStrings::LongStrings()
+    : prefix(QChar(u'\x1') + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char(':'))
+    , outer(activeLongStrings)
 {
-    Writer writer;
+    activeLongStrings = this;
+}
+
+LongStrings::~LongStrings()
+{
+    activeLongStrings = outer;
+}
+
+QJsonValue LongStrings::value(const QString &text)
+{
+    if (!activeLongStrings || text.size() < minLength)
+        return text;
+    activeLongStrings->texts.append(text); // shared, not copied
+    return activeLongStrings->prefix + QString::number(activeLongStrings->texts.size() - 1);
+}
+
+const QString *LongStrings::text(QStringView standIn) const
+{
+    if (!standIn.startsWith(prefix))
+        return nullptr;
+    bool ok = false;
+    const qsizetype index = standIn.sliced(prefix.size()).toLongLong(&ok);
+    return ok && index >= 0 && index < texts.size() && standIn == prefix + QString::number(index)
+        ? &texts.at(index)
+        : nullptr;
+}
+
+QByteArray indentedJson(const QJsonObject &object, const LongStrings *strings)
+{
+    Writer writer(strings);
     writer.object(object, 0);
     writer.text.append('\n');
     return writer.text;

@@ -70,6 +70,8 @@ ProjectFile::Connection ProjectFile::connection(const QJsonObject &entry)
 
 QByteArray ProjectFile::write(const GraphScene &scene)
 {
+    // Models hand their long texts over by reference while they are written.
+    const LongStrings longStrings;
     QJsonArray nodes;
     for (NodeItem *node : scene.m_nodes) {
         QJsonObject entry {
@@ -96,7 +98,7 @@ QByteArray ProjectFile::write(const GraphScene &scene)
     QJsonObject root {{QStringLiteral("nodes"), nodes}, {QStringLiteral("connections"), connections}};
     if (!scene.m_sceneData.isEmpty())
         root.insert(QStringLiteral("sceneData"), scene.m_sceneData);
-    return indentedJson(root);
+    return indentedJson(root, &longStrings);
 }
 
 QString ProjectFile::readFile(const QString &path, QByteArray &content)

@@ -1,6 +1,7 @@
 #include "SnapshotRestore.h"
 
 #include "GraphScene.h"
+#include "JsonText.h"
 #include "ProjectFile.h"
 #include "WireDrag.h"
 #include "WireItem.h"
@@ -18,6 +19,46 @@ QString wireKey(const QUuid &from, int outIndex, const QUuid &to, int inIndex)
     return QStringLiteral("%1 %2 %3 %4")
         .arg(ProjectFile::bracedId(from), QString::number(outIndex), ProjectFile::bracedId(to),
              QString::number(inIndex));
+}
+
+// Whether a saved value equals the snapshot's, with the long texts of `strings` compared where
+// they are rather than copied into the saved object first.
+bool sameJson(const QJsonValue &saved, const QJsonValue &target, const LongStrings &strings)
+{
+    if (saved.isString() && target.isString()) {
+        const QString text = saved.toString();
+        const QString *standsFor = strings.text(text);
+        return (standsFor ? *standsFor : text) == target.toString();
+    }
+    if (saved.isObject() && target.isObject()) {
+        const QJsonObject savedObject = saved.toObject();
+        const QJsonObject targetObject = target.toObject();
+        if (savedObject.size() != targetObject.size())
+            return false;
+        for (auto it = savedObject.begin(), at = targetObject.begin(); it != savedObject.end(); ++it, ++at) {
+            if (it.key() != at.key() || !sameJson(it.value(), at.value(), strings))
+                return false;
+        }
+        return true;
+    }
+    if (saved.isArray() && target.isArray()) {
+        const QJsonArray savedArray = saved.toArray();
+        const QJsonArray targetArray = target.toArray();
+        if (savedArray.size() != targetArray.size())
+            return false;
+        for (qsizetype i = 0; i < savedArray.size(); ++i) {
+            if (!sameJson(savedArray.at(i), targetArray.at(i), strings))
+                return false;
+        }
+        return true;
+    }
+    return saved == target;
+}
+
+bool savesAs(const NodeModel &model, const QJsonObject &target)
+{
+    const LongStrings strings;
+    return sameJson(model.save(), target, strings);
 }
 
 struct SavedWire
@@ -66,7 +107,7 @@ bool SnapshotRestore::apply(GraphScene &scene, const QJsonObject &root)
     QSet<NodeItem *> kept;
     for (const ProjectFile::Element &target : std::as_const(targets)) {
         NodeItem *node = scene.m_nodesById.value(target.id);
-        if (node && node->model()->name() == target.name && node->model()->save() == target.model)
+        if (node && node->model()->name() == target.name && savesAs(*node->model(), target.model))
             kept.insert(node);
     }
     // Inputs of kept elements that the snapshot feeds: they receive their new value

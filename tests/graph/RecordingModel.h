@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graph/JsonText.h"
 #include "graph/ModelRegistry.h"
 #include "graph/NodeModel.h"
 
@@ -65,11 +66,15 @@ public:
     // Options: "value" (a source's saved value), "rows" (output rows shown), "strict" (MissingInput while an
     // input has no value), "errorWhenFed" (Error while any input has a value), "error" (Error with that
     // message); any other key is only saved.
+    // Long texts are handed over by reference, as the crypto elements do.
     QJsonObject save() const override
     {
         QJsonObject saved = NodeModel::save();
-        if (!m_options.isEmpty())
-            saved.insert(QStringLiteral("options"), m_options);
+        QJsonObject options;
+        for (auto it = m_options.begin(); it != m_options.end(); ++it)
+            options.insert(it.key(), it->isString() ? graph::LongStrings::value(it->toString()) : *it);
+        if (!options.isEmpty())
+            saved.insert(QStringLiteral("options"), options);
         return saved;
     }
     void restore(const QJsonObject &saved) override

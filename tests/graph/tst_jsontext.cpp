@@ -152,6 +152,44 @@ private Q_SLOTS:
         QCOMPARE(indentedJson(object), QJsonDocument(object).toJson(QJsonDocument::Indented));
     }
 
+    // A long text in a model's object is a stand-in while a LongStrings lives, written as the
+    // text; short ones, and any outside such a scope, are the texts themselves.
+    void writesLongStringsByReference()
+    {
+        const QString longText = QString(LongStrings::minLength, QLatin1Char('a')) + pieces().join(QString());
+        const QString shortText = QString(LongStrings::minLength - 1, QLatin1Char('b'));
+        QCOMPARE(LongStrings::value(longText).toString(), longText);
+        const QJsonObject plain {
+            {"long", longText}, {"short", shortText}, {"list", QJsonArray {longText, 1}}};
+
+        const LongStrings strings;
+        const QJsonObject object {{"long", LongStrings::value(longText)},
+                                  {"short", LongStrings::value(shortText)},
+                                  {"list", QJsonArray {LongStrings::value(longText), 1}}};
+        QCOMPARE(object.value("short").toString(), shortText);
+        const QString standIn = object.value("long").toString();
+        QVERIFY(standIn.size() < 100);
+        QCOMPARE(indentedJson(object, &strings), QJsonDocument(plain).toJson(QJsonDocument::Indented));
+
+        // Not a stand-in of this writing: another's, one past the texts, or one with more after it.
+        {
+            const LongStrings inner;
+            const QString innerStandIn = LongStrings::value(longText).toString();
+            QVERIFY(innerStandIn != standIn);
+            QCOMPARE(strings.text(innerStandIn), nullptr);
+            QVERIFY(inner.text(innerStandIn));
+        }
+        const QString prefix = standIn.first(standIn.size() - 1);
+        for (const QString &lookalike :
+             {prefix + QStringLiteral("7"), standIn + QStringLiteral("0"), prefix + QStringLiteral("-0")}) {
+            QCOMPARE(strings.text(lookalike), nullptr);
+            QCOMPARE(indentedJson(QJsonObject {{"x", lookalike}}, &strings),
+                     QJsonDocument(QJsonObject {{"x", lookalike}}).toJson(QJsonDocument::Indented));
+        }
+        // The outer scope is back once the inner one ends.
+        QVERIFY(strings.text(LongStrings::value(longText).toString()));
+    }
+
     void writesRandomDocumentsAsQtDoes()
     {
         for (quint32 seed = 1; seed <= 400; ++seed) {

@@ -8,6 +8,7 @@
 #include "graph/WireItem.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -294,6 +295,34 @@ private Q_SLOTS:
         history.undo();
         QCOMPARE(data.count(), 2); // a project value alone is announced on undo too
         QCOMPARE(f.scene.save(), before);
+    }
+
+    // A long text is compared and written where it is: an element holding one stays the same
+    // item when another changes, and a change of the text itself comes back exactly.
+    void undoKeepsLongTexts()
+    {
+        Fixture f;
+        QString text;
+        while (text.size() < LongStrings::minLength)
+            text += QStringLiteral("\"quoted\" \\ \n é 日本 😀 ") + QChar(0xdc00);
+        recording(f.s)->setOption("note", text);
+        UndoHistory history(&f.scene);
+        const QByteArray before = f.scene.save();
+        QCOMPARE(QJsonDocument::fromJson(before)["nodes"][0]["model"]["options"]["note"].toString(), text);
+
+        f.scene.removeNode(f.p);
+        history.capture();
+        history.undo();
+        QCOMPARE(f.scene.save(), before);
+        QCOMPARE(f.scene.nodes()[0], f.s); // kept, not rebuilt
+
+        recording(f.s)->setOption("note", text + QStringLiteral("!"));
+        history.capture();
+        QVERIFY(f.scene.save() != before);
+        history.undo();
+        QCOMPARE(f.scene.save(), before);
+        const QJsonObject options = f.scene.nodes()[0]->model()->save().value("options").toObject();
+        QCOMPARE(options.value("note").toString(), text);
     }
 
     // An element replaced by another, then the replacement undone: the one on its way
