@@ -4,6 +4,7 @@
 #include "FittingComboBox.h"
 #include "ValueSizeLimit.h"
 #include "WindowedLineEdit.h"
+#include "graph/JsonText.h"
 #include "theme/Constants.h"
 #include "theme/ElementTheme.h"
 
@@ -499,6 +500,7 @@ QLineEdit *CryptoModel::addLineEdit(const QString &key, const QString &labelText
     addRow(labelText, edit);
     storeOption(key, edit);
     connect(edit, &WindowedLineEdit::wholeTextChanged, this, [this, key] { optionEdited(key); });
+    connect(edit, &WindowedLineEdit::wholeTextAboutToChange, this, [this, key] { textOptions.remove(key); });
     return edit;
 }
 
@@ -669,7 +671,12 @@ QJsonObject CryptoModel::save() const
     for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
         // Written back as it was read, so that opening and saving loses nothing.
         const auto kept = unapplied.constFind(it.key());
-        values.insert(it.key(), kept != unapplied.cend() ? *kept : widgetValue(it.key(), it.value()));
+        if (kept != unapplied.cend())
+            values.insert(it.key(), *kept);
+        else if (qobject_cast<QLineEdit *>(it.value()) || qobject_cast<QPlainTextEdit *>(it.value()))
+            values.insert(it.key(), graph::LongStrings::value(textOption(it.key(), it.value()).text));
+        else
+            values.insert(it.key(), widgetValue(it.key(), it.value()));
     }
     saved.insert(QStringLiteral("options"), values);
     if (!state.isEmpty())
@@ -679,7 +686,7 @@ QJsonObject CryptoModel::save() const
     if (!stateTag.isEmpty())
         saved.insert(QStringLiteral("stateTag"), stateTag);
     if (!description().isEmpty())
-        saved.insert(QStringLiteral("description"), descriptionEdit->wholeText());
+        saved.insert(QStringLiteral("description"), graph::LongStrings::value(descriptionEdit->wholeText()));
     return saved;
 }
 

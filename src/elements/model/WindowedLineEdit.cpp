@@ -17,6 +17,13 @@
 
 namespace {
 
+// The capacity given to a long text: a text that grows by a character each key would otherwise
+// move its megabytes whenever the allocator cannot extend it where it stands.
+qsizetype roomToType(qsizetype size)
+{
+    return size + size / 16;
+}
+
 bool matchesAny(QKeyEvent *event, std::initializer_list<QKeySequence::StandardKey> keys)
 {
     return std::any_of(keys.begin(), keys.end(), [event](auto key) { return event->matches(key); });
@@ -125,6 +132,12 @@ void WindowedLineEdit::shownTextChanged(const QString &shown)
     if (showing)
         return;
     if (windowed) {
+        if (byUser) {
+            Q_EMIT wholeTextAboutToChange();
+            const qsizetype needed = whole.size() - shownLength + shown.size();
+            if (whole.capacity() < needed)
+                whole.reserve(roomToType(needed));
+        }
         // What the line edit kept of the stretch beside its selection.
         const qsizetype kept = wideAnchor && *wideAnchor < offset ? shownLength - wideCursor : wideCursor;
         if (byUser && wideAnchor && kept <= shown.size()) {
@@ -166,8 +179,16 @@ void WindowedLineEdit::stretchLater()
 
 void WindowedLineEdit::replaceWhole(qsizetype from, qsizetype length, const QString &with)
 {
-    QString text = wholeText();
-    text.replace(from, length, with);
+    const QString old = wholeText();
+    // As QString::replace takes them: clamped to the text.
+    from = std::clamp<qsizetype>(from, 0, old.size());
+    length = std::clamp<qsizetype>(length, 0, old.size() - from);
+    const qsizetype size = old.size() - length + with.size();
+    QString text;
+    text.reserve(size > threshold ? roomToType(size) : size);
+    text.append(QStringView(old).first(from));
+    text.append(with);
+    text.append(QStringView(old).sliced(from + length));
     const qsizetype cursor = from + with.size();
     wideAnchor.reset();
     if (text.size() <= threshold) {

@@ -38,6 +38,9 @@ public:
 Q_SIGNALS:
     // The whole text changed; a move of the stretch is no change.
     void wholeTextChanged();
+    // The whole text is about to change where it is held: whoever keeps a copy of it (shared,
+    // as QString copies are) lets go now, or the edit copies megabytes for one key.
+    void wholeTextAboutToChange();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

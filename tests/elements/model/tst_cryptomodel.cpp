@@ -1,6 +1,8 @@
 #include "elements/model/CryptoModel.h"
 #include "elements/model/FittingComboBox.h"
 #include "elements/model/ValueSizeLimit.h"
+#include "elements/model/WindowedLineEdit.h"
+#include "graph/JsonText.h"
 #include "support/TestRegistry.h"
 
 #include <QAbstractItemView>
@@ -116,6 +118,8 @@ private Q_SLOTS:
     void resultsAboveTheSizeLimit_data();
     void resultsAboveTheSizeLimit();
     void lineEditsKeepLongTexts();
+    void longTextsWrittenByReference();
+    void typingEditsLongTextsInPlace();
     void editorGuarded();
     void embeddedEditorOwnedByProxy();
     void builders();
@@ -784,6 +788,60 @@ void TestCryptoModel::lineEditsKeepLongTexts()
     QGuiApplication::clipboard()->setText(longText);
     edit->paste();
     QCOMPARE(model.optionText(QStringLiteral("text")), longText);
+}
+
+void TestCryptoModel::longTextsWrittenByReference()
+{
+    auto recorder = std::make_shared<Recorder>();
+    CryptoModel model(optionsSpec(recorder));
+    // Every kind of character the project text writes apart, a lone surrogate included.
+    QString longText;
+    while (longText.size() < graph::LongStrings::minLength)
+        longText += QStringLiteral("plain \"quoted\" back\\slash\n\t\x01 é 日本 😀 ") + QChar(0xd800)
+            + QChar(u'.');
+    QJsonObject saved = json(R"({"name": "Probe"})");
+    saved.insert(QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), longText}});
+    saved.insert(QStringLiteral("description"), longText + QStringLiteral("!"));
+    model.restore(saved);
+    const QJsonObject plain = model.save();
+    QCOMPARE(plain.value(QStringLiteral("description")).toString(), longText + QStringLiteral("!"));
+
+    const graph::LongStrings strings;
+    const QJsonObject byReference = model.save();
+    // Stand-ins only: the texts themselves are not copied into the object.
+    QVERIFY(byReference.value(QStringLiteral("description")).toString().size() < 100);
+    QVERIFY(byReference.value(QStringLiteral("options"))
+                .toObject()
+                .value(QStringLiteral("text"))
+                .toString()
+                .size()
+            < 100);
+    QCOMPARE(graph::indentedJson(QJsonObject {{QStringLiteral("model"), byReference}}, &strings),
+             QJsonDocument(QJsonObject {{QStringLiteral("model"), plain}}).toJson(QJsonDocument::Indented));
+}
+
+void TestCryptoModel::typingEditsLongTextsInPlace()
+{
+    auto recorder = std::make_shared<Recorder>();
+    CryptoModel model(optionsSpec(recorder));
+    const QString longText(100000, QLatin1Char('x'));
+    QJsonObject saved = json(R"({"name": "Probe"})");
+    saved.insert(QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), longText}});
+    model.restore(saved);
+    auto *edit = qobject_cast<WindowedLineEdit *>(
+        model.detailsWidget()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly).constFirst());
+    QVERIFY(edit && edit->isWindowed());
+    edit->setFocus();
+    edit->end(false);
+    const void *held = edit->wholeText().constData();
+    for (const QString &key : {QStringLiteral("a"), QStringLiteral("b")}) {
+        // The model reads the text (and keeps a shared copy of it), then a key comes.
+        QCOMPARE(model.optionText(QStringLiteral("text")).size(), edit->wholeText().size());
+        QTest::keyClicks(edit, key);
+        QCOMPARE(model.optionText(QStringLiteral("text")).right(1), key);
+        // Edited where it is held: a key copies no megabytes.
+        QCOMPARE(static_cast<const void *>(edit->wholeText().constData()), held);
+    }
 }
 
 void TestCryptoModel::editorGuarded()
