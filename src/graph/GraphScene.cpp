@@ -540,15 +540,22 @@ const QHash<QString, QString> &GraphScene::formerTypeNames()
     return ProjectFile::formerTypeNames();
 }
 
-bool GraphScene::replaceContent(const QByteArray &text)
+bool GraphScene::replaceContent(const QByteArray &text, bool *exact)
 {
-    const std::optional<QJsonObject> project = readProject(text);
+    if (exact)
+        *exact = false;
+    std::optional<QJsonObject> project = readProject(text);
     if (!project)
         return false;
     // Rebuilding hundreds of elements with their editors is slow; most edits
     // touch a few. Anything the difference cannot reproduce exactly is reloaded.
-    if (SnapshotRestore::apply(*this, *project) && save() == text)
+    const bool applied = SnapshotRestore::apply(*this, *project);
+    project.reset(); // its long texts go before the scene's are written
+    if (applied && save() == text) {
+        if (exact)
+            *exact = true;
         return true;
+    }
     clear();
     bool ok = false;
     load(text, &ok, Placement::AsSaved);

@@ -64,8 +64,8 @@ public:
     static const QHash<QString, QString> &formerTypeNames();
     // Makes the scene hold exactly the given project text (an undo snapshot),
     // keeping the elements that did not change (SnapshotRestore). False when it is
-    // not a project.
-    bool replaceContent(const QByteArray &text);
+    // not a project. *exact, when given, tells whether the scene now saves as the text.
+    bool replaceContent(const QByteArray &text, bool *exact = nullptr);
 
     void setSceneData(const QString &key, const QJsonValue &value);
     const QJsonObject &sceneData() const { return m_sceneData; }

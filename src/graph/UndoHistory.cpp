@@ -173,12 +173,14 @@ void UndoHistory::restore(const QByteArray &text)
 
 void UndoHistory::reload(const QByteArray &text)
 {
+    bool exact = false;
     {
         restoring = true;
         const auto done = qScopeGuard([this] { restoring = false; });
-        scene->replaceContent(text);
+        scene->replaceContent(text, &exact);
     }
-    // The text now held, so that the reload's own notice records nothing.
+    // The text now held, so that the reload's own notice records nothing; shared with the
+    // step's when the scene saves as that.
     capturedAt = watcher->changeCount();
-    current = scene->save();
+    current = exact ? text : scene->save();
 }

@@ -534,8 +534,15 @@ private Q_SLOTS:
 
         // An undo snapshot is put back as it was, overlaps included.
         GraphScene exact(recordingRegistry(nullptr));
-        QVERIFY(exact.replaceContent(text));
+        bool savesAsText = true;
+        QVERIFY(exact.replaceContent(text, &savesAsText));
         QCOMPARE(exact.nodes()[1]->pos(), QPointF(10, 10));
+        QVERIFY(!savesAsText); // written compact, saved indented
+        const QByteArray saved = exact.save();
+        QVERIFY(exact.replaceContent(saved, &savesAsText));
+        QVERIFY(savesAsText);
+        QVERIFY(!exact.replaceContent("not a project", &savesAsText));
+        QVERIFY(!savesAsText);
     }
 
     // A layout as it was arranged, overlaps and all, reopens exactly as it was saved.
