@@ -68,6 +68,16 @@ QJsonObject json(const char *text)
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
 
+// A saved probe element holding a text, and a description when one is given.
+QJsonObject probeHolding(const QString &text, const QString &description = QString())
+{
+    QJsonObject saved = json(R"({"name": "Probe"})");
+    saved.insert(QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), text}});
+    if (!description.isEmpty())
+        saved.insert(QStringLiteral("description"), description);
+    return saved;
+}
+
 // An element with one option of every kind, as a family's set-up would build it.
 CryptoNodeSpec optionsSpec(const std::shared_ptr<Recorder> &recorder)
 {
@@ -762,10 +772,7 @@ void TestCryptoModel::lineEditsKeepLongTexts()
     CryptoModel model(optionsSpec(recorder));
     const QString longText(100000, QLatin1Char('x'));
 
-    QJsonObject saved = json(R"({"name": "Probe"})");
-    saved.insert(QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), longText}});
-    saved.insert(QStringLiteral("description"), longText);
-    model.restore(saved);
+    model.restore(probeHolding(longText, longText));
     QCOMPARE(model.optionText(QStringLiteral("text")).size(), longText.size());
     QCOMPARE(model.description().size(), longText.size());
     QCOMPARE(
@@ -799,10 +806,7 @@ void TestCryptoModel::longTextsWrittenByReference()
     while (longText.size() < graph::LongStrings::minLength)
         longText += QStringLiteral("plain \"quoted\" back\\slash\n\t\x01 é 日本 😀 ") + QChar(0xd800)
             + QChar(u'.');
-    QJsonObject saved = json(R"({"name": "Probe"})");
-    saved.insert(QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), longText}});
-    saved.insert(QStringLiteral("description"), longText + QStringLiteral("!"));
-    model.restore(saved);
+    model.restore(probeHolding(longText, longText + QStringLiteral("!")));
     const QJsonObject plain = model.save();
     QCOMPARE(plain.value(QStringLiteral("description")).toString(), longText + QStringLiteral("!"));
 
@@ -824,10 +828,7 @@ void TestCryptoModel::typingEditsLongTextsInPlace()
 {
     auto recorder = std::make_shared<Recorder>();
     CryptoModel model(optionsSpec(recorder));
-    const QString longText(100000, QLatin1Char('x'));
-    QJsonObject saved = json(R"({"name": "Probe"})");
-    saved.insert(QStringLiteral("options"), QJsonObject {{QStringLiteral("text"), longText}});
-    model.restore(saved);
+    model.restore(probeHolding(QString(100000, QLatin1Char('x'))));
     auto *edit = qobject_cast<WindowedLineEdit *>(
         model.detailsWidget()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly).constFirst());
     QVERIFY(edit && edit->isWindowed());
