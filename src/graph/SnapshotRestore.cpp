@@ -6,6 +6,8 @@
 #include "WireDrag.h"
 #include "WireItem.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -22,29 +24,33 @@ QString wireKey(const QUuid &from, int outIndex, const QUuid &to, int inIndex)
 }
 
 // Whether a saved value equals the snapshot's, with the long texts of `strings` compared where
-// they are rather than copied into the saved object first.
-bool sameJson(const QJsonValue &saved, const QJsonValue &target, const LongStrings &strings)
+// they are rather than copied into the saved object first. The snapshot is walked as the CBOR
+// that holds it: a QJsonValue hands out a string only as a new QString, two bytes a character.
+bool sameJson(const QJsonValue &saved, const QCborValue &target, const LongStrings &strings)
 {
-    if (saved.isString() && target.isString()) {
+    if (saved.isString()) {
         const QString text = saved.toString();
-        const QString *standsFor = strings.text(text);
-        return (standsFor ? *standsFor : text) == target.toString();
+        if (const QString *standsFor = strings.text(text))
+            return target.isString() && target == QCborValue(*standsFor);
+        return target.isString() && target.toString() == text;
     }
-    if (saved.isObject() && target.isObject()) {
+    if (saved.isObject()) {
         const QJsonObject savedObject = saved.toObject();
-        const QJsonObject targetObject = target.toObject();
-        if (savedObject.size() != targetObject.size())
+        const QCborMap targetMap = target.toMap();
+        if (!target.isMap() || savedObject.size() != targetMap.size())
             return false;
-        for (auto it = savedObject.begin(), at = targetObject.begin(); it != savedObject.end(); ++it, ++at) {
-            if (it.key() != at.key() || !sameJson(it.value(), at.value(), strings))
+        auto at = targetMap.constBegin();
+        for (auto it = savedObject.begin(); it != savedObject.end(); ++it, ++at) {
+            if (!at.key().isString() || it.key() != at.key().toString()
+                || !sameJson(it.value(), at.value(), strings))
                 return false;
         }
         return true;
     }
-    if (saved.isArray() && target.isArray()) {
+    if (saved.isArray()) {
         const QJsonArray savedArray = saved.toArray();
-        const QJsonArray targetArray = target.toArray();
-        if (savedArray.size() != targetArray.size())
+        const QCborArray targetArray = target.toArray();
+        if (!target.isArray() || savedArray.size() != targetArray.size())
             return false;
         for (qsizetype i = 0; i < savedArray.size(); ++i) {
             if (!sameJson(savedArray.at(i), targetArray.at(i), strings))
@@ -52,13 +58,14 @@ bool sameJson(const QJsonValue &saved, const QJsonValue &target, const LongStrin
         }
         return true;
     }
-    return saved == target;
+    // As JSON compares them: a whole number equals the same double.
+    return saved == target.toJsonValue();
 }
 
 bool savesAs(const NodeModel &model, const QJsonObject &target)
 {
     const LongStrings strings;
-    return sameJson(model.save(), target, strings);
+    return sameJson(model.save(), QCborMap::fromJsonObject(target), strings);
 }
 
 struct SavedWire
