@@ -659,8 +659,9 @@ QJsonValue CryptoModel::widgetValue(const QString &key, QWidget *widget) const
         return check->isChecked();
     if (auto *combo = qobject_cast<QComboBox *>(widget))
         return combo->currentText();
+    // A long text goes to the project writer by reference.
     if (qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget))
-        return textOption(key, widget).text;
+        return graph::LongStrings::value(textOption(key, widget).text);
     return QString();
 }
 
@@ -671,12 +672,7 @@ QJsonObject CryptoModel::save() const
     for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
         // Written back as it was read, so that opening and saving loses nothing.
         const auto kept = unapplied.constFind(it.key());
-        if (kept != unapplied.cend())
-            values.insert(it.key(), *kept);
-        else if (qobject_cast<QLineEdit *>(it.value()) || qobject_cast<QPlainTextEdit *>(it.value()))
-            values.insert(it.key(), graph::LongStrings::value(textOption(it.key(), it.value()).text));
-        else
-            values.insert(it.key(), widgetValue(it.key(), it.value()));
+        values.insert(it.key(), kept != unapplied.cend() ? *kept : widgetValue(it.key(), it.value()));
     }
     saved.insert(QStringLiteral("options"), values);
     if (!state.isEmpty())
