@@ -1,5 +1,6 @@
 #include "GraphScene.h"
 
+#include "JsonText.h"
 #include "ProjectFile.h"
 #include "SnapshotRestore.h"
 #include "WireDrag.h"
@@ -544,14 +545,18 @@ bool GraphScene::replaceContent(const QByteArray &text, bool *exact)
 {
     if (exact)
         *exact = false;
-    std::optional<QJsonObject> project = readProject(text);
-    if (!project)
-        return false;
     // Rebuilding hundreds of elements with their editors is slow; most edits
     // touch a few. Anything the difference cannot reproduce exactly is reloaded.
-    const bool applied = SnapshotRestore::apply(*this, *project);
-    project.reset(); // its long texts go before the scene's are written
-    if (applied && save() == text) {
+    bool applied = false;
+    {
+        // Long texts stay in `text` until the model that restores one decodes it.
+        const LongStringReader longStrings(text);
+        if (const std::optional<QJsonObject> project = readProject(longStrings.shortened()))
+            applied = SnapshotRestore::apply(*this, *project, longStrings);
+        else if (!readProject(text))
+            return false;
+    }
+    if (applied && ProjectFile::writesAs(*this, text)) {
         if (exact)
             *exact = true;
         return true;

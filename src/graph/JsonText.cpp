@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace graph {
 
@@ -30,17 +32,236 @@ bool isPlain(const char16_t *block)
     return escaped == 0;
 }
 
-// The innermost LongStrings alive on this thread.
+// The innermost LongStrings and LongStringReader alive on this thread.
 thread_local LongStrings *activeLongStrings = nullptr;
+thread_local LongStringReader *activeReader = nullptr;
+
+// A random prefix for stand-ins, so that no text the user wrote is taken for one.
+QString standInPrefix()
+{
+    return QChar(u'\x1') + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char(':');
+}
+
+// The index a stand-in with `prefix` carries, or -1 when it is none of the `count` made.
+qsizetype standInIndex(QStringView standIn, QStringView prefix, qsizetype count)
+{
+    if (!standIn.startsWith(prefix))
+        return -1;
+    bool ok = false;
+    const qsizetype index = standIn.sliced(prefix.size()).toLongLong(&ok);
+    return ok && index >= 0 && index < count && standIn.sliced(prefix.size()) == QString::number(index)
+        ? index
+        : -1;
+}
+
+int hexValue(uchar c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool arePlainBytes(const uchar *block)
+{
+    unsigned escaped = 0;
+    for (int i = 0; i < plainBlock; ++i) {
+        const uchar b = block[i];
+        escaped |= unsigned(b < 0x20) | unsigned(b >= 0x80) | unsigned(b == '"') | unsigned(b == '\\');
+    }
+    return escaped == 0;
+}
+
+// Reads the inside of a JSON string as standard JSON does, into `sink` a UTF-16 unit at a time
+// and runs of plain ASCII at once. False at anything else (a raw control character, malformed
+// UTF-8, an unknown escape), or when the sink refuses.
+template<class Sink> bool decodeJsonString(QByteArrayView bytes, Sink &sink)
+{
+    const auto *at = reinterpret_cast<const uchar *>(bytes.data());
+    const auto *const end = at + bytes.size();
+    while (at != end) {
+        const uchar *const run = at;
+        while (end - at >= plainBlock && arePlainBytes(at))
+            at += plainBlock;
+        while (at != end && *at >= 0x20 && *at < 0x80 && *at != '"' && *at != '\\')
+            ++at;
+        if (at != run && !sink.ascii(reinterpret_cast<const char *>(run), at - run))
+            return false;
+        if (at == end)
+            break;
+        const uchar first = *at++;
+        if (first == '\\') {
+            if (at == end)
+                return false;
+            char16_t unit = 0;
+            switch (const uchar escape = *at++) {
+            case '"':
+            case '\\':
+            case '/':
+                unit = escape;
+                break;
+            case 'b':
+                unit = u'\b';
+                break;
+            case 'f':
+                unit = u'\f';
+                break;
+            case 'n':
+                unit = u'\n';
+                break;
+            case 'r':
+                unit = u'\r';
+                break;
+            case 't':
+                unit = u'\t';
+                break;
+            case 'u':
+                if (end - at < 4)
+                    return false;
+                for (int i = 0; i < 4; ++i) {
+                    const int digit = hexValue(*at++);
+                    if (digit < 0)
+                        return false;
+                    unit = char16_t(unit << 4 | digit);
+                }
+                break;
+            default:
+                return false;
+            }
+            if (!sink.unit(unit))
+                return false;
+            continue;
+        }
+        // UTF-8 as RFC 3629 has it: no overlong forms, no surrogates, nothing past U+10FFFF.
+        int more = 0;
+        char32_t point = 0;
+        if (first >= 0xc2 && first <= 0xdf) {
+            more = 1;
+            point = first & 0x1f;
+        } else if (first >= 0xe0 && first <= 0xef) {
+            more = 2;
+            point = first & 0x0f;
+        } else if (first >= 0xf0 && first <= 0xf4) {
+            more = 3;
+            point = first & 0x07;
+        } else {
+            return false;
+        }
+        if (end - at < more)
+            return false;
+        for (int i = 0; i < more; ++i) {
+            const uchar next = *at++;
+            if ((next & 0xc0) != 0x80)
+                return false;
+            point = point << 6 | (next & 0x3f);
+        }
+        if ((more == 2 && (point < 0x800 || QChar::isSurrogate(point)))
+            || (more == 3 && (point < 0x10000 || point > 0x10ffff)))
+            return false;
+        if (more == 3) {
+            if (!sink.unit(QChar::highSurrogate(point)) || !sink.unit(QChar::lowSurrogate(point)))
+                return false;
+        } else if (!sink.unit(char16_t(point))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct CountingSink
+{
+    qsizetype units = 0;
+    bool ascii(const char *, qsizetype size)
+    {
+        units += size;
+        return true;
+    }
+    bool unit(char16_t)
+    {
+        ++units;
+        return true;
+    }
+};
+
+struct WritingSink
+{
+    char16_t *put;
+    bool ascii(const char *run, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i)
+            put[i] = uchar(run[i]);
+        put += size;
+        return true;
+    }
+    bool unit(char16_t unit)
+    {
+        *put++ = unit;
+        return true;
+    }
+};
+
+// Stops at the first unit that differs from `text`, which has been checked to be as long.
+struct ComparingSink
+{
+    const char16_t *next;
+    bool ascii(const char *run, qsizetype size)
+    {
+        unsigned differs = 0;
+        for (qsizetype i = 0; i < size; ++i)
+            differs |= unsigned(next[i] != uchar(run[i]));
+        next += size;
+        return differs == 0;
+    }
+    bool unit(char16_t unit) { return *next++ == unit; }
+};
+
+// The closing quote of the string whose inside starts at `from`, or -1: the first quote with an
+// even number of backslashes before it.
+qsizetype closingQuote(const char *data, qsizetype size, qsizetype from)
+{
+    for (qsizetype at = from; at < size;) {
+        const auto *quote = static_cast<const char *>(std::memchr(data + at, '"', size - at));
+        if (!quote)
+            return -1;
+        const qsizetype end = quote - data;
+        qsizetype backslashes = 0;
+        while (end - backslashes > from && data[end - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return end;
+        at = end + 1;
+    }
+    return -1;
+}
+
+// Whether the string that ended before `at` is a member's name.
+bool isKey(const char *data, qsizetype size, qsizetype at)
+{
+    while (at < size && (data[at] == ' ' || data[at] == '\n' || data[at] == '\r' || data[at] == '\t'))
+        ++at;
+    return at < size && data[at] == ':';
+}
 
 class Writer
 {
 public:
-    explicit Writer(const LongStrings *standIns)
+    // With `expected`, what is written is compared with it and let go in pieces.
+    explicit Writer(const LongStrings *standIns, std::optional<QByteArrayView> expectedBytes = std::nullopt)
         : strings(standIns)
+        , expected(expectedBytes)
     { }
 
     QByteArray text;
+
+    // Whether all that was written is `expected`, whole.
+    bool matched()
+    {
+        flush(true);
+        return same && compared == expected->size();
+    }
 
     void object(const QJsonObject &object, int depth)
     {
@@ -53,6 +274,7 @@ public:
             string(it.key());
             text.append(": ");
             value(it.value(), depth + 1);
+            flush();
         }
         if (!object.isEmpty())
             text.append('\n');
@@ -69,6 +291,7 @@ public:
                 text.append(",\n");
             text.append(indent);
             value(array.at(i), depth + 1);
+            flush();
         }
         if (!array.isEmpty())
             text.append('\n');
@@ -124,8 +347,9 @@ public:
     void string(QStringView string)
     {
         qsizetype used = text.size();
-        // Room for an ASCII text and its quotes; more as escapes and longer characters come.
-        text.resize(used + string.size() + 32);
+        // Room for an ASCII text and its quotes, or a piece of it when comparing; more as escapes
+        // and longer characters come.
+        text.resize(used + (expected ? std::min(string.size(), flushSize) : string.size()) + 32);
         char *put = text.data() + used;
         // A step writes at most a block of plain characters or six bytes.
         const char *room = text.constData() + text.size() - 24;
@@ -139,7 +363,15 @@ public:
         while (at != end) {
             if (put >= room) {
                 used = put - text.constData();
-                text.resize(text.size() + text.size() / 2 + 32);
+                const qsizetype had = text.size();
+                if (expected && used >= flushSize) {
+                    text.resize(used);
+                    flush();
+                    used = 0;
+                    text.resize(had);
+                } else {
+                    text.resize(had + had / 2 + 32);
+                }
                 put = text.data() + used;
                 room = text.constData() + text.size() - 24;
             }
@@ -196,13 +428,29 @@ public:
     }
 
 private:
+    // When comparing, what is written is let go once it is this long.
+    static constexpr qsizetype flushSize = 64 * 1024;
+
+    void flush(bool all = false)
+    {
+        if (!expected || (!all && text.size() < flushSize))
+            return;
+        same = same && expected->size() - compared >= text.size()
+            && std::memcmp(expected->data() + compared, text.constData(), size_t(text.size())) == 0;
+        compared += text.size();
+        text.resize(0); // keeps its capacity for the next piece
+    }
+
     const LongStrings *strings;
+    std::optional<QByteArrayView> expected;
+    qsizetype compared = 0;
+    bool same = true;
 };
 
 } // namespace
 
 LongStrings::LongStrings()
-    : prefix(QChar(u'\x1') + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char(':'))
+    : prefix(standInPrefix())
     , outer(activeLongStrings)
 {
     activeLongStrings = this;
@@ -223,13 +471,89 @@ QJsonValue LongStrings::value(const QString &text)
 
 const QString *LongStrings::text(QStringView standIn) const
 {
-    if (!standIn.startsWith(prefix))
-        return nullptr;
-    bool ok = false;
-    const qsizetype index = standIn.sliced(prefix.size()).toLongLong(&ok);
-    return ok && index >= 0 && index < texts.size() && standIn == prefix + QString::number(index)
-        ? &texts.at(index)
-        : nullptr;
+    const qsizetype index = standInIndex(standIn, prefix, texts.size());
+    return index < 0 ? nullptr : &texts.at(index);
+}
+
+LongStringReader::LongStringReader(const QByteArray &text)
+    : source(text)
+    , prefix(standInPrefix())
+    , outer(activeReader)
+{
+    activeReader = this;
+    const char *const data = source.constData();
+    const qsizetype size = source.size();
+    // The stand-in's first character written as JSON has it.
+    const QByteArray written = "\\u0001" + prefix.sliced(1).toLatin1();
+    qsizetype copied = 0;
+    for (qsizetype at = 0; at < size;) {
+        const auto *quote = static_cast<const char *>(std::memchr(data + at, '"', size - at));
+        if (!quote)
+            break;
+        const qsizetype from = quote - data + 1;
+        const qsizetype end = closingQuote(data, size, from);
+        if (end < 0)
+            break;
+        at = end + 1;
+        if (end - from < LongStrings::minLength || isKey(data, size, at))
+            continue;
+        CountingSink counting;
+        if (!decodeJsonString(QByteArrayView(data + from, end - from), counting))
+            continue;
+        m_shortened.append(data + copied, from - copied);
+        m_shortened.append(written).append(QByteArray::number(slices.size())).append('"');
+        slices.append({from, end - from, counting.units});
+        copied = at;
+    }
+    if (slices.isEmpty())
+        m_shortened = source;
+    else
+        m_shortened.append(data + copied, size - copied);
+}
+
+LongStringReader::~LongStringReader()
+{
+    activeReader = outer;
+}
+
+const LongStringReader::Slice *LongStringReader::slice(QStringView standIn) const
+{
+    const qsizetype index = standInIndex(standIn, prefix, slices.size());
+    return index < 0 ? nullptr : &slices.at(index);
+}
+
+QString LongStringReader::string(const QJsonValue &value, Capacity capacity)
+{
+    QString text = value.toString();
+    if (activeReader) {
+        if (std::optional<QString> decoded = activeReader->text(text, capacity))
+            return std::move(*decoded);
+    }
+    return text;
+}
+
+std::optional<QString> LongStringReader::text(QStringView standIn, Capacity capacity) const
+{
+    const Slice *found = slice(standIn);
+    if (!found)
+        return std::nullopt;
+    QString text;
+    text.reserve(capacity ? std::max(capacity(found->units), found->units) : found->units);
+    text.resize(found->units);
+    WritingSink writing {reinterpret_cast<char16_t *>(text.data())};
+    decodeJsonString(QByteArrayView(source.constData() + found->from, found->size), writing);
+    return text;
+}
+
+std::optional<bool> LongStringReader::equals(QStringView standIn, QStringView text) const
+{
+    const Slice *found = slice(standIn);
+    if (!found)
+        return std::nullopt;
+    if (found->units != text.size())
+        return false;
+    ComparingSink comparing {text.utf16()};
+    return decodeJsonString(QByteArrayView(source.constData() + found->from, found->size), comparing);
 }
 
 QByteArray indentedJson(const QJsonObject &object, const LongStrings *strings)
@@ -238,6 +562,14 @@ QByteArray indentedJson(const QJsonObject &object, const LongStrings *strings)
     writer.object(object, 0);
     writer.text.append('\n');
     return writer.text;
+}
+
+bool isIndentedJson(QByteArrayView bytes, const QJsonObject &object, const LongStrings *strings)
+{
+    Writer writer(strings, bytes);
+    writer.object(object, 0);
+    writer.text.append('\n');
+    return writer.matched();
 }
 
 } // namespace graph

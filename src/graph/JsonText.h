@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace graph {
 
 // Long texts that models hand over by reference while a project text is written. Put into a
@@ -34,10 +36,57 @@ private:
     LongStrings *outer;
 };
 
+// A project text read with its long strings left in its bytes. Qt's parser copies a long string
+// into its document, and again into every QString asked of it, and the undo history reads a text
+// of megabytes on every step. shortened() is the text with each long string value replaced by a
+// short stand-in; while the reader is alive on its thread, a model restoring a value decodes a
+// stand-in once, straight into the QString it keeps (string()).
+class LongStringReader
+{
+public:
+    explicit LongStringReader(const QByteArray &text);
+    ~LongStringReader();
+    LongStringReader(const LongStringReader &) = delete;
+    LongStringReader &operator=(const LongStringReader &) = delete;
+
+    // The text with each string value of LongStrings::minLength bytes or more replaced by a
+    // stand-in. Keys, and strings in any form that standard JSON does not read plainly (raw
+    // control characters, malformed UTF-8, unknown escapes), stay as they are for Qt to judge.
+    const QByteArray &shortened() const { return m_shortened; }
+    // What a decoded text's capacity is, given its length: room for a text that is edited on.
+    using Capacity = qsizetype (*)(qsizetype size);
+
+    // The string `value` holds, a stand-in of the reader alive on this thread decoded.
+    static QString string(const QJsonValue &value, Capacity capacity = nullptr);
+    // The string a stand-in of this reader stands for; nullopt when `standIn` is none.
+    std::optional<QString> text(QStringView standIn, Capacity capacity = nullptr) const;
+    // Whether the string a stand-in of this reader stands for equals `text`, compared where it
+    // is; nullopt when `standIn` is none.
+    std::optional<bool> equals(QStringView standIn, QStringView text) const;
+
+private:
+    struct Slice
+    {
+        qsizetype from;
+        qsizetype size;
+        qsizetype units; // of UTF-16, decoded
+    };
+    const Slice *slice(QStringView standIn) const;
+
+    QByteArray source;
+    QByteArray m_shortened;
+    QString prefix;
+    QList<Slice> slices;
+    LongStringReader *outer;
+};
+
 // The bytes of QJsonDocument(object).toJson(QJsonDocument::Indented), written in one pass into
 // one buffer, with the stand-ins of `strings` written as their texts. QJsonDocument copies a
 // string several times on its way out and grows its buffer in steps that reach the size at
 // which the allocator maps fresh pages for every call.
 QByteArray indentedJson(const QJsonObject &object, const LongStrings *strings = nullptr);
+// Whether `bytes` are indentedJson(object, strings), compared piece by piece as they would be
+// written: checking a text of megabytes makes no copy of it.
+bool isIndentedJson(QByteArrayView bytes, const QJsonObject &object, const LongStrings *strings = nullptr);
 
 } // namespace graph

@@ -72,6 +72,17 @@ QByteArray ProjectFile::write(const GraphScene &scene)
 {
     // Models hand their long texts over by reference while they are written.
     const LongStrings longStrings;
+    return indentedJson(root(scene), &longStrings);
+}
+
+bool ProjectFile::writesAs(const GraphScene &scene, QByteArrayView text)
+{
+    const LongStrings longStrings;
+    return isIndentedJson(text, root(scene), &longStrings);
+}
+
+QJsonObject ProjectFile::root(const GraphScene &scene)
+{
     QJsonArray nodes;
     for (NodeItem *node : scene.m_nodes) {
         QJsonObject entry {
@@ -98,7 +109,7 @@ QByteArray ProjectFile::write(const GraphScene &scene)
     QJsonObject root {{QStringLiteral("nodes"), nodes}, {QStringLiteral("connections"), connections}};
     if (!scene.m_sceneData.isEmpty())
         root.insert(QStringLiteral("sceneData"), scene.m_sceneData);
-    return indentedJson(root, &longStrings);
+    return root;
 }
 
 QString ProjectFile::readFile(const QString &path, QByteArray &content)

@@ -25,6 +25,8 @@ public:
     static constexpr qint64 maxFileSize = qint64(256) * 1024 * 1024;
 
     static QByteArray write(const GraphScene &scene);
+    // Whether write(scene) would give `text`, found without writing a copy of it.
+    static bool writesAs(const GraphScene &scene, QByteArrayView text);
     // Adds a project to what the scene holds; see GraphScene::load.
     static QStringList read(GraphScene &scene, const QByteArray &text, bool *ok,
                             GraphScene::Placement placement);
@@ -66,6 +68,11 @@ public:
         std::optional<int> inIndex;
     };
     static Connection connection(const QJsonObject &entry);
+
+private:
+    // The project object of a scene; its models' long texts are stand-ins of the LongStrings
+    // alive while it is made and written.
+    static QJsonObject root(const GraphScene &scene);
 };
 
 } // namespace graph

@@ -23,16 +23,22 @@ QString wireKey(const QUuid &from, int outIndex, const QUuid &to, int inIndex)
              QString::number(inIndex));
 }
 
-// Whether a saved value equals the snapshot's, with the long texts of `strings` compared where
-// they are rather than copied into the saved object first. The snapshot is walked as the CBOR
-// that holds it: a QJsonValue hands out a string only as a new QString, two bytes a character.
-bool sameJson(const QJsonValue &saved, const QCborValue &target, const LongStrings &strings)
+// Whether a saved value equals the snapshot's, with the long texts on either side compared where
+// they are: the saved ones that `strings` holds, the snapshot's in the text `reader` read. The
+// snapshot is walked as the CBOR that holds it: a QJsonValue hands out a string only as a new
+// QString, two bytes a character.
+bool sameJson(const QJsonValue &saved, const QCborValue &target, const LongStrings &strings,
+              const LongStringReader &reader)
 {
     if (saved.isString()) {
+        if (!target.isString())
+            return false;
         const QString text = saved.toString();
-        if (const QString *standsFor = strings.text(text))
-            return target.isString() && target == QCborValue(*standsFor);
-        return target.isString() && target.toString() == text;
+        const QString *standsFor = strings.text(text);
+        const QString targetText = target.toString(); // short, unless the reader left it
+        if (const std::optional<bool> same = reader.equals(targetText, standsFor ? *standsFor : text))
+            return *same;
+        return standsFor ? target == QCborValue(*standsFor) : targetText == text;
     }
     if (saved.isObject()) {
         const QJsonObject savedObject = saved.toObject();
@@ -42,7 +48,7 @@ bool sameJson(const QJsonValue &saved, const QCborValue &target, const LongStrin
         auto at = targetMap.constBegin();
         for (auto it = savedObject.begin(); it != savedObject.end(); ++it, ++at) {
             if (!at.key().isString() || it.key() != at.key().toString()
-                || !sameJson(it.value(), at.value(), strings))
+                || !sameJson(it.value(), at.value(), strings, reader))
                 return false;
         }
         return true;
@@ -53,7 +59,7 @@ bool sameJson(const QJsonValue &saved, const QCborValue &target, const LongStrin
         if (!target.isArray() || savedArray.size() != targetArray.size())
             return false;
         for (qsizetype i = 0; i < savedArray.size(); ++i) {
-            if (!sameJson(savedArray.at(i), targetArray.at(i), strings))
+            if (!sameJson(savedArray.at(i), targetArray.at(i), strings, reader))
                 return false;
         }
         return true;
@@ -62,10 +68,10 @@ bool sameJson(const QJsonValue &saved, const QCborValue &target, const LongStrin
     return saved == target.toJsonValue();
 }
 
-bool savesAs(const NodeModel &model, const QJsonObject &target)
+bool savesAs(const NodeModel &model, const QJsonObject &target, const LongStringReader &reader)
 {
     const LongStrings strings;
-    return sameJson(model.save(), QCborMap::fromJsonObject(target), strings);
+    return sameJson(model.save(), QCborMap::fromJsonObject(target), strings, reader);
 }
 
 struct SavedWire
@@ -78,7 +84,7 @@ struct SavedWire
 
 } // namespace
 
-bool SnapshotRestore::apply(GraphScene &scene, const QJsonObject &root)
+bool SnapshotRestore::apply(GraphScene &scene, const QJsonObject &root, const LongStringReader &longStrings)
 {
     if (!scene.m_registry || scene.m_wireDrag->isActive())
         return false;
@@ -114,7 +120,8 @@ bool SnapshotRestore::apply(GraphScene &scene, const QJsonObject &root)
     QSet<NodeItem *> kept;
     for (const ProjectFile::Element &target : std::as_const(targets)) {
         NodeItem *node = scene.m_nodesById.value(target.id);
-        if (node && node->model()->name() == target.name && savesAs(*node->model(), target.model))
+        if (node && node->model()->name() == target.name
+            && savesAs(*node->model(), target.model, longStrings))
             kept.insert(node);
     }
     // Inputs of kept elements that the snapshot feeds: they receive their new value

@@ -81,6 +81,10 @@ public:
     {
         restored = saved;
         m_options = saved.value(QStringLiteral("options")).toObject();
+        for (auto it = m_options.begin(); it != m_options.end(); ++it) {
+            if (it->isString())
+                *it = graph::LongStringReader::string(*it);
+        }
         evaluate();
         Q_EMIT appearanceChanged();
     }

@@ -97,6 +97,52 @@ QJsonValue randomValue(QRandomGenerator &random, int depth)
     }
 }
 
+// A document with `inside` as the inside of a string in three places: a value, an item of a list,
+// and a member's name (which stays in the text).
+QByteArray documentWith(const QByteArray &inside)
+{
+    return "{\"value\": \"" + inside + "\", \"list\": [\"" + inside + "\", 1], \"" + inside + "\": 2}";
+}
+
+// Every string of `value`, a stand-in of the reader alive decoded. Changed in place: an object
+// built anew may order keys with lone surrogates otherwise than the parser, and objects compare
+// in their order.
+QJsonValue resolved(const QJsonValue &value)
+{
+    if (value.isString())
+        return LongStringReader::string(value);
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (auto it = array.begin(); it != array.end(); ++it)
+            *it = resolved(*it);
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            *it = resolved(*it);
+        return object;
+    }
+    return value;
+}
+
+// A random object with long texts among its strings, each of every character class.
+QJsonObject withLongTexts(QRandomGenerator &random)
+{
+    QJsonObject object = randomObject(random, 1);
+    const int texts = random.bounded(1, 4);
+    for (int i = 0; i < texts; ++i) {
+        QString text = QString(LongStrings::minLength + random.bounded(40), QLatin1Char('a'));
+        text.insert(random.bounded(text.size()), randomText(random, 60));
+        text += randomText(random, 20);
+        if (random.bounded(2))
+            object.insert(QStringLiteral("text %1").arg(i), text);
+        else
+            object.insert(QStringLiteral("list %1").arg(i), QJsonArray {randomValue(random, 3), text});
+    }
+    return object;
+}
+
 } // namespace
 
 // The writer's bytes stand in for QJsonDocument's in every saved project and in the undo
@@ -188,6 +234,150 @@ private Q_SLOTS:
         }
         // The outer scope is back once the inner one ends.
         QVERIFY(strings.text(LongStrings::value(longText).toString()));
+    }
+
+    // The undo history reads its snapshots with their long strings left in the text: what a model
+    // gets back must be what Qt reads, and whatever the reader does not take plainly is Qt's.
+    void readsLongStringsAsQtDoes_data()
+    {
+        QTest::addColumn<QByteArray>("inside");
+        QTest::addColumn<bool>("standsIn");
+        QTest::newRow("plain ASCII") << QByteArray("abc") << true;
+        QTest::newRow("short escapes") << QByteArray(R"(\"\\\/\b\f\n\r\t)") << true;
+        QTest::newRow("ends in a backslash") << QByteArray(R"(x\\)") << true;
+        QTest::newRow("unicode escapes, either case") << QByteArray(R"(\u00e9\u00E9\u65E5\u0000)") << true;
+        QTest::newRow("escaped surrogate pair") << QByteArray(R"(\ud83d\ude00)") << true;
+        QTest::newRow("escaped lone surrogates") << QByteArray(R"(\udc00x\ud800)") << true;
+        QTest::newRow("two to four bytes") << QByteArray("\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80") << true;
+        QTest::newRow("noncharacters") << QByteArray("\xef\xbf\xbf\xef\xbf\xbe\xef\xb7\x90") << true;
+        QTest::newRow("raw DEL") << QByteArray("\x7f") << true;
+        QTest::newRow("raw control character") << QByteArray("a\x01"
+                                                             "b")
+                                               << false;
+        QTest::newRow("raw line break") << QByteArray("a\nb") << false;
+        QTest::newRow("unknown escape") << QByteArray(R"(\x)") << false;
+        QTest::newRow("short unicode escape") << QByteArray(R"(\u12)") << false;
+        QTest::newRow("unicode escape not hex") << QByteArray(R"(\u12g4)") << false;
+        QTest::newRow("overlong UTF-8") << QByteArray("\xc0\xaf") << false;
+        QTest::newRow("surrogate in UTF-8") << QByteArray("\xed\xa0\x80") << false;
+        QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+        QTest::newRow("cut UTF-8") << QByteArray("\xe6\x97") << false;
+        QTest::newRow("lone continuation byte") << QByteArray("\x80") << false;
+    }
+
+    void readsLongStringsAsQtDoes()
+    {
+        QFETCH(QByteArray, inside);
+        QFETCH(bool, standsIn);
+        for (const qsizetype padding : {qsizetype(0), LongStrings::minLength, LongStrings::minLength + 13}) {
+            // Padding before, then on both sides, so that the inside meets the reader's blocks at
+            // other places and ends the string once.
+            const QByteArray after(padding > LongStrings::minLength ? padding / 2 : 0, 'z');
+            const QByteArray text = documentWith(QByteArray(padding, 'a') + inside + after);
+            QJsonParseError qtError;
+            const QJsonDocument qt = QJsonDocument::fromJson(text, &qtError);
+            const LongStringReader reader(text);
+            const bool replaced = padding > 0 && standsIn;
+            QCOMPARE(reader.shortened().size() < text.size() - LongStrings::minLength, replaced);
+            QJsonParseError error;
+            const QJsonDocument shortened = QJsonDocument::fromJson(reader.shortened(), &error);
+            QCOMPARE(error.error == QJsonParseError::NoError, qtError.error == QJsonParseError::NoError);
+            if (qtError.error != QJsonParseError::NoError)
+                continue;
+            QCOMPARE(resolved(shortened.object()), QJsonValue(qt.object()));
+
+            const QString value = qt.object().value("value").toString();
+            const QString standIn = shortened.object().value("value").toString();
+            QVERIFY(reader.equals(standIn, value) == (replaced ? std::optional<bool>(true) : std::nullopt));
+            if (!replaced)
+                continue;
+            QVERIFY(reader.text(standIn) == value);
+            QVERIFY(reader.equals(standIn, value + QLatin1Char('a')) == false);
+            QVERIFY(reader.equals(standIn, value.chopped(1) + QLatin1Char('y')) == false);
+            QVERIFY(reader.equals(standIn, QLatin1Char('y') + value.sliced(1)) == false);
+            // Another reader's stand-in, or one past its texts, is only a text.
+            const LongStringReader other(text);
+            QVERIFY(reader.equals(QJsonDocument::fromJson(other.shortened())["value"].toString(), value)
+                    == std::nullopt);
+            QVERIFY(reader.text(standIn.chopped(1) + QLatin1Char('9')) == std::nullopt);
+        }
+        // With no reader alive, a stand-in is what it is.
+        const LongStringReader reader(documentWith(QByteArray(LongStrings::minLength, 'a')));
+        const QJsonValue standIn = QJsonDocument::fromJson(reader.shortened())["value"];
+        QCOMPARE(LongStringReader::string(standIn).size(), LongStrings::minLength);
+        {
+            const LongStringReader inner("{}");
+            QCOMPARE(LongStringReader::string(standIn), standIn.toString());
+        }
+        QCOMPARE(LongStringReader::string(standIn).size(), LongStrings::minLength);
+    }
+
+    // What the project writer wrote, read back through the reader, is what Qt reads.
+    void readsRandomDocumentsAsQtDoes()
+    {
+        for (quint32 seed = 1; seed <= 40; ++seed) {
+            QRandomGenerator random(seed);
+            const QJsonObject object = withLongTexts(random);
+            const QByteArray text = indentedJson(object);
+            const LongStringReader reader(text);
+            QVERIFY(reader.shortened().size() < text.size() - LongStrings::minLength);
+            const QJsonValue read = resolved(QJsonDocument::fromJson(reader.shortened()).object());
+            if (read != QJsonValue(QJsonDocument::fromJson(text).object()))
+                QFAIL(qPrintable(QStringLiteral("seed %1 reads otherwise").arg(seed)));
+        }
+    }
+
+    // A decoded text may come with room to grow, for a field that is typed into.
+    void decodesWithRoom()
+    {
+        const QByteArray inside = QByteArray(LongStrings::minLength, 'a') + "\\u00e9";
+        const LongStringReader reader(documentWith(inside));
+        const QJsonValue standIn = QJsonDocument::fromJson(reader.shortened())["value"];
+        const auto twice = [](qsizetype size) { return 2 * size; };
+        const QString roomy = LongStringReader::string(standIn, twice);
+        QCOMPARE(roomy.size(), LongStrings::minLength + 1);
+        QCOMPARE(roomy.back(), QChar(0xe9));
+        QVERIFY(roomy.capacity() >= 2 * roomy.size());
+        QVERIFY(LongStringReader::string(standIn).capacity() < 2 * roomy.size());
+    }
+
+    // Checking that an object writes as given bytes, piece by piece, finds every difference.
+    void comparesWhileWriting_data()
+    {
+        QTest::addColumn<QJsonObject>("object");
+        QTest::addColumn<bool>("byReference");
+        const QString longText
+            = QString(3 * LongStrings::minLength, QLatin1Char('a')) + pieces().join(QString());
+        QTest::newRow("empty") << QJsonObject() << false;
+        QTest::newRow("short") << QJsonObject {{"a", 1}, {"b", QJsonArray {"x", true}}} << false;
+        QTest::newRow("long text") << QJsonObject {{"text", longText}, {"after", 2}} << false;
+        QTest::newRow("long text by reference") << QJsonObject {{"text", longText}, {"after", 2}} << true;
+        QTest::newRow("long escapes") << QJsonObject {{"text", QString(70000, QChar(0x01))}} << true;
+        QJsonArray many;
+        for (int i = 0; i < 5000; ++i)
+            many.append(QJsonObject {{"id", i}, {"name", QStringLiteral("element %1").arg(i)}});
+        QTest::newRow("many members") << QJsonObject {{"nodes", many}} << false;
+    }
+
+    void comparesWhileWriting()
+    {
+        QFETCH(QJsonObject, object);
+        QFETCH(bool, byReference);
+        const QByteArray bytes = indentedJson(object);
+        const LongStrings strings;
+        QJsonObject written = object;
+        if (byReference)
+            written.insert("text", LongStrings::value(object.value("text").toString()));
+        QVERIFY(isIndentedJson(bytes, written, &strings));
+        QVERIFY(!isIndentedJson(bytes.chopped(1), written, &strings));
+        QVERIFY(!isIndentedJson(bytes + ' ', written, &strings));
+        QVERIFY(!isIndentedJson(QByteArray(), written, &strings));
+        for (const qsizetype at :
+             {qsizetype(0), bytes.size() / 3, bytes.size() / 2, bytes.size() - 2, bytes.size() - 1}) {
+            QByteArray changed = bytes;
+            changed[at] = changed[at] == 'b' ? 'c' : 'b';
+            QVERIFY2(!isIndentedJson(changed, written, &strings), qPrintable(QString::number(at)));
+        }
     }
 
     void writesRandomDocumentsAsQtDoes()

@@ -316,6 +316,9 @@ private Q_SLOTS:
         QCOMPARE(f.scene.save(), before);
         QCOMPARE(f.scene.nodes()[0], f.s); // kept, not rebuilt
 
+        // The changed element alone is rebuilt, its text read from the snapshot where it stands;
+        // the others stay the same items.
+        const QList<NodeItem *> items = f.scene.nodes();
         recording(f.s)->setOption("note", text + QStringLiteral("!"));
         history.capture();
         QVERIFY(f.scene.save() != before);
@@ -323,6 +326,11 @@ private Q_SLOTS:
         QCOMPARE(f.scene.save(), before);
         const QJsonObject options = f.scene.nodes()[0]->model()->save().value("options").toObject();
         QCOMPARE(options.value("note").toString(), text);
+        // Compared, not printed: a rebuilt element's old item is gone.
+        QVERIFY(f.scene.nodes().sliced(1) == items.sliced(1));
+        history.redo();
+        QCOMPARE(recording(f.scene.nodes()[0])->save().value("options")["note"].toString(), text + "!");
+        QVERIFY(f.scene.nodes().sliced(1) == items.sliced(1));
     }
 
     // An element replaced by another, then the replacement undone: the one on its way

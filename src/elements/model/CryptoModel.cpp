@@ -718,13 +718,13 @@ void CryptoModel::restore(const QJsonObject &saved)
                 combo->setCurrentIndex(index);
             applied = value.isString() && index >= 0;
         } else if (auto *edit = qobject_cast<WindowedLineEdit *>(widget)) {
-            edit->setWholeText(value.toString());
+            edit->setWholeText(graph::LongStringReader::string(value, &WindowedLineEdit::roomToType));
             applied = value.isString();
         } else if (auto *line = qobject_cast<QLineEdit *>(widget)) {
-            line->setText(value.toString());
+            line->setText(graph::LongStringReader::string(value));
             applied = value.isString();
         } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
-            plain->setPlainText(value.toString());
+            plain->setPlainText(graph::LongStringReader::string(value));
             applied = value.isString();
         }
         if (!applied)
@@ -751,7 +751,8 @@ void CryptoModel::restore(const QJsonObject &saved)
     }
 
     if (descriptionEdit)
-        descriptionEdit->setWholeText(saved.value(QStringLiteral("description")).toString());
+        descriptionEdit->setWholeText(graph::LongStringReader::string(
+            saved.value(QStringLiteral("description")), &WindowedLineEdit::roomToType));
 
     // Material that cannot be read whole is never half-decoded, nor replaced by new material
     // the user did not ask for (a key pair would generate a new key): the text is kept and
@@ -759,10 +760,11 @@ void CryptoModel::restore(const QJsonObject &saved)
     const QJsonValue savedState = saved.value(QStringLiteral("state"));
     state.clear();
     unreadableState = QJsonValue(QJsonValue::Undefined);
-    if (savedState.isString() && isHexText(savedState.toString())) {
-        state = QByteArray::fromHex(savedState.toString().toLatin1());
+    const QString stateText = graph::LongStringReader::string(savedState);
+    if (savedState.isString() && isHexText(stateText)) {
+        state = QByteArray::fromHex(stateText.toLatin1());
     } else if (!savedState.isUndefined() && !savedState.isNull()) {
-        unreadableState = savedState;
+        unreadableState = savedState.isString() ? QJsonValue(stateText) : savedState;
         restoreProblem
             = QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is until you "
                              "edit this element");

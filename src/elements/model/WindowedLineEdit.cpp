@@ -17,13 +17,6 @@
 
 namespace {
 
-// The capacity given to a long text: a text that grows by a character each key would otherwise
-// move its megabytes whenever the allocator cannot extend it where it stands.
-qsizetype roomToType(qsizetype size)
-{
-    return size + size / 16;
-}
-
 bool matchesAny(QKeyEvent *event, std::initializer_list<QKeySequence::StandardKey> keys)
 {
     return std::any_of(keys.begin(), keys.end(), [event](auto key) { return event->matches(key); });
@@ -90,10 +83,15 @@ QString WindowedLineEdit::wholeText() const
     return windowed ? whole : text();
 }
 
-void WindowedLineEdit::setWholeText(const QString &text)
+void WindowedLineEdit::setWholeText(QString text)
 {
     if (text == wholeText())
         return;
+    if (text.size() > threshold && text.isDetached() && text.capacity() >= roomToType(text.size())) {
+        const qsizetype cursor = text.size();
+        takeWhole(std::move(text), cursor);
+        return;
+    }
     replaceWhole(0, wholeText().size(), text);
 }
 
@@ -189,7 +187,11 @@ void WindowedLineEdit::replaceWhole(qsizetype from, qsizetype length, const QStr
     text.append(QStringView(old).first(from));
     text.append(with);
     text.append(QStringView(old).sliced(from + length));
-    const qsizetype cursor = from + with.size();
+    takeWhole(std::move(text), from + with.size());
+}
+
+void WindowedLineEdit::takeWhole(QString text, qsizetype cursor)
+{
     wideAnchor.reset();
     if (text.size() <= threshold) {
         windowed = false;

@@ -27,9 +27,14 @@ public:
     // With other lengths than the usual ones, so that a test crosses the ends of stretches often.
     WindowedLineEdit(qsizetype windowedFrom, qsizetype stretchLength, QWidget *parent = nullptr);
 
+    // The capacity a long text is held with: a text that grows by a character each key would
+    // otherwise move its megabytes whenever the allocator cannot extend it where it stands.
+    static qsizetype roomToType(qsizetype size) { return size + size / 16; }
+
     QString wholeText() const;
-    // Replaces the whole text and puts the cursor at its end, as QLineEdit::setText does.
-    void setWholeText(const QString &text);
+    // Replaces the whole text and puts the cursor at its end, as QLineEdit::setText does. A long
+    // text that is no one else's and has roomToType is taken as it is, without a copy.
+    void setWholeText(QString text);
     bool isWindowed() const { return windowed; }
     // Where the cursor and the anchor of the selection stand in the whole text.
     qsizetype wholeCursorPosition() const;
@@ -56,6 +61,8 @@ private:
     void shownSelectionChanged();
     // Replaces part of the whole text, leaving the cursor after what was put in.
     void replaceWhole(qsizetype from, qsizetype length, const QString &with);
+    // Holds `text` as the whole text, the cursor at `cursor`.
+    void takeWhole(QString text, qsizetype cursor);
     // Shows the stretch around the cursor, or the one from start of the given length.
     void showStretch(qsizetype cursor, qsizetype anchor, std::optional<qsizetype> start = std::nullopt,
                      qsizetype length = 0);

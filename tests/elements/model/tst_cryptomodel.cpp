@@ -129,6 +129,7 @@ private Q_SLOTS:
     void resultsAboveTheSizeLimit();
     void lineEditsKeepLongTexts();
     void longTextsWrittenByReference();
+    void longTextsReadFromTheirText();
     void typingEditsLongTextsInPlace();
     void editorGuarded();
     void embeddedEditorOwnedByProxy();
@@ -822,6 +823,43 @@ void TestCryptoModel::longTextsWrittenByReference()
             < 100);
     QCOMPARE(graph::indentedJson(QJsonObject {{QStringLiteral("model"), byReference}}, &strings),
              QJsonDocument(QJsonObject {{QStringLiteral("model"), plain}}).toJson(QJsonDocument::Indented));
+}
+
+void TestCryptoModel::longTextsReadFromTheirText()
+{
+    auto recorder = std::make_shared<Recorder>();
+    CryptoModel model(optionsSpec(recorder));
+    QString longText;
+    while (longText.size() < graph::LongStrings::minLength)
+        longText += QStringLiteral("plain \"quoted\" back\\slash\n\t\x01 é 日本 😀 ") + QChar(0xd800)
+            + QChar(u'.');
+    QJsonObject saved = probeHolding(longText, longText + QStringLiteral("!"));
+    QJsonObject options = saved.value(QStringLiteral("options")).toObject();
+    options.insert(QStringLiteral("key"), longText + QStringLiteral("?"));
+    saved.insert(QStringLiteral("options"), options);
+    model.restore(saved);
+    const QJsonObject plain = model.save();
+    QCOMPARE(plain.value(QStringLiteral("options"))[QStringLiteral("key")].toString(),
+             longText + QStringLiteral("?"));
+
+    // Read as the undo history reads a snapshot: each long text decoded once, by the model.
+    const QByteArray text = QJsonDocument(QJsonObject {{QStringLiteral("model"), plain}}).toJson();
+    const graph::LongStringReader reader(text);
+    QVERIFY(reader.shortened().size() < 1000);
+    CryptoModel read(optionsSpec(recorder));
+    read.restore(QJsonDocument::fromJson(reader.shortened())[QStringLiteral("model")].toObject());
+    QCOMPARE(read.save(), plain);
+
+    // The field holds the text where it was decoded, with room: a key is typed in place.
+    auto *edit = qobject_cast<WindowedLineEdit *>(
+        read.detailsWidget()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly).constFirst());
+    QVERIFY(edit && edit->isWindowed());
+    const void *held = edit->wholeText().constData();
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("a"));
+    QCOMPARE(read.optionText(QStringLiteral("text")), longText + QStringLiteral("a"));
+    QCOMPARE(static_cast<const void *>(edit->wholeText().constData()), held);
 }
 
 void TestCryptoModel::typingEditsLongTextsInPlace()

@@ -126,6 +126,7 @@ private Q_SLOTS:
     void editsReachTheWholeText();
     void aLongPasteNeverPassesWhole();
     void shrinkingHoldsTheTextWholeAgain();
+    void takesALongTextAsItIs();
     void clearButtonClearsTheWholeText();
     void elementsKeepLongTexts();
     void actsAsAPlainLineEdit_data();
@@ -271,6 +272,40 @@ void TestWindowedLineEdit::shrinkingHoldsTheTextWholeAgain()
     QVERIFY(!edit.isWindowed());
     QCOMPARE(edit.text(), text.left(10));
     QCOMPARE(edit.cursorPosition(), 10);
+}
+
+// A long text read for the field alone, with room to type, is held where it is; one that is
+// shared is copied with room, and its other holders never see the field's edits.
+void TestWindowedLineEdit::takesALongTextAsItIs()
+{
+    WindowedLineEdit edit;
+    QSignalSpy changed(&edit, &WindowedLineEdit::wholeTextChanged);
+    const QString expected = numbered(60000);
+    QString roomy = numbered(60000);
+    roomy.reserve(WindowedLineEdit::roomToType(roomy.size()));
+    const void *buffer = roomy.constData();
+    edit.setWholeText(std::move(roomy));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(edit.isWindowed());
+    QCOMPARE(static_cast<const void *>(edit.wholeText().constData()), buffer);
+    QCOMPARE(edit.wholeText(), expected);
+    QCOMPARE(edit.wholeCursorPosition(), expected.size());
+    type(edit, QStringLiteral("!"));
+    QCOMPARE(edit.wholeText(), expected + QStringLiteral("!"));
+    QCOMPARE(static_cast<const void *>(edit.wholeText().constData()), buffer);
+
+    QString shared = numbered(70000);
+    shared.reserve(WindowedLineEdit::roomToType(shared.size()));
+    const QString holder = shared;
+    edit.setWholeText(std::move(shared));
+    type(edit, QStringLiteral("?"));
+    QCOMPARE(edit.wholeText(), numbered(70000) + QStringLiteral("?"));
+    QCOMPARE(holder, numbered(70000));
+
+    // Without room it is copied into a buffer that has it.
+    edit.setWholeText(numbered(80000));
+    QVERIFY(edit.wholeText().capacity() >= WindowedLineEdit::roomToType(edit.wholeText().size()));
+    QCOMPARE(changed.count(), 5);
 }
 
 // The clear button, and QLineEdit's own setText and clear, replace the whole text as they would
