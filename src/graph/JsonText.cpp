@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -52,17 +53,6 @@ qsizetype standInIndex(QStringView standIn, QStringView prefix, qsizetype count)
     return ok && index >= 0 && index < count && standIn.sliced(prefix.size()) == QString::number(index)
         ? index
         : -1;
-}
-
-int hexValue(uchar c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool arePlainBytes(const uchar *block)
@@ -118,16 +108,15 @@ template<class Sink> bool decodeJsonString(QByteArrayView bytes, Sink &sink)
             case 't':
                 unit = u'\t';
                 break;
-            case 'u':
-                if (end - at < 4)
+            case 'u': {
+                const auto *digits = reinterpret_cast<const char *>(at);
+                unsigned code = 0;
+                if (end - at < 4 || std::from_chars(digits, digits + 4, code, 16).ptr != digits + 4)
                     return false;
-                for (int i = 0; i < 4; ++i) {
-                    const int digit = hexValue(*at++);
-                    if (digit < 0)
-                        return false;
-                    unit = char16_t(unit << 4 | digit);
-                }
+                unit = char16_t(code);
+                at += 4;
                 break;
+            }
             default:
                 return false;
             }

@@ -78,6 +78,17 @@ QJsonObject probeHolding(const QString &text, const QString &description = QStri
     return saved;
 }
 
+// A long text of every kind of character the project text writes apart, a lone surrogate
+// included.
+QString everyKindOfText()
+{
+    QString text;
+    while (text.size() < graph::LongStrings::minLength)
+        text += QStringLiteral("plain \"quoted\" back\\slash\n\t\x01 é 日本 😀 ") + QChar(0xd800)
+            + QChar(u'.');
+    return text;
+}
+
 // An element with one option of every kind, as a family's set-up would build it.
 CryptoNodeSpec optionsSpec(const std::shared_ptr<Recorder> &recorder)
 {
@@ -802,11 +813,7 @@ void TestCryptoModel::longTextsWrittenByReference()
 {
     auto recorder = std::make_shared<Recorder>();
     CryptoModel model(optionsSpec(recorder));
-    // Every kind of character the project text writes apart, a lone surrogate included.
-    QString longText;
-    while (longText.size() < graph::LongStrings::minLength)
-        longText += QStringLiteral("plain \"quoted\" back\\slash\n\t\x01 é 日本 😀 ") + QChar(0xd800)
-            + QChar(u'.');
+    const QString longText = everyKindOfText();
     model.restore(probeHolding(longText, longText + QStringLiteral("!")));
     const QJsonObject plain = model.save();
     QCOMPARE(plain.value(QStringLiteral("description")).toString(), longText + QStringLiteral("!"));
@@ -829,10 +836,7 @@ void TestCryptoModel::longTextsReadFromTheirText()
 {
     auto recorder = std::make_shared<Recorder>();
     CryptoModel model(optionsSpec(recorder));
-    QString longText;
-    while (longText.size() < graph::LongStrings::minLength)
-        longText += QStringLiteral("plain \"quoted\" back\\slash\n\t\x01 é 日本 😀 ") + QChar(0xd800)
-            + QChar(u'.');
+    const QString longText = everyKindOfText();
     QJsonObject saved = probeHolding(longText, longText + QStringLiteral("!"));
     QJsonObject options = saved.value(QStringLiteral("options")).toObject();
     options.insert(QStringLiteral("key"), longText + QStringLiteral("?"));
