@@ -324,6 +324,24 @@ private Q_SLOTS:
             const QJsonValue read = resolved(QJsonDocument::fromJson(reader.shortened()).object());
             if (read != QJsonValue(QJsonDocument::fromJson(text).object()))
                 QFAIL(qPrintable(QStringLiteral("seed %1 reads otherwise").arg(seed)));
+
+            // With a byte spoiled, mostly inside a long string: Qt takes the text or refuses it
+            // just as it takes or refuses the shortened one.
+            static const QByteArray spoilers("\"\\\x01\x7f\x80\xbf\xc0\xed\xf4\xffu:{]");
+            for (int i = 0; i < 10; ++i) {
+                QByteArray spoiled = text;
+                spoiled[random.bounded(spoiled.size())] = spoilers.at(random.bounded(int(spoilers.size())));
+                QJsonParseError qtError;
+                const QJsonDocument qt = QJsonDocument::fromJson(spoiled, &qtError);
+                const LongStringReader spoiledReader(spoiled);
+                QJsonParseError error;
+                const QJsonDocument shortened = QJsonDocument::fromJson(spoiledReader.shortened(), &error);
+                const bool qtReads = qtError.error == QJsonParseError::NoError;
+                if ((error.error == QJsonParseError::NoError) != qtReads
+                    || (qtReads && resolved(shortened.object()) != QJsonValue(qt.object())))
+                    QFAIL(
+                        qPrintable(QStringLiteral("seed %1, spoiled %2, reads otherwise").arg(seed).arg(i)));
+            }
         }
     }
 
