@@ -19,17 +19,22 @@ char hexDigit(unsigned value)
     return "0123456789abcdef"[value & 0xf];
 }
 
+// Nonzero for a UTF-16 unit or a UTF-8 byte that a JSON string does not hold as it is: a
+// control character, the quote, the backslash, or anything past ASCII.
+template<class Unit> unsigned escapedUnit(Unit u)
+{
+    return unsigned(u < 0x20) | unsigned(u >= 0x80) | unsigned(u == '"') | unsigned(u == '\\');
+}
+
 // Texts are mostly characters that JSON takes as they are; these go through in blocks, with a
 // test and a copy that the compiler turns into vector instructions.
 constexpr int plainBlock = 16;
 
-bool isPlain(const char16_t *block)
+template<class Unit> bool isPlainBlock(const Unit *block)
 {
     unsigned escaped = 0;
-    for (int i = 0; i < plainBlock; ++i) {
-        const char16_t u = block[i];
-        escaped |= unsigned(u < 0x20) | unsigned(u >= 0x80) | unsigned(u == u'"') | unsigned(u == u'\\');
-    }
+    for (int i = 0; i < plainBlock; ++i)
+        escaped |= escapedUnit(block[i]);
     return escaped == 0;
 }
 
@@ -48,21 +53,10 @@ qsizetype standInIndex(QStringView standIn, QStringView prefix, qsizetype count)
 {
     if (!standIn.startsWith(prefix))
         return -1;
+    const QStringView digits = standIn.sliced(prefix.size());
     bool ok = false;
-    const qsizetype index = standIn.sliced(prefix.size()).toLongLong(&ok);
-    return ok && index >= 0 && index < count && standIn.sliced(prefix.size()) == QString::number(index)
-        ? index
-        : -1;
-}
-
-bool arePlainBytes(const uchar *block)
-{
-    unsigned escaped = 0;
-    for (int i = 0; i < plainBlock; ++i) {
-        const uchar b = block[i];
-        escaped |= unsigned(b < 0x20) | unsigned(b >= 0x80) | unsigned(b == '"') | unsigned(b == '\\');
-    }
-    return escaped == 0;
+    const qsizetype index = digits.toLongLong(&ok);
+    return ok && index >= 0 && index < count && digits == QString::number(index) ? index : -1;
 }
 
 // Reads the inside of a JSON string as standard JSON does, into `sink` a UTF-16 unit at a time
@@ -74,9 +68,9 @@ template<class Sink> bool decodeJsonString(QByteArrayView bytes, Sink &sink)
     const auto *const end = at + bytes.size();
     while (at != end) {
         const uchar *const run = at;
-        while (end - at >= plainBlock && arePlainBytes(at))
+        while (end - at >= plainBlock && isPlainBlock(at))
             at += plainBlock;
-        while (at != end && *at >= 0x20 && *at < 0x80 && *at != '"' && *at != '\\')
+        while (at != end && !escapedUnit(*at))
             ++at;
         if (at != run && !sink.ascii(reinterpret_cast<const char *>(run), at - run))
             return false;
@@ -364,7 +358,7 @@ public:
                 put = text.data() + used;
                 room = text.constData() + text.size() - 24;
             }
-            if (end - at >= plainBlock && isPlain(at)) {
+            if (end - at >= plainBlock && isPlainBlock(at)) {
                 for (int i = 0; i < plainBlock; ++i)
                     put[i] = char(at[i]);
                 put += plainBlock;
@@ -372,7 +366,7 @@ public:
                 continue;
             }
             const char16_t u = *at++;
-            if (u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\') {
+            if (!escapedUnit(u)) {
                 *put++ = char(u);
             } else if (u < 0x80) {
                 switch (u) {

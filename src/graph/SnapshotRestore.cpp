@@ -33,12 +33,13 @@ bool sameJson(const QJsonValue &saved, const QCborValue &target, const LongStrin
     if (saved.isString()) {
         if (!target.isString())
             return false;
-        const QString text = saved.toString();
-        const QString *standsFor = strings.text(text);
+        const QString written = saved.toString();
+        const QString *standsFor = strings.text(written);
+        const QStringView text = standsFor ? QStringView(*standsFor) : QStringView(written);
         const QString targetText = target.toString(); // short, unless the reader left it
-        if (const std::optional<bool> same = reader.equals(targetText, standsFor ? *standsFor : text))
+        if (const std::optional<bool> same = reader.equals(targetText, text))
             return *same;
-        return standsFor ? target == QCborValue(*standsFor) : targetText == text;
+        return targetText == text;
     }
     if (saved.isObject()) {
         const QJsonObject savedObject = saved.toObject();
