@@ -12,7 +12,9 @@
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
 #include "graph/ModelRegistry.h"
+#include "graph/PlainMessageBox.h"
 #include "graph/ProjectFile.h"
+#include "graph/SaveLocation.h"
 #include "graph/SceneWatcher.h"
 #include "graph/UndoHistory.h"
 #include "info/InfoPanel.h"
@@ -75,16 +77,9 @@ ShellDialogs ShellDialogs::standard()
         [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
             return QFileDialog::getOpenFileName(parent, caption, dir, filter);
         },
-        [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
-            return QFileDialog::getSaveFileName(parent, caption, dir, filter);
-        },
-        [](QWidget *parent, const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
-           QMessageBox::StandardButton defaultButton) {
-            return QMessageBox::question(parent, title, text, buttons, defaultButton);
-        },
-        [](QWidget *parent, const QString &title, const QString &text) {
-            QMessageBox::warning(parent, title, text, QMessageBox::Ok);
-        },
+        graph::getSaveFileName,
+        graph::plainQuestion,
+        graph::plainWarning,
     };
 }
 

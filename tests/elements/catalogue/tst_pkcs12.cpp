@@ -507,9 +507,11 @@ void TestPkcs12::nulRefused_data()
     QTest::newRow("import password that ends in NUL") << "import" << QStringLiteral("secret-A") + nul;
     // Drawn texts of every width of character with one NUL somewhere in them.
     std::mt19937 random(37);
-    const QStringList pieces {QStringLiteral("a"), QStringLiteral("Z"), QStringLiteral("7"), QStringLiteral(" "),
-                              QStringLiteral("%1"), QStringLiteral("\u00e9"), QStringLiteral("\u20ac"),
-                              QStringLiteral("\u0001"), QStringLiteral("\u00ff"), QString::fromUcs4(U"\U0001D11E")};
+    const QStringList pieces {QStringLiteral("a"),      QStringLiteral("Z"),
+                              QStringLiteral("7"),      QStringLiteral(" "),
+                              QStringLiteral("%1"),     QStringLiteral("\u00e9"),
+                              QStringLiteral("\u20ac"), QStringLiteral("\u0001"),
+                              QStringLiteral("\u00ff"), QString::fromUcs4(U"\U0001D11E")};
     const QStringList fields {QStringLiteral("password"), QStringLiteral("name"), QStringLiteral("import")};
     for (int i = 0; i < 24; ++i) {
         // A friendly name is a BMPString, which has no room for characters beyond U+FFFF.
