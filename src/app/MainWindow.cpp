@@ -6,6 +6,7 @@
 #include "NodePalette.h"
 #include "PanelDock.h"
 #include "codegen/CodePanel.h"
+#include "diagram/Diagram.h"
 #include "diagram/DiagramPanel.h"
 #include "elements/catalogue/CryptoNodes.h"
 #include "elements/catalogue/PublicKey.h"
@@ -416,24 +417,36 @@ bool MainWindow::loadProjectFile(const QString &path)
     // A file that is no project at all must not cost the user the model they have, so
     // the text is checked in full before the model is cleared.
     QString problem;
-    if (!graph::GraphScene::readProject(content, &problem)) {
+    std::optional<QJsonObject> project = graph::GraphScene::readProject(content, &problem);
+    if (!project) {
         dialogs.warning(this, QStringLiteral("Open Project"),
                         QStringLiteral("%1 could not be opened:\n\n%2").arg(name, problem));
         return false;
     }
+    content.clear();
 
     scene->clear();
     QStringList problems;
     {
         const KeyGenerationDeferral restoring;
-        problems = scene->load(content);
+        problems = scene->loadProject(*project);
     }
+    project.reset();
+    // What no diagram of this project can show would only be written back with every save.
+    problems << Diagram::dropUnusableLayout(*scene);
     // Wherever the project was built, the user sees it at once.
     view->showAllElements();
     projectPath = path;
     savedState = scene->save();
+    // Open and Save meet at one limit: the user learns now, not at the first save, that what
+    // the file holds cannot be saved as it is.
+    if (savedState.size() > graph::ProjectFile::maxFileSize)
+        problems << QStringLiteral("As it would be saved, the project is larger than %1 MB, the most that "
+                                   "can be opened again: it cannot be saved until its largest texts or "
+                                   "keys are shortened")
+                        .arg(graph::ProjectFile::maxFileSize / (1024 * 1024));
     // Undo must not bring the former project back under this file's name.
-    history->reset();
+    history->reset(savedState);
     partlyLoadedPath = problems.isEmpty() ? QString() : path;
     updateWindowTitle();
     if (!problems.isEmpty())

@@ -261,6 +261,7 @@ QStringList ProjectLoader::load(GraphScene &scene, const QJsonObject &root, Grap
                 if (loaded.size() % 64 == 0)
                     deliverPostedEvents();
                 node->model()->restore(saved.model);
+                messages << node->model()->restoreNotes();
                 node->setCollapsed(saved.collapsed);
                 node->setHiddenInDiagram(saved.hidden);
                 if (place != saved.position)

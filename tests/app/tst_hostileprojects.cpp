@@ -9,11 +9,13 @@
 #include "elements/model/ValueSizeLimit.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
+#include "graph/ProjectFile.h"
 #include "support/TestRegistry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,6 +64,8 @@ private Q_SLOTS:
     void initTestCase();
     void open_data();
     void open();
+    void openKeepsOnlyWhatCanBeShown_data();
+    void openKeepsOnlyWhatCanBeShown();
 
 private:
     QTemporaryDir settingsDir;
@@ -239,6 +243,139 @@ void TestHostileProjects::open()
 
     // A few kilobytes of project never cost gigabytes.
     QVERIFY2(peakMemory() < (qint64(2) << 30), qPrintable(QString::number(peakMemory())));
+}
+
+void TestHostileProjects::openKeepsOnlyWhatCanBeShown_data()
+{
+    QTest::addColumn<QByteArray>("project");
+    QTest::addColumn<QStringList>("notes"); // the lines of the "partly loaded" note
+    QTest::addColumn<bool>("savable");
+
+    const QString a = QStringLiteral("{00000000-0000-4000-8000-00000000000a}");
+    const QString b = QStringLiteral("{00000000-0000-4000-8000-00000000000b}");
+    const QString c = QStringLiteral("{00000000-0000-4000-8000-00000000000c}");
+    const auto project = [](const QJsonArray &nodes, const QJsonObject &sceneData) {
+        QJsonObject root {{"nodes", nodes}, {"connections", QJsonArray()}};
+        if (!sceneData.isEmpty())
+            root.insert("sceneData", sceneData);
+        return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    };
+    const auto node = [](const QString &id, const QString &type, const QJsonObject &options = {}) {
+        QJsonObject model {{"name", type}};
+        if (!options.isEmpty())
+            model.insert("options", options);
+        return QJsonObject {{"id", id}, {"model", model}, {"position", QJsonObject {{"x", 0}, {"y", 0}}}};
+    };
+
+    QJsonArray numbers;
+    for (int i = 0; i < 200000; ++i)
+        numbers.append(i % 10);
+    QTest::newRow("an option holding an array of numbers")
+        << project({node(a, "Random Bytes", {{"length", numbers}})}, {})
+        << QStringList {"Option “length” of “Random Bytes” held a JSON array, which it cannot take; it was "
+                        "left out"}
+        << true;
+    QTest::newRow("a text option holding an object")
+        << project({node(a, "Text Source", {{"text", QJsonObject {{"text", "hi"}}}})}, {})
+        << QStringList {"Option “text” of “Text Source” held a JSON object, which it cannot take; it was "
+                        "left out"}
+        << true;
+    QTest::newRow("diagram entries of absent elements")
+        << project({node(a, "Text Source")},
+                   {{"diagramOffsets",
+                     QJsonObject {{a, QJsonArray {5, 7}}, {b, QJsonArray {1, 2}}, {c, QJsonArray {3, 4}}}},
+                    {"diagramWires",
+                     QJsonObject {{b + ":0>" + c + ":0", QJsonArray {QJsonArray {1, 1}}},
+                                  {a + ":0>" + b + ":0", QJsonArray {QJsonArray {2, 2}}}}}})
+        << QStringList {"2 stored diagram box position(s) of elements that are not in the project were "
+                        "dropped",
+                        "2 stored diagram wire shape(s) of elements that are not in the project were dropped"}
+        << true;
+    QTest::newRow("diagram entries no diagram can use")
+        << project({node(a, "Text Source")},
+                   {{"diagramOffsets", QJsonObject {{a, QJsonArray {1, 2, 3}}}}, {"diagramWires", numbers}})
+        << QStringList {"1 stored diagram box position(s) that the diagram cannot use was dropped",
+                        "1 stored diagram wire shape(s) that the diagram cannot use was dropped"}
+        << true;
+    // Values of another part of the program are kept as they are; indented, these empty lists
+    // make a project text larger than any file that can be opened.
+    const qsizetype lists = graph::ProjectFile::maxFileSize / 28 + 1;
+    QByteArray filler = "[";
+    filler.reserve(lists * 3 + 2);
+    for (qsizetype i = 0; i < lists; ++i)
+        filler.append(i == 0 ? "[]" : ",[]");
+    filler.append("]");
+    QByteArray compact = project({node(a, "Text Source")}, {{"filler", 0}});
+    compact.replace("\"filler\":0", "\"filler\":" + filler);
+    QTest::newRow("compact, and too large once indented")
+        << compact
+        << QStringList {"As it would be saved, the project is larger than 256 MB, the most that can be "
+                        "opened "
+                        "again: it cannot be saved until its largest texts or keys are shortened"}
+        << false;
+}
+
+// What no element or diagram of a project can show is left out when it opens, each with a line
+// in the note, and the project saves and opens again as it was saved. A project that would
+// still be too large to open again once saved says so at once.
+void TestHostileProjects::openKeepsOnlyWhatCanBeShown()
+{
+    QFETCH(QByteArray, project);
+    QFETCH(QStringList, notes);
+    QFETCH(bool, savable);
+
+    QTemporaryDir rowDir;
+    QVERIFY(rowDir.isValid());
+    const QString file = rowDir.filePath(QStringLiteral("hostile.flow"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(project) == project.size());
+    }
+    project.clear();
+    QStringList warnings;
+    QStringList openAnswers {file};
+    QStringList saveAnswers {rowDir.filePath(QStringLiteral("kept.flow"))};
+    MainWindow window(registry);
+    window.setDialogs({
+        [&](QWidget *, const QString &, const QString &, const QString &) {
+            return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+        },
+        [&](QWidget *, const QString &, const QString &, const QString &) {
+            return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        },
+        [](QWidget *, const QString &, const QString &, QMessageBox::StandardButtons,
+           QMessageBox::StandardButton) { return QMessageBox::Discard; },
+        [&](QWidget *, const QString &title, const QString &text) {
+            warnings << title + QLatin1Char('|') + text;
+        },
+    });
+    window.openProject();
+    QCOMPARE(warnings,
+             QStringList {
+                 QStringLiteral("Project partly loaded|Some parts of hostile.flow could not be loaded:\n\n")
+                 + notes.join(QLatin1Char('\n'))});
+    warnings.clear();
+
+    if (!savable) {
+        QVERIFY(!window.saveProjectAs());
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.constFirst().startsWith(
+                     QStringLiteral("Save Project|Cannot write kept.flow: the project is "
+                                    "larger than 256 MB")),
+                 qPrintable(warnings.constFirst()));
+        QVERIFY(!QFileInfo::exists(rowDir.filePath(QStringLiteral("kept.flow"))));
+        return;
+    }
+    QVERIFY(window.saveProjectAs());
+    const QByteArray saved = readAll(rowDir.filePath(QStringLiteral("kept.flow")));
+    QVERIFY2(saved.size() < 4096, qPrintable(QString::number(saved.size())));
+    // Opened again: nothing to leave out, and the same bytes saved.
+    openAnswers << rowDir.filePath(QStringLiteral("kept.flow"));
+    saveAnswers << rowDir.filePath(QStringLiteral("again.flow"));
+    window.openProject();
+    QCOMPARE(warnings, QStringList());
+    QVERIFY(window.saveProjectAs());
+    QCOMPARE(readAll(rowDir.filePath(QStringLiteral("again.flow"))), saved);
 }
 
 TEMBRIX_TEST(TestHostileProjects)
