@@ -12,6 +12,7 @@
 #include "elements/catalogue/PublicKey.h"
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
+#include "graph/JsonText.h"
 #include "graph/ModelRegistry.h"
 #include "graph/PlainMessageBox.h"
 #include "graph/ProjectFile.h"
@@ -414,30 +415,34 @@ bool MainWindow::loadProjectFile(const QString &path)
         dialogs.warning(this, QStringLiteral("Open Project"), unreadable);
         return false;
     }
+    // Long texts are read where the file holds them, straight into the editors that keep them,
+    // rather than through the copies Qt's parser would make of them.
+    auto longStrings = std::make_unique<graph::LongStringReader>(content);
     // A file that is no project at all must not cost the user the model they have, so
     // the text is checked in full before the model is cleared.
     QString problem;
-    std::optional<QJsonObject> project = graph::GraphScene::readProject(content, &problem);
+    std::optional<QJsonObject> project = graph::GraphScene::readProject(longStrings->shortened(), &problem);
     if (!project) {
         dialogs.warning(this, QStringLiteral("Open Project"),
                         QStringLiteral("%1 could not be opened:\n\n%2").arg(name, problem));
         return false;
     }
-    content.clear();
-
-    scene->clear();
-    QStringList problems;
-    {
-        const KeyGenerationDeferral restoring;
-        problems = scene->loadProject(*project);
-    }
+    QStringList problems = buildProject(*project);
     project.reset();
-    // What no diagram of this project can show would only be written back with every save.
-    problems << Diagram::dropUnusableLayout(*scene);
+    QByteArray text = scene->save();
+    // Should any value have been kept as it was read, without its long text, the project is
+    // read again the plain way: nothing of the file may be lost.
+    if (longStrings->heldIn(text)) {
+        longStrings.reset();
+        problems = buildProject(graph::GraphScene::readProject(content).value_or(QJsonObject()));
+        text = scene->save();
+    }
+    longStrings.reset();
+    content.clear();
     // Wherever the project was built, the user sees it at once.
     view->showAllElements();
     projectPath = path;
-    savedState = scene->save();
+    savedState = std::move(text);
     // Open and Save meet at one limit: the user learns now, not at the first save, that what
     // the file holds cannot be saved as it is.
     if (savedState.size() > graph::ProjectFile::maxFileSize)
@@ -454,6 +459,18 @@ bool MainWindow::loadProjectFile(const QString &path)
                         QStringLiteral("Some parts of %1 could not be loaded:\n\n%2")
                             .arg(name, listForMessage(problems)));
     return true;
+}
+
+QStringList MainWindow::buildProject(const QJsonObject &project)
+{
+    scene->clear();
+    QStringList problems;
+    {
+        const KeyGenerationDeferral restoring;
+        problems = scene->loadProject(project);
+    }
+    // What no diagram of this project can show would only be written back with every save.
+    return problems << Diagram::dropUnusableLayout(*scene);
 }
 
 bool MainWindow::saveProject()

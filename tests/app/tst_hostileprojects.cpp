@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/CryptoModel.h"
 #include "elements/model/ValueSizeLimit.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
@@ -26,6 +27,7 @@
 #include <sys/resource.h>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -47,6 +49,24 @@ QStringList outcomes(graph::GraphScene *scene)
     return lines;
 }
 
+// Answers the window's file dialogs from the lists, in order, and records its warnings.
+ShellDialogs scripted(QStringList &openAnswers, QStringList &saveAnswers, QStringList &warnings)
+{
+    return {
+        [&openAnswers](QWidget *, const QString &, const QString &, const QString &) {
+            return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+        },
+        [&saveAnswers](QWidget *, const QString &, const QString &, const QString &) {
+            return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        },
+        [](QWidget *, const QString &, const QString &, QMessageBox::StandardButtons,
+           QMessageBox::StandardButton) { return QMessageBox::Discard; },
+        [&warnings](QWidget *, const QString &title, const QString &text) {
+            warnings << title + QLatin1Char('|') + text;
+        },
+    };
+}
+
 // The peak resident size of this process in bytes.
 qint64 peakMemory()
 {
@@ -66,6 +86,8 @@ private Q_SLOTS:
     void open();
     void openKeepsOnlyWhatCanBeShown_data();
     void openKeepsOnlyWhatCanBeShown();
+    void longTextsOpenWhole_data();
+    void longTextsOpenWhole();
 
 private:
     QTemporaryDir settingsDir;
@@ -194,19 +216,7 @@ void TestHostileProjects::open()
     QStringList saveAnswers {work.filePath(QStringLiteral("first.flow")),
                              work.filePath(QStringLiteral("second.flow"))};
     MainWindow window(registry);
-    window.setDialogs({
-        [&](QWidget *, const QString &, const QString &, const QString &) {
-            return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
-        },
-        [&](QWidget *, const QString &, const QString &, const QString &) {
-            return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
-        },
-        [](QWidget *, const QString &, const QString &, QMessageBox::StandardButtons,
-           QMessageBox::StandardButton) { return QMessageBox::Discard; },
-        [&](QWidget *, const QString &title, const QString &text) {
-            warnings << title + QLatin1Char('|') + text;
-        },
-    });
+    window.setDialogs(scripted(openAnswers, saveAnswers, warnings));
 
     QElapsedTimer timer;
     timer.start();
@@ -336,19 +346,7 @@ void TestHostileProjects::openKeepsOnlyWhatCanBeShown()
     QStringList openAnswers {file};
     QStringList saveAnswers {rowDir.filePath(QStringLiteral("kept.flow"))};
     MainWindow window(registry);
-    window.setDialogs({
-        [&](QWidget *, const QString &, const QString &, const QString &) {
-            return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
-        },
-        [&](QWidget *, const QString &, const QString &, const QString &) {
-            return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
-        },
-        [](QWidget *, const QString &, const QString &, QMessageBox::StandardButtons,
-           QMessageBox::StandardButton) { return QMessageBox::Discard; },
-        [&](QWidget *, const QString &title, const QString &text) {
-            warnings << title + QLatin1Char('|') + text;
-        },
-    });
+    window.setDialogs(scripted(openAnswers, saveAnswers, warnings));
     window.openProject();
     QCOMPARE(warnings,
              QStringList {
@@ -376,6 +374,118 @@ void TestHostileProjects::openKeepsOnlyWhatCanBeShown()
     QCOMPARE(warnings, QStringList());
     QVERIFY(window.saveProjectAs());
     QCOMPARE(readAll(rowDir.filePath(QStringLiteral("again.flow"))), saved);
+}
+
+void TestHostileProjects::longTextsOpenWhole_data()
+{
+    // Where in the project a long text stands: element type, member path inside its "model",
+    // or a path inside "sceneData" when the type is empty; "hex" asks for a text of hex digits.
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("text");
+
+    std::mt19937 random(1537);
+    // Drawn texts of every kind of character JSON writes in its own way, each long enough to
+    // be read where the file holds it.
+    const QList<char32_t> characters {U'a',      U' ',      U'"',      U'\\',     U'/',          U'\n', U'\t',
+                                      U'\u0001', U'\u00e9', U'\u2028', U'\uffff', U'\U0001F600', U'<'};
+    const auto drawn = [&](bool hex) {
+        QString text;
+        const int length = 70000 + int(random() % 5000) * 2;
+        text.reserve(length + 2);
+        while (text.size() < length) {
+            const char32_t c = hex ? U"0123456789abcdefABCDEF"[random() % 22]
+                                   : characters.at(int(random() % characters.size()));
+            text += QString::fromUcs4(&c, 1);
+        }
+        if (hex && text.size() % 2 != 0)
+            text.chop(1);
+        return text;
+    };
+    const auto row = [&](const char *name, const QString &type, const QStringList &path, bool hex = false) {
+        QTest::newRow(name) << type << path << drawn(hex);
+    };
+    row("text option", "Text Source", {"options", "text"});
+    row("note", "Text Source", {"description"});
+    row("password", "PKCS #12 Import", {"options", "password"});
+    row("plain text option", "Private Key", {"options", "key"});
+    row("drop-down value this build lacks", "Private Key", {"options", "type"});
+    row("number option given a text", "Random Bytes", {"options", "length"});
+    row("state", "Random Bytes", {"state"}, true);
+    row("state that is no hex", "Random Bytes", {"state"});
+    row("state tag", "Random Bytes", {"stateTag"});
+    row("type name", "", {"nodes"});
+    row("project value", "", {"other", "deep"});
+    row("project value in a list", "", {"list"});
+}
+
+// Long texts are read where the file holds them, wherever they stand: the window's project
+// then saves exactly as one read by Qt's own parser, and its note quotes them as they are.
+void TestHostileProjects::longTextsOpenWhole()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, path);
+    QFETCH(QString, text);
+
+    QJsonObject sceneData {{"list", QJsonArray {1, "x"}}};
+    const bool typeName = type.isEmpty() && path.constFirst() == QLatin1String("nodes");
+    QJsonObject model {{"name", type.isEmpty() ? QStringLiteral("Text Source") : type}};
+    // Random Bytes keeps bytes of the length its option asks for: none are drawn anew.
+    if (type == QLatin1String("Random Bytes")) {
+        const bool state = path.constFirst() == QLatin1String("state");
+        model["options"] = QJsonObject {{"length", state ? int(text.size() / 2) : 16}};
+        model["state"] = QStringLiteral("00112233445566778899aabbccddeeff");
+    }
+    if (typeName)
+        model["name"] = text;
+    else if (type.isEmpty() && path.constFirst() == QLatin1String("list"))
+        sceneData["list"] = QJsonArray {1, QJsonObject {{"t", text}}, "x"};
+    else if (type.isEmpty())
+        sceneData["other"] = QJsonObject {{"deep", text}, {"after", 3}};
+    else if (path.size() == 2)
+        model[path.at(0)] = QJsonObject {{path.at(1), text}};
+    else
+        model[path.at(0)] = text;
+    const QJsonObject node {{"id", "{00000000-0000-4000-8000-000000000001}"},
+                            {"model", model},
+                            {"position", QJsonObject {{"x", 10}, {"y", 20}}}};
+    const QByteArray project = QJsonDocument(QJsonObject {{"nodes", QJsonArray {node}},
+                                                          {"connections", QJsonArray()},
+                                                          {"sceneData", sceneData}})
+                                   .toJson(QJsonDocument::Compact);
+    QTemporaryDir rowDir;
+    QVERIFY(rowDir.isValid());
+    const QString file = rowDir.filePath(QStringLiteral("long.flow"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(project) == project.size());
+    }
+
+    QStringList warnings;
+    QStringList openAnswers {file};
+    QStringList saveAnswers {rowDir.filePath(QStringLiteral("saved.flow"))};
+    MainWindow window(registry);
+    window.setDialogs(scripted(openAnswers, saveAnswers, warnings));
+    {
+        const KeyGenerationDeferral restoring;
+        window.openProject();
+    }
+    QVERIFY(window.saveProjectAs());
+
+    graph::GraphScene reference(registry);
+    {
+        const KeyGenerationDeferral restoring;
+        reference.load(project);
+    }
+    const QByteArray saved = readAll(rowDir.filePath(QStringLiteral("saved.flow")));
+    QVERIFY(saved == reference.save());
+    if (typeName) {
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY(warnings.constFirst().contains(QStringLiteral("“") + text.first(100)));
+    } else {
+        QVERIFY(saved.size() > text.size());
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n')).left(300)));
+    }
 }
 
 TEMBRIX_TEST(TestHostileProjects)

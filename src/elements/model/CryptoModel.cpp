@@ -796,7 +796,7 @@ void CryptoModel::restore(const QJsonObject &saved)
             = QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is until you "
                              "edit this element");
     }
-    stateTag = saved.value(QStringLiteral("stateTag")).toString();
+    stateTag = graph::LongStringReader::string(saved.value(QStringLiteral("stateTag")));
 
     restored = true;
     suspended = false;
