@@ -4,6 +4,7 @@
 #include "PortSymbols.h"
 
 #include "graph/GraphScene.h"
+#include "graph/JsonText.h"
 #include "graph/ModelRegistry.h"
 #include "graph/NodeItem.h"
 #include "graph/WireItem.h"
@@ -98,7 +99,10 @@ Diagram Diagram::fromScene(const graph::GraphScene &scene)
     QHash<graph::NodeItem *, int> nodeOf;
     QSet<QUuid> inScene;
 
-    // Step 1 and 2: a node per shown element, with its notation.
+    // Step 1 and 2: a node per shown element, with its notation. The notation reads the
+    // choices among the saved options; a long text among them is handed over by reference,
+    // not copied and converted on every refresh.
+    const graph::LongStrings longTexts;
     for (graph::NodeItem *item : scene.nodes()) {
         inScene.insert(item->id());
         if (item->isHiddenInDiagram())
