@@ -123,6 +123,8 @@ CodePanel::CodePanel(graph::GraphScene *graphScene, QWidget *parent)
 
     hint = new QLabel;
     hint->setObjectName(QStringLiteral("panelHint"));
+    // It names the files the user chose.
+    hint->setTextFormat(Qt::PlainText);
     hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *layout = new QVBoxLayout(this);

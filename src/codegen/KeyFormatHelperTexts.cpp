@@ -425,6 +425,13 @@ static bytes pkcs12_export(const bytes &key_bytes, const bytes &certificate, con
     const std::string friendly = text(name);
     if (pass.empty())
         throw std::runtime_error("Enter a password");
+    // A NUL would end the C string early: the bundle would be sealed with a shorter password.
+    if (pass.find('\0') != std::string::npos)
+        throw std::runtime_error(
+            "The password contains a NUL character (U+0000), which PKCS #12 cannot carry");
+    if (friendly.find('\0') != std::string::npos)
+        throw std::runtime_error(
+            "The name contains a NUL character (U+0000), which PKCS #12 cannot carry");
     owned<EVP_PKEY> key = load_key(key_bytes);
     if (!has_private_key(key.get()))
         throw std::runtime_error("PKCS #12 needs the private key");
@@ -454,6 +461,9 @@ struct Pkcs12Contents
 static Pkcs12Contents pkcs12_import(const bytes &data, const bytes &password)
 {
     const std::string pass = text(password);
+    if (pass.find('\0') != std::string::npos)
+        throw std::runtime_error(
+            "The password contains a NUL character (U+0000), which PKCS #12 cannot carry");
     const unsigned char *p = data_of(data);
     owned<PKCS12> bundle(d2i_PKCS12(nullptr, &p, static_cast<long>(data.size())), PKCS12_free);
     check(bundle != nullptr, "Input is not a PKCS #12 file");
@@ -486,6 +496,9 @@ static Pkcs12Contents pkcs12_import(const bytes &data, const bytes &password)
     """PKCS #12 (.p12 / .pfx), a password protected bundle of a private key and its certificate."""
     if not password:
         raise ValueError("Enter a password")
+    for what, value in (("password", password), ("name", name)):
+        if "\0" in value:
+            raise ValueError("The %s contains a NUL character (U+0000), which PKCS #12 cannot carry" % what)
     cert = x509.load_der_x509_certificate(certificate) if certificate else None
     private = load_private_key(key)
     try:
@@ -499,6 +512,8 @@ static Pkcs12Contents pkcs12_import(const bytes &data, const bytes &password)
 
 
 def pkcs12_import(data, password):
+    if "\0" in password:
+        raise ValueError("The password contains a NUL character (U+0000), which PKCS #12 cannot carry")
     try:
         key, cert, _ = pkcs12.load_key_and_certificates(data, password.encode())
     except ValueError as error:

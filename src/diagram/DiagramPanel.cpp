@@ -125,6 +125,8 @@ DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
 
     hint = new QLabel(defaultHint);
     hint->setObjectName(QStringLiteral("panelHint"));
+    // It names files the user chose and quotes what the project holds.
+    hint->setTextFormat(Qt::PlainText);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "JsonText.h"
 #include "ProjectFile.h"
+#include "ProjectLoader.h"
 #include "SnapshotRestore.h"
 #include "WireDrag.h"
 #include "WireItem.h"
@@ -523,6 +524,11 @@ QStringList GraphScene::load(const QByteArray &text, bool *ok, Placement placeme
 std::optional<QJsonObject> GraphScene::readProject(const QByteArray &text, QString *problem)
 {
     return ProjectFile::check(text, problem);
+}
+
+QStringList GraphScene::loadProject(const QJsonObject &project, Placement placement)
+{
+    return ProjectLoader::load(*this, project, placement);
 }
 
 QStringList GraphScene::loadFile(const QString &path, bool *ok)

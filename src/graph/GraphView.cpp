@@ -2,7 +2,9 @@
 
 #include "GraphScene.h"
 #include "NodeItem.h"
+#include "PlainMessageBox.h"
 #include "ProjectFile.h"
+#include "SaveLocation.h"
 #include "WireItem.h"
 
 #include "theme/CanvasTheme.h"
@@ -12,13 +14,11 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsProxyWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
@@ -290,12 +290,12 @@ void GraphView::saveOutput(NodeItem *node, int port)
     const QString proposed = QDir::homePath() + QLatin1Char('/')
         + outputBaseName(node->model()->description(), label) + QLatin1Char('.')
         + outputSuffix(label, *value);
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Output"), proposed);
+    const QString path = getSaveFileName(this, QStringLiteral("Save Output"), proposed);
     if (path.isEmpty())
         return;
     if (!writeOutput(path, *value))
-        QMessageBox::warning(this, QStringLiteral("Save Output"),
-                             QStringLiteral("Cannot write %1").arg(QFileInfo(path).fileName()));
+        plainWarning(this, QStringLiteral("Save Output"),
+                     QStringLiteral("Cannot write %1").arg(QFileInfo(path).fileName()));
 }
 
 bool GraphView::editorHasFocus() const

@@ -467,7 +467,7 @@ LongStringReader::LongStringReader(const QByteArray &text)
     const char *const data = source.constData();
     const qsizetype size = source.size();
     // The stand-in's first character written as JSON has it.
-    const QByteArray written = "\\u0001" + prefix.sliced(1).toLatin1();
+    written = "\\u0001" + prefix.sliced(1).toLatin1();
     qsizetype copied = 0;
     for (qsizetype at = 0; at < size;) {
         const auto *quote = static_cast<const char *>(std::memchr(data + at, '"', size - at));
@@ -513,6 +513,50 @@ QString LongStringReader::string(const QJsonValue &value, Capacity capacity)
             return std::move(*decoded);
     }
     return text;
+}
+
+QJsonValue LongStringReader::decoded(const QJsonValue &value)
+{
+    if (!activeReader || activeReader->slices.isEmpty())
+        return value;
+    // Nothing is rebuilt where nothing stands in.
+    const auto decode = [](const auto &self, const QJsonValue &in) -> std::optional<QJsonValue> {
+        if (in.isString()) {
+            if (std::optional<QString> whole = activeReader->text(in.toString()))
+                return QJsonValue(*whole);
+        } else if (in.isArray()) {
+            const QJsonArray original = in.toArray();
+            QJsonArray array = original;
+            bool changed = false;
+            for (qsizetype i = 0; i < original.size(); ++i) {
+                if (std::optional<QJsonValue> item = self(self, original.at(i))) {
+                    array.replace(i, *item);
+                    changed = true;
+                }
+            }
+            if (changed)
+                return array;
+        } else if (in.isObject()) {
+            const QJsonObject original = in.toObject();
+            QJsonObject object = original;
+            bool changed = false;
+            for (auto it = original.constBegin(); it != original.constEnd(); ++it) {
+                if (std::optional<QJsonValue> item = self(self, it.value())) {
+                    object.insert(it.key(), *item);
+                    changed = true;
+                }
+            }
+            if (changed)
+                return object;
+        }
+        return std::nullopt;
+    };
+    return decode(decode, value).value_or(value);
+}
+
+bool LongStringReader::heldIn(QByteArrayView text) const
+{
+    return !slices.isEmpty() && text.contains(written);
 }
 
 std::optional<QString> LongStringReader::text(QStringView standIn, Capacity capacity) const

@@ -58,6 +58,12 @@ public:
 
     // The string `value` holds, a stand-in of the reader alive on this thread decoded.
     static QString string(const QJsonValue &value, Capacity capacity = nullptr);
+    // `value` with every stand-in of the reader alive on this thread decoded, however deep in
+    // arrays and objects: for values that are kept as they were read.
+    static QJsonValue decoded(const QJsonValue &value);
+    // Whether a project text written while or after reading holds one of this reader's
+    // stand-ins: a value was kept without being decoded.
+    bool heldIn(QByteArrayView text) const;
     // The string a stand-in of this reader stands for; nullopt when `standIn` is none.
     std::optional<QString> text(QStringView standIn, Capacity capacity = nullptr) const;
     // Whether the string a stand-in of this reader stands for equals `text`, compared where it
@@ -75,6 +81,8 @@ private:
 
     QByteArray source;
     QByteArray m_shortened;
+    // A stand-in's start as a JSON text writes it.
+    QByteArray written;
     QString prefix;
     QList<Slice> slices;
     LongStringReader *outer;

@@ -49,7 +49,7 @@ ProjectFile::Element ProjectFile::element(const QJsonObject &entry)
     Element element;
     element.id = QUuid::fromString(entry.value(QStringLiteral("id")).toString());
     element.model = entry.value(QStringLiteral("model")).toObject();
-    element.name = element.model.value(QStringLiteral("name")).toString();
+    element.name = LongStringReader::string(element.model.value(QStringLiteral("name")));
     const QJsonObject position = entry.value(QStringLiteral("position")).toObject();
     const QJsonValue x = position.value(QStringLiteral("x"));
     const QJsonValue y = position.value(QStringLiteral("y"));

@@ -33,5 +33,8 @@ private:
 // name typed without suffix the proposal's suffix before it asks about replacing a file.
 QString askSaveFileName(QWidget *parent, const QString &caption, const QString &proposedPath,
                         const QString &filter);
+// As QFileDialog::getSaveFileName, with the question about replacing a file asked in plain text.
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &proposedPath,
+                        const QString &filter = QString());
 
 } // namespace graph

@@ -359,6 +359,30 @@ private Q_SLOTS:
         QVERIFY(LongStringReader::string(standIn).capacity() < 2 * roomy.size());
     }
 
+    // Values kept as read are decoded wherever they stand, and a stand-in that was kept all the
+    // same is found in the text written afterwards.
+    void decodesKeptValuesAndFindsStandIns()
+    {
+        const QString whole = QString(LongStrings::minLength, QLatin1Char('b')) + QStringLiteral("\u00e9\"");
+        const QByteArray inside = whole.toUtf8().replace("\"", "\\\"");
+        const QByteArray text
+            = "{\"a\": [1, {\"deep\": \"" + inside + "\"}], \"b\": \"" + inside + "\", \"c\": \"short\"}";
+        const LongStringReader reader(text);
+        const QJsonObject read = QJsonDocument::fromJson(reader.shortened()).object();
+        QVERIFY(read["b"].toString().size() < 100);
+        const QJsonObject decoded = LongStringReader::decoded(read).toObject();
+        QCOMPARE(decoded, QJsonDocument::fromJson(text).object());
+        QCOMPARE(decoded["a"].toArray().at(1).toObject()["deep"].toString(), whole);
+        // Nothing to decode: the very same object.
+        const QJsonObject plain {{"c", "short"}, {"d", QJsonArray {1, 2}}};
+        QCOMPARE(LongStringReader::decoded(plain).toObject(), plain);
+
+        QVERIFY(!reader.heldIn(indentedJson(decoded)));
+        QVERIFY(reader.heldIn(indentedJson(QJsonObject {{"kept", read["b"]}})));
+        const LongStringReader none(QByteArray("{\"c\": \"short\"}"));
+        QVERIFY(!none.heldIn(indentedJson(QJsonObject {{"kept", read["b"]}})));
+    }
+
     // Checking that an object writes as given bytes, piece by piece, finds every difference.
     void comparesWhileWriting_data()
     {

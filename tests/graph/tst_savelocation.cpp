@@ -34,6 +34,7 @@ struct DialogDriver
     QString name;
     QMessageBox::StandardButton replace = QMessageBox::No;
     QString question;
+    Qt::TextFormat questionFormat = Qt::AutoText;
     QString dialogFolder;
     QString dialogName;
 
@@ -60,6 +61,7 @@ struct DialogDriver
     {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             question = box->text();
+            questionFormat = box->textFormat();
             box->button(replace)->click();
             if (replace == QMessageBox::No)
                 QTimer::singleShot(0, qApp, [dialog] { dialog->reject(); });
@@ -135,6 +137,10 @@ private Q_SLOTS:
         QTest::newRow("a file without suffix is not the one asked about")
             << "task2"
             << "task2" << int(QMessageBox::No) << "task2.svg";
+        // Shown as HTML, the question would read the image while it is laid out.
+        QTest::newRow("a name that looks like markup, kept")
+            << "<img src=zero>task2"
+            << "<img src=zero>task2.svg" << int(QMessageBox::No) << "";
     }
     void dialogGivesTheSuffix()
     {
@@ -155,10 +161,12 @@ private Q_SLOTS:
         QCOMPARE(QDir(driver.dialogFolder), QDir(dir.path()));
         QCOMPARE(driver.dialogName, QStringLiteral("proposed.svg"));
         QCOMPARE(answer, expected.isEmpty() ? QString() : dir.filePath(expected));
-        if (existing == QLatin1String("task2.svg"))
-            QVERIFY2(driver.question.contains(QLatin1String("task2.svg")), qPrintable(driver.question));
-        else
+        if (existing.endsWith(QLatin1String("task2.svg"))) {
+            QVERIFY2(driver.question.contains(existing), qPrintable(driver.question));
+            QCOMPARE(driver.questionFormat, Qt::PlainText);
+        } else {
             QCOMPARE(driver.question, QString());
+        }
     }
 };
 
