@@ -87,16 +87,21 @@ void TestDocFacts::ratings_data()
                                      << "SHAttered";
     QTest::newRow("ECDSA sign MD5") << "ECDSA Sign" << ecdsa << options(R"({"digest":"MD5"})") << Insecure
                                     << "Flame";
+    // A signature is as strong as its digest's collision resistance, held to the table as a key:
+    // 112 bits as a P-224 key (Recommended), under it as RSA-1024 (Insecure) (NIST SP 800-57
+    // Part 1 Rev. 5 Tables 2 and 3, SP 800-131A Rev. 2).
     QTest::newRow("ECDSA sign SHA2-224")
-        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-224"})") << UseWithCare << "about 112 bits";
+        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-224"})") << Recommended << "";
     QTest::newRow("ECDSA sign SHA3-224")
-        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA3-224"})") << UseWithCare << "about 112 bits";
+        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA3-224"})") << Recommended << "";
     QTest::newRow("ECDSA sign SHA2-256/192")
-        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-256/192"})") << UseWithCare << "about 96 bits";
+        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-256/192"})") << Insecure << "about 96 bits";
+    QTest::newRow("ECDSA verify SHA2-256/192")
+        << "ECDSA Verify" << ecdsa << options(R"({"digest":"SHA2-256/192"})") << UseWithCare << "legacy use";
     QTest::newRow("ECDSA sign RIPEMD-160")
-        << "ECDSA Sign" << ecdsa << options(R"({"digest":"RIPEMD-160"})") << UseWithCare << "about 80 bits";
+        << "ECDSA Sign" << ecdsa << options(R"({"digest":"RIPEMD-160"})") << Insecure << "about 80 bits";
     QTest::newRow("RSA sign SHA2-512/224")
-        << "RSA Sign" << rsa << options(R"({"digest":"SHA2-512/224"})") << UseWithCare << "about 112 bits";
+        << "RSA Sign" << rsa << options(R"({"digest":"SHA2-512/224"})") << Recommended << "";
     QTest::newRow("ECDSA sign SHA2-256") << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-256"})")
                                          << Recommended << "Secure; not quantum-safe.";
     QTest::newRow("RSA-PSS sign SHA3-256")
@@ -213,7 +218,7 @@ void TestDocFacts::ratings_data()
     // OWASP: Argon2id 46 MiB/1, 19 MiB/2, 12 MiB/3, 9 MiB/4, 7 MiB/5 passes.
     QTest::newRow("Argon2id 8 KiB 1 pass")
         << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":8,"iter":1})") << UseWithCare
-        << "19 MiB";
+        << "19 456 KiB with 2 passes";
     QTest::newRow("Argon2id 19 MiB 2 passes")
         << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":19456,"iter":2})") << Recommended
         << "";
@@ -240,9 +245,9 @@ void TestDocFacts::ratings_data()
     QTest::newRow("CAMELLIA-256-CBC-CTS")
         << "Camellia Encrypt" << "Symmetric Ciphers/Camellia"
         << options(R"({"cipher":"CAMELLIA-256-CBC-CTS"})") << UseWithCare << "No integrity protection";
-    QTest::newRow("SHA3-224") << "SHA3-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << UseWithCare
+    QTest::newRow("SHA3-224") << "SHA3-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << Recommended
                               << "about 112 bits";
-    QTest::newRow("KECCAK-224") << "KECCAK-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << UseWithCare
+    QTest::newRow("KECCAK-224") << "KECCAK-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << Recommended
                                 << "about 112 bits";
     QTest::newRow("KECCAK-KMAC-256") << "KECCAK-KMAC-256" << "Hash/SHA-3 & Keccak" << QJsonObject()
                                      << UseWithCare << "building block of KMAC";
