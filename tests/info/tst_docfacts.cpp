@@ -485,6 +485,24 @@ void TestDocFacts::correctedTexts_data()
     QTest::newRow("Random Bytes 1") << "Random Bytes" << "Sources" << options(R"({"length":1})")
                                     << L {"Draws 1 cryptographically secure random byte from"}
                                     << L {"random bytes from"};
+    // RFC 8017 §3.2, FIPS 186-5 A.1.1: d is defined modulo λ(n) = lcm(p−1, q−1), as the keys are made.
+    QTest::newRow("RSA private exponent")
+        << "RSA Key Pair" << "RSA" << options(R"({"type":"RSA 2048"})")
+        << L {"e\u00b7d \u2261 1 mod \u03bb(n)", "lcm(p\u22121, q\u22121)"} << L {"mod \u03c6(n)"};
+    // OWASP's Argon2id rows, all of them, where the rating names too little work.
+    QTest::newRow("Argon2 work rows")
+        << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":8,"iter":1})")
+        << L {"47 104 KiB with 1 pass", "19 456 KiB with 2 passes", "12 288 KiB with 3 passes",
+              "9 216 KiB with 4 passes", "7 168 KiB with 5 passes"}
+        << L {"19 MiB"};
+    // NIST SP 800-57 Part 1 Rev. 5 Table 3: 112 bits is the least accepted, not a reason for care.
+    QTest::newRow("SHA2-224 least accepted")
+        << "SHA2-224" << sha2 << QJsonObject() << L {"the least NIST accepts", "beyond 2030"}
+        << L {"Secure, but the short output"};
+    // RFC 7914 §2 bounds N by r; the element says so instead of OpenSSL's memory message.
+    QTest::newRow("scrypt N bound by r")
+        << "scrypt" << kdf << options(R"({"log2n":16,"r":1,"p":1})")
+        << L {"N < 2^(16\u00b7r) (RFC 7914)", "at most 15, not 16"} << L {"memory limit"};
 }
 
 void TestDocFacts::correctedTexts()
@@ -507,6 +525,24 @@ void TestDocFacts::portTexts_data()
     using S = QList<int>;
     const QString aes = QStringLiteral("Symmetric Ciphers/AES");
     // Unconnected, key wrap uses the standard initial values (RFC 3394 §2.2.3.1, RFC 5649 §3).
+    // NIST SP 800-38E, IEEE 1619: the two halves of an XTS key must differ.
+    QTest::newRow("XTS key halves") << "AES Encrypt" << aes << options(R"({"cipher":"AES-256-XTS"})") << "Key"
+                                    << L {"the two halves must differ, or the element fails"} << L {}
+                                    << S {64, 0, 0} << false << false;
+    // FIPS 46-3, NIST SP 800-67 Rev. 2 §3.1: each key byte holds a parity bit.
+    QTest::newRow("DES key bits") << "DES & 3DES Encrypt" << "Symmetric Ciphers/DES & 3DES"
+                                  << options(R"({"cipher":"DES-CBC"})") << "Key"
+                                  << L {"64 bits: 56 key bits and 8 parity bits"} << L {"(64 bits)"}
+                                  << S {8, 0, 0} << false << false;
+    QTest::newRow("3DES key bits") << "DES & 3DES Encrypt" << "Symmetric Ciphers/DES & 3DES"
+                                   << options(R"({"cipher":"DES-EDE3-CBC"})") << "Key"
+                                   << L {"192 bits: 168 key bits and 24 parity bits"} << L {"(192 bits)"}
+                                   << S {24, 0, 0} << false << false;
+    // NIST SP 800-38D §5.2.1.2, RFC 8439 §2.8: the Tag card states the only length taken.
+    QTest::newRow("GCM tag length") << "AES Decrypt" << aes
+                                    << options(R"({"cipher":"AES-128-GCM","taglen":12})") << "Tag"
+                                    << L {"exactly 12 bytes", "refuses any other"} << L {} << S {12, 0, 0}
+                                    << false << true;
     QTest::newRow("AES-128-WRAP IV") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-WRAP"})")
                                      << "IV" << L {"A6A6A6A6A6A6A6A6", "Left unconnected"}
                                      << L {"Leave unconnected to use the standard default"} << S {8, 0, 0}
