@@ -124,6 +124,8 @@ CodePanel::CodePanel(graph::GraphScene *graphScene, QWidget *parent)
     hint = new QLabel;
     hint->setObjectName(QStringLiteral("panelHint"));
     hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path in the hint wraps rather than widening the window past the screen.
+    hint->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -90,6 +90,7 @@ InfoPanel::InfoPanel(graph::GraphScene *graphScene, QWidget *parent)
 {
     setObjectName(QStringLiteral("InfoPanel"));
     setAttribute(Qt::WA_StyledBackground, true);
+    setMinimumWidth(minimumWidth);
     setStyleSheet(panelStyleSheet() + infoPanelStyleSheet);
 
     browser->setObjectName(QStringLiteral("infoBrowser"));
@@ -265,7 +266,8 @@ QString InfoPanel::nodeHtml(graph::NodeItem *node) const
         }
     }
     if (!options.isEmpty()) {
-        html += QStringLiteral("<h3>SETTINGS</h3><table cellspacing='0'>");
+        // The table takes the whole width, so that a value breaks only between its words.
+        html += QStringLiteral("<h3>SETTINGS</h3><table width='100%' cellspacing='0'>");
         for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
             if (!optionApplies(name, categoryPath, options, it.key()))
                 continue;

@@ -57,6 +57,9 @@ public:
     static QString cutOptionValueText(const QString &key, const QString &prefix, qsizetype bytes);
     // Option texts are shown up to this many bytes.
     static constexpr qsizetype optionPreviewBytes = 120;
+    // The narrowest the panel gets: its headings' longest words still fit on a line, and the
+    // window with both docks still fits a 1600 × 1000 screen at 200 %.
+    static constexpr int minimumWidth = 248;
 
 public Q_SLOTS:
     void showModel(const QString &modelName);
