@@ -183,7 +183,8 @@ void rateXofLength(ElementDoc &doc, const QString &name, int bytes)
     rateStrength(doc,
                  {QStringLiteral("output length"), StrengthMeasure::Security, double(bits),
                   QStringLiteral("A %1-byte output gives only %2 bits of collision resistance (half its "
-                                 "length), under the 112 bits NIST requires; ask for at least 32 bytes.")
+                                 "length), under the 112 bits NIST requires; ask for at least 28 bytes, 32 "
+                                 "or more for new designs.")
                       .arg(QString::number(bytes), QString::number(bytes * 4))});
 }
 
