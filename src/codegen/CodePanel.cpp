@@ -126,6 +126,8 @@ CodePanel::CodePanel(graph::GraphScene *graphScene, QWidget *parent)
     // It names the files the user chose.
     hint->setTextFormat(Qt::PlainText);
     hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path in the hint wraps rather than widening the window past the screen.
+    hint->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -99,6 +99,9 @@ DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
     toolbar->setSpacing(6);
     auto *title = new QLabel(QStringLiteral("Textbook notation"));
     title->setStyleSheet(diagramTitleStyleSheet);
+    // The title yields its room to the buttons, so that the window fits a small screen at 200 %.
+    title->setMinimumWidth(0);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     toolbar->addWidget(title);
     toolbar->addStretch();
     resetButton = makePanelButton(QStringLiteral("Reset layout"),
@@ -127,6 +130,8 @@ DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
     hint->setObjectName(QStringLiteral("panelHint"));
     // It names files the user chose and quotes what the project holds.
     hint->setTextFormat(Qt::PlainText);
+    // A long hint wraps rather than widening the window past the screen.
+    hint->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
