@@ -247,13 +247,27 @@ ProgramJob pythonJob(const QString &python, const QString &script)
 
 bool programRepeatsMessage(const QString &message)
 {
-    for (const char *start :
-         {"Key must be", "This cipher needs", "IV must be", "AEAD decryption needs", "Tag must be",
-          "CCM takes a nonce", "OCB takes a nonce", "AAD is only supported", "Input is not valid Base64",
-          "Not a hex digit", "Odd number of hex digits", "Inputs have different lengths",
-          "Offset is past the end", "The result would be", "PBKDF2 work of", "scrypt work", "Argon2 work of",
-          "RSA-PSS keys sign with PSS", "This key type cannot be encoded", "The password contains a NUL",
-          "The name contains a NUL"}) {
+    for (const char *start : {"Key must be",
+                              "This cipher needs",
+                              "IV must be",
+                              "AEAD decryption needs",
+                              "Tag must be",
+                              "CCM takes a nonce",
+                              "OCB takes a nonce",
+                              "AAD is only supported",
+                              "Input is not valid Base64",
+                              "Not a hex digit",
+                              "Odd number of hex digits",
+                              "Inputs have different lengths",
+                              "Offset is past the end",
+                              "The result would be",
+                              "PBKDF2 work of",
+                              "scrypt work",
+                              "Argon2 work of",
+                              "RSA-PSS keys sign with PSS",
+                              "This key type cannot be encoded",
+                              "The password contains a NUL",
+                              "The name contains a NUL"}) {
         if (message.startsWith(QLatin1String(start)))
             return true;
     }
