@@ -167,7 +167,7 @@ std::optional<QJsonObject> ProjectFile::check(const QByteArray &text, QString *p
         return std::nullopt;
     };
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(withOpeningMarksEscaped(text), &error);
     if (error.error != QJsonParseError::NoError)
         return fail(error.errorString());
     if (!document.isObject())
