@@ -13,6 +13,7 @@
 #include "graph/GraphView.h"
 #include "graph/ModelRegistry.h"
 #include "graph/ProjectFile.h"
+#include "graph/SaveLocation.h"
 #include "graph/SceneWatcher.h"
 #include "graph/UndoHistory.h"
 #include "info/InfoPanel.h"
@@ -503,8 +504,9 @@ bool MainWindow::writeProject(const QString &path)
         return false;
     }
     // The project holds private keys as entered: a new file is for its owner only.
-    if (!graph::ProjectFile::writeFile(path, bytes)) {
-        dialogs.warning(this, QStringLiteral("Save Project"), QStringLiteral("Cannot write %1").arg(name));
+    QString reason;
+    if (!graph::ProjectFile::writeFile(path, bytes, &reason)) {
+        dialogs.warning(this, QStringLiteral("Save Project"), graph::cannotWriteMessage(name, reason));
         return false;
     }
     projectPath = path;

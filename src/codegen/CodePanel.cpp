@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -249,10 +248,7 @@ void CodePanel::saveCode()
     if (path.isEmpty())
         return;
     // Written aside and renamed over the file only when every byte is out.
-    QSaveFile file(path);
-    const QByteArray bytes = generated.toUtf8();
-    const bool saved = file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(bytes) == bytes.size()
-        && file.commit();
-    hint->setText(saved ? QStringLiteral("Saved to %1").arg(path)
-                        : QStringLiteral("Cannot write %1").arg(path));
+    QString reason;
+    const bool saved = graph::writeWholeFile(path, generated.toUtf8(), QIODevice::Text, false, &reason);
+    hint->setText(saved ? QStringLiteral("Saved to %1").arg(path) : graph::cannotWriteMessage(path, reason));
 }

@@ -3,6 +3,7 @@
 #include "GraphScene.h"
 #include "NodeItem.h"
 #include "ProjectFile.h"
+#include "SaveLocation.h"
 #include "WireItem.h"
 
 #include "theme/CanvasTheme.h"
@@ -274,9 +275,9 @@ QString GraphView::outputBaseName(const QString &description, const QString &lab
     return base.replace(unsafe, QStringLiteral("-"));
 }
 
-bool GraphView::writeOutput(const QString &path, const QByteArray &value)
+bool GraphView::writeOutput(const QString &path, const QByteArray &value, QString *reason)
 {
-    return ProjectFile::writeFile(path, value);
+    return ProjectFile::writeFile(path, value, reason);
 }
 
 void GraphView::saveOutput(NodeItem *node, int port)
@@ -293,9 +294,10 @@ void GraphView::saveOutput(NodeItem *node, int port)
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Output"), proposed);
     if (path.isEmpty())
         return;
-    if (!writeOutput(path, *value))
+    QString reason;
+    if (!writeOutput(path, *value, &reason))
         QMessageBox::warning(this, QStringLiteral("Save Output"),
-                             QStringLiteral("Cannot write %1").arg(QFileInfo(path).fileName()));
+                             cannotWriteMessage(QFileInfo(path).fileName(), reason));
 }
 
 bool GraphView::editorHasFocus() const

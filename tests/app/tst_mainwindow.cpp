@@ -38,7 +38,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -870,7 +872,10 @@ void TestMainWindow::failedWriteKeepsFormerFile()
     std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(!result);
-    QCOMPARE(script.warnings, QStringList {"Save Project|Cannot write kept.flow"});
+    // The system's reason, so that the user knows to make room.
+    QCOMPARE(
+        script.warnings,
+        QStringList {"Save Project|Cannot write kept.flow: " + QString::fromLocal8Bit(std::strerror(EFBIG))});
     QCOMPARE(readAll(path("kept.flow")), former);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList {"kept.flow"});
     window->updateWindowTitle();

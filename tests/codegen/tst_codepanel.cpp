@@ -29,6 +29,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -405,16 +407,18 @@ void TestCodePanel::saveWritesTheGeneratedBytes()
 void TestCodePanel::failedSaveSaysSo_data()
 {
     QTest::addColumn<QString>("where");
-    QTest::newRow("read-only folder") << "read-only";
-    QTest::newRow("missing folder") << "missing";
-    QTest::newRow("a folder in the path's place") << "folder";
+    QTest::addColumn<QString>("reason"); // empty: any reason the system gives
+    QTest::newRow("read-only folder") << "read-only" << QString::fromLocal8Bit(std::strerror(EACCES));
+    QTest::newRow("missing folder") << "missing" << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("a folder in the path's place") << "folder" << QString();
     // Read-only for every user, root included.
-    QTest::newRow("folder of a read-only file system") << "proc";
+    QTest::newRow("folder of a read-only file system") << "proc" << QString();
 }
 
 void TestCodePanel::failedSaveSaysSo()
 {
     QFETCH(QString, where);
+    QFETCH(QString, reason);
     Page page;
     QTemporaryDir directory;
     QString path = directory.filePath(QStringLiteral("sandvoe.cpp"));
@@ -437,7 +441,14 @@ void TestCodePanel::failedSaveSaysSo()
         [&](QWidget *, const QString &, const QString &, const QString &) { return path; });
     page.button(QStringLiteral("Save…"))->click();
     QFile::setPermissions(directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(page.hint(), QStringLiteral("Cannot write ") + path);
+    // The system's reason follows the path, so that the user knows what to do.
+    const QString said = QStringLiteral("Cannot write %1: ").arg(path);
+    QVERIFY2(page.hint().startsWith(said), qPrintable(page.hint()));
+    if (reason.isEmpty())
+        QVERIFY2(page.hint().size() > said.size() && !page.hint().endsWith(QLatin1String("Unknown error")),
+                 qPrintable(page.hint()));
+    else
+        QCOMPARE(page.hint(), said + reason);
     QVERIFY(!QFileInfo(path).isFile());
     QCOMPARE(QDir(directory.path()).entryList(QDir::Files).size(), 0);
 }
