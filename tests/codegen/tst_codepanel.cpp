@@ -1,6 +1,7 @@
 // The Code page offscreen: where it scrolls and when it keeps the reader's place, what Copy
 // and Save… take, how a failed save and a failing code hook show, that a hidden page does
 // not regenerate, and the highlighter's rules.
+#include "codegen/CodeGenerator.h"
 #include "codegen/CodeHighlighter.h"
 #include "codegen/CodePanel.h"
 #include "elements/catalogue/ElementRegistration.h"
@@ -161,6 +162,8 @@ private Q_SLOTS:
     void hintCountsLines();
     void copyTakesTheGeneratedText();
     void longLinesAreShownShortened();
+    void longTextsAreWrittenOnceTakenWhole_data();
+    void longTextsAreWrittenOnceTakenWhole();
     void saveWritesTheGeneratedBytes_data();
     void saveWritesTheGeneratedBytes();
     void failedSaveSaysSo_data();
@@ -354,6 +357,68 @@ void TestCodePanel::longLinesAreShownShortened()
     QCOMPARE(shortened, 1);
     page.button(QStringLiteral("Copy"))->click();
     QCOMPARE(QApplication::clipboard()->text(QClipboard::Clipboard), code);
+}
+
+void TestCodePanel::longTextsAreWrittenOnceTakenWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("note");
+    QString mixed;
+    while (mixed.size() < 70000)
+        mixed += QStringLiteral("ml-kem \"quoted\" back\\slash ?\?/ é 日本 😀 \r\n\t");
+    const QString ascii = QString(300000, QLatin1Char('a')) + QStringLiteral("END");
+    for (const QString language : {"C++", "Python"}) {
+        QTest::addRow("%s, long text", qPrintable(language)) << language << mixed << QString();
+        QTest::addRow("%s, long note", qPrintable(language)) << language << QStringLiteral("short") << mixed;
+        QTest::addRow("%s, both", qPrintable(language)) << language << ascii << ascii.left(100000);
+    }
+}
+
+// A text or note of megabytes is not written out at each change while the page is shown, yet
+// the page shows what it showed before, and Copy and Save take the program whole.
+void TestCodePanel::longTextsAreWrittenOnceTakenWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    QFETCH(QString, note);
+    Page page;
+    page.button(language)->click();
+    NodeItem *source = page.add(QStringLiteral("Text Source"), {{"text", text}}, note);
+    page.settle();
+    const CodeLanguage chosen = language == QLatin1String("C++") ? Cpp : Python;
+    const auto checkShown = [&page, chosen] {
+        const QString whole = generateCode(page.scene, chosen);
+        QCOMPARE(page.panel.code(), whole);
+        // Each line as the page shows any long line: its start and end, and the count between.
+        const QStringList lines = whole.split(QLatin1Char('\n'));
+        const QStringList shown = page.editor()->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(shown.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString &line = lines.at(i);
+            const QString expected = line.size() <= 4000 ? line
+                                                         : line.left(3800)
+                    + QStringLiteral(" \u2026 %1 characters not shown \u2026 ").arg(line.size() - 4000)
+                    + line.right(200);
+            if (shown.at(i) != expected
+                && QString(expected).replace(QChar(0xa0), QLatin1Char(' ')) != shown.at(i))
+                QFAIL(qPrintable(QStringLiteral("line %1 is shown otherwise").arg(i)));
+        }
+        QCOMPARE(page.hint().section(QStringLiteral(" \u00b7 "), 1, 1),
+                 QStringLiteral("%1 lines").arg(whole.count(QLatin1Char('\n'))));
+    };
+    checkShown();
+    page.button(QStringLiteral("Copy"))->click();
+    QCOMPARE(QApplication::clipboard()->text(QClipboard::Clipboard), generateCode(page.scene, chosen));
+
+    // A change at the end of the long text reaches the program and the shown end of its line.
+    const QString changed = text.chopped(1) + QStringLiteral("Z");
+    source->model()->restore(QJsonObject {
+        {"name", "Text Source"}, {"options", QJsonObject {{"text", changed}}}, {"description", note}});
+    page.settle();
+    checkShown();
+    QVERIFY(
+        page.panel.code().contains(chosen == Cpp ? QStringLiteral("Z\")") : QStringLiteral("Z\".encode()")));
 }
 
 void TestCodePanel::saveWritesTheGeneratedBytes_data()
