@@ -51,7 +51,7 @@ QString randomNote(QRandomGenerator &random, qsizetype length)
         QStringLiteral("word "),  QStringLiteral("\r\n"),   QStringLiteral("\r"),   QStringLiteral("\n"),
         QStringLiteral("\u2028"), QStringLiteral("\t"),     QStringLiteral("\x01"), QStringLiteral("\u202e"),
         QStringLiteral("\\"),     QStringLiteral("😀"),     QString(QChar(0xd800)), QString(QChar(0xdc00)),
-        QStringLiteral("?\?/"),    QStringLiteral("\u0085"), QStringLiteral("é")};
+        QStringLiteral("?\?/"),   QStringLiteral("\u0085"), QStringLiteral("é")};
     QString note;
     while (note.size() < length)
         note += pieces.at(random.bounded(int(pieces.size())));
