@@ -548,12 +548,21 @@ std::optional<bool> LongStringReader::equals(QStringView standIn, QStringView te
 
 QByteArray withOpeningMarksEscaped(const QByteArray &text)
 {
-    const QByteArrayView opening("\"\xef\xbb\xbf");
-    const QByteArrayView mark = opening.sliced(1);
-    if (QByteArrayView(text).indexOf(opening) < 0)
-        return text;
+    const QByteArrayView mark("\xef\xbb\xbf");
     const char *const data = text.constData();
     const qsizetype size = text.size();
+    // Found by its first byte, which is rare in a project text: undo reads texts of megabytes.
+    const auto opensAString = [&](qsizetype at) {
+        return at > 0 && data[at - 1] == '"' && QByteArrayView(data + at, size - at).startsWith(mark);
+    };
+    bool any = false;
+    for (const char *at = data; !any && at;) {
+        at = static_cast<const char *>(std::memchr(at, 0xef, data + size - at));
+        if (at)
+            any = opensAString(at++ - data);
+    }
+    if (!any)
+        return text;
     QByteArray escaped;
     escaped.reserve(size + 64);
     qsizetype copied = 0;
