@@ -121,24 +121,42 @@ void WindowedLineEdit::pasteSelectionClipboard()
 
 std::pair<qsizetype, qsizetype> WindowedLineEdit::wordAt(qsizetype position) const
 {
-    // Asked of a text layout as QLineEdit asks its own, over a stretch around the place that
-    // grows until the word ends inside it: a word may be longer than any stretch.
+    // Asked of a text layout as QLineEdit asks its own, over the text around the place, which
+    // grows until the word ends inside it: a word may be longer than any stretch. A run of ASCII
+    // letters, digits and underscores holds no word boundary, so of a long one only its ends are
+    // laid out: a word of megabytes of hex digits costs no more than a short one.
+    const auto unbroken = [](QChar c) { return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_'); };
+    constexpr qsizetype kept = 64; // of a long run, what is laid out at either end
     constexpr qsizetype nearEdge = 4; // a cut cluster may read as a break next to it
-    for (qsizetype reach = stretchSize;; reach *= 2) {
-        const qsizetype from = std::max<qsizetype>(0, position - reach);
-        const qsizetype to = std::min(whole.size(), position + reach);
-        QTextLayout layout(whole.mid(from, to - from), font());
-        const int size = int(to - from);
-        const int at = int(position - from);
+    qsizetype runFrom = position;
+    qsizetype runTo = position;
+    while (runFrom > 0 && unbroken(whole.at(runFrom - 1)))
+        --runFrom;
+    while (runTo < whole.size() && unbroken(whole.at(runTo)))
+        ++runTo;
+    const qsizetype cutAt = runFrom + kept;
+    const qsizetype cut = runTo - runFrom > 4 * kept ? runTo - runFrom - 2 * kept : 0;
+    for (qsizetype reach = 256;; reach *= 2) {
+        const qsizetype from = std::max<qsizetype>(0, runFrom - reach);
+        const qsizetype to = std::min(whole.size(), runTo + reach);
+        const qsizetype junction = cutAt - from; // where the left-out middle was, in the layout
+        const QString laidOut = cut ? whole.mid(from, junction) + whole.mid(cutAt + cut, to - cutAt - cut)
+                                    : whole.mid(from, to - from);
+        const auto inWhole = [&](qsizetype at) { return from + at + (cut && at > junction ? cut : 0); };
+        const int size = int(laidOut.size());
+        const int at = int(cut && position >= cutAt + cut ? position - from - cut
+                               : cut && position > cutAt  ? junction
+                                                          : position - from);
+        QTextLayout layout(laidOut, font());
         const int start = layout.previousCursorPosition(std::min(at + 1, size), QTextLayout::SkipWords);
         int end = layout.nextCursorPosition(start, QTextLayout::SkipWords);
         const bool cutBefore = from > 0 && start < nearEdge;
         const bool cutAfter = to < whole.size() && end > size - nearEdge;
         if (cutBefore || cutAfter)
             continue;
-        while (end > at && whole.at(from + end - 1).isSpace())
+        while (end > at && laidOut.at(end - 1).isSpace())
             --end;
-        return {from + start, from + end};
+        return {inWhole(start), inWhole(end)};
     }
 }
 

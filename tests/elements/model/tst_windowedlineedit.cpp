@@ -69,6 +69,8 @@ private Q_SLOTS:
     void actsAsAPlainLineEdit();
     void randomSessionsMatchAPlainLineEdit_data();
     void randomSessionsMatchAPlainLineEdit();
+    void doubleClicksSelectThePlainLineEditsWord_data();
+    void doubleClicksSelectThePlainLineEditsWord();
 };
 
 void TestWindowedLineEdit::shortTextsAreHeldWhole()
@@ -780,6 +782,70 @@ void TestWindowedLineEdit::randomSessionsMatchAPlainLineEdit()
         // The line edit proper holds no more than about a stretch.
         QVERIFY(!edit->isWindowed() || edit->text().size() <= 2 * stretch + 32);
     }
+}
+
+void TestWindowedLineEdit::doubleClicksSelectThePlainLineEditsWord_data()
+{
+    QTest::addColumn<QString>("text");
+    QString hex;
+    for (int i = 0; i < 3000; ++i)
+        hex += QLatin1Char("0123456789abcdef"[(i * 7) % 16]);
+    const QString words = QStringLiteral("the quick, brown fox - jumps. ");
+    QTest::newRow("hex digits among words") << words + hex + QLatin1Char(' ') + words;
+    QTest::newRow("between separators")
+        << QStringLiteral("(") + hex + QStringLiteral(")=[") + hex + QStringLiteral("]");
+    QTest::newRow("after and before other letters")
+        << QStringLiteral("éé") + hex + QStringLiteral("ßß日本") + hex;
+    QTest::newRow("digits and underscores") << words + QString(1500, QLatin1Char('_'))
+            + QString(1500, QLatin1Char('7')) + QStringLiteral("  ") + words;
+    QTest::newRow("blanks around") << QStringLiteral("   ") + hex + QStringLiteral("      ") + hex
+            + QStringLiteral("   ");
+    QString cjk;
+    for (int i = 0; i < 1500; ++i)
+        cjk += QChar(0x4e00 + (i * 13) % 500);
+    QTest::newRow("a long word of other letters") << words + cjk + QLatin1Char(' ') + words;
+    QTest::newRow("a long word with marks") << words + QStringLiteral("e\u0301").repeated(800) + words;
+}
+
+// A double click anywhere selects the word a plain line edit selects, however long it is and
+// wherever the stretch ends.
+void TestWindowedLineEdit::doubleClicksSelectThePlainLineEditsWord()
+{
+    QFETCH(QString, text);
+    QWidget window;
+    auto *plain = new QLineEdit(&window);
+    plain->setMaxLength(std::numeric_limits<int>::max());
+    auto *edit = new WindowedLineEdit(128, 64, &window);
+    plain->resize(400, 30);
+    edit->resize(400, 30);
+    plain->setText(text);
+    edit->setWholeText(text);
+    QVERIFY(edit->isWindowed());
+    press(*edit, QKeySequence::MoveToStartOfLine);
+    int row = 0;
+    int clicked = 0;
+    for (qsizetype target = 0; target <= text.size(); target += text.size() / 40) {
+        while (edit->wholeCursorPosition() < target)
+            press(*edit, QKeySequence::MoveToNextChar);
+        const qsizetype at = edit->wholeCursorPosition();
+        // A row of its own for each double click, so that no press is taken for a third.
+        row -= 100;
+        const auto windowedPoint = pointAt(*edit, at, row);
+        const auto plainPoint = pointAt(*plain, at, row);
+        if (!windowedPoint || !plainPoint)
+            continue;
+        ++clicked;
+        doubleClick(*plain, *plainPoint);
+        doubleClick(*edit, *windowedPoint);
+        const Seen expected = seen(*plain);
+        const Seen actual = seen(*edit);
+        QVERIFY2(
+            actual == expected,
+            qPrintable(
+                QStringLiteral("at %1: %2 instead of %3").arg(at).arg(describe(actual), describe(expected))));
+        press(*edit, QKeySequence::MoveToNextChar);
+    }
+    QVERIFY(clicked > 20);
 }
 
 TEMBRIX_TEST(TestWindowedLineEdit)
