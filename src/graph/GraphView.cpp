@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 
 namespace graph {
@@ -210,8 +209,8 @@ std::optional<QPointF> GraphView::nearestFreeSpotInView(NodeItem *node, const QP
             taken.append(other->sceneRectangle());
     }
     // The nearest free spot keeps a coordinate of the wanted one, or keeps just the room from
-    // an element, or meets an edge of the view, on each axis. The elements nearest the spot
-    // give the places to try; a crowd further away cannot make a spot nearer.
+    // an element, or meets an edge of the view, on each axis. In a crowd, the places to try come
+    // from the elements nearest the spot alone, which keeps the search short.
     const auto distance = [&corner](const QRectF &rect) {
         const double dx = std::max({rect.left() - corner.x(), 0.0, corner.x() - rect.right()});
         const double dy = std::max({rect.top() - corner.y(), 0.0, corner.y() - rect.bottom()});

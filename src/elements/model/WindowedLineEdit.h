@@ -14,8 +14,9 @@
 // edit proper, moving the stretch as the cursor nears its ends. To the user it is a QLineEdit
 // of the whole text: keys, the mouse (clicks, double and triple clicks, drags past an end of the
 // stretch, the middle button's paste, the context menu), focus, the clipboard and input methods
-// act on the whole text, and a selection may reach past the stretch. Only the field's own undo reaches no
-// further back than the last move of the stretch (in the program, undo is the project's).
+// act on the whole text, and a selection may reach past the stretch. Only the field's own undo
+// reaches no further back than the last move of the stretch (in the program, undo is the
+// project's).
 // Setting or clearing the text through QLineEdit replaces the whole text, as it would in a
 // QLineEdit.
 class WindowedLineEdit : public QLineEdit
