@@ -528,8 +528,9 @@ bool MainWindow::writeProject(const QString &path)
         return false;
     }
     // The project holds private keys as entered: a new file is for its owner only.
-    if (!graph::ProjectFile::writeFile(path, bytes)) {
-        dialogs.warning(this, QStringLiteral("Save Project"), QStringLiteral("Cannot write %1").arg(name));
+    QString reason;
+    if (!graph::ProjectFile::writeFile(path, bytes, &reason)) {
+        dialogs.warning(this, QStringLiteral("Save Project"), graph::cannotWriteMessage(name, reason));
         return false;
     }
     projectPath = path;

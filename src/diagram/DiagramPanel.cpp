@@ -6,6 +6,7 @@
 #include "theme/PanelTheme.h"
 
 #include "graph/GraphScene.h"
+#include "graph/SaveLocation.h"
 #include "graph/SceneWatcher.h"
 #include "theme/DiagramTheme.h"
 
@@ -16,11 +17,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSvgGenerator>
 #include <QTimer>
@@ -259,20 +260,26 @@ void DiagramPanel::exportDiagram(bool svg)
         suffix);
     if (path.isEmpty())
         return;
-    bool written = false;
     double used = exportScale;
+    QString reason;
+    QByteArray bytes;
     if (svg) {
-        const QByteArray text = svgText();
-        QSaveFile file(path);
-        written = !text.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
-            && file.commit();
-    } else {
-        const QImage image = renderImage(exportScale, &used);
-        // A name without suffix still gets a PNG.
-        written = !image.isNull() && image.save(path, QFileInfo(path).suffix().isEmpty() ? "PNG" : nullptr);
+        bytes = svgText();
+    } else if (const QImage image = renderImage(exportScale, &used); !image.isNull()) {
+        // Encoded first, so that the file is replaced whole or not at all; a name without
+        // suffix still gets a PNG.
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        const QString named = QFileInfo(path).suffix().toLower();
+        QImageWriter writer(&buffer, named.isEmpty() ? QByteArray("png") : named.toLatin1());
+        if (!writer.write(image)) {
+            reason = writer.errorString();
+            bytes.clear();
+        }
     }
+    const bool written = !bytes.isEmpty() && graph::writeWholeFile(path, bytes, {}, false, &reason);
     if (!written)
-        hint->setText(QStringLiteral("Cannot write %1").arg(path));
+        hint->setText(graph::cannotWriteMessage(path, reason));
     else if (used < exportScale)
         hint->setText(QStringLiteral("Exported to %1 at a reduced scale of %2")
                           .arg(path, QString::number(used, 'f', 2)));

@@ -452,10 +452,10 @@ QPointF GraphScene::freePosition(NodeItem *node, const QPointF &desired, const B
 {
     QRectF candidate(desired, node ? node->size() : QSizeF());
     for (int step = 0; step < 100; ++step) {
-        NodeItem *blocker = lastBlocker(node, candidate.adjusted(-40, -24, 40, 24));
+        NodeItem *blocker = lastBlocker(node, candidate.adjusted(-sideRoom, -rowRoom, sideRoom, rowRoom));
         if (!blocker)
             break;
-        candidate.moveTop(blocker->sceneRectangle().bottom() + 24);
+        candidate.moveTop(blocker->sceneRectangle().bottom() + rowRoom);
     }
     return candidate.topLeft();
 }

@@ -88,6 +88,9 @@ public:
     }
     void nodeGeometryChanged(NodeItem *node);
     void resolveOverlap(NodeItem *node);
+    // The room a free position keeps from the elements beside it, and from those above and below.
+    static constexpr double sideRoom = 40;
+    static constexpr double rowRoom = 24;
     QPointF freePosition(NodeItem *node, const QPointF &desired) const;
     // The same search with the blocking element found by the caller: the last one, in list
     // order, other than the element, whose rectangle meets the given one.

@@ -88,10 +88,16 @@ private:
     LongStringReader *outer;
 };
 
+// The text with each byte-order mark that opens a string written as the escape \ufeff, which
+// Qt's reader reads as the character, where it drops the mark itself; the text itself when no
+// string opens with one. Project files written before the writer escaped it hold it as it is.
+QByteArray withOpeningMarksEscaped(const QByteArray &text);
+
 // The bytes of QJsonDocument(object).toJson(QJsonDocument::Indented), written in one pass into
-// one buffer, with the stand-ins of `strings` written as their texts. QJsonDocument copies a
-// string several times on its way out and grows its buffer in steps that reach the size at
-// which the allocator maps fresh pages for every call.
+// one buffer, with the stand-ins of `strings` written as their texts, except that a string
+// opening with U+FEFF has it escaped: Qt's reader would drop it. QJsonDocument copies a string
+// several times on its way out and grows its buffer in steps that reach the size at which the
+// allocator maps fresh pages for every call.
 QByteArray indentedJson(const QJsonObject &object, const LongStrings *strings = nullptr);
 // Whether `bytes` are indentedJson(object, strings), compared piece by piece as they would be
 // written: checking a text of megabytes makes no copy of it.

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
 
 namespace graph {
 
@@ -91,6 +94,39 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
             return path;
         proposed = path;
     }
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode, bool ownerOnly,
+                    QString *reason)
+{
+    const bool isNew = !QFileInfo::exists(path);
+    QSaveFile file(path);
+    // Unbuffered, and on after a short write: a write that stops part way for a full disk
+    // reports it only when it is tried again.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered | mode);
+    if (written && ownerOnly && isNew)
+        written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    qint64 done = 0;
+    while (written && done < bytes.size()) {
+        const qint64 step = file.write(bytes.constData() + done, bytes.size() - done);
+        written = step > 0;
+        done += std::max<qint64>(step, 0);
+    }
+    if (written)
+        written = file.commit();
+    if (written)
+        return true;
+    // Read before cancelling, which puts its own text in its place.
+    if (reason)
+        *reason = file.error() == QFileDevice::NoError ? QString() : file.errorString();
+    file.cancelWriting();
+    return false;
+}
+
+QString cannotWriteMessage(const QString &name, const QString &reason)
+{
+    const QString message = QStringLiteral("Cannot write %1").arg(name);
+    return reason.isEmpty() ? message : QStringLiteral("%1: %2").arg(message, reason);
 }
 
 } // namespace graph

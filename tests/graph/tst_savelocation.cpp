@@ -17,6 +17,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 using graph::SaveLocation;
 
 namespace {
@@ -167,6 +172,74 @@ private Q_SLOTS:
         } else {
             QCOMPARE(driver.question, QString());
         }
+    }
+
+    // A file that cannot be written stays as it was, and the user learns why in the system's
+    // words: a full disk, a missing folder or a read-only place each call for something else.
+    void writingWholeFilesGivesTheReason_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("reason"); // empty: any reason the system gives
+        QTest::newRow("a removed folder") << "missing" << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("a file in the folder's place")
+            << "below a file" << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        QTest::newRow("a full disk") << "full" << QString::fromLocal8Bit(std::strerror(EFBIG));
+        QTest::newRow("a folder in the file's place") << "folder" << QString();
+        // Read-only for every user, root included.
+        QTest::newRow("a read-only file system") << "proc" << QString();
+    }
+
+    void writingWholeFilesGivesTheReason()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("kept.flow"));
+        QVERIFY(touch(path));
+        const QByteArray bytes(4096, 'n');
+        QString given;
+        bool written = true;
+        if (where == QLatin1String("missing")) {
+            written
+                = graph::writeWholeFile(dir.filePath(QStringLiteral("gone/p.flow")), bytes, {}, true, &given);
+        } else if (where == QLatin1String("below a file")) {
+            written = graph::writeWholeFile(path + QStringLiteral("/p.flow"), bytes, {}, false, &given);
+        } else if (where == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("p.flow")));
+            written = graph::writeWholeFile(dir.filePath(QStringLiteral("p.flow")), bytes, {}, false, &given);
+        } else if (where == QLatin1String("proc")) {
+            if (!QFileInfo(QStringLiteral("/proc/self")).exists())
+                QSKIP("No /proc here");
+            written = graph::writeWholeFile(QStringLiteral("/proc/p.flow"), bytes, {}, false, &given);
+        } else {
+            // The disk fills up part way: the file size limit stops the write half done.
+            struct rlimit saved {};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = saved;
+            small.rlim_cur = 100;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            written = graph::writeWholeFile(path, bytes, {}, true, &given);
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previousHandler);
+        }
+        QVERIFY(!written);
+        if (reason.isEmpty())
+            QVERIFY2(!given.isEmpty() && given != QLatin1String("Unknown error"), qPrintable(given));
+        else
+            QCOMPARE(given, reason);
+        QCOMPARE(graph::cannotWriteMessage(QStringLiteral("p.flow"), given),
+                 QStringLiteral("Cannot write p.flow: ") + given);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"kept.flow"});
+    }
+
+    void noReasonNoColon()
+    {
+        QCOMPARE(graph::cannotWriteMessage(QStringLiteral("/a/p.flow"), QString()),
+                 QStringLiteral("Cannot write /a/p.flow"));
     }
 };
 

@@ -551,6 +551,7 @@ QPlainTextEdit *CryptoModel::addPlainTextEdit(const QString &key, const QString 
             [this, key] { textOptions.remove(key); });
     connect(edit, &QPlainTextEdit::textChanged, this, [this, key] {
         textOptions.remove(key);
+        plainTextsAsSet.remove(key);
         optionEdited(key);
     });
     return edit;
@@ -618,7 +619,10 @@ const CryptoModel::TextOption &CryptoModel::textOption(const QString &key, const
             option.current = true;
         }
     } else if (!option.current) {
-        option.text = static_cast<const QPlainTextEdit *>(edit)->toPlainText();
+        const auto kept = plainTextsAsSet.constFind(key);
+        option.text = kept != plainTextsAsSet.cend()
+            ? *kept
+            : static_cast<const QPlainTextEdit *>(edit)->toPlainText();
         option.utf8Size = -1;
         option.current = true;
     }
@@ -750,8 +754,11 @@ void CryptoModel::restore(const QJsonObject &saved)
             line->setText(graph::LongStringReader::string(value));
             applied = value.isString();
         } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
-            plain->setPlainText(graph::LongStringReader::string(value));
+            const QString text = graph::LongStringReader::string(value);
+            plain->setPlainText(text);
             applied = value.isString();
+            if (applied)
+                plainTextsAsSet.insert(it.key(), text);
         }
         if (!applied)
             unapplied.insert(it.key(), keptValue(value));

@@ -155,6 +155,10 @@ private:
         bool current = false;
     };
     mutable QHash<QString, TextOption> textOptions;
+    // The text each plain-text option was restored with, until the user edits it: the editor
+    // hands its text back with a no-break space as a blank, and line and paragraph separators
+    // and carriage returns as line feeds.
+    QHash<QString, QString> plainTextsAsSet;
     const TextOption &textOption(const QString &key, const QWidget *edit) const;
     QJsonValue widgetValue(const QString &key, QWidget *widget) const;
     bool suspended = false;
