@@ -128,10 +128,10 @@ public:
     void assignLayers();
     void layout();
     // The two halves of layout: sizes from the notation, then placement of nodes of any size.
-    // Placement tries the layers as assigned and the layers with every node without inputs
-    // moved to the column just before its first consumer (a drawing of modest size also
-    // with every node so moved), and keeps the drawing with fewer crossings (then shorter
-    // wires); each node's layer is then the column it is drawn in.
+    // Placement tries the layers as assigned, the layers with every node without inputs
+    // moved to the column just before its first consumer, the layers of least wire span
+    // (and, for a drawing of modest size, every node so moved), and keeps the drawing of
+    // least cost (RouteScore); each node's layer is then the column it is drawn in.
     void measureNodes();
     enum class PortOrder { BySource, AsDeclared };
     void arrange(PortOrder portOrder = PortOrder::BySource);
@@ -139,6 +139,9 @@ public:
     QList<int> layersNearConsumers() const;
     // Every node with a consumer in the column just before its first consumer.
     QList<int> layersAsLateAsPossible() const;
+    // The layers of least total wire span: side chains sit as a whole beside where their
+    // results are used. Wires that run backwards, inside a cycle, bind nothing.
+    QList<int> layersOfShortestWires() const;
     void fitToMargins();
     QPointF inputAnchor(const DiagramNode &node, int port) const;
     QPointF outputAnchor(const DiagramNode &node, int port) const;

@@ -1,5 +1,6 @@
 #include "Diagram.h"
 #include "LayerOrdering.h"
+#include "NetworkSimplex.h"
 #include "RoutePlan.h"
 #include "RouteScore.h"
 #include "ToleranceSort.h"
@@ -164,26 +165,41 @@ QList<int> Diagram::layersAsLateAsPossible() const
     return layers;
 }
 
+QList<int> Diagram::layersOfShortestWires() const
+{
+    QList<std::pair<int, int>> forward;
+    for (const DiagramEdge &edge : edges) {
+        if (nodes.at(edge.toNode).layer > nodes.at(edge.fromNode).layer)
+            forward.append({edge.fromNode, edge.toNode});
+    }
+    return layersOfLeastSpan(int(nodes.size()), forward);
+}
+
 void Diagram::arrange(PortOrder portOrder)
 {
-    // Candidates: the layering with inputs beside their boxes, as textbooks draw them, and
-    // the layers as assigned where they differ (kept only when strictly better); a drawing of
-    // modest size also tries the second refinement of the ordering. Each candidate is a
-    // whole placement, well under a millisecond for a figure.
+    // Candidates: the layering with inputs beside their boxes, as textbooks draw them, the
+    // layers as assigned and the layers of least wire span where they differ (each kept only
+    // when strictly better); a drawing of modest size also tries the second refinement of
+    // the ordering. Each candidate is a whole placement, well under a millisecond for a figure.
     QList<int> given;
     for (const DiagramNode &node : std::as_const(nodes))
         given.append(node.layer);
-    QList<QList<int>> layerings {layersNearConsumers()};
-    if (layerings.first() != given)
-        layerings.append(given);
+    const QList<int> least = layersOfShortestWires();
+    QList<QList<int>> layerings;
     QList<bool> refinements {false};
     if (nodes.size() <= mostNodesForAllCandidates) {
-        refinements.append(true);
         // Boxes fed early but used late, such as the labels of a key schedule, may also
         // wait beside their consumers.
-        const QList<int> late = layersAsLateAsPossible();
-        if (!layerings.contains(late))
-            layerings.append(late);
+        for (const QList<int> &layers : {layersNearConsumers(), given, least, layersAsLateAsPossible()}) {
+            if (!layerings.contains(layers))
+                layerings.append(layers);
+        }
+        refinements.append(true);
+    } else {
+        // A large drawing has time for one placement, and the least span wins there by far:
+        // on the bench's graphs of 500 and 2,000 elements 16-22 % fewer crossings than the
+        // other layerings and less than half their wire length.
+        layerings.append(least);
     }
     // The ordering's own count of crossings only approximates the routed wires': a figure
     // also tries each of its starts alone and keeps what the routed drawing prefers.
@@ -191,6 +207,8 @@ void Diagram::arrange(PortOrder portOrder)
     if (nodes.size() <= mostNodesForEveryStart)
         starts << OrderingStart::Given << OrderingStart::FromLastColumn << OrderingStart::DepthFirst;
     if (layerings.size() * refinements.size() * starts.size() == 1) {
+        for (qsizetype i = 0; i < nodes.size(); ++i)
+            nodes[i].layer = layerings.first().at(i);
         arrangeLayers(portOrder, false);
         return;
     }
