@@ -173,8 +173,11 @@ public:
     void applyOffsets(const QJsonValue &stored, const QSet<QUuid> &elementsInScene);
     void applyWirePoints(const QJsonValue &stored, const QSet<QUuid> &elementsInScene);
 
-    // Drawing into any active painter, in diagram coordinates from (0, 0) to size.
-    void paint(QPainter *painter) const;
+    // Drawing into any active painter, in diagram coordinates from (0, 0) to size. Text is
+    // drawn as glyphs, or filled as outlines, which any viewer shows at its laid-out width
+    // whatever fonts it has.
+    enum class TextDrawing { Glyphs, Outlines };
+    void paint(QPainter *painter, TextDrawing text = TextDrawing::Glyphs) const;
 
 private:
     // Placement and routing with the layers as they are; the ordering swaps neighbours after
