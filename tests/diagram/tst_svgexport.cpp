@@ -14,8 +14,12 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -113,6 +117,103 @@ double viewerWidth(const TextElement &t, QString *face)
     return width;
 }
 
+int darkPixels(const QImage &image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 96 ? 1 : 0;
+    }
+    return dark;
+}
+
+// Dark pixels of either image with no ink within a pixel of them in the other (the
+// antialiasing of two renderers differs at the edges), over the size both have.
+int missedInk(const QImage &a, const QImage &b)
+{
+    auto darkNear = [](const QImage &image, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint p(x + dx, y + dy);
+                if (image.rect().contains(p) && qGray(image.pixel(p)) < 160)
+                    return true;
+            }
+        }
+        return false;
+    };
+    int missed = 0;
+    const QSize common = a.size().boundedTo(b.size());
+    for (int y = 0; y < common.height(); ++y) {
+        for (int x = 0; x < common.width(); ++x) {
+            if (qGray(a.pixel(x, y)) < 96)
+                missed += darkNear(b, x, y) ? 0 : 1;
+            if (qGray(b.pixel(x, y)) < 96)
+                missed += darkNear(a, x, y) ? 0 : 1;
+        }
+    }
+    return missed;
+}
+
+// Columns of an image holding ink, from the first to the last.
+int inkWidth(const QImage &image)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 160) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The SVG drawn by rsvg-convert at a zoom, with the fonts of a fontconfig file when given.
+QImage renderedByRsvg(const QString &rsvg, const QByteArray &svg, double zoom, const QString &fontConfig,
+                      QString *problem)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.svg"));
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    QFile file(in);
+    if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size()) {
+        *problem = QStringLiteral("cannot write %1").arg(in);
+        return {};
+    }
+    file.close();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!fontConfig.isEmpty())
+        env.insert(QStringLiteral("FONTCONFIG_FILE"), fontConfig);
+    process.setProcessEnvironment(env);
+    process.start(rsvg,
+                  {QStringLiteral("--zoom"), QString::number(zoom), QStringLiteral("--background-color"),
+                   QStringLiteral("white"), QStringLiteral("-o"), out, in});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        *problem = QString::fromUtf8(process.readAllStandardError());
+        return {};
+    }
+    return QImage(out).convertToFormat(QImage::Format_ARGB32);
+}
+
+// A fontconfig file that offers only the DejaVu faces: a machine with none of the faces of
+// Times New Roman's widths.
+QString dejaVuOnly(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("fonts.conf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QStringLiteral("<?xml version=\"1.0\"?><fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
+                              "<cachedir>%1</cachedir></fontconfig>")
+                   .arg(dir.filePath(QStringLiteral("cache")))
+                   .toUtf8());
+    return path;
+}
+
 // A figure of the notation's kinds of text: value labels with exponents, numbered outputs,
 // symbols, detail lines and a note.
 struct Figure
@@ -170,6 +271,8 @@ private Q_SLOTS:
     void drawnIndicesSurvive();
     void labelsKeepTheirWidthInTheFaceAViewerPicks();
     void outlinesDrawWhatThePngShows();
+    void rsvgDrawsEveryLabelAtItsWidth();
+    void rsvgDrawsOutlinesAsThePngWithoutTheFaces();
 };
 
 void TestSvgExport::familiesListFacesOfTheSameWidths()
@@ -296,32 +399,87 @@ void TestSvgExport::outlinesDrawWhatThePngShows()
     QPainter painter(&rendered);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(png.size())));
     painter.end();
-    // Text drawn as outlines darkens the pixels that text drawn as glyphs does, each within
-    // a pixel (antialiasing of the two renderers differs at the edges).
-    auto darkNear = [](const QImage &image, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const QPoint p(x + dx, y + dy);
-                if (image.rect().contains(p) && qGray(image.pixel(p)) < 160)
-                    return true;
-            }
-        }
-        return false;
-    };
-    int missed = 0;
-    int dark = 0;
-    for (int y = 0; y < png.height(); ++y) {
-        for (int x = 0; x < png.width(); ++x) {
-            if (qGray(png.pixel(x, y)) < 96) {
-                ++dark;
-                missed += darkNear(rendered, x, y) ? 0 : 1;
-            }
-            if (qGray(rendered.pixel(x, y)) < 96)
-                missed += darkNear(png, x, y) ? 0 : 1;
-        }
+    // Text drawn as outlines darkens the pixels that text drawn as glyphs does.
+    QVERIFY(darkPixels(png) > 1000);
+    QVERIFY2(missedInk(png, rendered) < darkPixels(png) / 100,
+             qPrintable(QStringLiteral("%1 of %2").arg(missedInk(png, rendered)).arg(darkPixels(png))));
+}
+
+void TestSvgExport::rsvgDrawsEveryLabelAtItsWidth()
+{
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    if (rsvg.isEmpty())
+        QSKIP("rsvg-convert is not installed");
+    Figure f;
+    const QString svg = QString::fromUtf8(f.panel.svgText());
+    // Each text alone, drawn by librsvg and by the app's own painter, ink against ink.
+    static const QRegularExpression element(QStringLiteral("<text\\b[^>]*>.*?</text>"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression position(QStringLiteral("\\bx=\"([-\\d.]+)\" y=\"([-\\d.]+)\""));
+    constexpr double zoom = 4;
+    int compared = 0;
+    for (QRegularExpressionMatchIterator it = element.globalMatch(svg); it.hasNext();) {
+        const QString text = it.next().captured(0);
+        const QString document
+            = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">%1</svg>").arg(text);
+        QString error;
+        const QList<TextElement> parsed = textsOf(document.toUtf8(), &error);
+        QVERIFY2(error.isEmpty() && parsed.size() == 1, qPrintable(text));
+        const TextElement &t = parsed.first();
+        const QString drawn = asDrawn(t);
+        if (drawn.trimmed().isEmpty() || t.families.first() != QStringLiteral("Times New Roman"))
+            continue;
+        const QRegularExpressionMatch at = position.match(text);
+        QVERIFY(at.hasMatch());
+        const double x = at.captured(1).toDouble();
+        const double y = at.captured(2).toDouble();
+        const double w = t.length * 1.5 + 40;
+        const double h = t.size * 3;
+        const QString view
+            = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
+                             "viewBox=\"%3 %4 %1 %2\">%5</svg>")
+                  .arg(w)
+                  .arg(h)
+                  .arg(x - 20)
+                  .arg(y - 2 * t.size)
+                  .arg(text);
+        const QImage byRsvg = renderedByRsvg(rsvg, view.toUtf8(), zoom, QString(), &error);
+        QVERIFY2(!byRsvg.isNull(), qPrintable(error));
+        QImage byApp(byRsvg.size(), QImage::Format_ARGB32);
+        byApp.fill(Qt::white);
+        QPainter painter(&byApp);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.scale(zoom, zoom);
+        painter.setFont(mathFont(t.size, t.italic));
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(20, 2 * t.size), drawn);
+        painter.end();
+        const double ratio = double(inkWidth(byRsvg)) / std::max(1, inkWidth(byApp));
+        QVERIFY2(ratio <= 1.08 && ratio >= 0.85, qPrintable(QStringLiteral("%1: %2").arg(drawn).arg(ratio)));
+        ++compared;
     }
-    QVERIFY(dark > 1000);
-    QVERIFY2(missed < dark / 100, qPrintable(QStringLiteral("%1 of %2").arg(missed).arg(dark)));
+    QVERIFY(compared >= 20);
+}
+
+void TestSvgExport::rsvgDrawsOutlinesAsThePngWithoutTheFaces()
+{
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    if (rsvg.isEmpty())
+        QSKIP("rsvg-convert is not installed");
+    QTemporaryDir dir;
+    const QString fonts = dejaVuOnly(dir);
+    QVERIFY(!fonts.isEmpty());
+    Figure f;
+    double scale = 0;
+    const QImage png = f.panel.renderImage(2, &scale);
+    QString error;
+    const QImage outlines
+        = renderedByRsvg(rsvg, f.panel.svgText(Diagram::TextDrawing::Outlines), 2, fonts, &error);
+    QVERIFY2(!outlines.isNull(), qPrintable(error));
+    // Sizes may differ by the rounding of the drawing's fractional size.
+    QVERIFY(std::abs(outlines.width() - png.width()) <= 1 && std::abs(outlines.height() - png.height()) <= 1);
+    QVERIFY2(missedInk(png, outlines) < darkPixels(png) / 100,
+             qPrintable(QStringLiteral("%1 of %2").arg(missedInk(png, outlines)).arg(darkPixels(png))));
 }
 
 TEMBRIX_TEST(TestSvgExport)
