@@ -71,14 +71,11 @@ void LayerOrdering::straighten()
     if (n == 0 || layerCount < 2)
         return;
 
-    std::vector<std::vector<int>> ordered(static_cast<size_t>(layerCount));
+    const ColumnOrder ordered = finalOrder();
     std::vector<int> pos(n, 0);
-    for (int l = 0; l < layerCount; ++l) {
-        ordered[size_t(l)] = layers[size_t(l)];
-        std::stable_sort(ordered[size_t(l)].begin(), ordered[size_t(l)].end(),
-                         [&](int a, int b) { return y[size_t(a)] < y[size_t(b)]; });
-        for (size_t k = 0; k < ordered[size_t(l)].size(); ++k)
-            pos[size_t(ordered[size_t(l)][k])] = int(k);
+    for (const std::vector<int> &layer : ordered) {
+        for (size_t k = 0; k < layer.size(); ++k)
+            pos[size_t(layer[k])] = int(k);
     }
 
     // Links that can be drawn straight, gap by gap.
