@@ -194,7 +194,9 @@ private:
     // part; each part in node order, the parts in the order of their first node.
     QList<QList<int>> connectedParts() const;
     void stackParts(const QList<QList<int>> &parts, PortOrder portOrder);
-    void arrangeConnected(PortOrder portOrder);
+    // Placement of one connected part; the search takes as much effort as the whole
+    // drawing's size allows, so that many small parts cost no more than one large one.
+    void arrangeConnected(PortOrder portOrder, qsizetype drawingNodes);
     // Swaps neighbours in the columns of a placement while that lowers the routed drawing's
     // cost, one trial placement per swap while trials last; this diagram holds the nodes as
     // they were before any placement, in its layers.

@@ -186,10 +186,10 @@ void Diagram::arrange(PortOrder portOrder)
     if (parts.size() > 1)
         stackParts(parts, portOrder);
     else
-        arrangeConnected(portOrder);
+        arrangeConnected(portOrder, nodes.size());
 }
 
-void Diagram::arrangeConnected(PortOrder portOrder)
+void Diagram::arrangeConnected(PortOrder portOrder, qsizetype drawingNodes)
 {
     // Candidates: the layering with inputs beside their boxes, as textbooks draw them, the
     // layers as assigned and the layers of least wire span where they differ (each kept only
@@ -204,7 +204,7 @@ void Diagram::arrangeConnected(PortOrder portOrder)
     if (edges.isEmpty()) {
         // Nothing to order: one node, or nodes that only stand in a column.
         layerings.append(given);
-    } else if (nodes.size() <= mostNodesForAllCandidates) {
+    } else if (drawingNodes <= mostNodesForAllCandidates) {
         // Boxes fed early but used late, such as the labels of a key schedule, may also
         // wait beside their consumers.
         for (const QList<int> &layers : {layersNearConsumers(), given, least, layersAsLateAsPossible()}) {
@@ -220,7 +220,7 @@ void Diagram::arrangeConnected(PortOrder portOrder)
     }
     // The ordering's own count of crossings only approximates the routed wires': a figure
     // also tries each of its starts alone and keeps what the routed drawing prefers.
-    const bool figure = !edges.isEmpty() && nodes.size() <= mostNodesForEveryStart;
+    const bool figure = !edges.isEmpty() && drawingNodes <= mostNodesForEveryStart;
     QList<OrderingStart> starts {OrderingStart::Best};
     if (figure)
         starts << OrderingStart::Given << OrderingStart::FromLastColumn << OrderingStart::DepthFirst;
@@ -265,7 +265,7 @@ void Diagram::arrangeConnected(PortOrder portOrder)
         // Every layering whose best placement comes within a crossing of the best one's
         // cost may overtake it once its columns are reordered.
         const double reach = seeds.at(best).score.cost() + RouteScore::lengthPerCrossing;
-        int trials = int(reorderNodePlacements / nodes.size());
+        int trials = int(reorderNodePlacements / drawingNodes);
         for (qsizetype l = 0; l < seeds.size(); ++l) {
             Seed &seed = seeds[l];
             if (seed.score.cost() > reach)

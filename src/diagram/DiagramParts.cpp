@@ -85,7 +85,7 @@ void Diagram::stackParts(const QList<QList<int>> &parts, PortOrder portOrder)
             const DiagramEdge &edge = edges.at(e);
             part.edges.append({local.at(edge.fromNode), edge.fromPort, local.at(edge.toNode), edge.toPort});
         }
-        part.arrangeConnected(portOrder);
+        part.arrangeConnected(portOrder, nodes.size());
 
         const double shift = top - part.drawingBounds().top();
         const int firstLayer = int(layerX.size());

@@ -2,10 +2,12 @@
 
 #include "diagram/Diagram.h"
 #include "diagram/Polyline.h"
+#include "diagram/WireChannels.h"
 
 #include <QPair>
 #include <QRandomGenerator>
 #include <QString>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +25,14 @@ inline DiagramNode box(double width, double height, QList<int> sides = {}, int o
         node.outputNames.append(QString());
     node.order = order;
     return node;
+}
+
+// Rows "seed 1" to "seed count" of a column "seed", for properties over drawn cases.
+inline void seedRows(quint32 count)
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= count; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
 }
 
 inline DiagramEdge edge(int from, int fromPort, int to, int toPort)
@@ -62,6 +72,20 @@ inline Diagram randomDiagram(quint32 seed, int n)
         }
     }
     return d;
+}
+
+// The nets of one gap, each given as its entry height followed by its exits.
+inline QList<ChannelNet> channelOf(const QList<QList<double>> &nets)
+{
+    QList<ChannelNet> channel;
+    for (const QList<double> &heights : nets) {
+        ChannelNet net;
+        net.net = int(channel.size());
+        net.entry = heights.first();
+        net.exits = heights.mid(1);
+        channel.append(net);
+    }
+    return channel;
 }
 
 // A wire net: all edges from one output port.

@@ -142,9 +142,7 @@ void TestLayering::leastSpan()
 
 void TestLayering::leastSpanMatchesExhaustiveSearch_data()
 {
-    QTest::addColumn<quint32>("seed");
-    for (quint32 seed = 1; seed <= 40; ++seed)
-        QTest::addRow("seed %u", seed) << seed;
+    seedRows(40);
 }
 
 void TestLayering::leastSpanMatchesExhaustiveSearch()

@@ -446,9 +446,7 @@ void TestLayout::randomDiagramsRouteCleanly()
 
 void TestLayout::movedBoxesAreNeverCrossed_data()
 {
-    QTest::addColumn<quint32>("seed");
-    for (quint32 seed = 1; seed <= 8; ++seed)
-        QTest::addRow("seed %u", seed) << seed;
+    seedRows(8);
 }
 
 void TestLayout::movedBoxesAreNeverCrossed()
@@ -554,24 +552,6 @@ void TestLayout::inputsOnOneSideRunApart()
     QCOMPARE(firstFault(d), QString());
     QCOMPARE(firstCloseParallel(d, 10), QString());
 }
-
-namespace {
-
-// The nets of one gap, each given as its entry height followed by its exits.
-QList<ChannelNet> channelOf(const QList<QList<double>> &nets)
-{
-    QList<ChannelNet> channel;
-    for (const QList<double> &heights : nets) {
-        ChannelNet net;
-        net.net = int(channel.size());
-        net.entry = heights.first();
-        net.exits = heights.mid(1);
-        channel.append(net);
-    }
-    return channel;
-}
-
-} // namespace
 
 void TestLayout::tracksAreShared_data()
 {

@@ -32,7 +32,7 @@ Diagram arranged(Diagram d)
 
 // Several drawn diagrams as one, each a part of its own: part j's canvas heights fall
 // between part j - 1's, so the order of the parts on the canvas is not the order of their
-// nodes.
+// nodes. Together they stay the size of a figure, which gets the layout's whole search.
 Diagram manyParts(quint32 seed, int parts)
 {
     QRandomGenerator random(seed);
@@ -229,9 +229,7 @@ void TestPlacement::keptRoutesAreWhatRoutingGives()
 
 void TestPlacement::partsAreDrawnAsIfAlone_data()
 {
-    QTest::addColumn<quint32>("seed");
-    for (quint32 seed = 1; seed <= 10; ++seed)
-        QTest::addRow("seed %u", seed) << seed;
+    seedRows(10);
 }
 
 void TestPlacement::partsAreDrawnAsIfAlone()
@@ -374,14 +372,7 @@ void TestPlacement::closeRunsAreSplitApart()
 {
     QFETCH(QList<QList<double>>, nets);
     QFETCH(int, runs);
-    QList<ChannelNet> channel;
-    for (const QList<double> &heights : nets) {
-        ChannelNet net;
-        net.net = int(channel.size());
-        net.entry = heights.first();
-        net.exits = heights.mid(1);
-        channel.append(net);
-    }
+    QList<ChannelNet> channel = channelOf(nets);
     const QList<int> order = orderTracks(channel);
     QCOMPARE(int(channel.size()), runs);
     QCOMPARE(int(order.size()), int(std::count_if(channel.cbegin(), channel.cend(), [](const ChannelNet &n) {
