@@ -307,6 +307,21 @@ void LayerOrdering::keepIfBetter()
     }
 }
 
+bool LayerOrdering::ordersEveryItem(const ColumnOrder &order) const
+{
+    if (order.size() != layers.size())
+        return false;
+    for (size_t l = 0; l < layers.size(); ++l) {
+        std::vector<int> listed = order[l];
+        std::vector<int> present = layers[l];
+        std::sort(listed.begin(), listed.end());
+        std::sort(present.begin(), present.end());
+        if (listed != present)
+            return false;
+    }
+    return true;
+}
+
 ColumnOrder LayerOrdering::finalOrder() const
 {
     ColumnOrder order(layers.size());
@@ -322,7 +337,7 @@ void LayerOrdering::run()
 {
     buildItems();
     const int layerCount = int(layers.size());
-    if (given && given->size() == layers.size()) {
+    if (given && ordersEveryItem(*given)) {
         // Stacked close in the given order; the straightening then finds the heights.
         for (const std::vector<int> &layer : *given) {
             int above = -1;

@@ -26,7 +26,8 @@ public:
 
     void run();
     // Places every layer's items in this order instead of searching one (as finalOrder of
-    // an earlier run with the same layers gave it).
+    // an earlier run with the same layers gave it); an order that is not one of every
+    // layer's items is searched for as usual.
     void keepOrder(const ColumnOrder &order) { given = &order; }
     // The order the run arrived at.
     ColumnOrder finalOrder() const;
@@ -80,6 +81,7 @@ private:
     enum class Start { FromLastColumn, DepthFirst };
 
     void buildItems();
+    bool ordersEveryItem(const ColumnOrder &order) const;
     void sweep();
     void restart(Start start);
     void orderLayer(int layer, Key key);

@@ -4,6 +4,7 @@
 #include "diagram/Polyline.h"
 #include "diagram/WireChannels.h"
 
+#include <QHash>
 #include <QPair>
 #include <QRandomGenerator>
 #include <QString>
@@ -86,6 +87,30 @@ inline QList<ChannelNet> channelOf(const QList<QList<double>> &nets)
         channel.append(net);
     }
     return channel;
+}
+
+// The diagram with its layers assigned and its nets as the layout builds them, ready to be
+// ordered.
+inline Diagram withNets(Diagram d)
+{
+    d.assignLayers();
+    QHash<QPair<int, int>, int> netOf;
+    for (qsizetype e = 0; e < d.edges.size(); ++e) {
+        const DiagramEdge &edge = d.edges.at(e);
+        int n = netOf.value({edge.fromNode, edge.fromPort}, -1);
+        if (n < 0) {
+            n = int(d.nets.size());
+            netOf.insert({edge.fromNode, edge.fromPort}, n);
+            WireNet net;
+            net.node = edge.fromNode;
+            net.port = edge.fromPort;
+            net.firstLayer = net.lastLayer = d.nodes.at(edge.fromNode).layer;
+            d.nets.append(net);
+        }
+        d.nets[n].edges.append(int(e));
+        d.nets[n].lastLayer = std::max(d.nets[n].lastLayer, d.nodes.at(edge.toNode).layer);
+    }
+    return d;
 }
 
 // A wire net: all edges from one output port.

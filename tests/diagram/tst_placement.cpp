@@ -5,6 +5,7 @@
 #include "support/TestRegistry.h"
 
 #include "diagram/Diagram.h"
+#include "diagram/LayerOrdering.h"
 #include "diagram/RouteScore.h"
 #include "diagram/WireChannels.h"
 
@@ -12,7 +13,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <functional>
+#include <algorithm>
 #include <numeric>
 
 using namespace geometry;
@@ -164,6 +165,8 @@ class TestPlacement : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void givenOrdersAreKept_data();
+    void givenOrdersAreKept();
     void sidesOfABoxDecideTheOrder_data();
     void sidesOfABoxDecideTheOrder();
     void keptRoutesAreWhatRoutingGives_data();
@@ -176,6 +179,42 @@ private Q_SLOTS:
     void closeRunsAreSplitApart_data();
     void closeRunsAreSplitApart();
 };
+
+void TestPlacement::givenOrdersAreKept_data()
+{
+    seedRows(8);
+}
+
+void TestPlacement::givenOrdersAreKept()
+{
+    // Any order of every column's items is placed as given, heights and all found anew;
+    // a list that misses an item is no order, and the columns are then searched as usual.
+    QFETCH(quint32, seed);
+    const Diagram d = withNets(randomDiagram(seed, 30));
+    Diagram searchedIn = d;
+    LayerOrdering searched(searchedIn);
+    searched.run();
+    ColumnOrder order = searched.finalOrder();
+    QRandomGenerator random(seed);
+    for (std::vector<int> &column : order)
+        std::shuffle(column.begin(), column.end(), random);
+    Diagram keptIn = d;
+    LayerOrdering kept(keptIn);
+    kept.keepOrder(order);
+    kept.run();
+    QCOMPARE(kept.finalOrder(), order);
+
+    ColumnOrder missing = order;
+    auto longest = std::max_element(
+        missing.begin(), missing.end(),
+        [](const std::vector<int> &a, const std::vector<int> &b) { return a.size() < b.size(); });
+    longest->pop_back();
+    Diagram fallbackIn = d;
+    LayerOrdering fallback(fallbackIn);
+    fallback.keepOrder(missing);
+    fallback.run();
+    QCOMPARE(fallback.finalOrder(), searched.finalOrder());
+}
 
 void TestPlacement::sidesOfABoxDecideTheOrder_data()
 {
