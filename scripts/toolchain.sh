@@ -8,7 +8,7 @@ TEMBRIX_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Everything the root needs; changing this list makes a new root.
 TEMBRIX_PACKAGES="g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins \
 libssl-dev openssl openssl-provider-legacy python3 nodejs xvfb xauth fonts-dejavu-core fonts-liberation \
-clang-format-19"
+clang-format-19 librsvg2-bin"
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 

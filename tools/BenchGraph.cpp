@@ -50,6 +50,7 @@ std::optional<BenchGraph> readBenchGraph(const QString &path, QString *problem)
         const QString id = object.value(QStringLiteral("id")).toString();
         nodeIndex.insert(id, int(graph.nodeIds.size()));
         graph.nodeIds.append(id);
+        graph.nodeLabels.append(object.value(QStringLiteral("label")).toString());
         inputIndex.append(inputs);
         outputIndex.append(outputs);
         graph.diagram.nodes.append(node);

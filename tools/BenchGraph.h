@@ -14,6 +14,7 @@ struct BenchGraph
 {
     QString name;
     QStringList nodeIds;
+    QStringList nodeLabels; // free text, "" where the file gives none
     QStringList edgeIds;
     Diagram diagram;
 };

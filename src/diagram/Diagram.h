@@ -12,9 +12,14 @@
 #include <QUuid>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 struct RoutePlan;
+struct RouteScore;
+
+// The items of every layer from top to bottom: the layer's nodes and the nets passing it.
+using ColumnOrder = std::vector<std::vector<int>>;
 
 namespace graph {
 class GraphScene;
@@ -128,10 +133,13 @@ public:
     void assignLayers();
     void layout();
     // The two halves of layout: sizes from the notation, then placement of nodes of any size.
-    // Placement tries the layers as assigned and the layers with every node without inputs
-    // moved to the column just before its first consumer (a drawing of modest size also
-    // with every node so moved), and keeps the drawing with fewer crossings (then shorter
-    // wires); each node's layer is then the column it is drawn in.
+    // Placement tries the layers as assigned, the layers with every node without inputs
+    // moved to the column just before its first consumer, the layers of least wire span
+    // (and, for a drawing of modest size, every node so moved), and keeps the drawing of
+    // least cost (RouteScore), its columns then reordered while the routed drawing gets
+    // cheaper; each node's layer is then the column it is drawn in. Parts of the drawing
+    // that no wire joins are laid out each on its own and stacked, the columns of each
+    // numbered after those of the parts above it.
     void measureNodes();
     enum class PortOrder { BySource, AsDeclared };
     void arrange(PortOrder portOrder = PortOrder::BySource);
@@ -139,7 +147,12 @@ public:
     QList<int> layersNearConsumers() const;
     // Every node with a consumer in the column just before its first consumer.
     QList<int> layersAsLateAsPossible() const;
+    // The layers of least total wire span: side chains sit as a whole beside where their
+    // results are used. Wires that run backwards, inside a cycle, bind nothing.
+    QList<int> layersOfShortestWires() const;
     void fitToMargins();
+    // The rectangle of every node, note and routed wire.
+    QRectF drawingBounds() const;
     QPointF inputAnchor(const DiagramNode &node, int port) const;
     QPointF outputAnchor(const DiagramNode &node, int port) const;
     QRectF noteRect(const DiagramNode &node) const;
@@ -174,13 +187,29 @@ public:
     // bends. Returns one sentence per kind of entry dropped.
     static QStringList dropUnusableLayout(graph::GraphScene &scene);
 
-    // Drawing into any active painter, in diagram coordinates from (0, 0) to size.
-    void paint(QPainter *painter) const;
+    // Drawing into any active painter, in diagram coordinates from (0, 0) to size. Text is
+    // drawn as glyphs, or filled as outlines, which any viewer shows at its laid-out width
+    // whatever fonts it has.
+    enum class TextDrawing { Glyphs, Outlines };
+    void paint(QPainter *painter, TextDrawing text = TextDrawing::Glyphs) const;
 
 private:
+    // The nodes of every part that wires join, and all nodes without wires as one more
+    // part; each part in node order, the parts in the order of their first node.
+    QList<QList<int>> connectedParts() const;
+    void stackParts(const QList<QList<int>> &parts, PortOrder portOrder);
+    // Placement of one connected part; the search takes as much effort as the whole
+    // drawing's size allows, so that many small parts cost no more than one large one.
+    void arrangeConnected(PortOrder portOrder, qsizetype drawingNodes);
+    // Swaps neighbours in the columns of a placement while that lowers the routed drawing's
+    // cost, one trial placement per swap while trials last; this diagram holds the nodes as
+    // they were before any placement, in its layers.
+    void reorderByRoutes(PortOrder portOrder, ColumnOrder order, Diagram &best, RouteScore &bestScore,
+                         int &trials) const;
     // Placement and routing with the layers as they are; the ordering swaps neighbours after
-    // each of its later sweeps too, or only at its end.
-    void arrangeLayers(PortOrder portOrder, bool swapsEveryRound, OrderingStart start = OrderingStart::Best);
+    // each of its later sweeps too, or only at its end, or keeps a given order.
+    void arrangeLayers(PortOrder portOrder, bool swapsEveryRound, OrderingStart start = OrderingStart::Best,
+                       const ColumnOrder *givenOrder = nullptr, ColumnOrder *finalOrder = nullptr);
     // The route of one edge after its stored bends changed.
     void updateRoute(int edge);
     // Routes along a plan made for the nodes where they are.

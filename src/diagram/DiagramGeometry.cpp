@@ -153,10 +153,8 @@ void Diagram::growPaper(const QRectF &extent)
     size = size.expandedTo(QSizeF(extent.right() + margin, extent.bottom() + topMargin));
 }
 
-void Diagram::fitToMargins()
+QRectF Diagram::drawingBounds() const
 {
-    if (nodes.isEmpty())
-        return;
     QRectF bounds;
     for (const DiagramNode &node : nodes) {
         bounds = bounds.isNull() ? node.rect : bounds.united(node.rect);
@@ -165,11 +163,19 @@ void Diagram::fitToMargins()
             bounds = bounds.united(note);
     }
     // Wires count too, so that no bend lies off the paper.
-    for (const QList<QPointF> &route : std::as_const(routes)) {
+    for (const QList<QPointF> &route : routes) {
         const QRectF extent = pointBounds(route);
         if (!route.isEmpty())
             bounds = bounds.united(extent.adjusted(0, 0, 1e-9, 1e-9));
     }
+    return bounds;
+}
+
+void Diagram::fitToMargins()
+{
+    if (nodes.isEmpty())
+        return;
+    const QRectF bounds = drawingBounds();
     const QPointF shift(margin - bounds.left(), topMargin - bounds.top());
     for (DiagramNode &node : nodes)
         node.rect.translate(shift);

@@ -1,5 +1,6 @@
 #include "Diagram.h"
 #include "LayerOrdering.h"
+#include "NetworkSimplex.h"
 #include "RoutePlan.h"
 #include "RouteScore.h"
 #include "ToleranceSort.h"
@@ -20,6 +21,11 @@ constexpr double minGap = 50;
 constexpr double trackClearance = 14;
 constexpr qsizetype mostNodesForAllCandidates = 400;
 constexpr qsizetype mostNodesForEveryStart = 80;
+// Passes over every pair of neighbours in a column; figures settle within two or three.
+constexpr int reorderPasses = 4;
+// The reordering places at most as many nodes, all trials together: each trial places the
+// whole drawing, and a figure of 40 elements settles within a third of it.
+constexpr qsizetype reorderNodePlacements = 12000;
 
 // The x range a node and its note take relative to the node's own left edge.
 std::pair<double, double> extentOf(const Diagram &d, const DiagramNode &node)
@@ -164,57 +170,149 @@ QList<int> Diagram::layersAsLateAsPossible() const
     return layers;
 }
 
+QList<int> Diagram::layersOfShortestWires() const
+{
+    QList<std::pair<int, int>> forward;
+    for (const DiagramEdge &edge : edges) {
+        if (nodes.at(edge.toNode).layer > nodes.at(edge.fromNode).layer)
+            forward.append({edge.fromNode, edge.toNode});
+    }
+    return layersOfLeastSpan(int(nodes.size()), forward);
+}
+
 void Diagram::arrange(PortOrder portOrder)
 {
-    // Candidates: the layering with inputs beside their boxes, as textbooks draw them, and
-    // the layers as assigned where they differ (kept only when strictly better); a drawing of
-    // modest size also tries the second refinement of the ordering. Each candidate is a
-    // whole placement, well under a millisecond for a figure.
+    const QList<QList<int>> parts = connectedParts();
+    if (parts.size() > 1)
+        stackParts(parts, portOrder);
+    else
+        arrangeConnected(portOrder, nodes.size());
+}
+
+void Diagram::arrangeConnected(PortOrder portOrder, qsizetype drawingNodes)
+{
+    // Candidates: the layering with inputs beside their boxes, as textbooks draw them, the
+    // layers as assigned and the layers of least wire span where they differ (each kept only
+    // when strictly better); a drawing of modest size also tries the second refinement of
+    // the ordering. Each candidate is a whole placement, well under a millisecond for a figure.
     QList<int> given;
     for (const DiagramNode &node : std::as_const(nodes))
         given.append(node.layer);
-    QList<QList<int>> layerings {layersNearConsumers()};
-    if (layerings.first() != given)
-        layerings.append(given);
+    const QList<int> least = layersOfShortestWires();
+    QList<QList<int>> layerings;
     QList<bool> refinements {false};
-    if (nodes.size() <= mostNodesForAllCandidates) {
-        refinements.append(true);
+    if (edges.isEmpty()) {
+        // Nothing to order: one node, or nodes that only stand in a column.
+        layerings.append(given);
+    } else if (drawingNodes <= mostNodesForAllCandidates) {
         // Boxes fed early but used late, such as the labels of a key schedule, may also
         // wait beside their consumers.
-        const QList<int> late = layersAsLateAsPossible();
-        if (!layerings.contains(late))
-            layerings.append(late);
+        for (const QList<int> &layers : {layersNearConsumers(), given, least, layersAsLateAsPossible()}) {
+            if (!layerings.contains(layers))
+                layerings.append(layers);
+        }
+        refinements.append(true);
+    } else {
+        // A large drawing has time for one placement, and the least span wins there by far:
+        // on the bench's graphs of 500 and 2,000 elements 16-22 % fewer crossings than the
+        // other layerings and less than half their wire length.
+        layerings.append(least);
     }
     // The ordering's own count of crossings only approximates the routed wires': a figure
     // also tries each of its starts alone and keeps what the routed drawing prefers.
+    const bool figure = !edges.isEmpty() && drawingNodes <= mostNodesForEveryStart;
     QList<OrderingStart> starts {OrderingStart::Best};
-    if (nodes.size() <= mostNodesForEveryStart)
+    if (figure)
         starts << OrderingStart::Given << OrderingStart::FromLastColumn << OrderingStart::DepthFirst;
     if (layerings.size() * refinements.size() * starts.size() == 1) {
+        for (qsizetype i = 0; i < nodes.size(); ++i)
+            nodes[i].layer = layerings.first().at(i);
         arrangeLayers(portOrder, false);
         return;
     }
-    std::optional<Diagram> best;
-    RouteScore bestScore;
-    for (const QList<int> &layers : std::as_const(layerings)) {
+    // The best placement of each layering.
+    struct Seed
+    {
+        std::optional<Diagram> drawing;
+        RouteScore score;
+        ColumnOrder order;
+    };
+    QList<Seed> seeds(layerings.size());
+    for (qsizetype l = 0; l < layerings.size(); ++l) {
+        Seed &seed = seeds[l];
         for (const bool swapsEveryRound : std::as_const(refinements)) {
             for (const OrderingStart start : std::as_const(starts)) {
                 Diagram trial = *this;
                 for (qsizetype i = 0; i < trial.nodes.size(); ++i)
-                    trial.nodes[i].layer = layers.at(i);
-                trial.arrangeLayers(portOrder, swapsEveryRound, start);
+                    trial.nodes[i].layer = layerings.at(l).at(i);
+                ColumnOrder order;
+                trial.arrangeLayers(portOrder, swapsEveryRound, start, nullptr, &order);
                 const RouteScore score = scoreRoutes(trial);
-                if (!best || score.betterThan(bestScore)) {
-                    best = std::move(trial);
-                    bestScore = score;
+                if (!seed.drawing || score.betterThan(seed.score)) {
+                    seed.drawing = std::move(trial);
+                    seed.score = score;
+                    seed.order = std::move(order);
                 }
             }
         }
     }
-    *this = std::move(*best);
+    qsizetype best = 0;
+    for (qsizetype l = 1; l < seeds.size(); ++l) {
+        if (seeds.at(l).score.betterThan(seeds.at(best).score))
+            best = l;
+    }
+    if (figure) {
+        // Every layering whose best placement comes within a crossing of the best one's
+        // cost may overtake it once its columns are reordered.
+        const double reach = seeds.at(best).score.cost() + RouteScore::lengthPerCrossing;
+        int trials = int(reorderNodePlacements / drawingNodes);
+        for (qsizetype l = 0; l < seeds.size(); ++l) {
+            Seed &seed = seeds[l];
+            if (seed.score.cost() > reach)
+                continue;
+            Diagram unplaced = *this;
+            for (qsizetype i = 0; i < unplaced.nodes.size(); ++i)
+                unplaced.nodes[i].layer = layerings.at(l).at(i);
+            unplaced.reorderByRoutes(portOrder, seed.order, *seed.drawing, seed.score, trials);
+        }
+        for (qsizetype l = 0; l < seeds.size(); ++l) {
+            if (seeds.at(l).score.betterThan(seeds.at(best).score))
+                best = l;
+        }
+    }
+    *this = std::move(*seeds[best].drawing);
 }
 
-void Diagram::arrangeLayers(PortOrder portOrder, bool swapsEveryRound, OrderingStart start)
+void Diagram::reorderByRoutes(PortOrder portOrder, ColumnOrder order, Diagram &best, RouteScore &bestScore,
+                              int &trials) const
+{
+    // The ordering counts crossings between straight lines from port to port; the routed
+    // wires also cross on their way round into the tops and bottoms of boxes and where a
+    // net fans out, and a swap that the count calls even may remove such a crossing.
+    for (int pass = 0; pass < reorderPasses; ++pass) {
+        bool improved = false;
+        for (std::vector<int> &column : order) {
+            for (size_t k = 0; k + 1 < column.size() && trials > 0; ++k, --trials) {
+                std::swap(column[k], column[k + 1]);
+                Diagram trial = *this;
+                trial.arrangeLayers(portOrder, false, OrderingStart::Best, &order);
+                const RouteScore score = scoreRoutes(trial);
+                if (score.betterThan(bestScore)) {
+                    best = std::move(trial);
+                    bestScore = score;
+                    improved = true;
+                } else {
+                    std::swap(column[k], column[k + 1]);
+                }
+            }
+        }
+        if (!improved)
+            break;
+    }
+}
+
+void Diagram::arrangeLayers(PortOrder portOrder, bool swapsEveryRound, OrderingStart start,
+                            const ColumnOrder *givenOrder, ColumnOrder *finalOrder)
 {
     layerX.clear();
     layerWidth.clear();
@@ -252,10 +350,14 @@ void Diagram::arrangeLayers(PortOrder portOrder, bool swapsEveryRound, OrderingS
         net.lastLayer = std::max(net.lastLayer, nodes.at(edge.toNode).layer);
     }
 
-    LayerOrdering(*this,
-                  swapsEveryRound ? LayerOrdering::Refinement::EveryRound : LayerOrdering::Refinement::Final,
-                  start)
-        .run();
+    LayerOrdering ordering(
+        *this, swapsEveryRound ? LayerOrdering::Refinement::EveryRound : LayerOrdering::Refinement::Final,
+        start);
+    if (givenOrder)
+        ordering.keepOrder(*givenOrder);
+    ordering.run();
+    if (finalOrder)
+        *finalOrder = ordering.finalOrder();
 
     // Input slots: by the height of the source, or as declared.
     QList<QList<std::optional<double>>> fedFrom(nodes.size());

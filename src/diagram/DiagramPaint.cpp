@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -46,19 +47,69 @@ void addArrowhead(QPainterPath &heads, const QList<QPointF> &line)
     heads.addPolygon(QPolygonF {tip, back + n, back - n, tip});
 }
 
-// One line of text centred on a point, placed by the font's metrics (cheaper than laying
-// the text out in a rectangle).
-void drawCentred(QPainter *painter, const QFontMetricsF &metrics, const QPointF &centre, const QString &text)
+// Text drawn as glyphs, or as outlines filled with the pen's colour.
+class TextPen
 {
-    const double width = metrics.horizontalAdvance(text);
-    painter->drawText(
-        QPointF(centre.x() - width / 2, centre.y() + (metrics.ascent() - metrics.descent()) / 2), text);
-}
+public:
+    TextPen(QPainter *target, Diagram::TextDrawing drawing)
+        : painter(target)
+        , outlines(drawing == Diagram::TextDrawing::Outlines)
+    { }
+
+    void draw(const QPointF &baseline, const QString &text) const
+    {
+        if (!outlines) {
+            painter->drawText(baseline, text);
+            return;
+        }
+        QPainterPath path;
+        path.addText(baseline, painter->font(), text);
+        painter->fillPath(path, painter->pen().color());
+    }
+
+    // One line of text centred on a point, placed by the font's metrics (cheaper than laying
+    // the text out in a rectangle).
+    void drawCentred(const QFontMetricsF &metrics, const QPointF &centre, const QString &text) const
+    {
+        const double width = metrics.horizontalAdvance(text);
+        draw(QPointF(centre.x() - width / 2, centre.y() + (metrics.ascent() - metrics.descent()) / 2), text);
+    }
+
+    // Word-wrapped in the rectangle, as drawText wraps it.
+    void drawWrapped(const QRectF &rect, bool centred, const QString &text) const
+    {
+        if (!outlines) {
+            painter->drawText(rect, Qt::TextWordWrap | (centred ? Qt::AlignHCenter : Qt::AlignLeft), text);
+            return;
+        }
+        QTextLayout layout(text, painter->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        QPainterPath path;
+        double y = rect.top();
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(rect.width());
+            const double shift = centred ? (rect.width() - line.naturalTextWidth()) / 2 : 0;
+            path.addText(QPointF(rect.left() + shift, y + line.ascent()), painter->font(),
+                         text.mid(line.textStart(), line.textLength()).trimmed());
+            y += line.height();
+        }
+        layout.endLayout();
+        painter->fillPath(path, painter->pen().color());
+    }
+
+private:
+    QPainter *painter;
+    bool outlines;
+};
 
 } // namespace
 
-void Diagram::paint(QPainter *painter) const
+void Diagram::paint(QPainter *painter, TextDrawing text) const
 {
+    const TextPen pen(painter, text);
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setRenderHint(QPainter::TextAntialiasing, true);
     painter->fillRect(QRectF(QPointF(0, 0), size), diagramPaperColor);
@@ -117,8 +168,8 @@ void Diagram::paint(QPainter *painter) const
         if (labelled.contains(port))
             continue;
         labelled.insert(port);
-        painter->drawText(outputAnchor(source, edge.fromPort) + QPointF(6, -5),
-                          source.outputNames.value(edge.fromPort));
+        pen.draw(outputAnchor(source, edge.fromPort) + QPointF(6, -5),
+                 source.outputNames.value(edge.fromPort));
     }
 
     const QFont labelFont = mathFont(15, false);
@@ -142,13 +193,14 @@ void Diagram::paint(QPainter *painter) const
             const double symbolBottom = node.detail.isEmpty() ? r.bottom() : r.center().y() + 6;
             painter->setFont(symbolFont(node.symbol));
             painter->setPen(node.dashed ? diagramMutedColor : diagramInkColor);
-            drawCentred(painter, node.symbol.size() == 1 ? singleMetrics : longerMetrics,
-                        QPointF(r.center().x(), (r.top() + symbolBottom) / 2), node.symbol);
+            pen.drawCentred(node.symbol.size() == 1 ? singleMetrics : longerMetrics,
+                            QPointF(r.center().x(), (r.top() + symbolBottom) / 2), node.symbol);
             if (!node.detail.isEmpty()) {
                 painter->setFont(detailFont);
                 painter->setPen(diagramMutedColor);
-                drawCentred(painter, detailMetrics,
-                            QPointF(r.center().x(), (r.center().y() + 3 + r.bottom() - 5) / 2), node.detail);
+                pen.drawCentred(detailMetrics,
+                                QPointF(r.center().x(), (r.center().y() + 3 + r.bottom() - 5) / 2),
+                                node.detail);
             }
             break;
         }
@@ -162,7 +214,7 @@ void Diagram::paint(QPainter *painter) const
             } else {
                 painter->setFont(labelFont);
                 painter->setPen(diagramInkColor);
-                drawCentred(painter, labelMetrics, r.center(), node.symbol);
+                pen.drawCentred(labelMetrics, r.center(), node.symbol);
             }
             break;
         case DiagramNode::Source:
@@ -173,8 +225,7 @@ void Diagram::paint(QPainter *painter) const
             painter->setPen(diagramInkColor);
             const double width = labelMetrics.horizontalAdvance(node.valueLabel);
             const double baseline = r.center().y() + (labelMetrics.ascent() - labelMetrics.descent()) / 2;
-            painter->drawText(QPointF(source ? r.right() - 4 - width : r.left() + 6, baseline),
-                              node.valueLabel);
+            pen.draw(QPointF(source ? r.right() - 4 - width : r.left() + 6, baseline), node.valueLabel);
             break;
         }
         }
@@ -189,7 +240,6 @@ void Diagram::paint(QPainter *painter) const
         painter->fillRect(note.adjusted(-2, 0, 2, 0), diagramPaperColor);
         painter->setPen(diagramMutedColor);
         const bool centredNote = std::abs(note.center().x() - node.rect.center().x()) <= 1;
-        painter->drawText(note, Qt::TextWordWrap | (centredNote ? Qt::AlignHCenter : Qt::AlignLeft),
-                          node.note);
+        pen.drawWrapped(note, centredNote, node.note);
     }
 }

@@ -1,4 +1,5 @@
 #include "DiagramPanel.h"
+#include "SvgText.h"
 
 #include "DiagramCanvas.h"
 #include "DiagramFonts.h"
@@ -13,7 +14,6 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
-#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -41,39 +41,6 @@ constexpr double exportScale = 3;
 constexpr double copyScale = 2;
 const QString defaultHint = QStringLiteral("Drag elements and lines to arrange the drawing \u00B7 keys enter "
                                            "from the top, IVs and salts from below");
-
-// The SVG with every font family as a plain list that every common viewer reads: librsvg
-// passes the attribute to Pango, which takes unquoted names only. After the font asked for
-// come the face this machine drew it with (so that a viewer here measures the text as the
-// diagram did) and a generic family.
-QByteArray withGenericFamilies(const QByteArray &svg)
-{
-    static const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
-    const QFont serif = mathFont(15, false);
-    const QFont sans = noteFont();
-    const QString text = QString::fromUtf8(svg);
-    QString out;
-    out.reserve(text.size() + 1024);
-    qsizetype from = 0;
-    for (QRegularExpressionMatchIterator it = family.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        QString name = match.captured(1).trimmed();
-        name.remove(QLatin1Char('\'')).remove(QLatin1Char('"'));
-        QStringList names;
-        if (!name.isEmpty())
-            names.append(name);
-        const QFont asked = name == serif.family() ? serif : name == sans.family() ? sans : QFont(name);
-        const QString drawn = QFontInfo(asked).family();
-        if (!drawn.isEmpty() && !names.contains(drawn, Qt::CaseInsensitive))
-            names.append(drawn);
-        names.append(name == serif.family() ? QStringLiteral("serif") : QStringLiteral("sans-serif"));
-        out += QStringView(text).mid(from, match.capturedStart() - from);
-        out += QStringLiteral("font-family=\"%1\"").arg(names.join(QStringLiteral(", ")));
-        from = match.capturedEnd();
-    }
-    out += QStringView(text).mid(from);
-    return out.toUtf8();
-}
 
 // Whether a stored key still belongs to elements of the scene.
 bool keyInScene(const graph::GraphScene &scene, const QString &key, bool wire)
@@ -112,12 +79,18 @@ DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
     QPushButton *png = makePanelButton(QStringLiteral("PNG\u2026"), QStringLiteral("Export as PNG image"));
     QPushButton *svg
         = makePanelButton(QStringLiteral("SVG\u2026"), QStringLiteral("Export as SVG vector graphics"));
-    for (QPushButton *button : {resetButton, copy, png, svg})
+    QPushButton *outlines = makePanelButton(
+        QStringLiteral("SVG outlines\u2026"),
+        QStringLiteral("Export as SVG with the text drawn as outlines: every viewer shows it at its width, "
+                       "whatever fonts it has"));
+    for (QPushButton *button : {resetButton, copy, png, svg, outlines})
         toolbar->addWidget(button);
     connect(resetButton, &QPushButton::clicked, this, &DiagramPanel::resetLayout);
     connect(copy, &QPushButton::clicked, this, &DiagramPanel::copyImage);
     connect(png, &QPushButton::clicked, this, [this] { exportDiagram(false); });
     connect(svg, &QPushButton::clicked, this, [this] { exportDiagram(true); });
+    connect(outlines, &QPushButton::clicked, this,
+            [this] { exportDiagram(true, Diagram::TextDrawing::Outlines); });
 
     canvas = new DiagramCanvas;
     canvas->diagram = &diagram;
@@ -228,7 +201,7 @@ QImage DiagramPanel::renderImage(double scale, double *usedScale) const
     return image;
 }
 
-QByteArray DiagramPanel::svgText() const
+QByteArray DiagramPanel::svgText(Diagram::TextDrawing text) const
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -241,12 +214,12 @@ QByteArray DiagramPanel::svgText() const
     QPainter painter;
     if (!painter.begin(&generator))
         return {};
-    diagram.paint(&painter);
+    diagram.paint(&painter, text);
     painter.end();
-    return withGenericFamilies(buffer.data());
+    return portableSvg(buffer.data());
 }
 
-void DiagramPanel::exportDiagram(bool svg)
+void DiagramPanel::exportDiagram(bool svg, Diagram::TextDrawing text)
 {
     if (diagram.nodes.isEmpty())
         return;
@@ -264,7 +237,7 @@ void DiagramPanel::exportDiagram(bool svg)
     QString reason;
     QByteArray bytes;
     if (svg) {
-        bytes = svgText();
+        bytes = svgText(text);
     } else if (const QImage image = renderImage(exportScale, &used); !image.isNull()) {
         // Encoded first, so that the file is replaced whole or not at all; a name without
         // suffix still gets a PNG.

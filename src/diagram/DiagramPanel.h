@@ -32,7 +32,7 @@ public:
     void fitCanvas();
     void storeLayout(const std::optional<DiagramEdit> &edit);
     void resetLayout();
-    void exportDiagram(bool svg);
+    void exportDiagram(bool svg, Diagram::TextDrawing text = Diagram::TextDrawing::Glyphs);
     void copyImage();
 
     const Diagram &currentDiagram() const { return diagram; }
@@ -57,7 +57,7 @@ public:
     // within the limits; a null image when it cannot be made.
     QImage renderImage(double scale, double *usedScale) const;
     // The diagram as an SVG document; empty when it cannot be made.
-    QByteArray svgText() const;
+    QByteArray svgText(Diagram::TextDrawing text = Diagram::TextDrawing::Glyphs) const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

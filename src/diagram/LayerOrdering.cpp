@@ -307,10 +307,49 @@ void LayerOrdering::keepIfBetter()
     }
 }
 
+bool LayerOrdering::ordersEveryItem(const ColumnOrder &order) const
+{
+    if (order.size() != layers.size())
+        return false;
+    for (size_t l = 0; l < layers.size(); ++l) {
+        std::vector<int> listed = order[l];
+        std::vector<int> present = layers[l];
+        std::sort(listed.begin(), listed.end());
+        std::sort(present.begin(), present.end());
+        if (listed != present)
+            return false;
+    }
+    return true;
+}
+
+ColumnOrder LayerOrdering::finalOrder() const
+{
+    ColumnOrder order(layers.size());
+    for (size_t l = 0; l < layers.size(); ++l) {
+        order[l] = layers[l];
+        std::stable_sort(order[l].begin(), order[l].end(),
+                         [&](int a, int b) { return y[size_t(a)] < y[size_t(b)]; });
+    }
+    return order;
+}
+
 void LayerOrdering::run()
 {
     buildItems();
     const int layerCount = int(layers.size());
+    if (given && ordersEveryItem(*given)) {
+        // Stacked close in the given order; the straightening then finds the heights.
+        for (const std::vector<int> &layer : *given) {
+            int above = -1;
+            for (const int item : layer) {
+                y[size_t(item)] = above < 0 ? 0 : y[size_t(above)] + gapBetween(above, item);
+                above = item;
+            }
+        }
+        straighten();
+        write();
+        return;
+    }
     if (begin == OrderingStart::FromLastColumn || begin == OrderingStart::DepthFirst) {
         restart(begin == OrderingStart::FromLastColumn ? Start::FromLastColumn : Start::DepthFirst);
         sweep();
@@ -461,12 +500,7 @@ bool LayerOrdering::swapNeighbours()
     };
 
     const size_t layerCount = layers.size();
-    std::vector<std::vector<int>> ordered(layerCount);
-    for (size_t l = 0; l < layerCount; ++l) {
-        ordered[l] = layers[l];
-        std::stable_sort(ordered[l].begin(), ordered[l].end(),
-                         [&](int a, int b) { return y[size_t(a)] < y[size_t(b)]; });
-    }
+    ColumnOrder ordered = finalOrder();
     // Only a column that changed, or whose neighbour did, can gain from another pass.
     std::vector<char> dirty(layerCount, 1);
     bool movedAny = false;

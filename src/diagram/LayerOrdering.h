@@ -1,11 +1,10 @@
 #pragma once
 
+#include "Diagram.h"
+
 #include <QList>
 
 #include <vector>
-
-class Diagram;
-enum class OrderingStart : int;
 
 // Orders the nodes of every layer by barycentric sweeps and stacks them from the top.
 // Every wire net that passes a layer without a node there takes part as a point of its
@@ -26,6 +25,12 @@ public:
     LayerOrdering(Diagram &diagram, Refinement refinement, OrderingStart start);
 
     void run();
+    // Places every layer's items in this order instead of searching one (as finalOrder of
+    // an earlier run with the same layers gave it); an order that is not one of every
+    // layer's items is searched for as usual.
+    void keepOrder(const ColumnOrder &order) { given = &order; }
+    // The order the run arrived at.
+    ColumnOrder finalOrder() const;
     // Gives the nodes of the ordered layers heights that make as many wires straight as
     // possible, keeping the order of every layer and the gaps between its members.
     void straighten();
@@ -76,6 +81,7 @@ private:
     enum class Start { FromLastColumn, DepthFirst };
 
     void buildItems();
+    bool ordersEveryItem(const ColumnOrder &order) const;
     void sweep();
     void restart(Start start);
     void orderLayer(int layer, Key key);
@@ -89,6 +95,7 @@ private:
     bool swapNeighbours();
 
     Diagram &d;
+    const ColumnOrder *given = nullptr;
     Refinement refinement;
     OrderingStart begin;
     std::vector<Item> items;

@@ -1,5 +1,7 @@
 #include "LayerOrdering.h"
 
+#include "Diagram.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -69,14 +71,11 @@ void LayerOrdering::straighten()
     if (n == 0 || layerCount < 2)
         return;
 
-    std::vector<std::vector<int>> ordered(static_cast<size_t>(layerCount));
+    const ColumnOrder ordered = finalOrder();
     std::vector<int> pos(n, 0);
-    for (int l = 0; l < layerCount; ++l) {
-        ordered[size_t(l)] = layers[size_t(l)];
-        std::stable_sort(ordered[size_t(l)].begin(), ordered[size_t(l)].end(),
-                         [&](int a, int b) { return y[size_t(a)] < y[size_t(b)]; });
-        for (size_t k = 0; k < ordered[size_t(l)].size(); ++k)
-            pos[size_t(ordered[size_t(l)][k])] = int(k);
+    for (const std::vector<int> &layer : ordered) {
+        for (size_t k = 0; k < layer.size(); ++k)
+            pos[size_t(layer[k])] = int(k);
     }
 
     // Links that can be drawn straight, gap by gap.
@@ -248,8 +247,9 @@ void LayerOrdering::relaxBlocks(const std::vector<int> &root, const std::vector<
             y[size_t(v)] += shift;
     };
 
-    // Sources of top (bottom) inputs that end just above (below) their input move up
-    // (down), as far as there is room, so that their wire can turn once into the input.
+    // Sources of top (bottom) inputs that end just above (below) their input, or level with
+    // its box, move up (down), as far as there is room, so that their wire can turn once
+    // into the input instead of stepping over the box and back.
     for (const std::vector<Segment> &gap : gaps) {
         for (const Segment &s : gap) {
             if (s.level)
@@ -260,18 +260,28 @@ void LayerOrdering::relaxBlocks(const std::vector<int> &root, const std::vector<
             const double approach = top + s.right.offset;
             const bool above = s.right.offset < 0;
             const double wanted = above ? from - approach : approach - from;
-            if (wanted <= 0 || (above ? from >= top : from <= bottom))
+            if (wanted <= 0 || (above ? from >= bottom : from <= top))
                 continue;
             const int block = root[size_t(s.left.item)];
+            const int target = root[size_t(s.right.item)];
             const double shift = std::floor(std::min(wanted, room(block, above ? -1 : 1)));
+            const double rest = target == block || wanted - shift <= 0.5
+                ? 0
+                : std::ceil(std::min(wanted - shift, room(target, above ? 1 : -1)));
+            // A source level with the box moves only when the wire then turns once into the
+            // box's one input on that side: half way, or beside the lanes of further inputs,
+            // it would run close to the wires it came nearer to.
+            if (above ? from > top : from < bottom) {
+                const int node = items[size_t(s.right.item)].node;
+                const int inputs
+                    = node < 0 ? 0 : d.nodes.at(node).inputCount(above ? PortSide::Top : PortSide::Bottom);
+                if (inputs != 1 || shift + rest < wanted - 0.5)
+                    continue;
+            }
             move(block, above ? -shift : shift);
             // Short of room there, the input's box makes way for the rest.
-            const int target = root[size_t(s.right.item)];
-            if (target != block && wanted - shift > 0.5) {
-                const double rest = std::ceil(std::min(wanted - shift, room(target, above ? 1 : -1)));
-                if (rest >= wanted - shift)
-                    move(target, above ? rest : -rest);
-            }
+            if (rest > 0 && rest >= wanted - shift)
+                move(target, above ? rest : -rest);
         }
     }
 

@@ -73,6 +73,27 @@ private:
     std::vector<long long> tree;
 };
 
+// Whether a wire ends in three runs: one shorter than stepAway from the input's side, one
+// across, and one back the other way into the input.
+bool stepsBack(const QList<QPointF> &line)
+{
+    constexpr double stepAway = 30;
+    constexpr double same = 0.01;
+    QList<QPointF> p;
+    for (const QPointF &q : line) {
+        if (p.isEmpty() || std::abs(q.x() - p.last().x()) + std::abs(q.y() - p.last().y()) > same)
+            p.append(q);
+    }
+    const qsizetype n = p.size();
+    if (n < 4)
+        return false;
+    const QPointF away = p.at(n - 3) - p.at(n - 4);
+    const QPointF across = p.at(n - 2) - p.at(n - 3);
+    const QPointF in = p.at(n - 1) - p.at(n - 2);
+    return std::abs(away.x()) <= same && std::abs(across.y()) <= same && std::abs(in.x()) <= same
+        && away.y() * in.y() < 0 && std::abs(away.y()) < stepAway;
+}
+
 } // namespace
 
 RouteScore scoreRoutes(const Diagram &d)
@@ -86,6 +107,7 @@ RouteScore scoreRoutes(const Diagram &d)
         const int net = netOf.value({edge.fromNode, edge.fromPort}, int(netOf.size()));
         netOf.insert({edge.fromNode, edge.fromPort}, net);
         const QList<QPointF> &line = d.routes.at(e);
+        score.stepsBack += stepsBack(line) ? 1 : 0;
         for (qsizetype i = 1; i < line.size(); ++i) {
             const QPointF a = line.at(i - 1);
             const QPointF b = line.at(i);

@@ -209,8 +209,10 @@ QList<int> orderOnce(const QList<ChannelNet> &nets)
 
 // The exact penalty of an order: every horizontal piece with its true extent (a dogleg's
 // middle runs between its two tracks only) against every other net's track and pieces.
+// pair: the first two runs in contact, else the first two running close.
 int exactCost(const QList<ChannelNet> &nets, const QList<int> &order, std::pair<int, int> *pair = nullptr)
 {
+    std::pair<int, int> close {-1, -1};
     const qsizetype k = order.size();
     constexpr double far = 1e18;
     QHash<int, QPair<double, double>> splitAt; // net -> x of its first and of its second run
@@ -264,8 +266,11 @@ int exactCost(const QList<ChannelNet> &nets, const QList<int> &order, std::pair<
             if (nets.at(p.run).net == nets.at(q.run).net || std::min(p.to, q.to) <= std::max(p.from, q.from))
                 continue;
             if (!sameCoordinate(p.y, q.y)) {
-                if (p.entry != q.entry)
+                if (p.entry != q.entry) {
                     cost += closeWeight;
+                    if (close.first < 0)
+                        close = {p.run, q.run};
+                }
             } else {
                 cost += contactWeight;
                 if (pair && pair->first < 0)
@@ -273,27 +278,34 @@ int exactCost(const QList<ChannelNet> &nets, const QList<int> &order, std::pair<
             }
         }
     }
+    if (pair && pair->first < 0)
+        *pair = close;
     return cost;
 }
 
-// Contacts left by an order; the first pair in contact is reported.
-int contactsOf(const QList<ChannelNet> &nets, const QList<int> &order, std::pair<int, int> *pair)
+// Whether an order leaves runs in contact or close; the first pair in contact is reported,
+// else the first pair running close.
+bool troubleOf(const QList<ChannelNet> &nets, const QList<int> &order, std::pair<int, int> *pair)
 {
-    int count = 0;
+    std::pair<int, int> close {-1, -1};
     for (qsizetype i = 0; i < order.size(); ++i) {
         const ChannelNet &a = nets.at(order.at(i));
         for (qsizetype j = i + 1; j < order.size(); ++j) {
             const ChannelNet &b = nets.at(order.at(j));
-            if (b.low() > a.high() + coordinateTolerance || a.low() > b.high() + coordinateTolerance
+            if (b.low() > a.high() + wireSpacing || a.low() > b.high() + wireSpacing
                 || (a.net >= 0 && a.net == b.net))
                 continue;
-            const int found = channelCost(a, b).contacts;
-            if (found > 0 && count == 0)
+            const ChannelCost cost = channelCost(a, b);
+            if (cost.contacts > 0) {
                 *pair = {order.at(i), order.at(j)};
-            count += found;
+                return true;
+            }
+            if (cost.close > 0 && close.first < 0)
+                close = {order.at(i), order.at(j)};
         }
     }
-    return count;
+    *pair = close;
+    return close.first >= 0;
 }
 
 // Splits a net into two runs joined at a free height, next to its entry or next to its
@@ -390,12 +402,12 @@ QList<int> orderTracks(QList<ChannelNet> &nets)
 {
     QList<int> order = orderOnce(nets);
     std::pair<int, int> pair {-1, -1};
-    if (contactsOf(nets, order, &pair) == 0)
+    if (!troubleOf(nets, order, &pair))
         return order;
-    // Each round splits one net of the first pair still in contact, where that helps,
-    // then lets every run of a split net find its best place.
     int cost = exactCost(nets, order);
-    for (int round = 0; round < 8 && cost >= contactWeight; ++round) {
+    // Each round splits one net of the first pair still in contact or running close, where
+    // that helps, then lets every run of a split net find its best place.
+    for (int round = 0; round < 8; ++round) {
         bool improved = false;
         // Either net of the pair, split next to its entry or next to its exit: the best.
         QList<ChannelNet> bestNets;
@@ -408,7 +420,10 @@ QList<int> orderTracks(QList<ChannelNet> &nets)
                     continue;
                 QList<int> trialOrder = orderOnce(trial);
                 int trialCost = exactCost(trial, trialOrder);
-                improve(trial, trialOrder, trialCost);
+                // Runs still in contact look further for their places; a run kept close
+                // to another is moved apart by the split itself.
+                if (trialCost >= contactWeight)
+                    improve(trial, trialOrder, trialCost);
                 if (trialCost < bestCost) {
                     bestNets = trial;
                     bestOrder = trialOrder;

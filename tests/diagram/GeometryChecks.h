@@ -2,10 +2,13 @@
 
 #include "diagram/Diagram.h"
 #include "diagram/Polyline.h"
+#include "diagram/WireChannels.h"
 
+#include <QHash>
 #include <QPair>
 #include <QRandomGenerator>
 #include <QString>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +26,14 @@ inline DiagramNode box(double width, double height, QList<int> sides = {}, int o
         node.outputNames.append(QString());
     node.order = order;
     return node;
+}
+
+// Rows "seed 1" to "seed count" of a column "seed", for properties over drawn cases.
+inline void seedRows(quint32 count)
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= count; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
 }
 
 inline DiagramEdge edge(int from, int fromPort, int to, int toPort)
@@ -60,6 +71,44 @@ inline Diagram randomDiagram(quint32 seed, int n)
             const int out = random.bounded(int(d.nodes.at(from).outputNames.size()));
             d.edges.append(edge(from, out, i, int(port)));
         }
+    }
+    return d;
+}
+
+// The nets of one gap, each given as its entry height followed by its exits.
+inline QList<ChannelNet> channelOf(const QList<QList<double>> &nets)
+{
+    QList<ChannelNet> channel;
+    for (const QList<double> &heights : nets) {
+        ChannelNet net;
+        net.net = int(channel.size());
+        net.entry = heights.first();
+        net.exits = heights.mid(1);
+        channel.append(net);
+    }
+    return channel;
+}
+
+// The diagram with its layers assigned and its nets as the layout builds them, ready to be
+// ordered.
+inline Diagram withNets(Diagram d)
+{
+    d.assignLayers();
+    QHash<QPair<int, int>, int> netOf;
+    for (qsizetype e = 0; e < d.edges.size(); ++e) {
+        const DiagramEdge &edge = d.edges.at(e);
+        int n = netOf.value({edge.fromNode, edge.fromPort}, -1);
+        if (n < 0) {
+            n = int(d.nets.size());
+            netOf.insert({edge.fromNode, edge.fromPort}, n);
+            WireNet net;
+            net.node = edge.fromNode;
+            net.port = edge.fromPort;
+            net.firstLayer = net.lastLayer = d.nodes.at(edge.fromNode).layer;
+            d.nets.append(net);
+        }
+        d.nets[n].edges.append(int(e));
+        d.nets[n].lastLayer = std::max(d.nets[n].lastLayer, d.nodes.at(edge.toNode).layer);
     }
     return d;
 }

@@ -397,25 +397,7 @@ void TestLayout::notesStayInTheirColumn()
 void TestLayout::bestOrderSeenIsKept()
 {
     for (quint32 seed = 1; seed <= 12; ++seed) {
-        Diagram d = randomDiagram(seed, 40);
-        d.assignLayers();
-        // The nets as arrange builds them.
-        QHash<QPair<int, int>, int> netOf;
-        for (qsizetype e = 0; e < d.edges.size(); ++e) {
-            const DiagramEdge &edge = d.edges.at(e);
-            int n = netOf.value({edge.fromNode, edge.fromPort}, -1);
-            if (n < 0) {
-                n = int(d.nets.size());
-                netOf.insert({edge.fromNode, edge.fromPort}, n);
-                WireNet net;
-                net.node = edge.fromNode;
-                net.port = edge.fromPort;
-                net.firstLayer = net.lastLayer = d.nodes.at(edge.fromNode).layer;
-                d.nets.append(net);
-            }
-            d.nets[n].edges.append(int(e));
-            d.nets[n].lastLayer = std::max(d.nets[n].lastLayer, d.nodes.at(edge.toNode).layer);
-        }
+        Diagram d = withNets(randomDiagram(seed, 40));
         LayerOrdering ordering(d);
         ordering.run();
         const QList<long long> &counts = ordering.sweepCounts();
@@ -446,9 +428,7 @@ void TestLayout::randomDiagramsRouteCleanly()
 
 void TestLayout::movedBoxesAreNeverCrossed_data()
 {
-    QTest::addColumn<quint32>("seed");
-    for (quint32 seed = 1; seed <= 8; ++seed)
-        QTest::addRow("seed %u", seed) << seed;
+    seedRows(8);
 }
 
 void TestLayout::movedBoxesAreNeverCrossed()
@@ -554,24 +534,6 @@ void TestLayout::inputsOnOneSideRunApart()
     QCOMPARE(firstFault(d), QString());
     QCOMPARE(firstCloseParallel(d, 10), QString());
 }
-
-namespace {
-
-// The nets of one gap, each given as its entry height followed by its exits.
-QList<ChannelNet> channelOf(const QList<QList<double>> &nets)
-{
-    QList<ChannelNet> channel;
-    for (const QList<double> &heights : nets) {
-        ChannelNet net;
-        net.net = int(channel.size());
-        net.entry = heights.first();
-        net.exits = heights.mid(1);
-        channel.append(net);
-    }
-    return channel;
-}
-
-} // namespace
 
 void TestLayout::tracksAreShared_data()
 {

@@ -6,7 +6,7 @@
 // (limits.json: most crossings, widest drawing), and on figures that together take more
 // than the allowed share of ELK Layered's crossings and wire length (elk-figures.json: ELK's
 // figures for the same graphs), or any one figure whose wires are longer than its share of
-// ELK's.
+// ELK's, or that together have more wires stepping out and back into their input than ELK's.
 // Usage: node check.js GRAPHS_DIR LAYOUTS_DIR [--limits FILE] [--reference FILE]
 const fs = require('fs');
 const path = require('path');
@@ -49,6 +49,24 @@ function closeParallels(g, layout) {
   return close;
 }
 
+// Wires that step a little way out from the box they enter and turn back into its top or
+// bottom input: the last run enters vertically, the run before it crosses over, and the one
+// before that heads the other way for less than STEP_AWAY.
+const STEP_AWAY = 30;
+function stepsBack(layout) {
+  let count = 0;
+  for (const e of layout.edges || []) {
+    const p = (e.points || []).filter((q, i, all) => i === 0
+      || Math.abs(q[0] - all[i - 1][0]) + Math.abs(q[1] - all[i - 1][1]) > EPS);
+    if (p.length < 4) continue;
+    const run = (i) => [p[i + 1][0] - p[i][0], p[i + 1][1] - p[i][1]];
+    const [a, b, c] = [run(p.length - 4), run(p.length - 3), run(p.length - 2)];
+    const vertical = (v) => Math.abs(v[0]) <= EPS;
+    if (vertical(c) && Math.abs(b[1]) <= EPS && vertical(a) && a[1] * c[1] < 0 && Math.abs(a[1]) < STEP_AWAY) count++;
+  }
+  return count;
+}
+
 const DEFECTS = ['box_overlaps', 'wire_overlaps', 'through_box', 'touches', 'non_orthogonal', 'rtl_edges',
   'backtrack_edges', 'port_errors', 'missing', 'size_mismatch'];
 
@@ -63,7 +81,7 @@ const limits = option('--limits') || {};
 const reference = option('--reference');
 const [graphsDir, layoutsDir] = args;
 let failures = 0;
-const totals = { crossings: 0, length: 0, elkCrossings: 0, elkLength: 0 };
+const totals = { crossings: 0, length: 0, elkCrossings: 0, elkLength: 0, steps: 0, elkSteps: 0 };
 for (const file of fs.readdirSync(graphsDir).filter((f) => f.endsWith('.json')).sort()) {
   const g = loadGraph(path.join(graphsDir, file));
   const layoutFile = path.join(layoutsDir, `${g.name}.layout.json`);
@@ -99,6 +117,8 @@ for (const file of fs.readdirSync(graphsDir).filter((f) => f.endsWith('.json')).
     totals.length += figures.length;
     totals.elkCrossings += reference.figures[g.name].crossings;
     totals.elkLength += reference.figures[g.name].length;
+    totals.steps += stepsBack(layout);
+    totals.elkSteps += reference.figures[g.name].stepsBack || 0;
   }
   console.log(`${g.name}: crossings ${figures.crossings}, bends ${figures.bends}, length ${figures.length}, `
     + `width ${Math.round(figures.width)}${faults.length ? ` -- ${faults.join(', ')}` : ''}`);
@@ -108,10 +128,12 @@ for (const file of fs.readdirSync(graphsDir).filter((f) => f.endsWith('.json')).
 if (reference) {
   const crossings = totals.crossings / totals.elkCrossings;
   const length = totals.length / totals.elkLength;
-  const ok = crossings <= reference.crossingShare && length <= reference.lengthShare;
+  const ok = crossings <= reference.crossingShare && length <= reference.lengthShare
+    && totals.steps <= totals.elkSteps;
   console.log(`against ELK: crossings ${totals.crossings} / ${totals.elkCrossings} = ${crossings.toFixed(2)} `
     + `(at most ${reference.crossingShare}), length ${totals.length} / ${totals.elkLength} = ${length.toFixed(2)} `
-    + `(at most ${reference.lengthShare})${ok ? '' : ' -- too far behind'}`);
+    + `(at most ${reference.lengthShare}), wires stepping back into their input ${totals.steps} `
+    + `(ELK ${totals.elkSteps})${ok ? '' : ' -- too far behind'}`);
   failures += ok ? 0 : 1;
 }
 process.exit(failures ? 1 : 0);
