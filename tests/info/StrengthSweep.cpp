@@ -230,6 +230,24 @@ QString describe(const QJsonObject &options, const QList<Feed> &feeds)
     return parts.join(QLatin1Char(' ')) + QStringLiteral(" | ") + inputs.join(QStringLiteral(", "));
 }
 
+QByteArray pattern(int size, int start, int step)
+{
+    QByteArray bytes(std::max(size, 0), Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(start + i * step);
+    return bytes;
+}
+
+QString sweepFailure(const QString &type, const SweepReport &report)
+{
+    qInfo("%s: %d configurations, %d rated, %d weakened", qPrintable(type), report.runs, report.rated,
+          report.monotonyChecks);
+    for (const QString &problem : report.problems.mid(0, 40))
+        qWarning("%s", qPrintable(problem));
+    return report.problems.isEmpty() ? QString()
+                                     : QString::number(report.problems.size()) + QStringLiteral(" problems");
+}
+
 QByteArray typedText(int length)
 {
     static const QByteArray phrase("correct horse battery staple ");

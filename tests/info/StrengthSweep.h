@@ -138,4 +138,11 @@ QString describe(const QJsonObject &options, const QList<Feed> &feeds);
 // Bytes that are valid UTF-8 text of the length: what a person would type.
 QByteArray typedText(int length);
 
+// Bytes of the size that differ from their neighbours: start, then step added to each.
+QByteArray pattern(int size, int start, int step);
+
+// Logs a sweep's counts and its first problems under the type's name; the text to fail with,
+// or empty when there is none.
+QString sweepFailure(const QString &type, const SweepReport &report);
+
 } // namespace strengthsweep

@@ -17,14 +17,6 @@ using namespace strengthsweep;
 
 namespace {
 
-QByteArray pattern(int size, int start)
-{
-    QByteArray bytes(std::max(size, 0), Qt::Uninitialized);
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(start + i * 29);
-    return bytes;
-}
-
 struct Facts
 {
     int keyLength = 0;
@@ -131,12 +123,12 @@ void TestSweepCiphers::ratingsHoldOnEveryCipher()
                                  {QStringLiteral("taglen"), offeredTag(fact, tagLengths.at(row.at(2)))}};
         const int keySize = keySizes.at(row.at(3));
         const Feed key = keySize < 0 ? Feed::text(typedText(fact.keyLength))
-                                     : Feed::hex(pattern(keySize == 0 ? fact.keyLength : keySize, 0x11));
+                                     : Feed::hex(pattern(keySize == 0 ? fact.keyLength : keySize, 0x11, 29));
         const int ivSize = ivSizes.at(row.at(4));
         const Feed iv
-            = ivSize < 0 ? Feed::none() : Feed::hex(pattern(ivSize == 0 ? fact.ivLength : ivSize, 0x40));
-        const Feed aad = row.at(5) == 0 ? Feed::none() : Feed::hex(pattern(5, 0x70));
-        const QByteArray plaintext = pattern(32, 0x30);
+            = ivSize < 0 ? Feed::none() : Feed::hex(pattern(ivSize == 0 ? fact.ivLength : ivSize, 0x40, 29));
+        const Feed aad = row.at(5) == 0 ? Feed::none() : Feed::hex(pattern(5, 0x70, 29));
+        const QByteArray plaintext = pattern(32, 0x30, 29);
         if (encrypt) {
             configuration.feeds = {Feed::hex(plaintext), key, iv, aad};
             return configuration;
@@ -150,11 +142,11 @@ void TestSweepCiphers::ratingsHoldOnEveryCipher()
             return feed.kind == Feed::None ? graph::PortValue() : graph::PortValue(feed.bytes);
         };
         partner->setInputs({plaintext, value(key), value(iv), value(aad)});
-        const QByteArray ciphertext = partner->output(0).value_or(pattern(32, 0x02));
+        const QByteArray ciphertext = partner->output(0).value_or(pattern(32, 0x02, 29));
         const int tagLength = configuration.options.value(QStringLiteral("taglen")).toInt();
         const QByteArray tag = partner->status() == graph::NodeModel::Ok
             ? partner->output(1).value_or(QByteArray())
-            : pattern(tagLength, 0x03);
+            : pattern(tagLength, 0x03, 29);
         const Feed tagFeed = !fact.aead
             ? Feed::none()
             : Feed::hex(row.at(6) == 0 ? tag : tag.left(std::max<qsizetype>(tag.size() / 2, 1)));
@@ -167,11 +159,8 @@ void TestSweepCiphers::ratingsHoldOnEveryCipher()
     QVERIFY(bench.element());
     const SweepReport report = sweep(bench, plan, quint32(qHash(type)), 5);
     runs += report.runs;
-    qInfo("%s: %d configurations, %d rated, %d weakened", qPrintable(type), report.runs, report.rated,
-          report.monotonyChecks);
-    for (const QString &problem : report.problems.mid(0, 40))
-        qWarning("%s", qPrintable(problem));
-    QVERIFY2(report.problems.isEmpty(), qPrintable(QString::number(report.problems.size()) + " problems"));
+    const QString failure = sweepFailure(type, report);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     // A sweep that rates nothing checks nothing.
     QVERIFY(report.rated > report.runs / 10);
 }

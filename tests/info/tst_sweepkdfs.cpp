@@ -14,14 +14,6 @@ using namespace strengthsweep;
 
 namespace {
 
-QByteArray pattern(int size, int start)
-{
-    QByteArray bytes(std::max(size, 0), Qt::Uninitialized);
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(start + i * 37);
-    return bytes;
-}
-
 // The values of a numeric option, strongest first, around the boundaries of the strength table
 // (OWASP's work figures, NIST SP 800-132's 1 000 iterations and 112-bit keys, RFC 7914's bound on
 // N for r, RFC 9106's 8 KiB per lane). The dearest figures (PBKDF2's 600 000 and 1 300 000
@@ -136,11 +128,11 @@ void TestSweepKdfs::ratingsHoldOnEveryKdf()
                 configuration.feeds << Feed::text(typedText(28));
             } else if (label == QLatin1String("salt")) {
                 const int size = (hkdf ? hkdfSaltSizes : saltSizes).at(row.at(saltDimension));
-                configuration.feeds << (size < 0 ? Feed::none() : Feed::hex(pattern(size, 0x61)));
+                configuration.feeds << (size < 0 ? Feed::none() : Feed::hex(pattern(size, 0x61, 37)));
             } else if (label == QLatin1String("input key")) {
                 const int size = inputKeySizes.at(row.at(keyDimension));
                 configuration.feeds << (size < 0 ? Feed::text(typedText(32))
-                                                 : Feed::hex(pattern(size, 0x13)));
+                                                 : Feed::hex(pattern(size, 0x13, 37)));
             } else if (label == QLatin1String("info")) {
                 configuration.feeds << Feed::text(QByteArray("encryption key v1"));
             } else {
@@ -162,11 +154,8 @@ void TestSweepKdfs::ratingsHoldOnEveryKdf()
     QVERIFY(bench.element());
     const SweepReport report = sweep(bench, plan, quint32(qHash(type)), 4);
     runs += report.runs;
-    qInfo("%s: %d configurations, %d rated, %d weakened", qPrintable(type), report.runs, report.rated,
-          report.monotonyChecks);
-    for (const QString &problem : report.problems.mid(0, 40))
-        qWarning("%s", qPrintable(problem));
-    QVERIFY2(report.problems.isEmpty(), qPrintable(QString::number(report.problems.size()) + " problems"));
+    const QString failure = sweepFailure(type, report);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(report.rated > report.runs / 4);
 }
 

@@ -217,11 +217,8 @@ void TestSweepKeys::ratingsHoldOnEveryKeyElement()
     QVERIFY(bench.element());
     const SweepReport report = sweep(bench, plan, quint32(qHash(type)), 3);
     runs += report.runs;
-    qInfo("%s: %d configurations, %d rated, %d weakened", qPrintable(type), report.runs, report.rated,
-          report.monotonyChecks);
-    for (const QString &problem : report.problems.mid(0, 40))
-        qWarning("%s", qPrintable(problem));
-    QVERIFY2(report.problems.isEmpty(), qPrintable(QString::number(report.problems.size()) + " problems"));
+    const QString failure = sweepFailure(type, report);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(report.rated > 0);
 }
 

@@ -17,14 +17,6 @@ using namespace strengthsweep;
 
 namespace {
 
-QByteArray pattern(int size, int start)
-{
-    QByteArray bytes(std::max(size, 0), Qt::Uninitialized);
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(start + i * 31);
-    return bytes;
-}
-
 // The key length a MAC takes: its cipher's for CMAC and GMAC, a fixed one for Poly1305 and
 // SipHash, 32 bytes otherwise.
 int ownKeyLength(const QString &mac, const QString &cipher)
@@ -78,11 +70,8 @@ void TestSweepMacs::check(const QString &type, const Plan &plan)
     QVERIFY(bench.element());
     const SweepReport report = sweep(bench, plan, quint32(qHash(type)), 3);
     runs += report.runs;
-    qInfo("%s: %d configurations, %d rated, %d weakened", qPrintable(type), report.runs, report.rated,
-          report.monotonyChecks);
-    for (const QString &problem : report.problems.mid(0, 40))
-        qWarning("%s", qPrintable(problem));
-    QVERIFY2(report.problems.isEmpty(), qPrintable(QString::number(report.problems.size()) + " problems"));
+    const QString failure = sweepFailure(type, report);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(report.rated > 0);
 }
 
@@ -137,10 +126,10 @@ void TestSweepMacs::ratingsHoldOnEveryMac()
             if (label == QLatin1String("key")) {
                 const int size = keySizes.at(row.at(2));
                 configuration.feeds << (size < 0 ? Feed::text(typedText(own))
-                                                 : Feed::hex(pattern(size == 0 ? own : size, 0x21)));
+                                                 : Feed::hex(pattern(size == 0 ? own : size, 0x21, 31)));
             } else if (label == QLatin1String("iv")) {
                 const int size = ivSizes.at(row.at(3));
-                configuration.feeds << (size < 0 ? Feed::none() : Feed::hex(pattern(size, 0x51)));
+                configuration.feeds << (size < 0 ? Feed::none() : Feed::hex(pattern(size, 0x51, 31)));
             } else if (label == QLatin1String("data")) {
                 configuration.feeds << Feed::hex(QByteArray("a message to authenticate"));
             } else {

@@ -24,14 +24,6 @@ constexpr int Recommended = 1;
 constexpr int UseWithCare = 2;
 constexpr int Insecure = 3;
 
-QByteArray pattern(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char(0x17 + i * 41);
-    return bytes;
-}
-
 QByteArray privatePem(EVP_PKEY *key)
 {
     const BioPtr bio(BIO_new(BIO_s_mem()));
@@ -112,7 +104,7 @@ QList<Feed> TestWiredRatings::feeds(const QStringList &words)
         const QString kind = word.section(QLatin1Char(' '), 0, 0);
         const QString rest = word.section(QLatin1Char(' '), 1);
         if (kind == QLatin1String("hex")) {
-            result << Feed::hex(pattern(rest.toInt()));
+            result << Feed::hex(pattern(rest.toInt(), 0x17, 41));
         } else if (kind == QLatin1String("text")) {
             result << Feed::text(typedText(rest.toInt()));
         } else if (kind == QLatin1String("message")) {
