@@ -2,6 +2,7 @@
 #include "codegen/CodeGenerator.h"
 #include "codegen/HelperPieces.h"
 #include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/CryptoModel.h"
 #include "elements/model/OpenSslHelpers.h"
 #include "elements/model/ValueSizeLimit.h"
 #include "graph/GraphScene.h"
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -174,6 +176,17 @@ Expectation expect(const GraphScene &scene, const GeneratedProgram &program, Cod
             expected.where = model->caption();
             expected.unsupported = found.first();
             break;
+        }
+        // Verify and logic elements print the verdict their display shows.
+        static const QStringList logic {"Equals",           "Not Equals",    "Greater Than", "Less Than",
+                                        "Greater or Equal", "Less or Equal", "Not"};
+        if (model->name().endsWith(QLatin1String(" Verify")) || logic.contains(model->name())) {
+            const QString variable = element.outputs.value(0);
+            auto *crypto = qobject_cast<CryptoModel *>(element.item->model());
+            expected.lines << variable.toUtf8() + ": " + crypto->displayLabel()->text().toUtf8();
+            expected.variables << variable;
+            expected.notes << QString();
+            continue;
         }
         const bool hex = model->name() == QLatin1String("HEX Result");
         if (!hex && model->name() != QLatin1String("Text Result"))

@@ -35,22 +35,25 @@ void keyAgreementCodegen(CodeWriter &writer, const Technology &technology)
 {
     const QString mine = writer.input(0);
     const QString peer = writer.input(1);
+    // Both keys are checked before anything else, the own one first.
+    writeKeyCheck(writer, technology, 0, {},
+                  QStringLiteral("Key agreement failed (is the first key private?)"));
+    writeKeyCheck(writer, technology, 1);
     if (writer.language == Cpp) {
         writer.helpers.insert(QStringLiteral("derive"));
         writeBytesAssignment(writer, QStringLiteral("derive(%1, %2)").arg(mine, peer), 0);
         return;
     }
-    writer.helpers.insert(QStringLiteral("keys"));
+    writer.helpers.insert(QStringLiteral("derive"));
+    QString algorithm;
     if (technology.keyName == QLatin1String("EC")) {
         addAsymmetricImport(writer, QStringLiteral("ec"));
-        writeBytesAssignment(
-            writer,
-            QStringLiteral("load_private_key(%1).exchange(ec.ECDH(), load_public_key(%2))").arg(mine, peer),
-            0);
-    } else {
-        writeBytesAssignment(
-            writer, QStringLiteral("load_private_key(%1).exchange(load_public_key(%2))").arg(mine, peer), 0);
+        algorithm = QStringLiteral(", ec.ECDH()");
     }
+    writeBytesAssignment(
+        writer,
+        fillTemplate(u"key_exchange(load_private_key(%1), load_public_key(%2)%3)", {mine, peer, algorithm}),
+        0);
 }
 
 } // namespace

@@ -120,6 +120,13 @@ SignatureCode signatureCode(const CryptoModel &model, const SignatureStyle &styl
             pss ? QStringLiteral(", true") : QString()};
 }
 
+// OpenSSL's RSA signatures take the digests that PKCS #1 names (RFC 8017, appendix A.2.4); the
+// package would refuse BLAKE2 in its own words.
+bool refusesDigest(const Technology &technology, const QString &digest)
+{
+    return technology.keyName == QLatin1String("RSA") && digest.startsWith(QLatin1String("BLAKE2"));
+}
+
 // Python: the package's sign or verify call with the family's arguments, or false.
 bool pythonSignature(CodeWriter &writer, const Technology &technology, const SignatureCode &code,
                      bool signing, QString &arguments)
@@ -139,13 +146,18 @@ void signCodegen(CryptoModel &model, CodeWriter &writer, const Technology &techn
         QString arguments;
         if (!pythonSignature(writer, technology, code, true, arguments))
             return;
-        writer.helpers.insert(QStringLiteral("keys"));
+        writeKeyCheck(writer, technology, 0, {}, QStringLiteral("Signing failed (is this a private key?)"));
+        if (refusesDigest(technology, code.name)) {
+            writeFailure(writer, QStringLiteral("Cannot initialise signature with this key and digest"));
+            return;
+        }
         writeBytesAssignment(
             writer,
             fillTemplate(u"load_private_key(%1).sign(%2%3)", {writer.input(0), writer.input(1), arguments}),
             0);
         return;
     }
+    writeKeyCheck(writer, technology, 0);
     // A digest such as MD4 lives in the legacy provider.
     writeLegacyProviderLoad(writer, {code.name}, {});
     writer.helpers.insert(QStringLiteral("sign"));
@@ -163,22 +175,29 @@ void verifyCodegen(CryptoModel &model, CodeWriter &writer, const Technology &tec
         QString arguments;
         if (!pythonSignature(writer, technology, code, false, arguments))
             return;
-        writer.helpers.insert(QStringLiteral("keys"));
+        writeKeyCheck(writer, technology, 0);
+        if (refusesDigest(technology, code.name)) {
+            writeFailure(writer, QStringLiteral("Cannot initialise signature with this key and digest"));
+            return;
+        }
         writer.helpers.insert(QStringLiteral("verified"));
         writeBytesAssignment(writer,
                              fillTemplate(u"verified(lambda: load_public_key(%1).verify(%2, %3%4))",
                                           {writer.input(0), writer.input(2), writer.input(1), arguments}),
                              0);
-        return;
+    } else {
+        writeKeyCheck(writer, technology, 0);
+        writeLegacyProviderLoad(writer, {code.name}, {});
+        writer.helpers.insert(QStringLiteral("sign"));
+        writer.helpers.insert(QStringLiteral("logic"));
+        writeBytesAssignment(
+            writer,
+            fillTemplate(u"boolean(verify(%1, %2, %3, %4%5))",
+                         {writer.input(0), writer.input(1), writer.input(2), code.digest, code.padding}),
+            0);
     }
-    writeLegacyProviderLoad(writer, {code.name}, {});
-    writer.helpers.insert(QStringLiteral("sign"));
-    writer.helpers.insert(QStringLiteral("logic"));
-    writeBytesAssignment(
-        writer,
-        fillTemplate(u"boolean(verify(%1, %2, %3, %4%5))",
-                     {writer.input(0), writer.input(1), writer.input(2), code.digest, code.padding}),
-        0);
+    // A forged message must not pass for a clean run: the program says what the canvas shows.
+    writeVerdict(writer, QStringLiteral("✔ Signature valid"), QStringLiteral("✘ Signature INVALID"));
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+
 namespace {
 
 enum CipherPort { Data = 0, Key = 1, Iv = 2, Aad = 3, Tag = 4 };
@@ -39,6 +41,46 @@ void writeUnsupportedWhen(const PythonCall &call, const QString &condition, cons
     call.writer.helpers.insert(QStringLiteral("unsupported"));
     call.writer.line(
         fillTemplate(u"if %1: unsupported(%2)", {condition, call.writer.literal(what.toUtf8())}));
+}
+
+// The element's checks of the key and the IV, first and in its words, where the package would say
+// something else or check later than the AAD. The lengths are OpenSSL's for a context of the cipher.
+void writeKeyAndIvChecks(const PythonCall &call)
+{
+    const ErrorQueueMark probe;
+    const CipherPtr fetched(EVP_CIPHER_fetch(nullptr, call.cipher.toUtf8().constData(), nullptr));
+    const CipherCtxPtr context(EVP_CIPHER_CTX_new());
+    if (!fetched || !context
+        || EVP_CipherInit_ex2(context.get(), fetched.get(), nullptr, nullptr, call.encrypt ? 1 : 0, nullptr)
+            != 1)
+        return;
+    const int keyLength = EVP_CIPHER_CTX_get_key_length(context.get());
+    const int ivLength = EVP_CIPHER_CTX_get_iv_length(context.get());
+    // Ciphers of variable key length take a range of lengths (Blowfish 1 to 72 bytes, CAST5 5 to 16).
+    int shortest = keyLength;
+    int longest = keyLength;
+    for (int length = 1; length <= 256; ++length) {
+        if (length != keyLength && EVP_CIPHER_CTX_set_key_length(context.get(), length) == 1) {
+            shortest = std::min(shortest, length);
+            longest = std::max(longest, length);
+        }
+    }
+    EVP_CIPHER_CTX_set_key_length(context.get(), keyLength);
+    const QString bounds = shortest == longest
+        ? fillTemplate(u"len(%1) != %2", {call.key, QString::number(keyLength)})
+        : fillTemplate(u"not %2 <= len(%1) <= %3",
+                       {call.key, QString::number(shortest), QString::number(longest)});
+    call.writer.line(fillTemplate(u"if %1: raise ValueError(\"Key must be %2 bytes, got %d\" % len(%3))",
+                                  {bounds, QString::number(keyLength), call.key}));
+    if (ivLength <= 0 || EVP_CIPHER_get_mode(fetched.get()) == EVP_CIPH_WRAP_MODE)
+        return;
+    const QString iv = QString::number(ivLength);
+    call.writer.line(
+        fillTemplate(u"if not %1: raise ValueError(\"This cipher needs a %2 byte IV\")", {call.iv, iv}));
+    // AEAD modes take IVs of other lengths too.
+    if ((EVP_CIPHER_get_flags(fetched.get()) & EVP_CIPH_FLAG_AEAD_CIPHER) == 0)
+        call.writer.line(fillTemplate(
+            u"if len(%1) != %2: raise ValueError(\"IV must be %2 bytes, got %d\" % len(%1))", {call.iv, iv}));
 }
 
 // The app refuses AAD on a cipher that cannot authenticate it; the package would ignore it.
@@ -301,6 +343,7 @@ void writePythonCipher(CodeWriter &writer, const QString &cipherName, bool encry
                            writer.input(Tag)};
     const QString name = cipherName.toUpper();
     const QString key = call.key;
+    writeKeyAndIvChecks(call);
     if (name == QLatin1String("CHACHA20-POLY1305")) {
         // The package checks whole 16-byte tags only; OpenSSL also takes the shortened ones.
         if (!encrypt) {

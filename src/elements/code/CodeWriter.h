@@ -40,6 +40,10 @@ void writeBytesAssignment(CodeWriter &writer, const QString &expression, int out
 // Past 64 digits the literal goes on in lines of 64, as a reader would lay out a key.
 void writeHexAssignment(CodeWriter &writer, const QByteArray &bytes, int outputIndex);
 
+// Prints the verdict the element's display shows of its one-byte result (output 0), in the
+// canvas's words: the variable's name, ": " and one of the two texts.
+void writeVerdict(CodeWriter &writer, const QString &whenTrue, const QString &whenFalse);
+
 // Fills %1 to %99 with the values in one pass: inserted text is never scanned again, so a
 // literal holding "%2" stays as it is. A placeholder without a value is kept.
 QString fillTemplate(QStringView pattern, const QStringList &values);

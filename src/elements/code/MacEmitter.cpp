@@ -91,17 +91,21 @@ void writeBlake2(const CryptoModel &model, CodeWriter &writer, const MacFeatures
     const bool big = features.name == QLatin1String("BLAKE2BMAC");
     const int size = model.optionInt(QStringLiteral("size"));
     writer.imports.insert(QStringLiteral("import hashlib"));
-    // Without a key hashlib would compute the plain hash; OpenSSL refuses an empty key.
+    const QString refusal = writer.literal(
+        QStringLiteral("Cannot initialise %1 (check key length and parameters)").arg(features.name).toUtf8());
+    // Without a key hashlib would compute the plain hash; OpenSSL refuses an empty key, and a key or
+    // a customization string longer than BLAKE2 takes (RFC 7693, section 2.1), in its own words.
     writer.line(
-        fillTemplate(u"if not %1: raise ValueError(%2)",
-                     {writer.input(MacKey),
-                      writer.literal(QStringLiteral("Cannot initialise %1 (check key length and parameters)")
-                                         .arg(features.name)
-                                         .toUtf8())}));
+        fillTemplate(u"if not 0 < len(%1) <= %2: raise ValueError(%3)",
+                     {writer.input(MacKey), big ? QStringLiteral("64") : QStringLiteral("32"), refusal}));
     // OpenSSL's customization string is BLAKE2's personalisation, with the same limits.
-    const QString person = writer.hasInput(features.customInput)
-        ? fillTemplate(u", person=%1", {writer.input(features.customInput)})
-        : QString();
+    QString person;
+    if (writer.hasInput(features.customInput)) {
+        person = fillTemplate(u", person=%1", {writer.input(features.customInput)});
+        writer.line(fillTemplate(
+            u"if len(%1) > %2: raise ValueError(%3)",
+            {writer.input(features.customInput), big ? QStringLiteral("16") : QStringLiteral("8"), refusal}));
+    }
     writeBytesAssignment(writer,
                          fillTemplate(u"hashlib.%1(%2, key=%3, digest_size=%4%5).digest()",
                                       {big ? QStringLiteral("blake2b") : QStringLiteral("blake2s"),
@@ -113,6 +117,14 @@ void writeBlake2(const CryptoModel &model, CodeWriter &writer, const MacFeatures
                          0);
 }
 
+// Whether the cipher is a block cipher in CBC mode, the only one CMAC takes.
+bool cbcMode(const QString &cipher)
+{
+    const ErrorQueueMark probe;
+    const CipherPtr fetched(EVP_CIPHER_fetch(nullptr, cipher.toUtf8().constData(), nullptr));
+    return !fetched || EVP_CIPHER_get_mode(fetched.get()) == EVP_CIPH_CBC_MODE;
+}
+
 } // namespace
 
 void writePythonMac(const CryptoModel &model, CodeWriter &writer, const MacFeatures &features, int ivInput)
@@ -122,7 +134,9 @@ void writePythonMac(const CryptoModel &model, CodeWriter &writer, const MacFeatu
     const bool cmacCipher = cipher.endsWith(QLatin1String("-CBC"))
         && (cipher.startsWith(QLatin1String("AES")) || cipher.startsWith(QLatin1String("CAMELLIA"))
             || cipher.startsWith(QLatin1String("SM4")));
-    if (name == QLatin1String("HMAC"))
+    if (name == QLatin1String("CMAC") && !cbcMode(cipher))
+        writeFailure(writer, QStringLiteral("Cannot initialise CMAC (check key length and parameters)"));
+    else if (name == QLatin1String("HMAC"))
         writeHmac(model, writer);
     else if (name == QLatin1String("CMAC") && cmacCipher)
         writeCmac(writer, cipher);
