@@ -121,7 +121,8 @@ QStringList pythonImportsFor(const CodeHelper &helper)
     const QString unsupportedAlgorithm
         = QStringLiteral("from cryptography.exceptions import UnsupportedAlgorithm");
     if (key == QLatin1String("keys"))
-        return {QStringLiteral("import base64"), unsupportedAlgorithm, serialization};
+        return {QStringLiteral("import base64"), unsupportedAlgorithm, serialization,
+                asymmetric + QStringLiteral("ec")};
     if (key == QLatin1String("ml_keys"))
         return {unsupportedAlgorithm, serialization, asymmetric + QStringLiteral("mldsa"),
                 asymmetric + QStringLiteral("mlkem")};
@@ -139,6 +140,8 @@ QStringList pythonImportsFor(const CodeHelper &helper)
         return {serialization, asymmetric + QStringLiteral("dsa")};
     if (key == QLatin1String("verified"))
         return {QStringLiteral("from cryptography.exceptions import InvalidSignature")};
+    if (key == QLatin1String("pkey_crypt"))
+        return {asymmetric + QStringLiteral("padding")};
     if (key == QLatin1String("rsasve"))
         return {QStringLiteral("import os")};
     if (key == QLatin1String("jwk")) {

@@ -36,6 +36,13 @@ static owned<EVP_MD_CTX> signature_context(EVP_PKEY *key, const char *digest_nam
     owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     const char *init = "Cannot initialise signature with this key and digest";
     check(ctx != nullptr, init);
+    if (digest_name) {
+        // OpenSSL 3.0 signs with an extendable-output digest, which later releases refuse, as the
+        // element does.
+        owned<EVP_MD> md(EVP_MD_fetch(nullptr, digest_name, nullptr), EVP_MD_free);
+        ERR_clear_error();
+        check(!md || (EVP_MD_get_flags(md.get()) & EVP_MD_FLAG_XOF) == 0, init);
+    }
     char sm2_id[] = "1234567812345678";
     const OSSL_PARAM sm2[] = {OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_DIST_ID, sm2_id, sizeof sm2_id - 1),
                               OSSL_PARAM_construct_end()};
@@ -232,7 +239,42 @@ static bytes pkey_decrypt(const bytes &private_key, const bytes &data, int paddi
     return out;
 }
 )cpp",
-      ""}},
+      R"py(# In the element's words, where the package's differ between its releases.
+def pkey_encrypt(public_key, data, scheme):
+    try:
+        return public_key.encrypt(data, scheme)
+    except ValueError:
+        raise ValueError("Encryption failed (plaintext too long for this key and padding?)") from None
+
+
+def pkey_decrypt(private_key, data, scheme):
+    if isinstance(scheme, padding.PKCS1v15):
+        return pkcs1_decrypt(private_key, data)
+    try:
+        return private_key.decrypt(data, scheme)
+    except ValueError:
+        raise ValueError("Decryption failed (wrong key or padding)") from None
+
+
+# The package's OpenSSL (3.2 and newer) answers a PKCS #1 v1.5 ciphertext that does not decrypt
+# with made-up plaintext (implicit rejection), because a server that tells this failure apart lets
+# an attacker decrypt by asking (Bleichenbacher). The package cannot turn that off, so the padding
+# is undone here, in plain (not constant-time) arithmetic, and the failure shows as in the app.
+# Never tell a server's clients that, or when, a decryption failed.
+def pkcs1_decrypt(private_key, data):
+    numbers = private_key.private_numbers()
+    n = numbers.public_numbers.n
+    size = (n.bit_length() + 7) // 8
+    c = int.from_bytes(data, "big")
+    if len(data) > size or c >= n:
+        raise ValueError("Decryption failed (wrong key or padding)")
+    block = pow(c, numbers.d, n).to_bytes(size, "big")
+    end = block.find(b"\x00", 2)
+    # 00 02, at least eight nonzero padding bytes, 00, the message.
+    if block[:2] != b"\x00\x02" or end < 10:
+        raise ValueError("Decryption failed (wrong key or padding)")
+    return block[end + 1 :]
+)py"}},
 
     {"verified", {"", R"py(def verified(check):
     """Runs a verify call of the package: 01 when the signature is valid, 00 otherwise."""

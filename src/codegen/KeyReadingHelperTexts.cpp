@@ -384,6 +384,15 @@ def read_public(der):
         return None
 
 
+def check_private_key(key):
+    """The elements' check that an EC key's public point is the one of its private value, which older
+    releases of the package leave out."""
+    if isinstance(key, ec.EllipticCurvePrivateKey):
+        point = ec.derive_private_key(key.private_numbers().private_value, key.curve).public_key()
+        if point.public_numbers() != key.public_key().public_numbers():
+            raise ValueError("The key is not valid: its parts do not belong together")
+
+
 def read_key(data):
     """(key, whether it is private, the DER it came from) of the first of the key_candidates that
     holds a key, with the elements' checks and words."""
@@ -395,6 +404,7 @@ def read_key(data):
             raise ValueError(problem)
         key = read_private(der)
         if key is not None:
+            check_private_key(key)
             return key, True, der
         key = read_public(der)
         if key is not None:

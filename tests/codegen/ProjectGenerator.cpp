@@ -261,8 +261,11 @@ Out Builder::keyPair(const QStringList &types, bool privateKey)
         for (const QString &variant : model->optionChoices(QStringLiteral("type")))
             if (!slowVariant(variant))
                 variants << variant;
-        if (!variants.isEmpty())
-            model->restore({{"name", name}, {"options", QJsonObject {{"type", pick(variants)}}}});
+        if (!variants.isEmpty()) {
+            const QString variant = pick(variants);
+            model->restore({{"name", name}, {"options", QJsonObject {{"type", variant}}}});
+            story << QStringLiteral("   type \"%1\" after all").arg(variant);
+        }
         pairs.insert(name, pair);
     }
     return {pair, privateKey ? 0 : 1};

@@ -1,4 +1,5 @@
 #include "RandomOutcomes.h"
+#include "ProgramRunner.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -6,13 +7,6 @@
 namespace {
 
 const QByteArray mark("\x1e\x1e");
-
-// The program's message and the app's name the same reason: the app adds OpenSSL's reasons in
-// parentheses after it.
-bool sameReason(const QString &app, const QString &program)
-{
-    return app == program || app.startsWith(program + QStringLiteral(" ("));
-}
 
 bool unsupported(const QString &message)
 {
@@ -240,7 +234,8 @@ Judgement judge(const ProjectExpectation &expected, const ProjectRun &run, const
         if (expected.elements.at(i).failed)
             appStop = i;
     }
-    const int stop = run.completed ? -1 : run.reached;
+    // A stop before the first element's number (the package's version check) is a stop there.
+    const int stop = run.completed ? -1 : std::max(run.reached, 0);
     const bool versionStop = run.error.startsWith(QLatin1String("This program needs version"));
     const bool gap
         = versionStop || (runtime.language == Cpp && !expected.requirement.isEmpty() && runtime.release < 5);
@@ -268,9 +263,8 @@ Judgement judge(const ProjectExpectation &expected, const ProjectRun &run, const
                         .arg(refusing.caption, refusing.message)};
         }
         if (stop == appStop) {
-            if (sameReason(refusing.message, run.error)
-                || (refusing.drawn
-                    && sameReason(withoutNumbers(refusing.message), withoutNumbers(run.error))))
+            if (sameStop(refusing.message, run.error)
+                || (refusing.drawn && sameStop(withoutNumbers(refusing.message), withoutNumbers(run.error))))
                 return {QStringLiteral("stops as the app does"), false, {}};
             if (unsupported(run.error))
                 return {QStringLiteral("unsupported where the app refuses"), false, {}};

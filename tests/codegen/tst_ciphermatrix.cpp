@@ -413,7 +413,7 @@ void TestCipherMatrix::compare(CodeLanguage language)
                 fault = QStringLiteral("succeeds where the app fails (%1)").arg(message);
             else if (got.startsWith(QLatin1String("? ")) && lacks.isEmpty())
                 fault = QStringLiteral("stops as unsupported where the app refuses (%1)").arg(message);
-            else if (language == Cpp && programRepeatsMessage(message) && got != c.appResult)
+            else if (language == Cpp && programRepeatsMessage(message) && !sameStop(message, got.mid(2)))
                 fault = QStringLiteral("fails with another message than the app's \"%1\"").arg(message);
             tally[QStringLiteral("fails as the app does")] += 1;
         } else if (!lacks.isEmpty()) {

@@ -691,25 +691,30 @@ void TestCodeGenerator::selection_data()
                         "pem_blocks", "rsa_problem", "check_key", "load_key", "save_key",      "key_to_pem"}
         << QStringList {};
     // Keys of a type the package cannot hold stop as unsupported wherever they are read.
-    const QStringList reading {"unsupported",       "key_candidates", "der_items",    "key_info",
-                               "refuse_unheld_key", "rsa_problem",    "read_private", "read_public",
-                               "read_key",          "load_public_key"};
+    const QStringList reading {"unsupported",       "key_candidates", "der_items",      "key_info",
+                               "refuse_unheld_key", "rsa_problem",    "read_private",   "read_public",
+                               "check_private_key", "read_key",       "load_public_key"};
     const QString keyImports[] {"from cryptography.exceptions import UnsupportedAlgorithm",
-                                "from cryptography.hazmat.primitives import serialization", "import base64"};
+                                "from cryptography.hazmat.primitives import serialization", "import base64",
+                                "from cryptography.hazmat.primitives.asymmetric import ec"};
     QTest::newRow("an Ed25519 signature checked")
         << int(Python) << QStringList {"keys", "verified"}
         << "v = verified(lambda: load_public_key(k).verify(s, m))" << reading + QStringList {"verified"}
         << QStringList {"from cryptography.exceptions import InvalidSignature", keyImports[0], keyImports[1],
-                        keyImports[2]};
+                        keyImports[2], keyImports[3]};
     QTest::newRow("a public key written")
         << int(Python) << QStringList {"keys"} << "p = public_der(load_public_key(k))"
-        << reading + QStringList {"public_der"} << QStringList {keyImports[0], keyImports[1], keyImports[2]};
+        << reading + QStringList {"public_der"}
+        << QStringList {keyImports[0], keyImports[1], keyImports[2], keyImports[3]};
     QTest::newRow("OpenSSL's ML-KEM and ML-DSA keys")
         << int(Python) << QStringList {"keys", "ml_keys"} << "p = load_public_key(k)"
         << reading + QStringList {"seed_key"}
-        << QStringList {keyImports[0], keyImports[1],
+        << QStringList {keyImports[0],
+                        keyImports[1],
                         "from cryptography.hazmat.primitives.asymmetric import mldsa",
-                        "from cryptography.hazmat.primitives.asymmetric import mlkem", keyImports[2]};
+                        "from cryptography.hazmat.primitives.asymmetric import mlkem",
+                        keyImports[2],
+                        keyImports[3]};
 }
 
 void TestCodeGenerator::selection()

@@ -43,7 +43,10 @@ namespace {
 
 constexpr int projectsPerCppProgram = 12;
 constexpr int projectsPerPythonRow = 12;
+// Evaluations of each project; more where values drawn at random reach an element, whose outcome may
+// then vary (an RSA ciphertext of one key may or may not fit below another key's modulus).
 constexpr int rolls = 3;
+constexpr int drawnRolls = 8;
 
 // Elements whose display text is their result: the programs print it as the canvas shows it.
 bool showsVerdict(const QString &type)
@@ -159,7 +162,16 @@ void reroll(const GeneratedProgram &program)
 ProjectExpectation expectation(const RandomProject &project, const GeneratedProgram &program)
 {
     QList<QList<Shown>> seen {snapshot(*project.scene, program)};
-    for (int roll = 1; roll < rolls; ++roll) {
+    const auto drawn = [&seen] {
+        return std::any_of(seen.cbegin(), seen.cend(), [&seen](const QList<Shown> &roll) {
+            for (qsizetype k = 0; k < roll.size(); ++k) {
+                if (roll.at(k).outputs != seen.constFirst().at(k).outputs)
+                    return true;
+            }
+            return false;
+        });
+    };
+    for (int roll = 1; roll < rolls || (roll < drawnRolls && drawn()); ++roll) {
         reroll(program);
         seen << snapshot(*project.scene, program);
     }
@@ -567,7 +579,10 @@ void TestRandomProjects::cleanupTestCase()
     report << QStringLiteral("%1 s in all").arg(clock.elapsed() / 1000);
     for (const QString &line : std::as_const(report))
         qInfo("%s", qPrintable(line));
-    const QString suffix = replayDirectory.isEmpty() ? QString() : QStringLiteral("-replay");
+    const QString suffix = replayDirectory.isEmpty()
+        ? QString()
+        : QStringLiteral("-%1%2").arg(judged[Cpp] ? QStringLiteral("cpp") : QStringLiteral("python"),
+                                      QString::number(runtimes[judged[Cpp] ? Cpp : Python].release));
     writeFile(directory + QStringLiteral("/report%1.txt").arg(suffix),
               report.join(QLatin1Char('\n')).toUtf8() + '\n');
     writeFile(directory + QStringLiteral("/faults%1.txt").arg(suffix),

@@ -36,8 +36,7 @@ void keyAgreementCodegen(CodeWriter &writer, const Technology &technology)
     const QString mine = writer.input(0);
     const QString peer = writer.input(1);
     // Both keys are checked before anything else, the own one first.
-    writeKeyCheck(writer, technology, 0, {},
-                  QStringLiteral("Key agreement failed (is the first key private?)"));
+    writeKeyCheck(writer, technology, 0);
     writeKeyCheck(writer, technology, 1);
     if (writer.language == Cpp) {
         writer.helpers.insert(QStringLiteral("derive"));
@@ -52,7 +51,9 @@ void keyAgreementCodegen(CodeWriter &writer, const Technology &technology)
     }
     writeBytesAssignment(
         writer,
-        fillTemplate(u"key_exchange(load_private_key(%1), load_public_key(%2)%3)", {mine, peer, algorithm}),
+        fillTemplate(
+            u"key_exchange(load_private_key(%1, %2), load_public_key(%3)%4)",
+            {mine, writer.literal("Key agreement failed (is the first key private?)"), peer, algorithm}),
         0);
 }
 

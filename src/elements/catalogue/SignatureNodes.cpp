@@ -120,10 +120,13 @@ SignatureCode signatureCode(const CryptoModel &model, const SignatureStyle &styl
             pss ? QStringLiteral(", true") : QString()};
 }
 
-// OpenSSL's RSA signatures take the digests that PKCS #1 names (RFC 8017, appendix A.2.4); the
-// package would refuse BLAKE2 in its own words.
+// Digests OpenSSL signs with under no key of the family, where the package would refuse them in its
+// own words: extendable-output ones for every family, and for RSA those that PKCS #1 names no
+// DigestInfo for (RFC 8017, appendix A.2.4), such as BLAKE2.
 bool refusesDigest(const Technology &technology, const QString &digest)
 {
+    if (digest.startsWith(QLatin1String("SHAKE")) || digest.startsWith(QLatin1String("KECCAK-KMAC")))
+        return true;
     return technology.keyName == QLatin1String("RSA") && digest.startsWith(QLatin1String("BLAKE2"));
 }
 

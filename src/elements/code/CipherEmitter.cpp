@@ -248,6 +248,13 @@ void writeGeneral(const PythonCall &call, bool padding, int tagLength)
         writeUnsupportedWhen(call, fillTemplate(u"len(%1) != 16", {call.key}),
                              call.what() + QStringLiteral(" with a key other than 16 bytes"));
     }
+    // Blowfish keys of 4 to 56 bytes and CAST5 keys of 5 to 16 in the package; OpenSSL takes others too.
+    const bool blowfish = algorithm.algorithm == QLatin1String("Blowfish");
+    if (blowfish || algorithm.algorithm == QLatin1String("CAST5")) {
+        writeUnsupportedWhen(
+            call, fillTemplate(blowfish ? u"not 4 <= len(%1) <= 56" : u"not 5 <= len(%1) <= 16", {call.key}),
+            call.what() + QStringLiteral(" with a key of this length"));
+    }
     // The package takes 24-byte 3DES keys only (it warns on others): single DES is 3DES with
     // its one key thrice, two-key 3DES repeats its first key.
     QString key = call.key;

@@ -145,6 +145,11 @@ void writePythonMac(const CryptoModel &model, CodeWriter &writer, const MacFeatu
         writeGmac(writer, cipher, ivInput);
     else if (name == QLatin1String("POLY1305")) {
         writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives import poly1305"));
+        // Poly1305 keys are 32 bytes (RFC 8439, section 2.5); OpenSSL refuses others in its words.
+        writer.line(fillTemplate(u"if len(%1) != 32: raise ValueError(%2)",
+                                 {writer.input(MacKey),
+                                  writer.literal(QByteArrayLiteral(
+                                      "Cannot initialise POLY1305 (check key length and parameters)"))}));
         writeBytesAssignment(writer,
                              fillTemplate(u"poly1305.Poly1305.generate_tag(%1, %2)",
                                           {writer.input(MacKey), writer.input(MacData)}),

@@ -77,9 +77,11 @@ void writePythonPkeyCrypt(const CryptoModel &model, CodeWriter &writer, const Te
     QString paddingExpression = QStringLiteral("padding.PKCS1v15()");
     if (padding == QLatin1String("OAEP")) {
         const QString digest = model.optionText(QStringLiteral("digest"));
-        // The package's OAEP takes the SHA-1, SHA-2 and SHA-3 hashes, not BLAKE2.
-        const QString hash
-            = digest.startsWith(QLatin1String("BLAKE2")) ? QString() : pythonHash(writer, digest);
+        // The package's OAEP takes SHA-1 and the four long-standing SHA-2 hashes only.
+        static const QStringList oaepDigests {QStringLiteral("SHA1"), QStringLiteral("SHA2-224"),
+                                              QStringLiteral("SHA2-256"), QStringLiteral("SHA2-384"),
+                                              QStringLiteral("SHA2-512")};
+        const QString hash = oaepDigests.contains(digest) ? pythonHash(writer, digest) : QString();
         if (hash.isEmpty()) {
             writeUnsupported(writer, QStringLiteral("OAEP with ") + digest);
             return;
@@ -91,9 +93,10 @@ void writePythonPkeyCrypt(const CryptoModel &model, CodeWriter &writer, const Te
     addAsymmetricImport(writer, QStringLiteral("padding"));
     writeKeyCheck(writer, technology, KeyInput, QStringLiteral("encryption"),
                   encrypt ? QString() : QStringLiteral("Decryption failed"));
+    writer.helpers.insert(QStringLiteral("pkey_crypt"));
     writeBytesAssignment(writer,
-                         fillTemplate(encrypt ? u"load_public_key(%1).encrypt(%2, %3)"
-                                              : u"load_private_key(%1).decrypt(%2, %3)",
+                         fillTemplate(encrypt ? u"pkey_encrypt(load_public_key(%1), %2, %3)"
+                                              : u"pkey_decrypt(load_private_key(%1), %2, %3)",
                                       {writer.input(KeyInput), writer.input(DataInput), paddingExpression}),
                          0);
 }

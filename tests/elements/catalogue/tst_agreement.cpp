@@ -336,37 +336,36 @@ void TestAgreement::code_data()
     QTest::addColumn<QStringList>("imports");
     // Both keys are checked first, the own one first, in the element's words; Python also needs the
     // words for a public key where the own private one belongs.
-    const QString privateNeeded = R"x(, private="Key agreement failed (is the first key private?)")x";
+    const QString mine = R"x(load_private_key(mine, "Key agreement failed (is the first key private?)"))x";
     QTest::newRow("ECDH C++") << "ECDH" << int(Cpp)
                               << QStringList {R"x(expect_key(mine, "EC", {"EC"});)x",
                                               R"x(expect_key(peer, "EC", {"EC"});)x",
                                               "bytes secret = derive(mine, peer);"}
                               << QStringList {"derive", "keys"} << QStringList {};
-    QTest::newRow("ECDH Python")
-        << "ECDH" << int(Python)
-        << QStringList {R"x(expect_key(mine, "EC", ("EC",))x" + privateNeeded + ")",
-                        R"x(expect_key(peer, "EC", ("EC",)))x",
-                        "secret = key_exchange(load_private_key(mine), load_public_key(peer), ec.ECDH())"}
-        << QStringList {"derive", "keys"}
-        << QStringList {"from cryptography.hazmat.primitives.asymmetric import ec"};
-    QTest::newRow("X25519 Python")
-        << "X25519/X448 Key Agreement" << int(Python)
-        << QStringList {R"x(expect_key(mine, "X25519/X448", ("X25519", "X448"))x" + privateNeeded + ")",
-                        R"x(expect_key(peer, "X25519/X448", ("X25519", "X448")))x",
-                        "secret = key_exchange(load_private_key(mine), load_public_key(peer))"}
-        << QStringList {"derive", "keys"} << QStringList {};
+    QTest::newRow("ECDH Python") << "ECDH" << int(Python)
+                                 << QStringList {R"x(expect_key(mine, "EC", ("EC",)))x",
+                                                 R"x(expect_key(peer, "EC", ("EC",)))x",
+                                                 "secret = key_exchange(" + mine
+                                                     + ", load_public_key(peer), ec.ECDH())"}
+                                 << QStringList {"derive", "keys"}
+                                 << QStringList {"from cryptography.hazmat.primitives.asymmetric import ec"};
+    QTest::newRow("X25519 Python") << "X25519/X448 Key Agreement" << int(Python)
+                                   << QStringList {R"x(expect_key(mine, "X25519/X448", ("X25519", "X448")))x",
+                                                   R"x(expect_key(peer, "X25519/X448", ("X25519", "X448")))x",
+                                                   "secret = key_exchange(" + mine
+                                                       + ", load_public_key(peer))"}
+                                   << QStringList {"derive", "keys"} << QStringList {};
     // An X9.42 (DHX) key is of another type than the PKCS #3 keys the element takes.
     QTest::newRow("DH C++") << "DH Key Agreement" << int(Cpp)
                             << QStringList {R"x(expect_key(mine, "DH", {"DH"});)x",
                                             R"x(expect_key(peer, "DH", {"DH"});)x",
                                             "bytes secret = derive(mine, peer);"}
                             << QStringList {"derive", "keys"} << QStringList {};
-    QTest::newRow("DH Python")
-        << "DH Key Agreement" << int(Python)
-        << QStringList {R"x(expect_key(mine, "DH", ("DH",))x" + privateNeeded + ")",
-                        R"x(expect_key(peer, "DH", ("DH",)))x",
-                        "secret = key_exchange(load_private_key(mine), load_public_key(peer))"}
-        << QStringList {"derive", "keys"} << QStringList {};
+    QTest::newRow("DH Python") << "DH Key Agreement" << int(Python)
+                               << QStringList {R"x(expect_key(mine, "DH", ("DH",)))x",
+                                               R"x(expect_key(peer, "DH", ("DH",)))x",
+                                               "secret = key_exchange(" + mine + ", load_public_key(peer))"}
+                               << QStringList {"derive", "keys"} << QStringList {};
 }
 
 void TestAgreement::code()

@@ -256,17 +256,17 @@ void TestEmitters::publicKeyEncryption_data()
         << int(Python) << true << "OAEP"
         << "SHA2-512" << true
         << QStringList {R"x(expect_key(key, "RSA", ("RSA", "RSA-PSS"), use="encryption"))x",
-                        "out = load_public_key(key).encrypt(data, "
+                        "out = pkey_encrypt(load_public_key(key), data, "
                         "padding.OAEP(mgf=padding.MGF1(hashes.SHA512()), "
                         "algorithm=hashes.SHA512(), label=None))"}
-        << QStringList {"keys"};
+        << QStringList {"keys", "pkey_crypt"};
     // Decrypting needs the private key, which the package would find missing in its own words.
     QTest::newRow("Python PKCS #1 v1.5 decryption")
         << int(Python) << true << "PKCS#1 v1.5"
         << "SHA2-256" << false
         << QStringList {R"x(expect_key(key, "RSA", ("RSA", "RSA-PSS"), use="encryption", private="Decryption failed"))x",
-                        "out = load_private_key(key).decrypt(data, padding.PKCS1v15())"}
-        << QStringList {"keys"};
+                        "out = pkey_decrypt(load_private_key(key), data, padding.PKCS1v15())"}
+        << QStringList {"keys", "pkey_crypt"};
     // The package's OAEP takes no BLAKE2 hash.
     QTest::newRow("Python OAEP with BLAKE2")
         << int(Python) << true << "OAEP"
