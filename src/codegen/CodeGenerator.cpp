@@ -461,6 +461,7 @@ const QSet<QString> &reservedNames()
             "check_key", "expect_key", "key_candidates", "key_info", "read_private", "read_public",
             "read_key", "key_der", "ec_point", "cmac_cipher", "key_exchange", "raw_ec_key", "raw_plain_key",
             "pkcs12_work", "pkcs12_bags", "pkcs12_kdf", "pkcs12_decrypt", "pkcs8_der", "check_private_key",
+            "pkcs7_unpad",
             // Imported by the Python program.
             "cryptography", "hashlib", "hmac", "os", "base64", "json", "hashes", "padding", "sympadding",
             "serialization", "ec", "rsa", "dh", "ed25519", "ed448", "x25519", "x448", "mlkem", "mldsa",

@@ -65,6 +65,7 @@ QList<CodeHelper> buildHelpers()
         {"sha256_192", {}, {}},
         {"hmac_kdf", {}, {}},
         {"cipher", {}, {}},
+        {"unpad", {}, {}},
         {"mac", {QStringLiteral("params")}, {}},
         {"kdf", {QStringLiteral("params")}, {QStringLiteral("openssl/kdf.h")}},
         {"keys",
@@ -140,6 +141,8 @@ QStringList pythonImportsFor(const CodeHelper &helper)
         return {serialization, asymmetric + QStringLiteral("dsa")};
     if (key == QLatin1String("verified"))
         return {QStringLiteral("from cryptography.exceptions import InvalidSignature")};
+    if (key == QLatin1String("unpad"))
+        return {QStringLiteral("from cryptography.hazmat.primitives import padding as sympadding")};
     if (key == QLatin1String("pkey_crypt"))
         return {asymmetric + QStringLiteral("padding")};
     if (key == QLatin1String("rsasve"))

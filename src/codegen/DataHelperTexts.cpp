@@ -445,6 +445,10 @@ static bytes cipher(const char *name, bool encrypt, const bytes &data, const byt
                                      + std::to_string(iv.size()));
         }
     }
+    // OpenSSL wraps nothing into nothing and unwraps nothing as if it were authentic.
+    if (mode == EVP_CIPH_WRAP_MODE && data.empty())
+        throw std::runtime_error(encrypt ? "Key wrap needs data: there is nothing to wrap"
+                                         : "Key unwrap needs data: an empty value is not authentic");
     if (aead && !encrypt) {
 #ifdef EVP_CIPH_GCM_SIV_MODE // OpenSSL 3.2 and newer
         const int shortest = mode == EVP_CIPH_SIV_MODE || mode == EVP_CIPH_GCM_SIV_MODE ? 16 : 4;
@@ -497,6 +501,15 @@ static bytes cipher(const char *name, bool encrypt, const bytes &data, const byt
 }
 )cpp",
       ""}},
+
+    {"unpad", {"", R"py(def pkcs7_unpad(data, block_bits):
+    """Takes off PKCS #7 padding, failing in the element's words where the package has its own."""
+    unpadder = sympadding.PKCS7(block_bits).unpadder()
+    try:
+        return unpadder.update(data) + unpadder.finalize()
+    except ValueError:
+        raise ValueError("Decryption failed (wrong key, IV, tag or padding)") from None
+)py"}},
 
     {"mac",
      {R"cpp(static bytes mac(const char *name, const bytes &key, const bytes &data,

@@ -301,6 +301,8 @@ def rsasve_decapsulate(private_key, ciphertext):
     numbers = private_key.private_numbers()
     n = numbers.public_numbers.n
     size = (n.bit_length() + 7) // 8
+    if not ciphertext:
+        raise ValueError("Decapsulation failed")
     # OpenSSL takes a ciphertext as long as the modulus and, read as a number, below it.
     c = int.from_bytes(ciphertext, "big")
     if len(ciphertext) != size or c >= n:

@@ -250,8 +250,9 @@ bool programRepeatsMessage(const QString &message)
     for (const char *start :
          {"Key must be", "This cipher needs", "IV must be", "AEAD decryption needs", "Tag must be at least",
           "AAD is only supported", "Input is not valid Base64", "Not a hex digit", "Odd number of hex digits",
-          "Inputs have different lengths", "Offset is past the end", "The result would be", "PBKDF2 work of",
-          "scrypt work", "Argon2 work of", "RSA-PSS keys sign with PSS", "This key type cannot be encoded",
+          "Inputs have different lengths", "Offset is past the end", "Key wrap needs data",
+          "Key unwrap needs data", "The result would be", "PBKDF2 work of", "scrypt work", "Argon2 work of",
+          "RSA-PSS keys sign with PSS", "This key type cannot be encoded",
           // Keys and the public-key operations.
           "Expected a ", "RSA-PSS keys can only sign", "Input is not a valid key", "The key is not valid",
           "The public key is not valid", "The RSA ", "The input holds ", "Cannot initialise signature",

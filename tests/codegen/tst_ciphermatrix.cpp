@@ -67,6 +67,16 @@ QByteArray standardWrapIv(const QString &cipher)
         : QByteArray::fromHex("A6A6A6A6A6A6A6A6");
 }
 
+// The message of a Python case's failure, printed after the exception's class. A wrong tag or
+// wrapped key comes without one, and a program's main call words it "Decryption failed (...)".
+QString pythonMessage(const QString &printed)
+{
+    const QString type = printed.mid(2).section(QLatin1Char(' '), 0, 0);
+    if (type == QLatin1String("InvalidTag") || type == QLatin1String("InvalidUnwrap"))
+        return QStringLiteral("Decryption failed");
+    return printed.mid(2).section(QLatin1Char(' '), 1);
+}
+
 // Where the 'cryptography' package has no form of the element, by design: the generated
 // Python stops with the unsupported message there. Empty when it must give the app's bytes.
 QString pythonLacks(const MatrixCase &c)
@@ -276,6 +286,52 @@ void TestCipherMatrix::buildCases(Family &family)
                 }
             }
         }
+        std::optional<QByteArray> iv;
+        if (ivLength > 0)
+            iv = rightIv;
+        // Key wrap of nothing, and unwrap of nothing.
+        if (EVP_CIPHER_get_mode(fetched.get()) == EVP_CIPH_WRAP_MODE) {
+            for (const bool encrypt : {true, false}) {
+                MatrixCase nothing;
+                nothing.name = cipher + (encrypt ? QStringLiteral(" encrypt") : QStringLiteral(" decrypt"))
+                    + QStringLiteral(", empty data");
+                nothing.cipher = cipher;
+                nothing.encrypt = encrypt;
+                nothing.inputs = {QByteArray(), key, iv, std::nullopt};
+                if (!encrypt)
+                    nothing.inputs << std::nullopt;
+                family.cases << evaluate(encrypt ? *encryptor : *decryptor, nothing);
+            }
+            continue;
+        }
+        // Block modes given data of another length than whole blocks, and a padding that does not check.
+        if (EVP_CIPHER_get_block_size(fetched.get()) > 1 && !aead) {
+            MatrixCase shortened;
+            shortened.name = cipher + QStringLiteral(" encrypt, unpadded, a byte short of whole blocks");
+            shortened.cipher = cipher;
+            shortened.padding = false;
+            shortened.inputs = {data.chopped(1), key, iv, std::nullopt};
+            family.cases << evaluate(*encryptor, shortened);
+            const MatrixCase sealed = sealedRight.value(QStringLiteral("1 -1 16"));
+            if (sealed.appResult.isEmpty() || sealed.appResult.startsWith(QLatin1Char('!')))
+                continue;
+            const QByteArray ciphertext
+                = QByteArray::fromHex(sealed.appResult.split(QLatin1Char(' ')).value(0).toLatin1());
+            QByteArray changed = ciphertext;
+            changed.back() = char(changed.back() ^ 0x5a);
+            const std::pair<QString, QByteArray> damaged[]
+                = {{QStringLiteral("a byte short"), ciphertext.chopped(1)},
+                   {QStringLiteral("its last byte changed"), changed},
+                   {QStringLiteral("empty"), QByteArray()}};
+            for (const auto &[what, bytes] : damaged) {
+                MatrixCase opening;
+                opening.name = cipher + QStringLiteral(" decrypt, padded, ciphertext ") + what;
+                opening.cipher = cipher;
+                opening.encrypt = false;
+                opening.inputs = {bytes, key, iv, std::nullopt, std::nullopt};
+                family.cases << evaluate(*decryptor, opening);
+            }
+        }
     }
 }
 
@@ -407,14 +463,16 @@ void TestCipherMatrix::compare(CodeLanguage language)
         QString fault;
         if (appFails) {
             const bool fails = got.startsWith(QLatin1String("! ")) || got.startsWith(QLatin1String("? "));
-            // The C++ helper repeats the element's own checks word for word.
+            // Both programs repeat the element's own checks word for word.
             const QString message = c.appResult.mid(2);
             if (!fails)
                 fault = QStringLiteral("succeeds where the app fails (%1)").arg(message);
             else if (got.startsWith(QLatin1String("? ")) && lacks.isEmpty())
                 fault = QStringLiteral("stops as unsupported where the app refuses (%1)").arg(message);
-            else if (language == Cpp && programRepeatsMessage(message) && !sameStop(message, got.mid(2)))
-                fault = QStringLiteral("fails with another message than the app's \"%1\"").arg(message);
+            else if (got.startsWith(QLatin1String("! ")) && programRepeatsMessage(message)
+                     && !sameStop(message, language == Cpp ? got.mid(2) : pythonMessage(got)))
+                fault = QStringLiteral("fails with another message than the app's \"%1\": %2")
+                            .arg(message, got);
             tally[QStringLiteral("fails as the app does")] += 1;
         } else if (!lacks.isEmpty()) {
             if (!got.startsWith(QLatin1String("? ")))

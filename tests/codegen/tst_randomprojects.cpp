@@ -220,6 +220,32 @@ ProjectExpectation expectation(const RandomProject &project, const GeneratedProg
     return expected;
 }
 
+// An element that grows to show its value pushes its neighbours down the page, and a program
+// follows the page: the expectation, gathered along one program, follows the program written last.
+void followProgram(ProjectExpectation &expected, const GeneratedProgram &gathered,
+                   const GeneratedProgram &written)
+{
+    QList<ExpectedElement> ordered;
+    for (const ElementCode &element : written.elements) {
+        const auto at = std::find_if(gathered.elements.cbegin(), gathered.elements.cend(),
+                                     [&](const ElementCode &other) { return other.item == element.item; });
+        ExpectedElement moved = expected.elements.at(at - gathered.elements.cbegin());
+        moved.caption
+            = QStringLiteral("#%1 %2").arg(QString::number(ordered.size()), element.item->model()->caption());
+        ordered << moved;
+    }
+    expected.elements = ordered;
+    expected.requirement = written.requirement;
+}
+
+QList<const graph::NodeItem *> itemsOf(const GeneratedProgram &program)
+{
+    QList<const graph::NodeItem *> items;
+    for (const ElementCode &element : program.elements)
+        items << element.item;
+    return items;
+}
+
 QString cppLiteral(const QByteArray &bytes)
 {
     CodeWriter writer;
@@ -375,10 +401,13 @@ void TestRandomProjects::generate(int count, quint64 seed)
     for (int number = 0; number < count; ++number) {
         const RandomProject project = generator.next(number);
         const GeneratedProgram first = generateProgram(*project.scene, Cpp);
-        projects << expectation(project, first);
+        ProjectExpectation expected = expectation(project, first);
         // Written after the evaluations, from what the elements hold now.
         const GeneratedProgram cpp = generateProgram(*project.scene, Cpp);
         const GeneratedProgram python = generateProgram(*project.scene, Python);
+        QCOMPARE(itemsOf(python), itemsOf(cpp));
+        followProgram(expected, first, cpp);
+        projects << expected;
         QVERIFY(writeFile(directory + QStringLiteral("/project_%1.flow").arg(number), project.scene->save()));
         const QString script = directory + QStringLiteral("/python_%1.py").arg(number);
         QVERIFY(writeFile(script, pythonProgram(python).toUtf8()));

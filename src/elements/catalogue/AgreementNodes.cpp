@@ -49,12 +49,15 @@ void keyAgreementCodegen(CodeWriter &writer, const Technology &technology)
         addAsymmetricImport(writer, QStringLiteral("ec"));
         algorithm = QStringLiteral(", ec.ECDH()");
     }
-    writeBytesAssignment(
-        writer,
-        fillTemplate(
-            u"key_exchange(load_private_key(%1, %2), load_public_key(%3)%4)",
-            {mine, writer.literal("Key agreement failed (is the first key private?)"), peer, algorithm}),
-        0);
+    // OpenSSL misses an X25519 or X448 private key as it sizes the secret, an EC or DH one only as it
+    // computes it.
+    const bool sized = technology.keyName != QLatin1String("EC") && technology.keyName != QLatin1String("DH");
+    const QByteArray missing
+        = sized ? "Key agreement failed (is the first key private?)" : "Key agreement failed";
+    writeBytesAssignment(writer,
+                         fillTemplate(u"key_exchange(load_private_key(%1, %2), load_public_key(%3)%4)",
+                                      {mine, writer.literal(missing), peer, algorithm}),
+                         0);
 }
 
 } // namespace

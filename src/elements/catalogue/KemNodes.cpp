@@ -102,7 +102,6 @@ void decapsulateCodegen(CodeWriter &writer, const Technology &technology, const 
 {
     // The app names encapsulation for both directions.
     const QString use = QStringLiteral("encapsulation");
-    const QString privateNeeded = QStringLiteral("Decapsulation failed");
     if (writer.language == Cpp) {
         writeKeyCheck(writer, technology, 0, use);
         writer.helpers.insert(QStringLiteral("kem"));
@@ -113,13 +112,14 @@ void decapsulateCodegen(CodeWriter &writer, const Technology &technology, const 
         return;
     }
     if (technology.keyName == QLatin1String("ML-KEM")) {
-        writeKeyCheck(writer, technology, 0, use, privateNeeded);
+        // OpenSSL refuses a public ML-KEM key as it starts, an RSA one only as it decrypts.
+        writeKeyCheck(writer, technology, 0, use, QStringLiteral("KEM not supported for this key"));
         writer.helpers.insert(QStringLiteral("kem"));
         writeBytesAssignment(
             writer,
             QStringLiteral("decapsulate(load_private_key(%1), %2)").arg(writer.input(0), writer.input(1)), 0);
     } else if (technology.keyName == QLatin1String("RSA")) {
-        writeKeyCheck(writer, technology, 0, use, privateNeeded);
+        writeKeyCheck(writer, technology, 0, use, QStringLiteral("Decapsulation failed"));
         writer.helpers.insert(QStringLiteral("rsasve"));
         writeBytesAssignment(writer,
                              QStringLiteral("rsasve_decapsulate(load_private_key(%1), %2)")

@@ -77,8 +77,14 @@ void writeKeyAndIvChecks(const PythonCall &call)
     const QString iv = QString::number(ivLength);
     call.writer.line(
         fillTemplate(u"if not %1: raise ValueError(\"This cipher needs a %2 byte IV\")", {call.iv, iv}));
-    // AEAD modes take IVs of other lengths too.
-    if ((EVP_CIPHER_get_flags(fetched.get()) & EVP_CIPH_FLAG_AEAD_CIPHER) == 0)
+    // Most AEAD modes take IVs of other lengths too, as OpenSSL tells when asked for one a byte
+    // shorter or longer.
+    const bool aead = (EVP_CIPHER_get_flags(fetched.get()) & EVP_CIPH_FLAG_AEAD_CIPHER) != 0;
+    const auto takes = [&context](int length) {
+        return EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_IVLEN, length, nullptr) > 0
+            && EVP_CIPHER_CTX_get_iv_length(context.get()) == length;
+    };
+    if (!aead || !(takes(ivLength - 1) || takes(ivLength + 1)))
         call.writer.line(fillTemplate(
             u"if len(%1) != %2: raise ValueError(\"IV must be %2 bytes, got %d\" % len(%1))", {call.iv, iv}));
 }
@@ -175,6 +181,11 @@ void writeKeyWrap(const PythonCall &call, bool withPadding)
         writeUnsupportedWhen(call, fillTemplate(u"%1 and %1 != bytes.fromhex(\"%2\")", {call.iv, standardIv}),
                              call.what() + QStringLiteral(" with an IV other than ") + standardIv);
     }
+    writer.line(fillTemplate(
+        call.encrypt ? u"if not %1: raise ValueError(\"Key wrap needs data: there is nothing to wrap\")"
+                     : u"if not %1: raise ValueError(\"Key unwrap needs data: an empty value is not "
+                       u"authentic\")",
+        {call.data}));
     QString function
         = withPadding ? QStringLiteral("aes_key_wrap_with_padding") : QStringLiteral("aes_key_wrap");
     if (!call.encrypt)
@@ -238,7 +249,7 @@ void writeGeneral(const PythonCall &call, bool padding, int tagLength)
     }
 
     const bool padded = padding && (mode == QLatin1String("CBC") || mode == QLatin1String("ECB"));
-    if (padded)
+    if (padded && call.encrypt)
         writer.imports.insert(
             QStringLiteral("from cryptography.hazmat.primitives import padding as sympadding"));
     if (!gcm)
@@ -268,6 +279,17 @@ void writeGeneral(const PythonCall &call, bool padding, int tagLength)
     const QString authenticate = gcm && writer.hasInput(Aad)
         ? fillTemplate(u"_ctx.authenticate_additional_data(%1)", {call.aad})
         : QString();
+    // The package's own words where a block mode meets data of another length; OpenSSL's are the app's.
+    const bool blockMode = mode == QLatin1String("CBC") || mode == QLatin1String("ECB");
+    const QString blockBytes = QString::number(algorithm.blockBits / 8);
+    if (blockMode && !(call.encrypt && padded)) {
+        writer.line(fillTemplate(
+            call.encrypt
+                ? u"if len(%1) % %2: raise ValueError(\"Encryption failed (data not a multiple of the "
+                  u"block size without padding?)\")"
+                : u"if len(%1) % %2: raise ValueError(\"Decryption failed (wrong key, IV, tag or padding)\")",
+            {call.data, blockBytes}));
+    }
     if (call.encrypt) {
         QString source = call.data;
         if (padded) {
@@ -289,10 +311,9 @@ void writeGeneral(const PythonCall &call, bool padding, int tagLength)
     if (!authenticate.isEmpty())
         writer.line(authenticate);
     if (padded) {
-        writer.line(fillTemplate(u"_padded = _ctx.update(%1) + _ctx.finalize()", {call.data}));
-        writer.line(fillTemplate(u"_unpadder = sympadding.PKCS7(%1).unpadder()", {blockBits}));
-        writer.line(
-            fillTemplate(u"%1 = _unpadder.update(_padded) + _unpadder.finalize()", {writer.output(0)}));
+        writer.helpers.insert(QStringLiteral("unpad"));
+        writer.line(fillTemplate(u"%1 = pkcs7_unpad(_ctx.update(%2) + _ctx.finalize(), %3)",
+                                 {writer.output(0), call.data, blockBits}));
     } else {
         writer.line(fillTemplate(u"%1 = _ctx.update(%2) + _ctx.finalize()", {writer.output(0), call.data}));
     }

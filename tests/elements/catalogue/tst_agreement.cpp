@@ -296,6 +296,12 @@ void TestAgreement::errors_data()
     // OpenSSL answers the length for a public key and refuses at the derivation itself.
     QTest::newRow("public as mine") << "ECDH" << publicDer(parseKey(p256).get()) << p256
                                     << QStringLiteral("Key agreement failed");
+    QTest::newRow("public DH as mine") << "DH Key Agreement" << publicDer(parseKey(dh2048).get()) << dh2048
+                                       << QStringLiteral("Key agreement failed");
+    // X25519 and X448 miss the private key already as they size the secret.
+    QTest::newRow("public X25519 as mine")
+        << "X25519/X448 Key Agreement" << publicDer(parseKey(x25519).get()) << x25519
+        << QStringLiteral("Key agreement failed (is the first key private?)");
     QTest::newRow("garbage peer") << "DH Key Agreement" << dh2048 << QByteArray(40, 'x')
                                   << QStringLiteral("Input is not a valid key (DER or PEM expected)");
 }
@@ -335,8 +341,10 @@ void TestAgreement::code_data()
     QTest::addColumn<QStringList>("helpers");
     QTest::addColumn<QStringList>("imports");
     // Both keys are checked first, the own one first, in the element's words; Python also needs the
-    // words for a public key where the own private one belongs.
-    const QString mine = R"x(load_private_key(mine, "Key agreement failed (is the first key private?)"))x";
+    // words for a public key where the own private one belongs, as the errors rows show them.
+    const QString mine = R"x(load_private_key(mine, "Key agreement failed"))x";
+    const QString mineSized
+        = R"x(load_private_key(mine, "Key agreement failed (is the first key private?)"))x";
     QTest::newRow("ECDH C++") << "ECDH" << int(Cpp)
                               << QStringList {R"x(expect_key(mine, "EC", {"EC"});)x",
                                               R"x(expect_key(peer, "EC", {"EC"});)x",
@@ -352,7 +360,7 @@ void TestAgreement::code_data()
     QTest::newRow("X25519 Python") << "X25519/X448 Key Agreement" << int(Python)
                                    << QStringList {R"x(expect_key(mine, "X25519/X448", ("X25519", "X448")))x",
                                                    R"x(expect_key(peer, "X25519/X448", ("X25519", "X448")))x",
-                                                   "secret = key_exchange(" + mine
+                                                   "secret = key_exchange(" + mineSized
                                                        + ", load_public_key(peer))"}
                                    << QStringList {"derive", "keys"} << QStringList {};
     // An X9.42 (DHX) key is of another type than the PKCS #3 keys the element takes.

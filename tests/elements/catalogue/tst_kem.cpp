@@ -267,6 +267,12 @@ void TestKem::errors_data()
     QTest::newRow("public key decapsulates")
         << "X25519/X448 DHKEM Decapsulate" << QByteArray("X25519") << none << 0 << false
         << QByteArray(32, 'a') << "KEM not supported for this key";
+    QTest::newRow("public ML-KEM key decapsulates")
+        << "ML-KEM Decapsulate" << QByteArray("ML-KEM-768") << none << 0 << false << QByteArray(1088, 'a')
+        << "KEM not supported for this key";
+    // OpenSSL decrypts with a public RSA key only to fail there.
+    QTest::newRow("public RSA key decapsulates") << "RSA KEM Decapsulate" << QByteArray("RSA") << none << 2048
+                                                 << false << QByteArray(256, 'a') << "Decapsulation failed";
     QTest::newRow("curve without DHKEM")
         << "EC DHKEM Encapsulate" << QByteArray("EC") << QByteArray("secp256k1") << 0 << false << none
         << "KEM not supported for this key";
@@ -430,7 +436,7 @@ void TestKem::code_data()
     // become the element's.
     QTest::newRow("ML-KEM decapsulate Python")
         << "ML-KEM Decapsulate" << int(Python)
-        << QStringList {R"x(expect_key(pk, "ML-KEM", ("ML-KEM-512", "ML-KEM-768", "ML-KEM-1024"), use="encapsulation", private="Decapsulation failed"))x",
+        << QStringList {R"x(expect_key(pk, "ML-KEM", ("ML-KEM-512", "ML-KEM-768", "ML-KEM-1024"), use="encapsulation", private="KEM not supported for this key"))x",
                         "ct = decapsulate(load_private_key(pk), ss)"}
         << QStringList {"keys", "kem"};
     QTest::newRow("RSA decapsulate Python")
