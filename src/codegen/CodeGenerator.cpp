@@ -332,6 +332,11 @@ QString openSslRequirement(const QList<ElementCode> &elements, const QString &st
         {2, R"(DHKEM)", "DHKEM"},
         {2, R"(SHA2-256/192)", "SHA-256/192"},
         {2, R"(KECCAK-(?!KMAC))", "Keccak"},
+        // OpenSSL CHANGES, 3.1 to 3.2.0: SM4-XTS
+        {2, R"(SM4-XTS)", "SM4-XTS"},
+        // OpenSSL 3.0's EVP_CIPHER-SM4(7) lists neither; both providers came after its branch
+        // (commit c2ee608, "providers: Add SM4 GCM implementation", RFC 8998)
+        {1, R"(SM4-(?:GCM|CCM))", "SM4-GCM and SM4-CCM"},
     };
     // Keys say their type in their value only: FIPS 203, 204 and 205 object identifiers.
     QString names = statements;

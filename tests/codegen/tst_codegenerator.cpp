@@ -882,6 +882,14 @@ void TestCodeGenerator::openSslRequirement_data()
     QTest::newRow("EC DHKEM and SHA-256/192")
         << QStringList {"bytes c = encapsulate(k, \"DHKEM\", s);", "bytes d = digest(\"SHA2-256/192\", p);"}
         << "// Needs OpenSSL 3.2 or newer for DHKEM, SHA-256/192";
+    QTest::newRow("SM4 modes of OpenSSL 3.0")
+        << QStringList {"bytes c = cipher(\"SM4-CBC\", true, p, k, iv, bytes(), t);",
+                        "bytes d = cipher(\"SM4-CTR\", true, p, k, iv, bytes(), t);"}
+        << "";
+    QTest::newRow("SM4 modes that came later")
+        << QStringList {"bytes c = cipher(\"SM4-XTS\", true, p, k, iv, bytes(), t);",
+                        "bytes d = cipher(\"SM4-CCM\", true, p, k, iv, bytes(), t);"}
+        << "// Needs OpenSSL 3.2 or newer for SM4-XTS, 3.1 or newer for SM4-GCM and SM4-CCM";
 }
 
 // OpenSSL 3.0 and 3.1 build every program; one that uses what came later says so in its head.
