@@ -2,7 +2,9 @@
 // when its watcher fires (generation, the editor's new text and its highlighting), then the
 // event processing that lays the text out and scrolls. Goal: under 50 ms. While the page is
 // hidden an edit must not regenerate at all. Then a switch of the language in a project of 25
-// ML-DSA-65 private keys, whose literals make lines of 8,000 characters: also under 50 ms.
+// ML-DSA-65 private keys, whose literals make lines of 8,000 characters: also under 50 ms. Last,
+// one change after another to a Text Source of 10 MB wired to a SHA2-256, and to a note of 10 MB,
+// while the page is shown: well under a second each.
 //   bench_codepanel [runs]   (default 21)
 #include "BenchSupport.h"
 #include "CodegenModel.h"
@@ -96,6 +98,58 @@ void benchLanguageSwitch(const std::shared_ptr<graph::ModelRegistry> &registry, 
     }
 }
 
+// A user typing into a long text, or a long note, while the Code page is shown: each change
+// regenerates a program that holds the text as a literal, or the note as a comment.
+void benchLongText(const std::shared_ptr<graph::ModelRegistry> &registry, int runs)
+{
+    const qsizetype length = benchSize(qsizetype(10) * 1000 * 1000, qsizetype(100) * 1000);
+    QString text(length, QLatin1Char('a'));
+    for (qsizetype i = 0; i < length; i += 97)
+        text[i] = QLatin1Char(char('a' + i % 26));
+    std::printf("Code page after a change to a text of %lld characters (goal: well under a second)\n",
+                qlonglong(length));
+    for (const bool note : {false, true}) {
+        graph::GraphScene scene(registry);
+        graph::NodeItem *source = scene.addNode(QStringLiteral("Text Source"), QPointF(0, 0));
+        graph::NodeItem *hash = scene.addNode(QStringLiteral("SHA2-256"), QPointF(400, 0));
+        scene.connectPorts(source, 0, hash, 0);
+        const auto set = [&](const QString &value) {
+            source->model()->restore(
+                note ? QJsonObject {{"name", "Text Source"}, {"description", value}}
+                     : QJsonObject {{"name", "Text Source"}, {"options", QJsonObject {{"text", value}}}});
+        };
+        set(text);
+        CodePanel panel(&scene);
+        panel.resize(1200, 900);
+        panel.show();
+        QCoreApplication::processEvents();
+        auto *watcher = panel.findChild<SceneWatcher *>();
+        for (const char *language : {"C++", "Python"}) {
+            languageButton(panel, QString::fromLatin1(language))->click();
+            QCoreApplication::processEvents();
+            std::vector<double> total;
+            for (int round = 0; round < runs; ++round) {
+                QString changed = text;
+                changed[length - 1 - round % 100] = QLatin1Char(char('A' + round % 26));
+                set(changed);
+                QElapsedTimer timer;
+                timer.start();
+                Q_EMIT watcher->changed(); // what the watcher does 150 ms after the change
+                QCoreApplication::processEvents();
+                total.push_back(elapsedMs(timer));
+            }
+            std::sort(total.begin(), total.end());
+            QElapsedTimer copy;
+            copy.start();
+            const qsizetype whole = panel.code().size();
+            std::printf("  %-6s %-4s refresh with layout median %.1f ms (worst %.1f); the whole program "
+                        "(Copy, Save) %.0f ms, %lld characters\n",
+                        language, note ? "note" : "text", total[total.size() / 2], total.back(),
+                        elapsedMs(copy), qlonglong(whole));
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -157,5 +211,6 @@ int main(int argc, char **argv)
                 runs, elapsedMs(timer));
     const bool hiddenStayed = panel.generations() == before;
     benchLanguageSwitch(registry, runs);
+    benchLongText(registry, benchSize(5, 1));
     return hiddenStayed ? 0 : 1;
 }

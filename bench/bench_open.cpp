@@ -7,10 +7,15 @@
 //   dupids                        Text Sources whose ids repeat five ids over and over
 //   note, text, hex               one element with a 10 MB note, a 10 MB Text Source text,
 //                                 a 10 MB Hex Source (then one character typed into it)
+//   arrayoption, orphans, bigtext, unknown, texts, clique, ring
+//                                 what a shared file may hold (HostileProjects.h); the figures
+//                                 are the same for one at a time in a process of its own, the
+//                                 peak memory column then being that of the one case
 // Usage: bench_open [--repeat=N] [case[:size,size...]]...   (no case: every case at its default
 // sizes). With --repeat, each project is opened N times and the fastest opening is shown, which
 // on a busy machine says more than any one.
 #include "BenchSupport.h"
+#include "HostileProjects.h"
 #include "WindowBench.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
@@ -34,6 +39,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -147,6 +153,33 @@ QByteArray largeProject(const std::shared_ptr<graph::ModelRegistry> &registry, c
     return document(QJsonArray {nodeEntry(QUuid::createUuid(), model, 0)}, QJsonArray());
 }
 
+// The peak resident size of the process so far, in MB.
+long peakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+QByteArray hostileProject(const QString &name, qint64 n)
+{
+    if (name == QLatin1String("arrayoption"))
+        return hostile::arrayOption(n);
+    if (name == QLatin1String("orphans"))
+        return hostile::orphans(n);
+    if (name == QLatin1String("bigtext"))
+        return hostile::bigText(n);
+    if (name == QLatin1String("unknown"))
+        return hostile::unknownTypes(n);
+    if (name == QLatin1String("texts"))
+        return hostile::texts(n);
+    if (name == QLatin1String("clique"))
+        return hostile::clique(n);
+    if (name == QLatin1String("ring"))
+        return hostile::ring(n);
+    return {};
+}
+
 struct Timing
 {
     double open = 0;
@@ -236,8 +269,17 @@ int main(int argc, char **argv)
         {QStringLiteral("note"), {1}},
         {QStringLiteral("text"), {1}},
         {QStringLiteral("hex"), {1}},
+        {QStringLiteral("arrayoption"), {5000000, 10500000}},
+        {QStringLiteral("orphans"), {1250000}},
+        {QStringLiteral("bigtext"), {250}},
+        {QStringLiteral("unknown"), {2000000}},
+        {QStringLiteral("texts"), {1000}},
+        {QStringLiteral("clique"), {300}},
+        {QStringLiteral("ring"), {5000}},
     };
-    const QStringList order {"inorder", "reversed", "shuffled", "unwired", "dupids", "note", "text", "hex"};
+    const QStringList order {"inorder", "reversed", "shuffled", "unwired",     "dupids",
+                             "note",    "text",     "hex",      "arrayoption", "orphans",
+                             "bigtext", "unknown",  "texts",    "clique",      "ring"};
     QList<std::pair<QString, QList<int>>> runs;
     int repeat = 1;
     for (int i = 1; i < argc; ++i) {
@@ -267,9 +309,9 @@ int main(int argc, char **argv)
     }
 
     QTemporaryDir dir;
-    std::printf("%-9s %7s %10s %10s %10s %10s %10s %12s %9s %9s %s\n", "case", "elements", "load ms",
-                "open ms", "diagram ms", "code ms", "total ms", "us/element", "cpu ms", "changes/el",
-                "notes");
+    std::printf("%-11s %8s %7s %10s %10s %10s %10s %10s %12s %9s %9s %8s %s\n", "case", "elements", "file MB",
+                "load ms", "open ms", "diagram ms", "code ms", "total ms", "us/element", "cpu ms",
+                "changes/el", "peak MB", "notes");
     for (const auto &[name, sizes] : runs) {
         for (int n : sizes) {
             QByteArray project;
@@ -283,6 +325,8 @@ int main(int argc, char **argv)
                 project = unwiredProject(registry, n, 0);
             else if (name == QLatin1String("dupids"))
                 project = unwiredProject(registry, n, 5);
+            else if (const QByteArray crafted = hostileProject(name, n); !crafted.isEmpty())
+                project = crafted;
             else
                 project = largeProject(registry, name);
             const QString path = dir.filePath(QStringLiteral("%1-%2.flow").arg(name).arg(n));
@@ -292,6 +336,9 @@ int main(int argc, char **argv)
                 return 1;
             }
             file.close();
+            const double fileMegabytes = double(project.size()) / 1e6;
+            project.clear();
+            project.squeeze();
 
             const bool large = name == QLatin1String("note") || name == QLatin1String("text")
                 || name == QLatin1String("hex");
@@ -310,10 +357,11 @@ int main(int argc, char **argv)
             if (!t.problems.isEmpty())
                 notes += QStringLiteral("warning of %1 lines")
                              .arg(t.problems.join(QLatin1Char('\n')).count(QLatin1Char('\n')) + 1);
-            std::printf("%-9s %7lld %10.0f %10.0f %10.0f %10.0f %10.0f %12.0f %9.0f %9.1f %s\n",
-                        qPrintable(name), qlonglong(t.elements), t.load, t.open, t.diagram, t.code, total,
-                        1000.0 * total / std::max<qsizetype>(1, t.elements), t.cpu,
-                        double(t.changes) / std::max<qsizetype>(1, t.elements), qPrintable(notes));
+            std::printf("%-11s %8lld %7.1f %10.0f %10.0f %10.0f %10.0f %10.0f %12.0f %9.0f %9.1f %8ld %s\n",
+                        qPrintable(name), qlonglong(t.elements), fileMegabytes, t.load, t.open, t.diagram,
+                        t.code, total, 1000.0 * total / std::max<qsizetype>(1, t.elements), t.cpu,
+                        double(t.changes) / std::max<qsizetype>(1, t.elements), peakMegabytes(),
+                        qPrintable(notes));
             std::fflush(stdout);
         }
     }

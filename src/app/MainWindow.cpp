@@ -6,13 +6,17 @@
 #include "NodePalette.h"
 #include "PanelDock.h"
 #include "codegen/CodePanel.h"
+#include "diagram/Diagram.h"
 #include "diagram/DiagramPanel.h"
 #include "elements/catalogue/CryptoNodes.h"
 #include "elements/catalogue/PublicKey.h"
 #include "graph/GraphScene.h"
 #include "graph/GraphView.h"
+#include "graph/JsonText.h"
 #include "graph/ModelRegistry.h"
+#include "graph/PlainMessageBox.h"
 #include "graph/ProjectFile.h"
+#include "graph/SaveLocation.h"
 #include "graph/SceneWatcher.h"
 #include "graph/UndoHistory.h"
 #include "info/InfoPanel.h"
@@ -75,16 +79,9 @@ ShellDialogs ShellDialogs::standard()
         [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
             return QFileDialog::getOpenFileName(parent, caption, dir, filter);
         },
-        [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
-            return QFileDialog::getSaveFileName(parent, caption, dir, filter);
-        },
-        [](QWidget *parent, const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
-           QMessageBox::StandardButton defaultButton) {
-            return QMessageBox::question(parent, title, text, buttons, defaultButton);
-        },
-        [](QWidget *parent, const QString &title, const QString &text) {
-            QMessageBox::warning(parent, title, text, QMessageBox::Ok);
-        },
+        graph::getSaveFileName,
+        graph::plainQuestion,
+        graph::plainWarning,
     };
 }
 
@@ -418,27 +415,43 @@ bool MainWindow::loadProjectFile(const QString &path)
         dialogs.warning(this, QStringLiteral("Open Project"), unreadable);
         return false;
     }
+    // Long texts are read where the file holds them, straight into the editors that keep them,
+    // rather than through the copies Qt's parser would make of them.
+    auto longStrings = std::make_unique<graph::LongStringReader>(content);
     // A file that is no project at all must not cost the user the model they have, so
     // the text is checked in full before the model is cleared.
     QString problem;
-    if (!graph::GraphScene::readProject(content, &problem)) {
+    std::optional<QJsonObject> project = graph::GraphScene::readProject(longStrings->shortened(), &problem);
+    if (!project) {
         dialogs.warning(this, QStringLiteral("Open Project"),
                         QStringLiteral("%1 could not be opened:\n\n%2").arg(name, problem));
         return false;
     }
-
-    scene->clear();
-    QStringList problems;
-    {
-        const KeyGenerationDeferral restoring;
-        problems = scene->load(content);
+    QStringList problems = buildProject(*project);
+    project.reset();
+    QByteArray text = scene->save();
+    // Should any value have been kept as it was read, without its long text, the project is
+    // read again the plain way: nothing of the file may be lost.
+    if (longStrings->heldIn(text)) {
+        longStrings.reset();
+        problems = buildProject(graph::GraphScene::readProject(content).value_or(QJsonObject()));
+        text = scene->save();
     }
+    longStrings.reset();
+    content.clear();
     // Wherever the project was built, the user sees it at once.
     view->showAllElements();
     projectPath = path;
-    savedState = scene->save();
+    savedState = std::move(text);
+    // Open and Save meet at one limit: the user learns now, not at the first save, that what
+    // the file holds cannot be saved as it is.
+    if (savedState.size() > graph::ProjectFile::maxFileSize)
+        problems << QStringLiteral("As it would be saved, the project is larger than %1 MB, the most that "
+                                   "can be opened again: it cannot be saved until its largest texts or "
+                                   "keys are shortened")
+                        .arg(graph::ProjectFile::maxFileSize / (1024 * 1024));
     // Undo must not bring the former project back under this file's name.
-    history->reset();
+    history->reset(savedState);
     partlyLoadedPath = problems.isEmpty() ? QString() : path;
     updateWindowTitle();
     if (!problems.isEmpty())
@@ -446,6 +459,18 @@ bool MainWindow::loadProjectFile(const QString &path)
                         QStringLiteral("Some parts of %1 could not be loaded:\n\n%2")
                             .arg(name, listForMessage(problems)));
     return true;
+}
+
+QStringList MainWindow::buildProject(const QJsonObject &project)
+{
+    scene->clear();
+    QStringList problems;
+    {
+        const KeyGenerationDeferral restoring;
+        problems = scene->loadProject(project);
+    }
+    // What no diagram of this project can show would only be written back with every save.
+    return problems << Diagram::dropUnusableLayout(*scene);
 }
 
 bool MainWindow::saveProject()
@@ -503,8 +528,9 @@ bool MainWindow::writeProject(const QString &path)
         return false;
     }
     // The project holds private keys as entered: a new file is for its owner only.
-    if (!graph::ProjectFile::writeFile(path, bytes)) {
-        dialogs.warning(this, QStringLiteral("Save Project"), QStringLiteral("Cannot write %1").arg(name));
+    QString reason;
+    if (!graph::ProjectFile::writeFile(path, bytes, &reason)) {
+        dialogs.warning(this, QStringLiteral("Save Project"), graph::cannotWriteMessage(name, reason));
         return false;
     }
     projectPath = path;

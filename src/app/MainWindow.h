@@ -87,6 +87,8 @@ private:
     void finishProjectMenu();
     void switchTab(int index);
     bool loadProjectFile(const QString &path);
+    // Clears the scene and builds a checked project into it; returns the problems met.
+    QStringList buildProject(const QJsonObject &project);
 
     QString projectPath;
     QByteArray savedState;

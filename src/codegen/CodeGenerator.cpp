@@ -2,6 +2,7 @@
 
 #include "CodeHelpers.h"
 #include "ProgramSkeleton.h"
+#include "elements/code/LongPieces.h"
 #include "elements/model/CryptoModel.h"
 #include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
@@ -363,9 +364,19 @@ QString openSslRequirement(const QList<ElementCode> &elements, const QString &st
                                        QRegularExpression::CaseInsensitiveOption);
         return list;
     }();
+    QList<bool> found(patterns.size(), false);
+    const auto search = [&](QStringView text) {
+        for (qsizetype i = 0; i < patterns.size(); ++i)
+            found[i] = found[i] || patterns.at(i).matchView(text).hasMatch();
+    };
+    search(names);
+    // Long literals and notes stand in the statements by their stand-ins: the words are looked
+    // for in them as they are. Written out, they differ only where a character becomes an escape
+    // that starts with a backslash, or a sign of its own; no word here holds either.
+    LongPieces::searchCollected(search);
     QMap<int, QStringList> byRelease;
     for (qsizetype i = 0; i < patterns.size(); ++i) {
-        if (patterns.at(i).match(names).hasMatch())
+        if (found.at(i))
             byRelease[needs[i].minor] << QLatin1String(needs[i].what);
     }
     QStringList parts;

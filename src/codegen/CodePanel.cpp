@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,33 +33,44 @@ const QString graphMarker = QStringLiteral("The graph, node by node");
 constexpr qsizetype longestShownLine = 4000;
 constexpr qsizetype shownLineEnd = 200;
 
-QString shownProgram(const QString &program)
+// The program as the editor shows it; a line that holds a long piece is written out only as far
+// as it is shown.
+QString shownProgram(const QString &program, const LongPieces &pieces)
 {
     const QStringView text(program);
+    const QChar standIn(0x0001);
     bool anyLong = false;
     for (const QStringView line : text.tokenize(QLatin1Char('\n'))) {
-        if (line.size() > longestShownLine) {
+        if (line.size() > longestShownLine || (!pieces.isEmpty() && line.contains(standIn))) {
             anyLong = true;
             break;
         }
     }
     if (!anyLong)
         return program;
+    const qsizetype head = longestShownLine - shownLineEnd;
+    const auto shorten = [](QStringView begin, qsizetype left, QStringView end) {
+        QString line = begin.toString();
+        line += QStringLiteral(" \u2026 %1 characters not shown \u2026 ").arg(left);
+        line += end;
+        return line;
+    };
     QString shown;
     bool first = true;
     for (const QStringView line : text.tokenize(QLatin1Char('\n'))) {
         if (!first)
             shown += QLatin1Char('\n');
         first = false;
-        if (line.size() <= longestShownLine) {
+        if (!pieces.isEmpty() && line.contains(standIn)) {
+            if (const auto part = pieces.shortened(line, head, shownLineEnd))
+                shown += shorten(part->head, part->left, part->tail);
+            else
+                shown += pieces.expanded(line.toString());
+        } else if (line.size() <= longestShownLine) {
             shown += line;
-            continue;
+        } else {
+            shown += shorten(line.left(head), line.size() - head - shownLineEnd, line.right(shownLineEnd));
         }
-        const qsizetype head = longestShownLine - shownLineEnd;
-        const qsizetype left = line.size() - head - shownLineEnd;
-        shown += line.left(head);
-        shown += QStringLiteral(" \u2026 %1 characters not shown \u2026 ").arg(left);
-        shown += line.right(shownLineEnd);
     }
     return shown;
 }
@@ -123,7 +133,11 @@ CodePanel::CodePanel(graph::GraphScene *graphScene, QWidget *parent)
 
     hint = new QLabel;
     hint->setObjectName(QStringLiteral("panelHint"));
+    // It names the files the user chose.
+    hint->setTextFormat(Qt::PlainText);
     hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path in the hint wraps rather than widening the window past the screen.
+    hint->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -175,16 +189,29 @@ void CodePanel::refresh()
     if (!scene)
         return;
     QString text;
+    // The stand-ins of this panel's earlier programs: an unchanged model gives the same text.
+    LongPieces pieces = longPieces;
     try {
         ++generationCount;
+        const LongPieces::Collecting collecting(pieces);
         text = generateCode(*scene, language);
     } catch (const std::exception &error) {
         showFailure(QString::fromUtf8(error.what()));
         return;
     }
-    if (text == generated && failure.isEmpty())
+    if (text == generated && pieces == longPieces && failure.isEmpty())
         return;
+    longPieces = std::move(pieces);
     showProgram(text);
+}
+
+QString CodePanel::code() const
+{
+    if (longPieces.isEmpty())
+        return generated;
+    if (!whole)
+        whole = longPieces.expanded(generated);
+    return *whole;
 }
 
 void CodePanel::showProgram(const QString &text)
@@ -194,10 +221,11 @@ void CodePanel::showProgram(const QString &text)
     const int top = vertical->value();
     const int left = horizontal->value();
     generated = text;
+    whole.reset();
     failure.clear();
     copyButton->setEnabled(true);
     saveButton->setEnabled(true);
-    editor->setPlainText(shownProgram(text));
+    editor->setPlainText(shownProgram(text, longPieces));
     horizontal->setValue(left);
     if (userScrolled)
         vertical->setValue(top);
@@ -215,6 +243,8 @@ void CodePanel::showFailure(const QString &reason)
 {
     failure = reason;
     generated.clear();
+    longPieces = LongPieces();
+    whole.reset();
     copyButton->setEnabled(false);
     saveButton->setEnabled(false);
     editor->setPlainText(QStringLiteral("The program cannot be generated: ") + reason);
@@ -231,7 +261,7 @@ void CodePanel::scrollToGraph()
 
 void CodePanel::copyCode()
 {
-    QApplication::clipboard()->setText(generated, QClipboard::Clipboard);
+    QApplication::clipboard()->setText(code(), QClipboard::Clipboard);
     hint->setText(QStringLiteral("Copied to clipboard"));
 }
 
@@ -249,10 +279,7 @@ void CodePanel::saveCode()
     if (path.isEmpty())
         return;
     // Written aside and renamed over the file only when every byte is out.
-    QSaveFile file(path);
-    const QByteArray bytes = generated.toUtf8();
-    const bool saved = file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(bytes) == bytes.size()
-        && file.commit();
-    hint->setText(saved ? QStringLiteral("Saved to %1").arg(path)
-                        : QStringLiteral("Cannot write %1").arg(path));
+    QString reason;
+    const bool saved = graph::writeWholeFile(path, code().toUtf8(), QIODevice::Text, false, &reason);
+    hint->setText(saved ? QStringLiteral("Saved to %1").arg(path) : graph::cannotWriteMessage(path, reason));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "elements/code/CodeWriter.h"
+#include "elements/code/LongPieces.h"
 #include "graph/SaveLocation.h"
 
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CodeHighlighter;
 class QLabel;
@@ -28,7 +30,7 @@ public:
     CodePanel(graph::GraphScene *scene, QWidget *parent = nullptr);
 
     // The program as generated: what Copy and Save… take, never the editor's rendering of it.
-    QString code() const { return generated; }
+    QString code() const;
     // How many programs the panel has generated (tools and tests).
     int generations() const { return generationCount; }
 
@@ -61,7 +63,11 @@ private:
     QLabel *hint = nullptr;
     bool userScrolled = false;
     // The text as generated; the editor turns some characters into others when it shows them.
+    // Long literals and notes stand in it by their stand-ins, written out only when the program
+    // is taken whole.
     QString generated;
+    LongPieces longPieces;
+    mutable std::optional<QString> whole;
     // A generation whose code hook failed: the editor shows why, and nothing can be copied.
     QString failure;
     bool filled = false;

@@ -407,9 +407,11 @@ def hmac_hkdf(digest, key, salt, info, length, extract=True):
 
     {"cipher",
      {R"cpp(// Encrypts or decrypts with any EVP cipher, checking key, IV, AAD and tag as the elements do.
-// For AEAD ciphers the tag is filled when encrypting (the caller sizes it) and checked when decrypting.
+// For AEAD ciphers the tag is filled when encrypting (the caller sizes it) and checked when decrypting,
+// where only a tag of the expected length is taken: a cut tag would make a forgery easy.
 static bytes cipher(const char *name, bool encrypt, const bytes &data, const bytes &key,
-                                     const bytes &iv, const bytes &aad, bytes &tag, bool padding = true)
+                                     const bytes &iv, const bytes &aad, bytes &tag, bool padding = true,
+                                     int expected_tag = 16)
 {
     owned<EVP_CIPHER> algorithm(EVP_CIPHER_fetch(nullptr, name, nullptr), EVP_CIPHER_free);
     check(algorithm != nullptr, ("Cipher " + std::string(name) + " is not available").c_str());
@@ -441,6 +443,12 @@ static bytes cipher(const char *name, bool encrypt, const bytes &data, const byt
                 // Some ciphers accept the call and keep their length; they would read past a shorter IV.
                 || EVP_CIPHER_CTX_get_iv_length(ctx.get()) != static_cast<int>(iv.size()))) {
             ERR_clear_error();
+            if (mode == EVP_CIPH_CCM_MODE)
+                throw std::runtime_error("CCM takes a nonce of 7 to 13 bytes, got "
+                                         + std::to_string(iv.size()));
+            if (mode == EVP_CIPH_OCB_MODE)
+                throw std::runtime_error("OCB takes a nonce of 1 to 15 bytes, got "
+                                         + std::to_string(iv.size()));
             throw std::runtime_error("IV must be " + std::to_string(iv_length) + " bytes, got "
                                      + std::to_string(iv.size()));
         }
@@ -450,15 +458,10 @@ static bytes cipher(const char *name, bool encrypt, const bytes &data, const byt
         throw std::runtime_error(encrypt ? "Key wrap needs data: there is nothing to wrap"
                                          : "Key unwrap needs data: an empty value is not authentic");
     if (aead && !encrypt) {
-#ifdef EVP_CIPH_GCM_SIV_MODE // OpenSSL 3.2 and newer
-        const int shortest = mode == EVP_CIPH_SIV_MODE || mode == EVP_CIPH_GCM_SIV_MODE ? 16 : 4;
-#else
-        const int shortest = mode == EVP_CIPH_SIV_MODE ? 16 : 4;
-#endif
         if (tag.empty())
             throw std::runtime_error("AEAD decryption needs the authentication tag");
-        if (tag_length < shortest)
-            throw std::runtime_error("Tag must be at least " + std::to_string(shortest) + " bytes, got "
+        if (tag_length != expected_tag)
+            throw std::runtime_error("Tag must be " + std::to_string(expected_tag) + " bytes, got "
                                      + std::to_string(tag_length));
     }
     // CCM takes its tag length (and, decrypting, the tag) before the key; so does OCB with a short tag.

@@ -15,6 +15,13 @@ static bytes pkcs12_export(const bytes &key_bytes, const bytes &certificate, con
     const std::string friendly = text(name);
     if (pass.empty())
         throw std::runtime_error("Enter a password");
+    // A NUL would end the C string early: the bundle would be sealed with a shorter password.
+    if (pass.find('\0') != std::string::npos)
+        throw std::runtime_error(
+            "The password contains a NUL character (U+0000), which PKCS #12 cannot carry");
+    if (friendly.find('\0') != std::string::npos)
+        throw std::runtime_error(
+            "The name contains a NUL character (U+0000), which PKCS #12 cannot carry");
     owned<EVP_PKEY> key = load_key(key_bytes);
     if (!has_private_key(key.get()))
         throw std::runtime_error("PKCS #12 needs the private key");
@@ -116,6 +123,9 @@ static void pkcs12_bags(const STACK_OF(PKCS12_SAFEBAG) *bags, const char *pass, 
 static Pkcs12Contents pkcs12_import(const bytes &data, const bytes &password)
 {
     const std::string pass = text(password);
+    if (pass.find('\0') != std::string::npos)
+        throw std::runtime_error(
+            "The password contains a NUL character (U+0000), which PKCS #12 cannot carry");
     const char *damaged = "Wrong password, or the file is damaged";
     const unsigned char *p = data_of(data);
     owned<PKCS12> bundle(d2i_PKCS12(nullptr, &p, static_cast<long>(data.size())), PKCS12_free);
@@ -196,6 +206,9 @@ static Pkcs12Contents pkcs12_import(const bytes &data, const bytes &password)
     """PKCS #12 (.p12 / .pfx), a password protected bundle of a private key and its certificate."""
     if not password:
         raise ValueError("Enter a password")
+    for what, value in (("password", password), ("name", name)):
+        if "\0" in value:
+            raise ValueError("The %s contains a NUL character (U+0000), which PKCS #12 cannot carry" % what)
     private = load_private_key(key, "PKCS #12 needs the private key")
     try:
         cert = x509.load_der_x509_certificate(certificate) if certificate else None
@@ -309,6 +322,8 @@ def pkcs12_import(data, password):
     """The first private key of a PKCS #12 file as OpenSSL writes it, and the certificate that belongs to
     it, read as the element reads the file: the MAC checked where there is one, each key derivation
     weighed first, and a key of a type the package cannot hold kept as the file holds it."""
+    if "\0" in password:
+        raise ValueError("The password contains a NUL character (U+0000), which PKCS #12 cannot carry")
     try:
         pfx = der_items(der_items(data)[0][1])
         content = der_items(der_items(pfx[1][1])[1][1])[0][1]  # the AuthenticatedSafe, which the MAC covers

@@ -169,6 +169,10 @@ public:
     // Stored manual layout, as read from the project values.
     void applyOffsets(const QJsonValue &stored, const QSet<QUuid> &elementsInScene);
     void applyWirePoints(const QJsonValue &stored, const QSet<QUuid> &elementsInScene);
+    // Removes from the scene's project values the stored layout no diagram of the scene can
+    // use: entries of elements it does not hold, and values that are no box offset or wire
+    // bends. Returns one sentence per kind of entry dropped.
+    static QStringList dropUnusableLayout(graph::GraphScene &scene);
 
     // Drawing into any active painter, in diagram coordinates from (0, 0) to size.
     void paint(QPainter *painter) const;

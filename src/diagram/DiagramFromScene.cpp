@@ -4,6 +4,7 @@
 #include "PortSymbols.h"
 
 #include "graph/GraphScene.h"
+#include "graph/JsonText.h"
 #include "graph/ModelRegistry.h"
 #include "graph/NodeItem.h"
 #include "graph/WireItem.h"
@@ -21,6 +22,9 @@ constexpr int textSourceLength = 18;
 constexpr int hexSourceLength = 12;
 constexpr int textDisplayLength = 20;
 constexpr int hexDisplayLength = 17;
+// A display's text collapses runs of blanks, so it reads further into the value: a label
+// after more blanks than this shows only their start.
+constexpr int displayedBlanks = 16 * 1024;
 // A note of megabytes would make the diagram millions of pixels tall and take seconds to
 // measure and draw: the diagram shows its beginning.
 constexpr int longestNote = 1000;
@@ -30,8 +34,16 @@ QByteArray valueOf(const graph::PortValue &value)
     return value.value_or(QByteArray());
 }
 
+// A label shows a few dozen characters of a value that may be hundreds of megabytes: only
+// the bytes that can reach the label are converted. `characters` more than the label holds
+// are always there, since no character takes more than four bytes of UTF-8.
+QByteArrayView labelBytes(const QByteArray &bytes, qsizetype characters)
+{
+    return QByteArrayView(bytes).first(std::min(bytes.size(), 4 * (characters + 1)));
+}
+
 // A value as the text of a one-line label: line breaks and tabs read as blanks.
-QString textOf(const QByteArray &bytes)
+QString textOf(QByteArrayView bytes)
 {
     QString text = drawableText(QString::fromUtf8(bytes));
     for (QChar &c : text) {
@@ -41,9 +53,10 @@ QString textOf(const QByteArray &bytes)
     return text;
 }
 
-QString hexOf(const QByteArray &bytes)
+QString hexOf(const QByteArray &bytes, qsizetype digits)
 {
-    return QString::fromLatin1(bytes.toHex()).toUpper();
+    return QString::fromLatin1(
+        QByteArrayView(bytes).first(std::min(bytes.size(), digits / 2 + 1)).toByteArray().toHex().toUpper());
 }
 
 // The shown element (and port) that feeds a wire, looking through hidden elements that
@@ -86,7 +99,10 @@ Diagram Diagram::fromScene(const graph::GraphScene &scene)
     QHash<graph::NodeItem *, int> nodeOf;
     QSet<QUuid> inScene;
 
-    // Step 1 and 2: a node per shown element, with its notation.
+    // Step 1 and 2: a node per shown element, with its notation. The notation reads the
+    // choices among the saved options; a long text among them is handed over by reference,
+    // not copied and converted on every refresh.
+    const graph::LongStrings longTexts;
     for (graph::NodeItem *item : scene.nodes()) {
         inScene.insert(item->id());
         if (item->isHiddenInDiagram())
@@ -176,14 +192,16 @@ Diagram Diagram::fromScene(const graph::GraphScene &scene)
             const QString name = node.outputNames.value(0);
             const QByteArray value = valueOf(model->output(0));
             if (type == QStringLiteral("Text Source"))
-                node.valueLabel = QStringLiteral("%1 = \u201C%2\u201D")
-                                      .arg(name, elideText(textOf(value), textSourceLength));
+                node.valueLabel
+                    = QStringLiteral("%1 = \u201C%2\u201D")
+                          .arg(name,
+                               elideText(textOf(labelBytes(value, textSourceLength)), textSourceLength));
             else if (type == QStringLiteral("Random Bytes"))
                 node.valueLabel = QStringLiteral("%1 \u2190$ {0,1}%2")
                                       .arg(name, superscriptNumber(8 * qint64(value.size())));
             else
-                node.valueLabel
-                    = QStringLiteral("%1 = 0x%2").arg(name, elideText(hexOf(value), hexSourceLength));
+                node.valueLabel = QStringLiteral("%1 = 0x%2")
+                                      .arg(name, elideText(hexOf(value, hexSourceLength), hexSourceLength));
         } else if (node.kind == DiagramNode::Display) {
             const int e = lastEdgeInto.at(i);
             if (e < 0) {
@@ -198,10 +216,12 @@ Diagram Diagram::fromScene(const graph::GraphScene &scene)
                 value = valueOf(wire->from()->model()->output(wire->outIndex()));
             if (type == QStringLiteral("Text Result"))
                 node.valueLabel = QStringLiteral("%1 = \u201C%2\u201D")
-                                      .arg(name, elideText(textOf(value).simplified(), textDisplayLength));
+                                      .arg(name,
+                                           elideText(textOf(labelBytes(value, displayedBlanks)).simplified(),
+                                                     textDisplayLength));
             else
-                node.valueLabel
-                    = QStringLiteral("%1 = %2").arg(name, elideText(hexOf(value), hexDisplayLength));
+                node.valueLabel = QStringLiteral("%1 = %2").arg(
+                    name, elideText(hexOf(value, hexDisplayLength), hexDisplayLength));
         }
     }
 

@@ -6,6 +6,7 @@
 #include "theme/PanelTheme.h"
 
 #include "graph/GraphScene.h"
+#include "graph/SaveLocation.h"
 #include "graph/SceneWatcher.h"
 #include "theme/DiagramTheme.h"
 
@@ -16,11 +17,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSvgGenerator>
 #include <QTimer>
@@ -99,6 +100,9 @@ DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
     toolbar->setSpacing(6);
     auto *title = new QLabel(QStringLiteral("Textbook notation"));
     title->setStyleSheet(diagramTitleStyleSheet);
+    // The title yields its room to the buttons, so that the window fits a small screen at 200 %.
+    title->setMinimumWidth(0);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     toolbar->addWidget(title);
     toolbar->addStretch();
     resetButton = makePanelButton(QStringLiteral("Reset layout"),
@@ -125,6 +129,10 @@ DiagramPanel::DiagramPanel(graph::GraphScene *graphScene, QWidget *parent)
 
     hint = new QLabel(defaultHint);
     hint->setObjectName(QStringLiteral("panelHint"));
+    // It names files the user chose and quotes what the project holds.
+    hint->setTextFormat(Qt::PlainText);
+    // A long hint wraps rather than widening the window past the screen.
+    hint->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -252,20 +260,26 @@ void DiagramPanel::exportDiagram(bool svg)
         suffix);
     if (path.isEmpty())
         return;
-    bool written = false;
     double used = exportScale;
+    QString reason;
+    QByteArray bytes;
     if (svg) {
-        const QByteArray text = svgText();
-        QSaveFile file(path);
-        written = !text.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
-            && file.commit();
-    } else {
-        const QImage image = renderImage(exportScale, &used);
-        // A name without suffix still gets a PNG.
-        written = !image.isNull() && image.save(path, QFileInfo(path).suffix().isEmpty() ? "PNG" : nullptr);
+        bytes = svgText();
+    } else if (const QImage image = renderImage(exportScale, &used); !image.isNull()) {
+        // Encoded first, so that the file is replaced whole or not at all; a name without
+        // suffix still gets a PNG.
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        const QString named = QFileInfo(path).suffix().toLower();
+        QImageWriter writer(&buffer, named.isEmpty() ? QByteArray("png") : named.toLatin1());
+        if (!writer.write(image)) {
+            reason = writer.errorString();
+            bytes.clear();
+        }
     }
+    const bool written = !bytes.isEmpty() && graph::writeWholeFile(path, bytes, {}, false, &reason);
     if (!written)
-        hint->setText(QStringLiteral("Cannot write %1").arg(path));
+        hint->setText(graph::cannotWriteMessage(path, reason));
     else if (used < exportScale)
         hint->setText(QStringLiteral("Exported to %1 at a reduced scale of %2")
                           .arg(path, QString::number(used, 'f', 2)));

@@ -1,5 +1,7 @@
 #include "Diagram.h"
 
+#include "graph/GraphScene.h"
+
 #include <QJsonArray>
 
 #include <cmath>
@@ -125,4 +127,66 @@ void Diagram::applyWirePoints(const QJsonValue &stored, const QSet<QUuid> &eleme
     if (ignored > 0)
         problems.append(ignoredMessage(ignored, "A stored wire shape lies out of range and is ignored",
                                        "%1 stored wire shapes lie out of range and are ignored"));
+}
+
+QStringList Diagram::dropUnusableLayout(graph::GraphScene &scene)
+{
+    QSet<QUuid> elements;
+    for (const graph::NodeItem *node : scene.nodes())
+        elements.insert(node->id());
+    enum class Entry { Kept, Absent, Unusable };
+    QStringList notes;
+    // Kept, such entries would be written back with every save, however large the file made them.
+    auto prune = [&](const QString &key, auto judge, const QString &what) {
+        const QJsonValue stored = scene.sceneData().value(key);
+        if (stored.isUndefined())
+            return;
+        QJsonObject kept;
+        int absent = 0;
+        int unusable = stored.isObject() ? 0 : 1;
+        const QJsonObject object = stored.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            switch (judge(it.key(), it.value())) {
+            case Entry::Kept:
+                kept.insert(it.key(), it.value());
+                break;
+            case Entry::Absent:
+                ++absent;
+                break;
+            case Entry::Unusable:
+                ++unusable;
+                break;
+            }
+        }
+        if (absent == 0 && unusable == 0)
+            return;
+        scene.setSceneData(key, kept.isEmpty() ? QJsonValue() : QJsonValue(kept));
+        if (absent > 0)
+            notes << QStringLiteral("%1 %2 of elements that are not in the project %3 dropped")
+                         .arg(QString::number(absent), what,
+                              absent == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+        if (unusable > 0)
+            notes << QStringLiteral("%1 %2 that the diagram cannot use %3 dropped")
+                         .arg(QString::number(unusable), what,
+                              unusable == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    };
+    prune(
+        QStringLiteral("diagramOffsets"),
+        [&elements](const QString &key, const QJsonValue &value) {
+            bool outOfRange = false;
+            if (!elements.contains(QUuid::fromString(key)))
+                return Entry::Absent;
+            return offsetEntry(value, &outOfRange) ? Entry::Kept : Entry::Unusable;
+        },
+        QStringLiteral("stored diagram box position(s)"));
+    prune(
+        QStringLiteral("diagramWires"),
+        [&elements](const QString &key, const QJsonValue &value) {
+            bool outOfRange = false;
+            if (!keyNamesElements(key, elements))
+                return Entry::Absent;
+            return wireEntry(value, &outOfRange) ? Entry::Kept : Entry::Unusable;
+        },
+        QStringLiteral("stored diagram wire shape(s)"));
+    return notes;
 }

@@ -2,6 +2,7 @@
 
 #include "JsonText.h"
 #include "ProjectFile.h"
+#include "ProjectLoader.h"
 #include "SnapshotRestore.h"
 #include "WireDrag.h"
 #include "WireItem.h"
@@ -451,10 +452,10 @@ QPointF GraphScene::freePosition(NodeItem *node, const QPointF &desired, const B
 {
     QRectF candidate(desired, node ? node->size() : QSizeF());
     for (int step = 0; step < 100; ++step) {
-        NodeItem *blocker = lastBlocker(node, candidate.adjusted(-40, -24, 40, 24));
+        NodeItem *blocker = lastBlocker(node, candidate.adjusted(-sideRoom, -rowRoom, sideRoom, rowRoom));
         if (!blocker)
             break;
-        candidate.moveTop(blocker->sceneRectangle().bottom() + 24);
+        candidate.moveTop(blocker->sceneRectangle().bottom() + rowRoom);
     }
     return candidate.topLeft();
 }
@@ -523,6 +524,11 @@ QStringList GraphScene::load(const QByteArray &text, bool *ok, Placement placeme
 std::optional<QJsonObject> GraphScene::readProject(const QByteArray &text, QString *problem)
 {
     return ProjectFile::check(text, problem);
+}
+
+QStringList GraphScene::loadProject(const QJsonObject &project, Placement placement)
+{
+    return ProjectLoader::load(*this, project, placement);
 }
 
 QStringList GraphScene::loadFile(const QString &path, bool *ok)

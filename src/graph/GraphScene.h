@@ -58,6 +58,8 @@ public:
     // The project object of a text, checked as load() checks it before touching the
     // scene; nothing, and the message load() would give, when it is not a project.
     static std::optional<QJsonObject> readProject(const QByteArray &text, QString *problem = nullptr);
+    // load() of a project that readProject gave, without reading its text again.
+    QStringList loadProject(const QJsonObject &project, Placement placement = Placement::SeparateStacked);
     // load() of a file's content; a file that cannot be read, is not a regular file or
     // is too large to be a project is a failed load.
     QStringList loadFile(const QString &path, bool *ok = nullptr);
@@ -86,6 +88,9 @@ public:
     }
     void nodeGeometryChanged(NodeItem *node);
     void resolveOverlap(NodeItem *node);
+    // The room a free position keeps from the elements beside it, and from those above and below.
+    static constexpr double sideRoom = 40;
+    static constexpr double rowRoom = 24;
     QPointF freePosition(NodeItem *node, const QPointF &desired) const;
     // The same search with the blocking element found by the caller: the last one, in list
     // order, other than the element, whose rectangle meets the given one.

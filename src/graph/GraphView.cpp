@@ -2,7 +2,9 @@
 
 #include "GraphScene.h"
 #include "NodeItem.h"
+#include "PlainMessageBox.h"
 #include "ProjectFile.h"
+#include "SaveLocation.h"
 #include "WireItem.h"
 
 #include "theme/CanvasTheme.h"
@@ -12,13 +14,11 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsProxyWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
@@ -27,8 +27,8 @@
 #include <QWheelEvent>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 
 namespace graph {
@@ -152,8 +152,16 @@ void GraphView::createNodeAt(const QString &modelName, const QPointF &scenePoint
     node->setPos(newElementPosition(node, scenePoint));
     m_scene->clearSelection();
     node->setSelected(true);
-    if (isVisible())
-        ensureVisible(node);
+    if (isVisible()) {
+        // Only an element placed out of sight scrolls the canvas: one in view stays under the
+        // pointer, where it was dropped.
+        if (!mapToScene(viewport()->rect()).boundingRect().contains(node->sceneBoundingRect()))
+            ensureVisible(node);
+        // Keys go to the new element, wherever the add came from: Delete removes it, and Undo
+        // is the project's, not that of the palette's search field or of an element's editor.
+        m_scene->setFocusItem(nullptr);
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QPointF GraphView::newElementPosition(NodeItem *node, const QPointF &centre) const
@@ -166,13 +174,14 @@ QPointF GraphView::newElementPosition(NodeItem *node, const QPointF &centre) con
     constexpr double margin = 12;
     const QRectF shown
         = mapToScene(viewport()->rect()).boundingRect().adjusted(margin, margin, -margin, -margin);
-    auto fits = [&](const QPointF &corner) { return shown.contains(QRectF(corner, size)); };
     // An element larger than the view shows its top left part.
     const QPointF corner(
         std::clamp(wanted.x(), shown.left(), std::max(shown.left(), shown.right() - size.width())),
         std::clamp(wanted.y(), shown.top(), std::max(shown.top(), shown.bottom() - size.height())));
-    if (const QPointF free = m_scene->freePosition(node, corner); fits(free))
-        return free;
+    // A free spot takes the element where it was asked for; a taken one, the nearest free spot
+    // around it that the view shows.
+    if (m_scene->freePosition(node, corner) == corner)
+        return corner;
     if (const std::optional<QPointF> free = nearestFreeSpotInView(node, corner, shown))
         return *free;
     // The view is full: the free place below it, or, in a crowd too dense for that, a spot of
@@ -189,31 +198,72 @@ QPointF GraphView::newElementPosition(NodeItem *node, const QPointF &centre) con
 std::optional<QPointF> GraphView::nearestFreeSpotInView(NodeItem *node, const QPointF &corner,
                                                         const QRectF &shown) const
 {
-    // The spot is taken down to the bottom edge: the nearest free spot in view, searched down
-    // columns on either side.
     const QSizeF size = node->size();
-    auto fits = [&](const QPointF &spot) { return shown.contains(QRectF(spot, size)); };
-    std::optional<QPointF> best;
-    double nearest = std::numeric_limits<double>::infinity();
-    const double step = std::max(size.width() / 2, 20.0);
-    for (double dx = 0; corner.x() - dx >= shown.left() || corner.x() + dx + size.width() <= shown.right();
-         dx += step) {
-        if (nearest <= dx)
-            break; // every spot further out is further away
-        for (const double x : {corner.x() - dx, corner.x() + dx}) {
-            if (x < shown.left() || x + size.width() > shown.right())
-                continue;
-            for (const double y : {corner.y(), shown.top()}) {
-                const QPointF free = m_scene->freePosition(node, QPointF(x, y));
-                const double distance = QLineF(free, corner).length();
-                if (fits(free) && distance < nearest) {
-                    nearest = distance;
-                    best = free;
-                }
-            }
-        }
+    const double side = GraphScene::sideRoom;
+    const double row = GraphScene::rowRoom;
+    QList<QRectF> taken;
+    const QRectF reach = shown.adjusted(-side, -row, side, row);
+    for (NodeItem *other : m_scene->nodes()) {
+        if (other != node && other->sceneRectangle().intersects(reach))
+            taken.append(other->sceneRectangle());
     }
-    return best;
+    // The nearest free spot keeps a coordinate of the wanted one, or keeps just the room from
+    // an element, or meets an edge of the view, on each axis. In a crowd, the places to try come
+    // from the elements nearest the spot alone, which keeps the search short.
+    const auto distance = [&corner](const QRectF &rect) {
+        const double dx = std::max({rect.left() - corner.x(), 0.0, corner.x() - rect.right()});
+        const double dy = std::max({rect.top() - corner.y(), 0.0, corner.y() - rect.bottom()});
+        return std::hypot(dx, dy);
+    };
+    QList<QRectF> nearest = taken;
+    constexpr qsizetype mostTried = 150;
+    if (nearest.size() > mostTried) {
+        std::partial_sort(nearest.begin(), nearest.begin() + mostTried, nearest.end(),
+                          [&](const QRectF &a, const QRectF &b) { return distance(a) < distance(b); });
+        nearest.resize(mostTried);
+    }
+    QList<double> xs {corner.x(), shown.left(), shown.right() - size.width()};
+    QList<double> ys {corner.y(), shown.top(), shown.bottom() - size.height()};
+    for (const QRectF &rect : std::as_const(nearest)) {
+        xs << rect.left() - side - size.width() << rect.right() + side;
+        ys << rect.top() - row - size.height() << rect.bottom() + row;
+    }
+    const auto within = [](QList<double> &values, double low, double high) {
+        values.removeIf([&](double value) { return value < low - 1e-9 || value > high + 1e-9; });
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+    };
+    within(xs, shown.left(), shown.right() - size.width());
+    within(ys, shown.top(), shown.bottom() - size.height());
+    QList<QPointF> spots;
+    spots.reserve(xs.size() * ys.size());
+    for (const double x : std::as_const(xs)) {
+        for (const double y : std::as_const(ys))
+            spots.append(QPointF(x, y));
+    }
+    // Nearest first; of two as near, the one below, then the one to the right, as a reader goes on.
+    const auto before = [&corner](const QPointF &a, const QPointF &b) {
+        const QPointF da = a - corner;
+        const QPointF db = b - corner;
+        const double la = QPointF::dotProduct(da, da);
+        const double lb = QPointF::dotProduct(db, db);
+        if (la != lb)
+            return la < lb;
+        if ((da.y() >= 0) != (db.y() >= 0))
+            return da.y() >= 0;
+        return da.x() >= 0 && db.x() < 0;
+    };
+    std::sort(spots.begin(), spots.end(), before);
+    // Touching the room kept around an element is free: a hair less than the room is checked.
+    constexpr double hair = 1e-6;
+    for (const QPointF &spot : std::as_const(spots)) {
+        const QRectF room(spot.x() - side + hair, spot.y() - row + hair, size.width() + 2 * (side - hair),
+                          size.height() + 2 * (row - hair));
+        if (std::none_of(taken.cbegin(), taken.cend(),
+                         [&room](const QRectF &rect) { return rect.intersects(room); }))
+            return spot;
+    }
+    return std::nullopt;
 }
 
 void GraphView::createNodeAtCenter(const QString &modelName)
@@ -274,9 +324,9 @@ QString GraphView::outputBaseName(const QString &description, const QString &lab
     return base.replace(unsafe, QStringLiteral("-"));
 }
 
-bool GraphView::writeOutput(const QString &path, const QByteArray &value)
+bool GraphView::writeOutput(const QString &path, const QByteArray &value, QString *reason)
 {
-    return ProjectFile::writeFile(path, value);
+    return ProjectFile::writeFile(path, value, reason);
 }
 
 void GraphView::saveOutput(NodeItem *node, int port)
@@ -290,12 +340,13 @@ void GraphView::saveOutput(NodeItem *node, int port)
     const QString proposed = QDir::homePath() + QLatin1Char('/')
         + outputBaseName(node->model()->description(), label) + QLatin1Char('.')
         + outputSuffix(label, *value);
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Output"), proposed);
+    const QString path = getSaveFileName(this, QStringLiteral("Save Output"), proposed);
     if (path.isEmpty())
         return;
-    if (!writeOutput(path, *value))
-        QMessageBox::warning(this, QStringLiteral("Save Output"),
-                             QStringLiteral("Cannot write %1").arg(QFileInfo(path).fileName()));
+    QString reason;
+    if (!writeOutput(path, *value, &reason))
+        plainWarning(this, QStringLiteral("Save Output"),
+                     cannotWriteMessage(QFileInfo(path).fileName(), reason));
 }
 
 bool GraphView::editorHasFocus() const

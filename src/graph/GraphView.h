@@ -34,8 +34,8 @@ public:
     static QString outputSuffix(const QString &label, const QByteArray &value);
     // The proposed base name: the description, else the label, made file-safe.
     static QString outputBaseName(const QString &description, const QString &label);
-    // Replaces the file atomically; false when the old file had to stay.
-    static bool writeOutput(const QString &path, const QByteArray &value);
+    // Replaces the file atomically; false when the old file had to stay, with the system's reason.
+    static bool writeOutput(const QString &path, const QByteArray &value, QString *reason = nullptr);
 
 Q_SIGNALS:
     void zoomChanged(double zoom);

@@ -14,6 +14,8 @@ namespace graph {
 
 namespace {
 
+constexpr char16_t byteOrderMark = 0xfeff;
+
 char hexDigit(unsigned value)
 {
     return "0123456789abcdef"[value & 0xf];
@@ -343,6 +345,11 @@ public:
         *put++ = '"';
         const char16_t *at = string.utf16();
         const char16_t *const end = at + string.size();
+        // Qt's reader drops a byte-order mark that opens a string; escaped, it reads back.
+        if (at != end && *at == byteOrderMark) {
+            write({'\\', 'u', 'f', 'e', 'f', 'f'});
+            ++at;
+        }
         while (at != end) {
             if (put >= room) {
                 used = put - text.constData();
@@ -459,7 +466,7 @@ const QString *LongStrings::text(QStringView standIn) const
 }
 
 LongStringReader::LongStringReader(const QByteArray &text)
-    : source(text)
+    : source(withOpeningMarksEscaped(text))
     , prefix(standInPrefix())
     , outer(activeReader)
 {
@@ -467,7 +474,7 @@ LongStringReader::LongStringReader(const QByteArray &text)
     const char *const data = source.constData();
     const qsizetype size = source.size();
     // The stand-in's first character written as JSON has it.
-    const QByteArray written = "\\u0001" + prefix.sliced(1).toLatin1();
+    written = "\\u0001" + prefix.sliced(1).toLatin1();
     qsizetype copied = 0;
     for (qsizetype at = 0; at < size;) {
         const auto *quote = static_cast<const char *>(std::memchr(data + at, '"', size - at));
@@ -515,6 +522,50 @@ QString LongStringReader::string(const QJsonValue &value, Capacity capacity)
     return text;
 }
 
+QJsonValue LongStringReader::decoded(const QJsonValue &value)
+{
+    if (!activeReader || activeReader->slices.isEmpty())
+        return value;
+    // Nothing is rebuilt where nothing stands in.
+    const auto decode = [](const auto &self, const QJsonValue &in) -> std::optional<QJsonValue> {
+        if (in.isString()) {
+            if (std::optional<QString> whole = activeReader->text(in.toString()))
+                return QJsonValue(*whole);
+        } else if (in.isArray()) {
+            const QJsonArray original = in.toArray();
+            QJsonArray array = original;
+            bool changed = false;
+            for (qsizetype i = 0; i < original.size(); ++i) {
+                if (std::optional<QJsonValue> item = self(self, original.at(i))) {
+                    array.replace(i, *item);
+                    changed = true;
+                }
+            }
+            if (changed)
+                return array;
+        } else if (in.isObject()) {
+            const QJsonObject original = in.toObject();
+            QJsonObject object = original;
+            bool changed = false;
+            for (auto it = original.constBegin(); it != original.constEnd(); ++it) {
+                if (std::optional<QJsonValue> item = self(self, it.value())) {
+                    object.insert(it.key(), *item);
+                    changed = true;
+                }
+            }
+            if (changed)
+                return object;
+        }
+        return std::nullopt;
+    };
+    return decode(decode, value).value_or(value);
+}
+
+bool LongStringReader::heldIn(QByteArrayView text) const
+{
+    return !slices.isEmpty() && text.contains(written);
+}
+
 std::optional<QString> LongStringReader::text(QStringView standIn, Capacity capacity) const
 {
     const Slice *found = slice(standIn);
@@ -537,6 +588,44 @@ std::optional<bool> LongStringReader::equals(QStringView standIn, QStringView te
         return false;
     ComparingSink comparing {text.utf16()};
     return decodeJsonString(QByteArrayView(source.constData() + found->from, found->size), comparing);
+}
+
+QByteArray withOpeningMarksEscaped(const QByteArray &text)
+{
+    const QByteArrayView mark("\xef\xbb\xbf");
+    const char *const data = text.constData();
+    const qsizetype size = text.size();
+    // Found by its first byte, which is rare in a project text: undo reads texts of megabytes.
+    const auto opensAString = [&](qsizetype at) {
+        return at > 0 && data[at - 1] == '"' && QByteArrayView(data + at, size - at).startsWith(mark);
+    };
+    bool any = false;
+    for (const char *at = data; !any && at;) {
+        at = static_cast<const char *>(std::memchr(at, 0xef, data + size - at));
+        if (at)
+            any = opensAString(at++ - data);
+    }
+    if (!any)
+        return text;
+    QByteArray escaped;
+    escaped.reserve(size + 64);
+    qsizetype copied = 0;
+    for (qsizetype at = 0; at < size;) {
+        const auto *quote = static_cast<const char *>(std::memchr(data + at, '"', size - at));
+        if (!quote)
+            break;
+        const qsizetype from = quote - data + 1;
+        if (QByteArrayView(data + from, size - from).startsWith(mark)) {
+            escaped.append(data + copied, from - copied).append("\\ufeff");
+            copied = from + mark.size();
+        }
+        const qsizetype end = closingQuote(data, size, from);
+        if (end < 0)
+            break;
+        at = end + 1;
+    }
+    escaped.append(data + copied, size - copied);
+    return escaped;
 }
 
 QByteArray indentedJson(const QJsonObject &object, const LongStrings *strings)

@@ -58,6 +58,12 @@ public:
 
     // The string `value` holds, a stand-in of the reader alive on this thread decoded.
     static QString string(const QJsonValue &value, Capacity capacity = nullptr);
+    // `value` with every stand-in of the reader alive on this thread decoded, however deep in
+    // arrays and objects: for values that are kept as they were read.
+    static QJsonValue decoded(const QJsonValue &value);
+    // Whether a project text written while or after reading holds one of this reader's
+    // stand-ins: a value was kept without being decoded.
+    bool heldIn(QByteArrayView text) const;
     // The string a stand-in of this reader stands for; nullopt when `standIn` is none.
     std::optional<QString> text(QStringView standIn, Capacity capacity = nullptr) const;
     // Whether the string a stand-in of this reader stands for equals `text`, compared where it
@@ -75,15 +81,23 @@ private:
 
     QByteArray source;
     QByteArray m_shortened;
+    // A stand-in's start as a JSON text writes it.
+    QByteArray written;
     QString prefix;
     QList<Slice> slices;
     LongStringReader *outer;
 };
 
+// The text with each byte-order mark that opens a string written as the escape \ufeff, which
+// Qt's reader reads as the character, where it drops the mark itself; the text itself when no
+// string opens with one. Project files written before the writer escaped it hold it as it is.
+QByteArray withOpeningMarksEscaped(const QByteArray &text);
+
 // The bytes of QJsonDocument(object).toJson(QJsonDocument::Indented), written in one pass into
-// one buffer, with the stand-ins of `strings` written as their texts. QJsonDocument copies a
-// string several times on its way out and grows its buffer in steps that reach the size at
-// which the allocator maps fresh pages for every call.
+// one buffer, with the stand-ins of `strings` written as their texts, except that a string
+// opening with U+FEFF has it escaped: Qt's reader would drop it. QJsonDocument copies a string
+// several times on its way out and grows its buffer in steps that reach the size at which the
+// allocator maps fresh pages for every call.
 QByteArray indentedJson(const QJsonObject &object, const LongStrings *strings = nullptr);
 // Whether `bytes` are indentedJson(object, strings), compared piece by piece as they would be
 // written: checking a text of megabytes makes no copy of it.

@@ -13,6 +13,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -365,7 +366,8 @@ void NodeItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
         tip = m_model->statusMessage();
     else if (m_statusCut && point.y() >= m_size.height() - m_stripHeight)
         tip = m_model->statusMessage(); // the strip shows only its start
-    setToolTip(tip);
+    // A tool tip that looks like markup is shown as HTML, and a message may quote the project.
+    setToolTip(Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal) : tip);
     update();
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -47,6 +48,9 @@ public:
     virtual QString description() const = 0;
     virtual QJsonObject save() const;
     virtual void restore(const QJsonObject &saved) = 0;
+    // What the last restore left out of the saved object, one line each, for the note on a
+    // project that was only partly loaded.
+    virtual QStringList restoreNotes() const { return {}; }
 
 Q_SIGNALS:
     void outputChanged(int port);

@@ -2,6 +2,7 @@
 
 #include "JsonText.h"
 #include "ProjectLoader.h"
+#include "SaveLocation.h"
 #include "WireItem.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -49,7 +49,7 @@ ProjectFile::Element ProjectFile::element(const QJsonObject &entry)
     Element element;
     element.id = QUuid::fromString(entry.value(QStringLiteral("id")).toString());
     element.model = entry.value(QStringLiteral("model")).toObject();
-    element.name = element.model.value(QStringLiteral("name")).toString();
+    element.name = LongStringReader::string(element.model.value(QStringLiteral("name")));
     const QJsonObject position = entry.value(QStringLiteral("position")).toObject();
     const QJsonValue x = position.value(QStringLiteral("x"));
     const QJsonValue y = position.value(QStringLiteral("y"));
@@ -144,19 +144,9 @@ QString ProjectFile::readFile(const QString &path, QByteArray &content)
     return {};
 }
 
-bool ProjectFile::writeFile(const QString &path, const QByteArray &bytes)
+bool ProjectFile::writeFile(const QString &path, const QByteArray &bytes, QString *reason)
 {
-    const bool isNew = !QFileInfo::exists(path);
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written && isNew)
-        written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (written)
-        written = file.write(bytes) == bytes.size();
-    if (written)
-        return file.commit();
-    file.cancelWriting();
-    return false;
+    return writeWholeFile(path, bytes, {}, true, reason);
 }
 
 std::optional<QJsonObject> ProjectFile::check(const QByteArray &text, QString *problem)
@@ -167,7 +157,7 @@ std::optional<QJsonObject> ProjectFile::check(const QByteArray &text, QString *p
         return std::nullopt;
     };
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(withOpeningMarksEscaped(text), &error);
     if (error.error != QJsonParseError::NoError)
         return fail(error.errorString());
     if (!document.isObject())

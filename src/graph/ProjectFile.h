@@ -37,10 +37,10 @@ public:
     // Returns the problem naming the file, or an empty string when content holds it.
     static QString readFile(const QString &path, QByteArray &content);
 
-    // Replaces a file's content at once, or leaves it as it was and returns false. A file
-    // made new is for its owner only, since projects and saved outputs hold private keys;
-    // an existing file keeps the permissions its owner gave it.
-    static bool writeFile(const QString &path, const QByteArray &bytes);
+    // Replaces a file's content at once, or leaves it as it was, returns false and gives the
+    // system's reason. A file made new is for its owner only, since projects and saved outputs
+    // hold private keys; an existing file keeps the permissions its owner gave it.
+    static bool writeFile(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
 
     static QString bracedId(const QUuid &id);
 

@@ -1,5 +1,6 @@
 #include "ProjectLoader.h"
 
+#include "JsonText.h"
 #include "ProjectFile.h"
 #include "WireItem.h"
 
@@ -16,14 +17,7 @@ namespace graph {
 
 namespace {
 
-// One entry of the connections list as the scene sees it: no elements when it names none.
-struct Wiring
-{
-    NodeItem *from = nullptr;
-    int outIndex = -1;
-    NodeItem *to = nullptr;
-    int inIndex = -1;
-};
+using Wiring = ProjectLoader::Wiring;
 
 // A wire can close a cycle at some moment of the load only when a path leads back from its
 // target to its source through the wires that are or will be there: then both ends lie in one
@@ -225,7 +219,8 @@ void separateStacked(GraphScene &scene)
 QStringList ProjectLoader::load(GraphScene &scene, const QJsonObject &root, GraphScene::Placement placement)
 {
     QStringList messages;
-    scene.m_sceneData = root.value(QStringLiteral("sceneData")).toObject();
+    // The values of other parts of the program are kept as read, long texts whole.
+    scene.m_sceneData = LongStringReader::decoded(root.value(QStringLiteral("sceneData"))).toObject();
 
     // Nothing moves until every element and wire is in and has its final size, and nothing
     // evaluates before its inputs are wired: each element evaluates once, at the end.
@@ -236,6 +231,8 @@ QStringList ProjectLoader::load(GraphScene &scene, const QJsonObject &root, Grap
         {
             const DeferredEvaluation deferred;
             const QJsonArray nodes = root.value(QStringLiteral("nodes")).toArray();
+            // Looked up once: a file may hold millions of elements of unknown types.
+            const QString unknownType = GraphScene::tr("Unknown element type “%1”");
             loaded.reserve(nodes.size());
             for (const QJsonValue &value : nodes) {
                 const ProjectFile::Element saved = ProjectFile::element(value.toObject());
@@ -254,13 +251,14 @@ QStringList ProjectLoader::load(GraphScene &scene, const QJsonObject &root, Grap
                 const QPointF place = scene.canvasPosition(saved.position);
                 NodeItem *node = scene.addNode(name, place, id);
                 if (!node) {
-                    messages << GraphScene::tr("Unknown element type “%1”").arg(name);
+                    messages << unknownType.arg(name);
                     continue;
                 }
                 loaded.append(node);
                 if (loaded.size() % 64 == 0)
                     deliverPostedEvents();
                 node->model()->restore(saved.model);
+                messages << node->model()->restoreNotes();
                 node->setCollapsed(saved.collapsed);
                 node->setHiddenInDiagram(saved.hidden);
                 if (place != saved.position)
@@ -281,17 +279,16 @@ QStringList ProjectLoader::load(GraphScene &scene, const QJsonObject &root, Grap
             else
                 wirings.append(Wiring());
         }
-        const QSet<NodeItem *> mayCloseCycles = elementsOnCycles(scene, wirings);
-        int refused = 0;
-        for (const Wiring &wiring : std::as_const(wirings)) {
-            const bool onCycle = mayCloseCycles.contains(wiring.from) && mayCloseCycles.contains(wiring.to);
-            if (!connectWire(scene, wiring.from, wiring.outIndex, wiring.to, wiring.inIndex,
-                             onCycle ? GraphScene::CycleCheck::Search : GraphScene::CycleCheck::KnownAcyclic,
-                             loadedSet))
-                ++refused;
-        }
-        if (refused > 0)
-            messages << GraphScene::tr("%n connection(s) could not be restored", nullptr, refused);
+        const WirePlan plan = planWires(scene, wirings, elementsOnCycles(scene, wirings));
+        for (WireItem *replaced : plan.replaced)
+            scene.dropWire(replaced,
+                           loadedSet.contains(replaced->to()) ? GraphScene::Delivery::None
+                                                              : GraphScene::Delivery::ToSurvivors,
+                           nullptr, GraphScene::Fate::Delete);
+        for (const Wiring &wiring : plan.made)
+            addWire(scene, wiring, loadedSet);
+        if (plan.refused > 0)
+            messages << GraphScene::tr("%n connection(s) could not be restored", nullptr, plan.refused);
 
         evaluateAll(scene, loaded);
     }
@@ -301,26 +298,82 @@ QStringList ProjectLoader::load(GraphScene &scene, const QJsonObject &root, Grap
     return messages;
 }
 
-WireItem *ProjectLoader::connectWire(GraphScene &scene, NodeItem *from, int outIndex, NodeItem *to,
-                                     int inIndex, GraphScene::CycleCheck cycleCheck,
-                                     const QSet<NodeItem *> &loaded)
+ProjectLoader::WirePlan ProjectLoader::planWires(const GraphScene &scene, const QList<Wiring> &wirings,
+                                                 const QSet<NodeItem *> &onCycles)
 {
-    if (!scene.connectable(from, outIndex, to, inIndex, cycleCheck))
-        return nullptr;
-    const bool evaluatedLater = loaded.contains(to);
-    if (WireItem *existing = scene.wireInto(to, inIndex)) {
-        if (existing->from() == from && existing->outIndex() == outIndex)
-            return existing;
-        scene.dropWire(existing,
-                       evaluatedLater ? GraphScene::Delivery::None : GraphScene::Delivery::ToSurvivors,
-                       nullptr, GraphScene::Fate::Delete);
+    // What feeds each input, and the wires leaving each element, as they would stand.
+    struct Feed
+    {
+        NodeItem *from;
+        int outIndex;
+        WireItem *wire; // the scene's own, until a wiring replaces it
+        qsizetype made; // index into `made`, -1 for the scene's own
+    };
+    QHash<std::pair<NodeItem *, int>, Feed> feeds;
+    QHash<NodeItem *, QList<NodeItem *>> next;
+    for (WireItem *wire : scene.wires()) {
+        feeds.insert({wire->to(), wire->inIndex()}, Feed {wire->from(), wire->outIndex(), wire, -1});
+        next[wire->from()].append(wire->to());
     }
-    WireItem *wire = scene.makeWire(from, outIndex, to, inIndex);
+    // As GraphScene::reaches does on the wires that would stand.
+    auto reaches = [&next](NodeItem *start, NodeItem *target) {
+        QList<NodeItem *> stack {start};
+        QSet<NodeItem *> visited;
+        while (!stack.isEmpty()) {
+            NodeItem *node = stack.takeLast();
+            if (node == target)
+                return true;
+            if (visited.contains(node))
+                continue;
+            visited.insert(node);
+            stack.append(next.value(node));
+        }
+        return false;
+    };
+
+    WirePlan plan;
+    QList<bool> kept; // per entry of plan.made: not replaced by a later one
+    for (const Wiring &wiring : wirings) {
+        const bool onCycle = onCycles.contains(wiring.from) && onCycles.contains(wiring.to);
+        if (!scene.connectable(wiring.from, wiring.outIndex, wiring.to, wiring.inIndex,
+                               GraphScene::CycleCheck::KnownAcyclic)
+            || (onCycle && reaches(wiring.to, wiring.from))) {
+            ++plan.refused;
+            continue;
+        }
+        const std::pair<NodeItem *, int> input {wiring.to, wiring.inIndex};
+        const auto found = feeds.find(input);
+        if (found != feeds.end()) {
+            if (found->from == wiring.from && found->outIndex == wiring.outIndex)
+                continue; // that very wire is there already
+            next[found->from].removeOne(wiring.to);
+            if (found->wire)
+                plan.replaced.append(found->wire);
+            else
+                kept[found->made] = false;
+        }
+        feeds.insert(input, Feed {wiring.from, wiring.outIndex, nullptr, plan.made.size()});
+        next[wiring.from].append(wiring.to);
+        plan.made.append(wiring);
+        kept.append(true);
+    }
+    QList<Wiring> made;
+    made.reserve(plan.made.size());
+    for (qsizetype i = 0; i < plan.made.size(); ++i) {
+        if (kept.at(i))
+            made.append(plan.made.at(i));
+    }
+    plan.made = std::move(made);
+    return plan;
+}
+
+void ProjectLoader::addWire(GraphScene &scene, const Wiring &wiring, const QSet<NodeItem *> &loaded)
+{
+    WireItem *wire = scene.makeWire(wiring.from, wiring.outIndex, wiring.to, wiring.inIndex);
     // An element that was there before hears its new input when propagation is released.
-    if (!evaluatedLater)
+    if (!loaded.contains(wiring.to))
         scene.m_pendingWires.append(wire);
     Q_EMIT scene.wireAdded(wire);
-    return wire;
 }
 
 void ProjectLoader::evaluateAll(GraphScene &scene, const QList<NodeItem *> &loaded)

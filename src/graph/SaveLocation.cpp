@@ -1,9 +1,12 @@
 #include "SaveLocation.h"
+#include "PlainMessageBox.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <QSaveFile>
+
+#include <algorithm>
 
 namespace graph {
 
@@ -42,6 +45,22 @@ QString SaveLocation::withSuffix(const QString &path, const QString &suffix)
     return path + QLatin1Char('.') + suffix;
 }
 
+namespace {
+
+// Asked here rather than by the file dialog, whose own question shows a file name that looks
+// like markup as HTML.
+bool mayReplace(QWidget *parent, const QString &caption, const QString &path)
+{
+    return !QFileInfo::exists(path)
+        || plainQuestion(parent, caption,
+                         QStringLiteral("%1 already exists. Do you want to replace it?")
+                             .arg(QFileInfo(path).fileName()),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+} // namespace
+
 QString askSaveFileName(QWidget *parent, const QString &caption, const QString &proposedPath,
                         const QString &filter)
 {
@@ -49,24 +68,65 @@ QString askSaveFileName(QWidget *parent, const QString &caption, const QString &
     QFileDialog dialog(parent, caption, proposed.absolutePath(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // The dialog itself adds it, so that its question about replacing a file names the file
-    // that will be written.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // The dialog itself adds it, so that a name typed without it is the name asked about.
     const QString suffix = proposed.suffix();
     dialog.setDefaultSuffix(suffix);
     dialog.selectFile(proposed.fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    const QString answer = dialog.selectedFiles().constFirst();
-    const QString path = SaveLocation::withSuffix(answer, suffix);
-    // A platform dialog that ignored the suffix asked about another name.
-    if (path != answer && QFileInfo::exists(path)
-        && QMessageBox::question(parent, caption,
-                                 QStringLiteral("%1 already exists. Do you want to replace it?")
-                                     .arg(QFileInfo(path).fileName()),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            != QMessageBox::Yes)
-        return {};
-    return path;
+    // Not replacing the file means choosing another name, as in the dialog's own question.
+    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        // A platform dialog may have ignored the suffix.
+        const QString path = SaveLocation::withSuffix(dialog.selectedFiles().constFirst(), suffix);
+        if (mayReplace(parent, caption, path))
+            return path;
+    }
+    return {};
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &proposedPath,
+                        const QString &filter)
+{
+    QString proposed = proposedPath;
+    for (;;) {
+        const QString path = QFileDialog::getSaveFileName(parent, caption, proposed, filter, nullptr,
+                                                          QFileDialog::DontConfirmOverwrite);
+        if (path.isEmpty() || mayReplace(parent, caption, path))
+            return path;
+        proposed = path;
+    }
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode, bool ownerOnly,
+                    QString *reason)
+{
+    const bool isNew = !QFileInfo::exists(path);
+    QSaveFile file(path);
+    // Unbuffered, and on after a short write: a write that stops part way for a full disk
+    // reports it only when it is tried again.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered | mode);
+    if (written && ownerOnly && isNew)
+        written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    qint64 done = 0;
+    while (written && done < bytes.size()) {
+        const qint64 step = file.write(bytes.constData() + done, bytes.size() - done);
+        written = step > 0;
+        done += std::max<qint64>(step, 0);
+    }
+    if (written)
+        written = file.commit();
+    if (written)
+        return true;
+    // Read before cancelling, which puts its own text in its place.
+    if (reason)
+        *reason = file.error() == QFileDevice::NoError ? QString() : file.errorString();
+    file.cancelWriting();
+    return false;
+}
+
+QString cannotWriteMessage(const QString &name, const QString &reason)
+{
+    const QString message = QStringLiteral("Cannot write %1").arg(name);
+    return reason.isEmpty() ? message : QStringLiteral("%1: %2").arg(message, reason);
 }
 
 } // namespace graph

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 class QWidget;
@@ -33,5 +35,17 @@ private:
 // name typed without suffix the proposal's suffix before it asks about replacing a file.
 QString askSaveFileName(QWidget *parent, const QString &caption, const QString &proposedPath,
                         const QString &filter);
+// As QFileDialog::getSaveFileName, with the question about replacing a file asked in plain text.
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &proposedPath,
+                        const QString &filter = QString());
+
+// Replaces a file's content with `bytes` at once, or leaves the file as it was and sets
+// `reason` to the system's account of what failed (empty when it gives none). A file made new
+// is for its owner alone when `ownerOnly` is set.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode, bool ownerOnly,
+                    QString *reason = nullptr);
+// "Cannot write %1", followed by the system's reason when there is one, so that the user knows
+// whether the disk is full, the folder gone or the place read-only.
+QString cannotWriteMessage(const QString &name, const QString &reason);
 
 } // namespace graph

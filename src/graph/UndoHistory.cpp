@@ -120,10 +120,15 @@ void UndoHistory::capture()
 
 void UndoHistory::reset()
 {
+    reset(scene ? scene->save() : QByteArray());
+}
+
+void UndoHistory::reset(const QByteArray &sceneText)
+{
     undoStack.clear();
     redoStack.clear();
     capturedAt = watcher->changeCount();
-    current = scene ? scene->save() : QByteArray();
+    current = sceneText;
     Q_EMIT changed();
 }
 

@@ -32,6 +32,8 @@ public:
     // Forgets every step: the scene's present state becomes the first one. For a
     // load that replaces the whole model.
     void reset();
+    // The same with the scene's project text as the caller has just taken it.
+    void reset(const QByteArray &sceneText);
     bool canUndo() const { return !undoStack.isEmpty(); }
     bool canRedo() const { return !redoStack.isEmpty(); }
     qsizetype undoCount() const { return undoStack.size(); }

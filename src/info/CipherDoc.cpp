@@ -41,9 +41,9 @@ void legacyFamilyDoc(ElementDoc &doc, const QString &upper)
                     QStringLiteral("Legacy cipher with a 64-bit block or weak design; only for old data."));
 }
 
-// The tag an Encrypt element makes: a length its mode refuses leaves the element failing,
-// so the reason replaces the rating (returned, empty when the length is taken); a short one
-// worsens it.
+// The tag an Encrypt element makes, or the only one a Decrypt element takes: a length its mode
+// refuses leaves the element failing, so the reason replaces the rating (returned, empty when the
+// length is taken); otherwise the tag is one part of the configuration, held to the table.
 QString rateTagLength(ElementDoc &doc, const QString &cipher, int tagLength)
 {
     const CipherInfo info = cipherInfo(cipher);
@@ -58,30 +58,29 @@ QString rateTagLength(ElementDoc &doc, const QString &cipher, int tagLength)
                    "%1 takes a tag of %2 bytes, not %3, so the element fails and it has no rating.")
             .arg(cipher, lengths.join(QStringLiteral(", ")), QString::number(tagLength));
     }
+    const QString length = QString::number(tagLength);
     const QString forgery = QStringLiteral("a forged message passes with probability 1 in 2^%1 per try")
                                 .arg(QString::number(tagLength * 8));
+    QString note;
     if (info.mode == QLatin1String("POLY1305")) {
-        // RFC 8439 §2.8: the Poly1305 tag is 16 bytes; a truncated one is outside the standard.
+        // RFC 8439 §2.8: the Poly1305 tag is 16 bytes; a cut one is this program's own.
+        note = QStringLiteral("RFC 8439 defines a 16-byte tag; with %1 bytes %2.").arg(length, forgery);
         if (tagLength < longestAeadTag)
-            raiseRating(doc, SecurityRating::UseWithCare,
-                        QStringLiteral("RFC 8439 defines a 16-byte tag; with %1 bytes %2.")
-                            .arg(QString::number(tagLength), forgery));
+            doc.details << QStringLiteral(
+                "RFC 8439 defines the Poly1305 tag as 16 bytes: a shorter one is cut by this program, "
+                "and other libraries do not check it.");
     } else if (info.evpMode == EVP_CIPH_GCM_MODE) {
         // NIST SP 800-38D §5.2.1.2 and Appendix C: 64- and 32-bit tags only with bounds on the
         // message length and on the number of decryptions under one key.
-        if (tagLength < 12)
-            raiseRating(
-                doc, SecurityRating::UseWithCare,
-                QStringLiteral("NIST allows a %1-byte GCM tag only with strict limits on message length "
-                               "and decryptions per key (SP 800-38D Appendix C); use 12 to 16 bytes.")
-                    .arg(QString::number(tagLength)));
-    } else if (tagLength < 12) {
-        // GCM's least tag for general use (96 bits) for CCM and OCB too: RFC 3610 and RFC 7253
-        // allow shorter ones, but each try is a forgery with probability 2^-t.
-        raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("With a %1-byte tag %2; use 12 to 16 bytes.")
-                        .arg(QString::number(tagLength), forgery));
+        note = QStringLiteral("NIST allows a %1-byte GCM tag only with strict limits on message length and "
+                              "decryptions per key (SP 800-38D Appendix C); use 12 to 16 bytes.")
+                   .arg(length);
+    } else {
+        // RFC 3610 and RFC 7253 allow shorter CCM and OCB tags, but each try is a forgery with
+        // probability 2^-t, as for GCM.
+        note = QStringLiteral("With a %1-byte tag %2; use 12 to 16 bytes.").arg(length, forgery);
     }
+    rateStrength(doc, {QStringLiteral("tag"), StrengthMeasure::Tag, tagLength * 8.0, note});
     return {};
 }
 
@@ -193,15 +192,17 @@ void cipherDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
     ElementDoc rated;
     cipherFamilyDoc(rated, cipher);
     cipherModeDoc(rated, cipher);
-    const QString refusal = name.endsWith(QLatin1String("Encrypt"))
-        ? rateTagLength(rated, cipher, optionNumber(options, QStringLiteral("taglen")))
-        : QString();
+    const QString refusal = rateTagLength(rated, cipher, optionNumber(options, QStringLiteral("taglen")));
     doc.details << rated.details;
     doc.standards << rated.standards;
-    if (refusal.isEmpty())
-        raiseRating(doc, rated.rating, rated.ratingNote);
-    else
+    if (refusal.isEmpty()) {
+        doc.rating = rated.rating;
+        doc.ratingNote = rated.ratingNote;
+        doc.parts = rated.parts;
+        doc.decidingPart = rated.decidingPart;
+    } else {
         doc.details << refusal;
+    }
     if (!optionBool(options, QStringLiteral("padding"), true)
         && (upper.contains(QLatin1String("-CBC")) || upper.contains(QLatin1String("-ECB"))))
         doc.details << QStringLiteral(

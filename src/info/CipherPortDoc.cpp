@@ -52,11 +52,30 @@ PortDoc plaintextDoc(const CipherInfo &info, bool padding, bool des3Wrap)
     return PortDoc(text + QLatin1Char('.'));
 }
 
+// The bits of a DES-family key that are key: every byte's last bit is a parity bit (FIPS 46-3;
+// NIST SP 800-67 Rev. 2 §3.1), so 8 bytes hold 56 key bits, 16 hold 112 and 24 hold 168; DESX adds
+// two 64-bit whitening keys to a DES key (184 bits). Empty for other ciphers.
+QString desKeyBits(const QString &cipher, int keyLength)
+{
+    const QString upper = cipher.toUpper();
+    if (!upper.startsWith(QLatin1String("DES")))
+        return {};
+    const int keyBits = upper.startsWith(QLatin1String("DESX")) ? 184 : keyLength * 7;
+    const int parityBits = upper.startsWith(QLatin1String("DESX")) ? 8 : keyLength;
+    return QStringLiteral("%1 bits: %2 key bits and %3 parity bits")
+        .arg(QString::number(keyLength * 8), QString::number(keyBits), QString::number(parityBits));
+}
+
 PortDoc keyDoc(const CipherInfo &info, const QString &cipher, bool encrypt)
 {
     const QString bytes = QString::number(info.keyLength);
+    const QString desBits = desKeyBits(cipher, info.keyLength);
+    const QString bits = desBits.isEmpty() ? QStringLiteral("%1 bits").arg(8 * info.keyLength) : desBits;
     QString text;
-    if (!encrypt && info.variableKeyLength)
+    if (!encrypt && !desBits.isEmpty())
+        text = QStringLiteral("The same secret key that was used to encrypt. %1 needs exactly %2 bytes (%3).")
+                   .arg(cipher, bytes, desBits);
+    else if (!encrypt && info.variableKeyLength)
         text = QStringLiteral(
                    "The same secret key that was used to encrypt. %1 usually takes %2 bytes; other lengths "
                    "are accepted.")
@@ -65,20 +84,26 @@ PortDoc keyDoc(const CipherInfo &info, const QString &cipher, bool encrypt)
         text = QStringLiteral("The same secret key that was used to encrypt. %1 needs exactly %2 bytes.")
                    .arg(cipher, bytes);
     else
-        text
-            = (info.variableKeyLength
-                   ? QStringLiteral(
-                         "The secret key: whoever knows it can decrypt. %1 usually takes %2 bytes (%3 bits); "
-                         "other lengths are accepted. Create it with Random Bytes (%2) or derive it with a "
-                         "KDF such as HKDF or Argon2 \u2014 never use a password or text directly as the "
-                         "key.")
-                   : QStringLiteral(
-                         "The secret key: whoever knows it can decrypt. %1 needs exactly %2 bytes (%3 bits). "
-                         "Create it with Random Bytes (%2) or derive it with a KDF such as HKDF or Argon2 "
-                         "\u2014 never use a password or text directly as the key."))
-                  .arg(cipher, bytes, QString::number(8 * info.keyLength));
-    if (encrypt && info.mode == QLatin1String("XTS"))
-        text += QStringLiteral(" XTS uses two keys concatenated, hence the double length.");
+        text = (info.variableKeyLength
+                    ? QStringLiteral(
+                          "The secret key: whoever knows it can decrypt. %1 usually takes %2 bytes (%3); "
+                          "other "
+                          "lengths are accepted. Create it with Random Bytes (%2) or derive it with a KDF "
+                          "such "
+                          "as HKDF or Argon2 \u2014 never use a password or text directly as the key.")
+                    : QStringLiteral("The secret key: whoever knows it can decrypt. %1 needs exactly %2 "
+                                     "bytes (%3). Create "
+                                     "it with Random Bytes (%2) or derive it with a KDF such as HKDF or "
+                                     "Argon2 \u2014 never "
+                                     "use a password or text directly as the key."))
+                   .arg(cipher, bytes, bits);
+    // NIST SP 800-38E and IEEE 1619: the tweak key must differ from the data key; OpenSSL refuses
+    // equal halves.
+    if (info.mode == QLatin1String("XTS"))
+        text += encrypt
+            ? QStringLiteral(" XTS uses two keys concatenated, hence the double length; the two halves "
+                             "must differ, or the element fails.")
+            : QStringLiteral(" Its two halves must differ, or the element fails.");
     PortDoc doc(text);
     setKeySize(doc, info);
     return doc;
@@ -172,6 +197,17 @@ PortDoc cipherInputDoc(const QString &portName, bool encrypt, const QJsonObject 
                 "and AAD and refuses to return any plaintext if they differ \u2014 this is what "
                 "detects tampering.");
             doc.required = true;
+            // A tag cut short by whoever alters the message would make a forgery easy: only the length
+            // set is taken (NIST SP 800-38D §5.2.1.2, RFC 8439 §2.8).
+            if (const int expected = optionNumber(options, QStringLiteral("taglen")); expected > 0) {
+                doc.text
+                    += QStringLiteral(" This element takes a tag of exactly %1 (AEAD tag bytes, the length "
+                                      "the sender chose) and refuses any other, so a tag cut short cannot "
+                                      "pass.")
+                           .arg(byteCount(expected));
+                doc.bytes = expected;
+                doc.sizeText = byteCount(expected);
+            }
         } else {
             doc.text = QStringLiteral("Not used: only AEAD modes produce and check an authentication tag.");
             doc.unused = true;

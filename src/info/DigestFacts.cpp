@@ -2,8 +2,6 @@
 
 #include "elements/model/OpenSslHelpers.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 #include <openssl/err.h>
@@ -22,20 +20,23 @@ bool isBrokenDigest(const QString &digest)
         || digest == QLatin1String("MD5-SHA1");
 }
 
+int collisionBits(const QString &digest)
+{
+    if (isBrokenDigest(digest) || isXofDigest(digest))
+        return 0;
+    // SHAttered (Stevens et al., 2017) found a SHA-1 collision with about 2^63 computations; NIST
+    // SP 800-57 Part 1 Rev. 5, Table 3, puts SHA-1 below 80 bits for collision resistance.
+    if (digest == QLatin1String("SHA1"))
+        return 63;
+    // Half the output length otherwise (the birthday bound): NIST SP 800-57 Part 1 Rev. 5,
+    // Table 3, and SP 800-107 Rev. 1 §4.1; SHA2-256/192 gives 96 (NIST SP 800-208 §5.1).
+    return digestLength(digest) * 4;
+}
+
 int shortDigestBits(const QString &digest)
 {
-    static const QHash<QString, int> bits = {
-        // Half the output length: NIST SP 800-57 Part 1 Rev. 5, Table 3 (112 bits).
-        {QStringLiteral("SHA2-224"), 112},
-        {QStringLiteral("SHA2-512/224"), 112},
-        {QStringLiteral("SHA3-224"), 112},
-        {QStringLiteral("KECCAK-224"), 112},
-        // SHA-256 cut to 192 bits: NIST SP 800-208 §5.1.
-        {QStringLiteral("SHA2-256/192"), 96},
-        // A 160-bit output: ISO/IEC 10118-3.
-        {QStringLiteral("RIPEMD-160"), 80},
-    };
-    return bits.value(digest);
+    const int bits = collisionBits(digest);
+    return bits < 128 && digest != QLatin1String("SHA1") ? bits : 0;
 }
 
 int digestLength(const QString &digest)

@@ -11,8 +11,11 @@ bool isXofDigest(const QString &digest);
 // MD4, MD5 and MD5-SHA1: collisions are practical.
 bool isBrokenDigest(const QString &digest);
 
-// The collision resistance in bits of a digest too short for today's recommendations
-// (below 128 bits), or 0 for a longer one or a broken one.
+// The collision resistance in bits of a fixed-length digest; 0 for a broken one (MD4, MD5,
+// MD5-SHA1), an XOF or an unknown name.
+int collisionBits(const QString &digest);
+
+// The collision resistance of a digest below 128 bits other than SHA-1's, or 0.
 int shortDigestBits(const QString &digest);
 
 // The output length in bytes of a fixed-length digest; 0 for an XOF or an unknown name.

@@ -4,6 +4,7 @@
 #include "DocSupport.h"
 #include "HashMacKdfDoc.h"
 #include "PublicKeyDoc.h"
+#include "WiredStrength.h"
 #include "theme/Constants.h"
 
 #include <QHash>
@@ -223,17 +224,36 @@ void familyDoc(ElementDoc &doc, const QString &name, const QString &categoryPath
 
 void raiseRating(ElementDoc &doc, SecurityRating level, const QString &note)
 {
-    if (static_cast<int>(level) >= static_cast<int>(doc.rating)) {
+    if (level > doc.rating || (level == doc.rating && doc.decidingPart < 0)) {
         doc.rating = level;
         doc.ratingNote = note;
+        doc.decidingPart = -1;
     }
 }
 
-ElementDoc elementDoc(const QString &name, const QString &categoryPath, const QJsonObject &options)
+void rateStrength(ElementDoc &doc, const StrengthPart &part)
+{
+    doc.parts << part;
+    if (doc.rating == SecurityRating::None)
+        return;
+    const SecurityRating level = strengthLevel(part.measure, part.value);
+    const double share = strengthShare(part);
+    const double standing = doc.decidingPart >= 0 ? strengthShare(doc.parts.at(doc.decidingPart)) : 1.0;
+    if (level > doc.rating || (level == doc.rating && share < 1.0 && share < standing)) {
+        doc.rating = level;
+        doc.ratingNote = part.note;
+        doc.decidingPart = int(doc.parts.size() - 1);
+    }
+}
+
+ElementDoc elementDoc(const QString &name, const QString &categoryPath, const QJsonObject &options,
+                      const WiredInputs &wired)
 {
     ElementDoc doc;
-    if (!sourceDoc(doc, name, options))
+    if (!sourceDoc(doc, name, options)) {
         familyDoc(doc, name, categoryPath, options);
+        rateWiredInputs(doc, name, categoryPath, options, wired);
+    }
     if (doc.summary.isEmpty())
         doc.summary = name;
     doc.standards.removeDuplicates();

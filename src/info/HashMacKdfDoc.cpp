@@ -4,6 +4,7 @@
 #include "CipherPortDoc.h"
 #include "DigestFacts.h"
 #include "DocSupport.h"
+#include "WiredStrength.h"
 #include "elements/model/OptionBounds.h"
 
 #include <openssl/evp.h>
@@ -15,61 +16,31 @@
 namespace {
 
 const QString noAttacks = QStringLiteral("No practical attacks known.");
-// The collision resistance of the digest itself (shortDigestBits): 112 bits for the 224-bit
-// outputs, 96 for SHA2-256/192 alone.
-QString shortDigestNote(const QString &digest)
-{
-    return QStringLiteral("Secure, but the short output gives only about %1 bits of collision resistance; "
-                          "prefer SHA2-256 or longer.")
-        .arg(QString::number(shortDigestBits(digest)));
-}
-const QString weakHmacNote
-    = QStringLiteral("HMAC with %1 is not broken, but avoid the weak hash in new designs.");
 
-// A digest the element refuses: the record says why and keeps no rating.
-void refusedXof(ElementDoc &doc, const QString &what, const QString &digest)
+// 112 bits of collision resistance, the least NIST accepts (NIST SP 800-57 Part 1 Rev. 5, Table 3;
+// SP 800-131A Rev. 2 §1.2), as a 2048-bit RSA key gives.
+QString leastAcceptedNote(const QString &digest)
 {
-    doc.details << QStringLiteral(
-                       "%1 needs a hash with a fixed output length; %2 is an extendable-output function, "
-                       "so OpenSSL refuses it, the element fails and it has no rating.")
-                       .arg(what, digest);
+    return QStringLiteral(
+               "Secure: %1 gives about 112 bits of collision resistance, the least NIST accepts, as "
+               "a 2048-bit RSA key does; prefer SHA2-256 or longer for data that must stay safe "
+               "beyond 2030.")
+        .arg(digest);
 }
 
-// HMAC's own weakness follows the hash's (RFC 2104 §6, RFC 6151 §2.3): MD4, MD5, MD5-SHA1,
-// SHA-1 and RIPEMD-160 (the same 160-bit Merkle-Damgard design, ISO/IEC 10118-3) are not
-// broken inside HMAC, but no longer chosen for new designs.
-bool isWeakHmacDigest(const QString &digest)
+// The digest's collision resistance as a part of its configuration.
+void rateCollisions(ElementDoc &doc, const QString &digest, const QString &note)
 {
-    return isBrokenDigest(digest) || digest == QLatin1String("SHA1") || digest == QLatin1String("RIPEMD-160");
-}
-
-// The element refuses these options, so the record gives the reason and no rating.
-void refused(ElementDoc &doc, const QString &reason)
-{
-    doc.details << reason + QStringLiteral(", so the element fails and it has no rating.");
-}
-
-// A derived key shorter than 112 bits: NIST SP 800-132 §5.3 (kLen >= 112 bits) and NIST
-// SP 800-131A Rev. 2 §1.2 (112 bits the least security strength allowed).
-void rateDerivedLength(ElementDoc &doc, int bytes)
-{
-    if (bytes > 0 && bytes < 14)
-        raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("A %1-byte key holds only %2 bits; derive at least 14 bytes (112 bits), "
-                                   "16 or more for new designs.")
-                        .arg(QString::number(bytes), QString::number(bytes * 8)));
-}
-
-// A derivation above the app's work bound is refused before it starts.
-bool refusedWork(ElementDoc &doc, const QString &what, qint64 work, qint64 limit)
-{
-    if (work <= limit)
-        return false;
-    refused(doc,
-            QStringLiteral("%1 = %2 is above this program's limit of %3, which keeps one "
-                           "derivation to seconds")
-                .arg(what, QString::number(work), QString::number(limit)));
-    return true;
+    const int bits = collisionBits(digest);
+    if (bits <= 0)
+        return;
+    rateStrength(doc,
+                 {QStringLiteral("collision resistance"), StrengthMeasure::Security, double(bits),
+                  note.isEmpty()
+                      ? QStringLiteral("%1 gives only about %2 bits of collision resistance, below "
+                                       "the least NIST accepts; use SHA2-256 or longer.")
+                            .arg(digest, QString::number(bits))
+                      : note});
 }
 
 void sha2Doc(ElementDoc &doc, const QString &bits)
@@ -112,8 +83,8 @@ void sha2Doc(ElementDoc &doc, const QString &bits)
             "Truncated variant: computed with different initial values, so it is not just "
             "a prefix of the longer digest, and it is immune to length extension.");
     }
-    if (bits == QLatin1String("224") || bits == QLatin1String("512/224") || bits == QLatin1String("256/192"))
-        raiseRating(doc, SecurityRating::UseWithCare, shortDigestNote(QStringLiteral("SHA2-") + bits));
+    if (bits == QLatin1String("224") || bits == QLatin1String("512/224"))
+        raiseRating(doc, SecurityRating::Recommended, leastAcceptedNote(QStringLiteral("SHA2-") + bits));
     else
         raiseRating(doc, SecurityRating::Recommended, noAttacks);
 }
@@ -189,7 +160,7 @@ void keccakDoc(ElementDoc &doc, const QString &name, const QString &bits)
     doc.standards << QStringLiteral("Keccak submission v3");
     // The same sponge as SHA3-224: the same 112-bit collision resistance.
     if (bits == QLatin1String("224"))
-        raiseRating(doc, SecurityRating::UseWithCare, shortDigestNote(name));
+        raiseRating(doc, SecurityRating::Recommended, leastAcceptedNote(name));
     else
         raiseRating(doc, SecurityRating::Recommended,
                     ethereum ? QStringLiteral("Secure; use it when a protocol (e.g. Ethereum) requires it, "
@@ -198,264 +169,37 @@ void keccakDoc(ElementDoc &doc, const QString &name, const QString &bits)
                                               "SHA-3."));
 }
 
-// 1300000 as "1 300 000".
-QString groupedDigits(int number)
-{
-    QString digits = QString::number(number);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char(' '));
-    return digits;
-}
-
-// OWASP Password Storage Cheat Sheet, PBKDF2: 1 300 000 iterations for HMAC-SHA-1, 600 000
-// for HMAC-SHA-256 and 210 000 for HMAC-SHA-512. An attacker's cost per guess is set by the
-// compression function, so each digest takes the figure of the one whose function it runs:
-// SHA2-384 and SHA-512/t run SHA-512's (FIPS 180-4 §6.4-6.7), SHA2-224 SHA-256's (§6.3).
-// OWASP names no figure for RIPEMD-160, the other 160-bit MD4-style hash: it is held to SHA-1's.
-struct Pbkdf2Minimum
-{
-    int iterations;
-    QString shown; // the hash OWASP names, and the digest when it only shares its function
-};
-
-Pbkdf2Minimum pbkdf2Minimum(const QString &digest)
-{
-    struct Row
-    {
-        const char *named;
-        QStringList sameFunction;
-        int iterations;
-        const char *shown; // as OWASP writes the hash
-    };
-    static const Row rows[] = {
-        {"SHA1", {QStringLiteral("RIPEMD-160")}, 1300000, "SHA-1"},
-        {"SHA2-256", {QStringLiteral("SHA2-224"), QStringLiteral("SHA2-256/192")}, 600000, "SHA-256"},
-        {"SHA2-512",
-         {QStringLiteral("SHA2-384"), QStringLiteral("SHA2-512/224"), QStringLiteral("SHA2-512/256")},
-         210000,
-         "SHA-512"},
-    };
-    for (const Row &row : rows) {
-        if (digest == QLatin1String(row.named))
-            return {row.iterations, QLatin1String(row.shown)};
-        if (row.sameFunction.contains(digest))
-            return {row.iterations,
-                    QStringLiteral("%1, and so with %2,").arg(QLatin1String(row.shown), digest)};
-    }
-    // A digest OWASP does not name is held to the general figure, SHA-256's.
-    return {rows[1].iterations, QLatin1String(rows[1].shown)};
-}
-
-void pbkdf2Doc(ElementDoc &doc, const QJsonObject &options)
-{
-    const QString digest = optionString(options, QStringLiteral("digest"));
-    const int iterations = optionNumber(options, QStringLiteral("iter"));
-    doc.summary = QStringLiteral("PBKDF2 derives a key from a password by iterating HMAC-%1 %2.")
-                      .arg(digest, countOf(iterations, QStringLiteral("time"), QStringLiteral("times")));
-    doc.details << QStringLiteral(
-        "The iteration count slows down brute force guessing. Use a unique random salt "
-        "(\u2265 16 bytes) per password. PBKDF2 is not memory-hard, so GPUs and ASICs "
-        "crack it efficiently.");
-    doc.standards << QStringLiteral("RFC 8018") << QStringLiteral("NIST SP 800-132");
-    if (isXofDigest(digest)) {
-        refusedXof(doc, QStringLiteral("PBKDF2's HMAC"), digest);
-        return;
-    }
-    const int length = optionNumber(options, QStringLiteral("length"));
-    const int digestSize = std::max(digestLength(digest), 1);
-    const qint64 blocks = (qint64(length) + digestSize - 1) / digestSize;
-    if (refusedWork(doc,
-                    QStringLiteral("The work of %1 iterations × %2 output blocks")
-                        .arg(QString::number(iterations), QString::number(blocks)),
-                    qint64(iterations) * blocks, pbkdf2WorkLimit))
-        return;
-    const Pbkdf2Minimum minimum = pbkdf2Minimum(digest);
-    if (iterations < minimum.iterations)
-        raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("OWASP recommends at least %1 iterations with %2 for passwords; "
-                                   "memory-hard Argon2id is preferred.")
-                        .arg(groupedDigits(minimum.iterations), minimum.shown));
-    else
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("Acceptable for passwords; Argon2id is preferred."));
-    rateDerivedLength(doc, length);
-    if (isBrokenDigest(digest)) {
-        // NIST SP 800-132 §5.3 takes only approved hash functions for the PRF; inside HMAC
-        // the collisions that break MD5 do not matter (RFC 6151 §2.3).
-        raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("%1 is not an approved hash for PBKDF2 (NIST SP 800-132); HMAC-%1 is not "
-                                   "broken, but use SHA2-256 or better, or Argon2id.")
-                        .arg(digest));
-    }
-}
-
-void hkdfDoc(ElementDoc &doc, const QJsonObject &options)
-{
-    const QString digest = optionString(options, QStringLiteral("digest"));
-    const QString mode = optionString(options, QStringLiteral("mode"));
-    doc.summary = QStringLiteral("HKDF turns input keying material (e.g. a Diffie\u2013Hellman secret) into "
-                                 "one or more strong keys.");
-    // RFC 5869 §2.2 (extract) and §2.3 (expand): each block chains the one before it.
-    doc.details << QStringLiteral(
-        "Extract: PRK = HMAC(salt, IKM) concentrates the entropy. Expand: T(i) = HMAC(PRK, "
-        "T(i\u22121) \u2016 info \u2016 i), with T(0) empty and i a single byte counting "
-        "from 1, and OKM = T(1) \u2016 T(2) \u2016 \u2026 cut to the needed length (at most "
-        "255 hash lengths); use different info strings for different keys.");
-    if (mode == QLatin1String("EXTRACT_ONLY"))
-        doc.details << QStringLiteral(
-            "In EXTRACT_ONLY mode the element outputs PRK itself, one hash length; the info "
-            "input is not used.");
-    else if (mode == QLatin1String("EXPAND_ONLY"))
-        doc.details << QStringLiteral(
-            "In EXPAND_ONLY mode the element runs only the expand step: its input key must "
-            "already be a pseudorandom key of at least one hash length, such as the PRK of an "
-            "earlier extract; the salt input is not used.");
-    doc.details << QStringLiteral("Not suitable for passwords (no work factor).");
-    doc.standards << QStringLiteral("RFC 5869") << QStringLiteral("NIST SP 800-56C");
-    const int length
-        = mode == QLatin1String("EXTRACT_ONLY") ? 0 : optionNumber(options, QStringLiteral("length"));
-    if (isXofDigest(digest)) {
-        refusedXof(doc, QStringLiteral("HKDF's HMAC"), digest);
-        return;
-    }
-    // RFC 5869 §2.3: L <= 255 * HashLen.
-    if (const int limit = hkdfLengthLimit(digest); limit > 0 && length > limit) {
-        refused(
-            doc,
-            QStringLiteral("HKDF-%1 gives at most 255 × %2 = %3 bytes, not %4")
-                .arg(digest, QString::number(limit / 255), QString::number(limit), QString::number(length)));
-        return;
-    }
-    if (isWeakHmacDigest(digest))
-        raiseRating(doc, SecurityRating::UseWithCare, weakHmacNote.arg(digest));
-    else
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("The standard KDF for high-entropy secrets (TLS 1.3, Signal, HPKE)."));
-    rateDerivedLength(doc, length);
-}
-
-void scryptDoc(ElementDoc &doc, const QJsonObject &options)
-{
-    const int log2n = optionNumber(options, QStringLiteral("log2n"));
-    const int r = optionNumber(options, QStringLiteral("r"));
-    const int p = optionNumber(options, QStringLiteral("p"));
-    doc.summary = QStringLiteral("scrypt is a memory-hard password KDF (N = 2^%1, r = %2, p = %3).")
-                      .arg(QString::number(log2n), QString::number(r), QString::number(p));
-    doc.details << QStringLiteral(
-        "Needs about 128\u00b7N\u00b7r bytes of memory, which makes large scale GPU / "
-        "ASIC cracking expensive. Used by many cryptocurrencies and password managers.");
-    doc.standards << QStringLiteral("RFC 7914");
-    // OWASP Password Storage Cheat Sheet, scrypt: N = 2^17, r = 8, p = 1, or the same work
-    // with less memory and more parallelism (2^16/2, 2^15/3, 2^14/5, 2^13/10, all r = 8).
-    // Memory is N·r, so a larger r stands in for a larger N.
-    struct Row
-    {
-        int log2n;
-        int p;
-    };
-    static constexpr Row owasp[] = {{17, 1}, {16, 2}, {15, 3}, {14, 5}, {13, 10}};
-    if (refusedWork(doc, QStringLiteral("The work N × r × p"),
-                    qint64(std::ldexp(1.0, std::clamp(log2n, 0, 40)) * std::max(r, 0) * std::max(p, 0)),
-                    scryptWorkLimit))
-        return;
-    const double memory = std::ldexp(double(std::max(r, 0)), std::clamp(log2n, 0, 62));
-    const bool enough = std::any_of(std::begin(owasp), std::end(owasp), [&](const Row &row) {
-        return memory >= std::ldexp(8.0, row.log2n) && p >= row.p;
-    });
-    if (enough)
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("Good password hashing; Argon2id is the newer recommendation."));
-    else
-        raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("OWASP recommends at least N = 2^17 with r = 8 and p = 1 (or less memory "
-                                   "with more parallelism, down to N = 2^13 with p = 10); Argon2id is the "
-                                   "newer recommendation."));
-    rateDerivedLength(doc, optionNumber(options, QStringLiteral("length")));
-}
-
-void argon2Doc(ElementDoc &doc, const QJsonObject &options)
-{
-    const QString variant = optionString(options, QStringLiteral("variant"));
-    const int memory = optionNumber(options, QStringLiteral("memory"));
-    const int passes = optionNumber(options, QStringLiteral("iter"));
-    doc.summary
-        = QStringLiteral("%1, winner of the 2015 Password Hashing Competition, with %2 KiB memory and "
-                         "%3.")
-              .arg(variant, QString::number(memory),
-                   countOf(passes, QStringLiteral("pass"), QStringLiteral("passes")));
-    doc.details << QStringLiteral(
-        "Argon2d resists GPU cracking best, Argon2i resists side channels, Argon2id "
-        "combines both and is the recommended choice for password hashing.");
-    doc.standards << QStringLiteral("RFC 9106");
-    const int lanes = optionNumber(options, QStringLiteral("lanes"));
-    if (memory < argon2MemoryPerLane * lanes) {
-        refused(doc,
-                QStringLiteral("Argon2 needs at least 8 KiB of memory per lane (RFC 9106), %1 KiB for "
-                               "%2 lanes")
-                    .arg(QString::number(argon2MemoryPerLane * lanes), QString::number(lanes)));
-        return;
-    }
-    if (refusedWork(doc,
-                    QStringLiteral("The work of %1 KiB × %2 passes")
-                        .arg(QString::number(memory), QString::number(passes)),
-                    qint64(memory) * passes, argon2WorkLimit))
-        return;
-    rateDerivedLength(doc, optionNumber(options, QStringLiteral("length")));
-    if (variant != QLatin1String("ARGON2ID")) {
-        raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("Prefer Argon2id unless you specifically need this variant."));
-        return;
-    }
-    // OWASP Password Storage Cheat Sheet, Argon2id: memory in KiB and passes, one lane;
-    // each row costs about the same.
-    struct Row
-    {
-        int memory;
-        int passes;
-    };
-    static constexpr Row owasp[] = {{47104, 1}, {19456, 2}, {12288, 3}, {9216, 4}, {7168, 5}};
-    const bool enough = std::any_of(std::begin(owasp), std::end(owasp), [&](const Row &row) {
-        return memory >= row.memory && passes >= row.passes;
-    });
-    if (enough)
-        raiseRating(doc, SecurityRating::Recommended,
-                    QStringLiteral("The recommended password hashing function (OWASP, RFC 9106)."));
-    else
-        raiseRating(doc, SecurityRating::UseWithCare,
-                    QStringLiteral("Too little work for passwords: OWASP recommends at least 19 MiB (19456 "
-                                   "KiB) with 2 passes, or more memory with fewer passes."));
-}
-
 } // namespace
 
 namespace {
 
-// An XOF's collision resistance is min(d/2, c/2) for d output bits (FIPS 202 Appendix A.1):
-// under 64 bits collisions are within reach (SHA-1's took about 2^63, SHAttered 2017), and
-// under 128 bits it falls short of the least NIST asks for new designs (NIST SP 800-57
-// Part 1 Rev. 5, Table 3; SP 800-131A Rev. 2 disallows under 112).
-void rateXofLength(ElementDoc &doc, int bytes)
+// An XOF's collision resistance is min(d/2, c/2) for d output bits and a capacity c of 256 bits
+// (SHAKE128) or 512 (SHAKE256) (FIPS 202 Appendix A.1), held to the table like any digest.
+void rateXofLength(ElementDoc &doc, const QString &name, int bytes)
 {
-    if (bytes <= 0 || bytes >= 32)
+    if (bytes <= 0)
         return;
-    const QString note
-        = QStringLiteral("A %1-byte output gives only %2 bits of collision resistance (half its "
-                         "length); ask for at least 32 bytes.")
-              .arg(QString::number(bytes), QString::number(bytes * 4));
-    raiseRating(doc, bytes < 16 ? SecurityRating::Insecure : SecurityRating::UseWithCare, note);
+    const int bits = std::min(bytes * 4, name.endsWith(QLatin1String("128")) ? 128 : 256);
+    rateStrength(doc,
+                 {QStringLiteral("output length"), StrengthMeasure::Security, double(bits),
+                  QStringLiteral("A %1-byte output gives only %2 bits of collision resistance (half its "
+                                 "length), under the 112 bits NIST requires; ask for at least 28 bytes, 32 "
+                                 "or more for new designs.")
+                      .arg(QString::number(bytes), QString::number(bytes * 4))});
 }
 
-// A MAC tag of t bits is forged with probability 2^-t per try: NIST SP 800-185 §8.4.2 and
-// NIST SP 800-107 Rev. 1 §5.3.3 allow no tag under 32 bits, and under 64 bits only after a
-// careful risk analysis.
+// A MAC tag of t bits is forged with probability 2^-t per try; it is held to the same row as an
+// AEAD tag (NIST SP 800-38D §5.2.1.2; SP 800-185 §8.4.2 and SP 800-107 Rev. 1 §5.3.3: never under
+// 32 bits, under 64 only after a careful risk analysis).
 void rateMacSize(ElementDoc &doc, int bytes)
 {
-    if (bytes <= 0 || bytes >= 8)
+    if (bytes <= 0)
         return;
-    const QString note = QStringLiteral("A %1-byte MAC is guessed with probability 1 in 2^%2 per try; use at "
-                                        "least 8 bytes, 16 or more for new designs.")
-                             .arg(QString::number(bytes), QString::number(bytes * 8));
-    raiseRating(doc, bytes < 4 ? SecurityRating::Insecure : SecurityRating::UseWithCare, note);
+    rateStrength(doc,
+                 {QStringLiteral("MAC length"), StrengthMeasure::Tag, bytes * 8.0,
+                  QStringLiteral("A %1-byte MAC is guessed with probability 1 in 2^%2 per try; use at least "
+                                 "12 bytes (96 bits), 16 for new designs.")
+                      .arg(QString::number(bytes), QString::number(bytes * 8))});
 }
 
 } // namespace
@@ -496,7 +240,7 @@ void hashDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
         doc.standards << QStringLiteral("FIPS 202");
         // 112 bits of collision resistance, like SHA2-224 (NIST SP 800-57 Part 1 Rev. 5, Table 3).
         if (bits == QLatin1String("224"))
-            raiseRating(doc, SecurityRating::UseWithCare, shortDigestNote(name));
+            raiseRating(doc, SecurityRating::Recommended, leastAcceptedNote(name));
         else
             raiseRating(doc, SecurityRating::Recommended,
                         QStringLiteral("No practical attacks known; a structurally different backup to "
@@ -513,11 +257,11 @@ void hashDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
                                                                     : QStringLiteral("256"));
         doc.standards << QStringLiteral("FIPS 202");
         raiseRating(doc, SecurityRating::Recommended, noAttacks);
-        rateXofLength(doc, optionNumber(options, QStringLiteral("length")));
+        rateXofLength(doc, name, optionNumber(options, QStringLiteral("length")));
     } else if (startsWith("KECCAK")) {
         keccakDoc(doc, name, bits);
         if (isXofDigest(name))
-            rateXofLength(doc, optionNumber(options, QStringLiteral("length")));
+            rateXofLength(doc, name, optionNumber(options, QStringLiteral("length")));
     } else if (startsWith("BLAKE2")) {
         doc.summary
             = QStringLiteral("%1 is a fast hash based on the ChaCha permutation, faster than MD5 in software "
@@ -536,10 +280,9 @@ void hashDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
         doc.details << QStringLiteral(
             "Best known today from Bitcoin addresses: RIPEMD160(SHA256(public key)).");
         doc.standards << QStringLiteral("ISO/IEC 10118-3");
-        raiseRating(
-            doc, SecurityRating::UseWithCare,
-            QStringLiteral("No practical attacks, but its 80-bit collision resistance is below today's "
-                           "recommendations."));
+        raiseRating(doc, SecurityRating::UseWithCare,
+                    QStringLiteral("No practical attacks, but its collision resistance is below today's "
+                                   "recommendations."));
     } else if (name == QLatin1String("SM3")) {
         doc.summary
             = QStringLiteral("SM3 is the Chinese national standard hash with a 256-bit output, structurally "
@@ -561,6 +304,21 @@ void hashDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
     } else {
         doc.summary = QStringLiteral("%1 hash function.").arg(name);
     }
+    // The digest's collision resistance, one part like a key's size, with the digest's own words
+    // where they say it already.
+    QString note;
+    if (name == QLatin1String("SHA1") || name == QLatin1String("RIPEMD-160") || name == QLatin1String("MDC2"))
+        note = QStringLiteral("%1 gives only about %2 bits of collision resistance, below the least NIST "
+                              "accepts: %3")
+                   .arg(name, QString::number(collisionBits(name)),
+                        name == QLatin1String("SHA1")
+                            ? QStringLiteral(
+                                  "practical collisions exist (SHAttered, 2017); acceptable only for "
+                                  "legacy non-security uses.")
+                            : name == QLatin1String("MDC2")
+                            ? QStringLiteral("based on DES and obsolete.")
+                            : QStringLiteral("no signatures or certificates; inside HMAC it stays sound."));
+    rateCollisions(doc, name, note);
 }
 
 void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
@@ -579,9 +337,11 @@ void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
         doc.standards << QStringLiteral("RFC 2104") << QStringLiteral("FIPS 198-1");
         // RFC 2104 §2: HMAC is defined over an iterated hash with a fixed output length L.
         if (isXofDigest(digest))
-            refusedXof(doc, QStringLiteral("HMAC"), digest);
-        else if (isWeakHmacDigest(digest))
-            raiseRating(doc, SecurityRating::UseWithCare, weakHmacNote.arg(digest));
+            refuseXofDigest(doc, QStringLiteral("HMAC"), digest);
+        // NIST SP 800-57 Part 1 Rev. 5, Table 3: HMAC with SHA-1 (and RIPEMD-160, of the same
+        // design) gives at least 128 bits; only the broken hashes stay out of new designs.
+        else if (isBrokenDigest(digest))
+            raiseRating(doc, SecurityRating::UseWithCare, weakHmacNote(digest));
         else
             raiseRating(doc, SecurityRating::Recommended, QStringLiteral("Secure with any modern hash."));
     } else if (name == QLatin1String("CMAC")) {
@@ -653,7 +413,8 @@ void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
                              "made to protect hash tables against hash flooding (Python, Rust and the "
                              "Linux kernel use it).");
         if (!macSizeChoices(name).contains(size)) {
-            refused(doc, QStringLiteral("SipHash gives 8 or 16 bytes, not %1").arg(QString::number(size)));
+            withholdRating(doc,
+                           QStringLiteral("SipHash gives 8 or 16 bytes, not %1").arg(QString::number(size)));
             return;
         }
         raiseRating(doc, SecurityRating::UseWithCare,
@@ -665,9 +426,9 @@ void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
         doc.standards << QStringLiteral("RFC 7693");
         const int size = optionNumber(options, QStringLiteral("size"));
         if (size > macSizeLimit(name)) {
-            refused(doc,
-                    QStringLiteral("%1 gives at most %2 bytes (RFC 7693), not %3")
-                        .arg(name, QString::number(macSizeLimit(name)), QString::number(size)));
+            withholdRating(doc,
+                           QStringLiteral("%1 gives at most %2 bytes (RFC 7693), not %3")
+                               .arg(name, QString::number(macSizeLimit(name)), QString::number(size)));
             return;
         }
         raiseRating(doc, SecurityRating::Recommended, noAttacks);
@@ -675,27 +436,15 @@ void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
     }
 }
 
-void kdfDoc(ElementDoc &doc, const QString &name, const QJsonObject &options)
+void refuseXofDigest(ElementDoc &doc, const QString &what, const QString &digest)
 {
-    if (name == QLatin1String("PBKDF2"))
-        pbkdf2Doc(doc, options);
-    else if (name == QLatin1String("HKDF"))
-        hkdfDoc(doc, options);
-    else if (name == QLatin1String("scrypt"))
-        scryptDoc(doc, options);
-    else if (name == QLatin1String("Argon2"))
-        argon2Doc(doc, options);
+    withholdRating(doc,
+                   QStringLiteral("%1 needs a hash with a fixed output length; %2 is an extendable-output "
+                                  "function, so OpenSSL refuses it")
+                       .arg(what, digest));
 }
 
-void rateMacKeyLength(ElementDoc &doc, qsizetype keyBytes)
+QString weakHmacNote(const QString &digest)
 {
-    // NIST SP 800-131A Rev. 2 §10 (Table 9): HMAC and KMAC generation with keys under 112 bits
-    // is disallowed. An empty key is the element's own error, which keeps no rating.
-    if (doc.rating == SecurityRating::None || keyBytes <= 0 || keyBytes * 8 >= 112)
-        return;
-    raiseRating(doc, SecurityRating::Insecure,
-                QStringLiteral("The connected key has %1 (%2 bits); a MAC key needs at least 112 bits "
-                               "(14 bytes), and the digest's length for HMAC.")
-                    .arg(keyBytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(keyBytes),
-                         QString::number(keyBytes * 8)));
+    return QStringLiteral("HMAC with %1 is not broken, but avoid the weak hash in new designs.").arg(digest);
 }

@@ -7,7 +7,11 @@ void hashDoc(ElementDoc &doc, const QString &name, const QJsonObject &options);
 // A MAC element, by the MAC's OpenSSL name; reads "digest" (HMAC), "cipher" (CMAC, GMAC)
 // and "size".
 void macDoc(ElementDoc &doc, const QString &name, const QJsonObject &options);
-// PBKDF2, HKDF, scrypt and Argon2 with their parameters.
+// PBKDF2, HKDF, scrypt and Argon2 with their parameters (KdfDoc.cpp).
 void kdfDoc(ElementDoc &doc, const QString &name, const QJsonObject &options);
-// Rates the key wired into a MAC by its length: under 112 bits it may no longer make tags.
-void rateMacKeyLength(ElementDoc &doc, qsizetype keyBytes);
+
+// Shared by the three writers. A digest without a fixed length where HMAC needs one: the element
+// fails, so the record gives the reason and no rating.
+void refuseXofDigest(ElementDoc &doc, const QString &what, const QString &digest);
+// HMAC over a broken hash (RFC 6151 §2.3): not broken inside HMAC, but no choice for new designs.
+QString weakHmacNote(const QString &digest);

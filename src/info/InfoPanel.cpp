@@ -2,8 +2,8 @@
 #include "elements/model/CryptoModel.h"
 
 #include "DocSupport.h"
-#include "HashMacKdfDoc.h"
 #include "PublicKeyDoc.h"
+#include "WiredStrength.h"
 #include "elements/catalogue/PublicKey.h"
 #include "elements/model/KeyChecks.h"
 #include "graph/GraphScene.h"
@@ -37,6 +37,17 @@ QString previewHtml(const graph::PortValue &value, const QString &missing)
         return QStringLiteral("<span class='muted'>%1</span>").arg(missing);
     const bool asText = value->size() < textPreviewLimit && isPrintableUtf8(*value);
     return InfoPanel::valueHtml(*value, asText);
+}
+
+// What the page needs of a value on a wire, but the key it may hold.
+WiredInput wiredValue(const graph::WireItem &wire, const QByteArray &value)
+{
+    const QString source = wire.from()->model()->name();
+    WiredInput input;
+    input.bytes = value.size();
+    input.typedText = source == QLatin1String("Text Source");
+    input.constant = input.typedText || source == QLatin1String("HexSource");
+    return input;
 }
 
 // The label the element itself gives the option where the shared one would mislead.
@@ -79,6 +90,7 @@ InfoPanel::InfoPanel(graph::GraphScene *graphScene, QWidget *parent)
 {
     setObjectName(QStringLiteral("InfoPanel"));
     setAttribute(Qt::WA_StyledBackground, true);
+    setMinimumWidth(minimumWidth);
     setStyleSheet(panelStyleSheet() + infoPanelStyleSheet);
 
     browser->setObjectName(QStringLiteral("infoBrowser"));
@@ -225,8 +237,7 @@ QString InfoPanel::nodeHtml(graph::NodeItem *node) const
     const QString categoryPath = scene->registry() ? scene->registry()->category(name) : QString();
     QHash<QString, qsizetype> cut;
     const QJsonObject options = viewOptions(model, &cut);
-    ElementDoc doc = elementDoc(name, categoryPath, options);
-    rateConnectedKeys(doc, node);
+    const ElementDoc doc = nodeDoc(node);
 
     QString html = headerHtml(model.caption(), categoryPath) + summaryHtml(doc);
     if (model.status() != graph::NodeModel::Ok) {
@@ -255,7 +266,8 @@ QString InfoPanel::nodeHtml(graph::NodeItem *node) const
         }
     }
     if (!options.isEmpty()) {
-        html += QStringLiteral("<h3>SETTINGS</h3><table cellspacing='0'>");
+        // The table takes the whole width, so that a value breaks only between its words.
+        html += QStringLiteral("<h3>SETTINGS</h3><table width='100%' cellspacing='0'>");
         for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
             if (!optionApplies(name, categoryPath, options, it.key()))
                 continue;
@@ -272,27 +284,41 @@ QString InfoPanel::nodeHtml(graph::NodeItem *node) const
     return html + detailsHtml(doc);
 }
 
-void InfoPanel::rateConnectedKeys(ElementDoc &doc, graph::NodeItem *node) const
+ElementDoc InfoPanel::nodeDoc(graph::NodeItem *node) const
 {
     const graph::NodeModel &model = *node->model();
-    const bool mac
-        = scene->registry() && topCategory(scene->registry()->category(model.name())) == QLatin1String("MAC");
+    const QString name = model.name();
+    const QString categoryPath = scene && scene->registry() ? scene->registry()->category(name) : QString();
+    ElementDoc doc = elementDoc(name, categoryPath, viewOptions(model), wiredInputs(node));
+    // Nothing about a failing element can be relied on, whatever made it fail.
+    if (model.status() == graph::NodeModel::Error) {
+        doc.rating = SecurityRating::None;
+        doc.ratingNote.clear();
+        doc.decidingPart = -1;
+    }
+    return doc;
+}
+
+WiredInputs InfoPanel::wiredInputs(graph::NodeItem *node) const
+{
+    WiredInputs wired;
+    if (!scene)
+        return wired;
+    const graph::NodeModel &model = *node->model();
     for (int i = 0; i < static_cast<int>(model.portCount(graph::PortType::In)); ++i) {
-        const QString label = model.portLabel(graph::PortType::In, i).toLower();
-        const bool publicKey = label == QLatin1String("private key") || label == QLatin1String("public key")
-            || label == QLatin1String("peer public key");
-        const bool macKey = mac && label == QLatin1String("key");
-        if (!publicKey && !macKey)
-            continue;
         const graph::WireItem *wire = scene->wireInto(node, i);
         const graph::PortValue value = wire ? wire->from()->model()->output(wire->outIndex()) : std::nullopt;
         if (!value)
             continue;
-        if (macKey)
-            rateMacKeyLength(doc, value->size());
-        else if (value->size() <= maxEncodedKeyBytes)
-            rateKeyStrength(doc, keyStrength(*value));
+        const QString label = model.portLabel(graph::PortType::In, i).toLower();
+        WiredInput input = wiredValue(*wire, *value);
+        const bool keyPort = label == QLatin1String("private key") || label == QLatin1String("public key")
+            || label == QLatin1String("peer public key");
+        if (keyPort && value->size() <= maxEncodedKeyBytes)
+            input.key = keyStrength(*value);
+        wired.insert(label, input);
     }
+    return wired;
 }
 
 QString InfoPanel::inputCardHtml(graph::NodeItem *node, int index, const PortDoc &doc, bool withValue) const
@@ -323,6 +349,10 @@ QString InfoPanel::inputCardHtml(graph::NodeItem *node, int index, const PortDoc
         else if (value && doc.minBytes > 0 && value->size() < doc.minBytes)
             warning = QStringLiteral("This value has %1, but at least %2 needed here.")
                           .arg(byteCount(value->size()), count(doc.minBytes));
+        else if (value)
+            warning = constantNonceWarning(
+                model.name(), scene->registry() ? scene->registry()->category(model.name()) : QString(),
+                viewOptions(model), label, wiredValue(*wire, *value));
     } else if (!doc.unused) {
         valueBlock = needed ? QStringLiteral("<span style='color:%1'>not connected \u2014 needed</span>")
                                   .arg(infoWarningColor)

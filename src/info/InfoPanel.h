@@ -37,6 +37,12 @@ public:
     // How many palette-entry pages have been built; each type and options once.
     int typePagesBuilt() const { return typePageBuilds; }
 
+    // The documentation of a placed element with what arrives on its wires; an element in Error
+    // has no rating, whatever caused the error.
+    ElementDoc nodeDoc(graph::NodeItem *node) const;
+    // What the page knows of the values on the element's input wires.
+    WiredInputs wiredInputs(graph::NodeItem *node) const;
+
     // The fragments of a page; pure functions of their arguments.
     static QString headerHtml(const QString &caption, const QString &categoryPath);
     static QString summaryHtml(const ElementDoc &doc);
@@ -51,6 +57,9 @@ public:
     static QString cutOptionValueText(const QString &key, const QString &prefix, qsizetype bytes);
     // Option texts are shown up to this many bytes.
     static constexpr qsizetype optionPreviewBytes = 120;
+    // The narrowest the panel gets: its headings' longest words still fit on a line, and the
+    // window with both docks still fits a 1600 × 1000 screen at 200 %.
+    static constexpr int minimumWidth = 248;
 
 public Q_SLOTS:
     void showModel(const QString &modelName);
@@ -68,8 +77,6 @@ private:
     QString buildTypeHtml(const QString &modelName, const QJsonObject &options) const;
     // withValue false leaves the value out, for a page that shows it already.
     QString inputCardHtml(graph::NodeItem *node, int index, const PortDoc &doc, bool withValue = true) const;
-    // Rates the size of each key wired into the element, as a key pair page rates its own.
-    void rateConnectedKeys(ElementDoc &doc, graph::NodeItem *node) const;
     int selectedElementCount() const;
 
     QPointer<graph::GraphScene> scene;

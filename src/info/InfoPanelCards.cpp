@@ -121,11 +121,13 @@ QString InfoPanel::headerHtml(const QString &caption, const QString &categoryPat
     const CategoryStyle style = categoryStyle(categoryPath.section(QLatin1Char('/'), 0, 0));
     QString path = categoryPath;
     path.replace(QLatin1Char('/'), QStringLiteral(" \u203a "));
+    // The badge and the path on a line of their own, so that the heading has the panel's whole
+    // width and breaks only between words, down to the panel's narrowest width.
     return QStringLiteral(
-               "<table cellspacing='0' cellpadding='0'><tr><td style='padding-right:10px;'><table "
-               "cellspacing='0' cellpadding='5' style='background-color:%1;'><tr><td style='color:white; "
-               "font-weight:700; font-size:10px;'>%2</td></tr></table></td><td><h1>%3</h1><span "
-               "class='path'>%4</span></td></tr></table>")
+               "<table cellspacing='0' cellpadding='0'><tr><td style='padding-right:8px;'><table "
+               "cellspacing='0' cellpadding='4' style='background-color:%1;'><tr><td style='color:white; "
+               "font-weight:700; font-size:10px;'>%2</td></tr></table></td><td style='vertical-align: "
+               "middle;'><span class='path'>%4</span></td></tr></table><h1>%3</h1>")
         .arg(style.color.name(), style.badge.toHtmlEscaped(), caption.toHtmlEscaped(), path.toHtmlEscaped());
 }
 

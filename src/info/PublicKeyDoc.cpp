@@ -3,10 +3,12 @@
 #include "DigestFacts.h"
 #include "DocSupport.h"
 #include "elements/model/KeyCodecs.h"
+#include "elements/model/OpenSslHelpers.h"
 
 #include <QHash>
 #include <QSet>
 
+#include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
@@ -103,13 +105,35 @@ void curveNote(ElementDoc &doc, const QString &type)
         raiseRating(doc, SecurityRating::Recommended, *note);
 }
 
+// The security strength of a key, by one function for every modulus and prime, so that equal
+// sizes read alike: OpenSSL itself rates a 1536-bit RSA key 96 bits and a 1536-bit DH key 80.
+int keySecurityBits(EVP_PKEY *key, const QString &type, int bits)
+{
+    if (type == QLatin1String("RSA") || type == QLatin1String("RSA-PSS"))
+        return factoringStrength(bits);
+    if (type == QLatin1String("DH") || type == QLatin1String("DHX") || type == QLatin1String("DSA")) {
+        // A subgroup of N bits gives at most N / 2 (NIST SP 800-57 Part 1 Rev. 5, Table 2).
+        int strength = factoringStrength(bits);
+        BIGNUM *raw = nullptr;
+        if (EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_FFC_Q, &raw) == 1) {
+            const BignumPtr q(raw);
+            strength = std::min(strength, BN_num_bits(q.get()) / 2);
+        }
+        return strength;
+    }
+    if (type == QLatin1String("EC") || type == QLatin1String("SM2"))
+        return curveStrength(bits);
+    return std::max(EVP_PKEY_get_security_bits(key), 0);
+}
+
 // The digest of a signature rates it as well: the signature is only as strong as the hash's
-// collision resistance.
+// collision resistance, one part of the configuration beside the key.
 void rateSignatureDigest(ElementDoc &doc, const QString &op, const QJsonObject &options)
 {
     const QString digest = optionString(options, QStringLiteral("digest"));
     if (!isSignatureOp(op) || digest.isEmpty())
         return;
+    const bool verifying = op == QLatin1String("Verify");
     if (digest == QLatin1String("MD5-SHA1")) {
         // Colliding both halves at once costs little more than SHA-1 collisions (Joux, CRYPTO
         // 2004), and those are practical (SHAttered, 2017): no MD5-speed collisions, but unsafe.
@@ -122,23 +146,32 @@ void rateSignatureDigest(ElementDoc &doc, const QString &op, const QJsonObject &
                     QStringLiteral("%1 collisions are practical, so a signature over it can be forged (the "
                                    "Flame malware forged one with MD5); use SHA2-256 or better.")
                         .arg(digest));
-    } else if (digest == QLatin1String("SHA1")) {
+    } else if (const int bits = collisionBits(digest); bits > 0) {
         // NIST SP 800-131A Rev. 2, §9, Table 8: SHA-1 is disallowed for generating digital
-        // signatures and allowed for verifying them for legacy use only.
-        if (op == QLatin1String("Sign"))
-            raiseRating(doc, SecurityRating::Insecure,
-                        QStringLiteral("SHA-1 collisions are practical (SHAttered, 2017) and NIST disallows "
-                                       "SHA-1 for new signatures; use SHA2-256 or better."));
+        // signatures and allowed for verifying them for legacy use only; Table 2 says the same of
+        // every signature under 112 bits.
+        QString note;
+        if (digest == QLatin1String("SHA1"))
+            note = verifying ? QStringLiteral("NIST allows SHA-1 only to verify old signatures (legacy use); "
+                                              "new signatures need SHA2-256 or better.")
+                             : QStringLiteral("SHA-1 collisions are practical (SHAttered, 2017) and NIST "
+                                              "disallows SHA-1 for new signatures; use SHA2-256 or better.");
+        else if (verifying)
+            note = QStringLiteral(
+                       "%1 gives only about %2 bits of collision resistance: NIST allows a signature "
+                       "under 112 bits only to be verified (legacy use); new signatures need "
+                       "SHA2-256 or better.")
+                       .arg(digest, QString::number(bits));
         else
-            raiseRating(doc, SecurityRating::UseWithCare,
-                        QStringLiteral("NIST allows SHA-1 only to verify old signatures (legacy use); new "
-                                       "signatures need SHA2-256 or better."));
-    } else if (const int bits = shortDigestBits(digest); bits > 0) {
-        raiseRating(
-            doc, SecurityRating::UseWithCare,
-            QStringLiteral("%1 gives only about %2 bits of collision resistance, so its signatures are "
-                           "no stronger than that; prefer SHA2-256 or longer.")
-                .arg(digest, QString::number(bits)));
+            note
+                = QStringLiteral("%1 gives only about %2 bits of collision resistance, so its signatures are "
+                                 "no stronger than that, under the 112 bits NIST requires; use SHA2-256 or "
+                                 "longer.")
+                      .arg(digest, QString::number(bits));
+        rateStrength(doc,
+                     {QStringLiteral("digest"),
+                      verifying ? StrengthMeasure::Verification : StrengthMeasure::Security, double(bits),
+                      note});
     }
 }
 
@@ -151,9 +184,12 @@ void technologyDoc(ElementDoc &doc, const QString &top, const QString &sub, cons
     };
     const auto subStarts = [&sub](const char *prefix) { return sub.startsWith(QLatin1String(prefix)); };
     if (top == QLatin1String("RSA")) {
+        // RFC 8017 §3.2 and FIPS 186-5 Appendix A.1.1: d is the inverse of e modulo λ(n), as OpenSSL
+        // makes keys of 2048 bits and more (checked); an inverse modulo φ(n) satisfies it as well.
         doc.details << QStringLiteral(
             "RSA (1977) is based on the difficulty of factoring n = p\u00b7q. The public key "
-            "is (n, e), the private key d satisfies e\u00b7d \u2261 1 mod \u03c6(n).");
+            "is (n, e), the private key d satisfies e\u00b7d \u2261 1 mod \u03bb(n), with \u03bb(n) "
+            "= lcm(p\u22121, q\u22121).");
         doc.standards << QStringLiteral("RFC 8017 (PKCS #1)");
         // FIPS 186-5 covers RSA keys and signatures; encryption is key transport, NIST SP 800-56B.
         if (isEncryptionOp(op))
@@ -235,6 +271,34 @@ void technologyDoc(ElementDoc &doc, const QString &top, const QString &sub, cons
     }
 }
 
+// The security strength of a key pair's type: NIST SP 800-57 Part 1 Rev. 5 Table 2 for RSA and
+// the curves, SP 800-56A Rev. 3 Appendix D for the finite-field groups, RFC 7748 §5 and RFC 8032
+// §5 for the 25519 and 448 curves, and the security categories as bits of the corresponding AES
+// or SHA-256 strength: FIPS 203 §8 (ML-KEM-512/768/1024: 1, 3, 5), FIPS 204 §4 (ML-DSA-44/65/87:
+// 2, 3, 5) and FIPS 205 §11 (SLH-DSA by the number in its name). 0 when unknown.
+int keyTypeSecurityBits(const QString &type)
+{
+    static const QHash<QString, int> named = {
+        {QStringLiteral("P-256"), 128},           {QStringLiteral("P-384"), 192},
+        {QStringLiteral("P-521"), 256},           {QStringLiteral("secp256k1"), 128},
+        {QStringLiteral("brainpoolP256r1"), 128}, {QStringLiteral("brainpoolP384r1"), 192},
+        {QStringLiteral("brainpoolP512r1"), 256}, {QStringLiteral("SM2"), 128},
+        {QStringLiteral("Ed25519"), 128},         {QStringLiteral("X25519"), 128},
+        {QStringLiteral("Ed448"), 224},           {QStringLiteral("X448"), 224},
+        {QStringLiteral("ffdhe2048"), 112},       {QStringLiteral("ffdhe3072"), 128},
+        {QStringLiteral("ffdhe4096"), 152},       {QStringLiteral("modp_2048"), 112},
+        {QStringLiteral("modp_3072"), 128},       {QStringLiteral("ML-KEM-512"), 128},
+        {QStringLiteral("ML-KEM-768"), 192},      {QStringLiteral("ML-KEM-1024"), 256},
+        {QStringLiteral("ML-DSA-44"), 128},       {QStringLiteral("ML-DSA-65"), 192},
+        {QStringLiteral("ML-DSA-87"), 256},
+    };
+    if (type.startsWith(QLatin1String("RSA")))
+        return factoringStrength(type.section(QLatin1Char(' '), 1, 1).toInt());
+    if (type.startsWith(QLatin1String("SLH-DSA-")))
+        return type.section(QLatin1Char('-'), 3, 3).left(3).toInt();
+    return named.value(type);
+}
+
 void keyPairDoc(ElementDoc &doc, const QString &type, const QString &sub)
 {
     doc.summary
@@ -244,11 +308,12 @@ void keyPairDoc(ElementDoc &doc, const QString &type, const QString &sub)
     doc.details << QStringLiteral(
         "Keys are passed on as DER bytes (PKCS #8 private key, SubjectPublicKeyInfo public "
         "key). Press Regenerate for a new pair; the pair is saved with the project.");
-    if (type.startsWith(QLatin1String("RSA 1024")))
-        raiseRating(
-            doc, SecurityRating::Insecure,
-            QStringLiteral("1024-bit RSA (\u2248 80-bit security) is within reach of large attackers; use "
-                           "\u2265 2048 bits."));
+    if (const int bits = keyTypeSecurityBits(type); bits > 0)
+        rateStrength(doc,
+                     {QStringLiteral("key"), StrengthMeasure::Security, double(bits),
+                      QStringLiteral("%1-bit RSA (\u2248 %2-bit security) is within reach of large "
+                                     "attackers; use \u2265 2048 bits.")
+                          .arg(type.section(QLatin1Char(' '), 1, 1), QString::number(bits))});
     if (type == QLatin1String("secp256k1"))
         doc.details << QStringLiteral("secp256k1 is the Bitcoin / Ethereum curve.");
 }
@@ -400,7 +465,7 @@ KeyStrength keyStrength(const QByteArray &key)
         const PkeyPtr parsed = parseKey(key);
         strength.type = keyTypeName(parsed.get());
         strength.bits = std::max(EVP_PKEY_get_bits(parsed.get()), 0);
-        strength.securityBits = std::max(EVP_PKEY_get_security_bits(parsed.get()), 0);
+        strength.securityBits = keySecurityBits(parsed.get(), strength.type, strength.bits);
     } catch (const std::exception &) {
         strength = KeyStrength();
     }
@@ -408,15 +473,26 @@ KeyStrength keyStrength(const QByteArray &key)
     return strength;
 }
 
-void rateKeyStrength(ElementDoc &doc, const KeyStrength &key)
+void rateKeyStrength(ElementDoc &doc, const KeyStrength &key, bool verifying)
 {
-    // NIST SP 800-131A Rev. 2 §1.2 and SP 800-57 Part 1 Rev. 5 Table 2: keys under 112 bits of
-    // security (RSA and DH under 2048 bits, curves under 224 bits) are disallowed.
-    if (doc.rating == SecurityRating::None || key.securityBits <= 0 || key.securityBits >= 112)
+    if (key.securityBits <= 0)
         return;
-    raiseRating(
-        doc, SecurityRating::Insecure,
-        QStringLiteral("The connected key is %1-bit %2 (\u2248 %3-bit security), within reach of large "
-                       "attackers; use \u2265 112-bit security (\u2265 2048 bits for RSA and DH).")
-            .arg(QString::number(key.bits), key.type, QString::number(key.securityBits)));
+    const QString what = QStringLiteral("The connected key is %1-bit %2 (\u2248 %3-bit security)")
+                             .arg(QString::number(key.bits), key.type, QString::number(key.securityBits));
+    // NIST SP 800-131A Rev. 2 §1.2 and Table 2, SP 800-57 Part 1 Rev. 5 Table 2: keys under 112 bits
+    // of security (RSA and DH under 2048 bits, curves under 224 bits) may no longer protect; a
+    // signature made with one may still be verified (legacy use).
+    if (verifying)
+        rateStrength(doc,
+                     {QStringLiteral("key"), StrengthMeasure::Verification, double(key.securityBits),
+                      what
+                          + QStringLiteral(": NIST allows a key under 112-bit security only to verify "
+                                           "old signatures (legacy use); new signatures need \u2265 "
+                                           "112-bit security (\u2265 2048 bits for RSA).")});
+    else
+        rateStrength(doc,
+                     {QStringLiteral("key"), StrengthMeasure::Security, double(key.securityBits),
+                      what
+                          + QStringLiteral(", within reach of large attackers; use \u2265 112-bit "
+                                           "security (\u2265 2048 bits for RSA and DH).")});
 }

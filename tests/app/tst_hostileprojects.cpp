@@ -6,14 +6,17 @@
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/CryptoModel.h"
 #include "elements/model/ValueSizeLimit.h"
 #include "graph/GraphScene.h"
 #include "graph/NodeItem.h"
+#include "graph/ProjectFile.h"
 #include "support/TestRegistry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +27,7 @@
 #include <sys/resource.h>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -45,6 +49,24 @@ QStringList outcomes(graph::GraphScene *scene)
     return lines;
 }
 
+// Answers the window's file dialogs from the lists, in order, and records its warnings.
+ShellDialogs scripted(QStringList &openAnswers, QStringList &saveAnswers, QStringList &warnings)
+{
+    return {
+        [&openAnswers](QWidget *, const QString &, const QString &, const QString &) {
+            return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+        },
+        [&saveAnswers](QWidget *, const QString &, const QString &, const QString &) {
+            return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        },
+        [](QWidget *, const QString &, const QString &, QMessageBox::StandardButtons,
+           QMessageBox::StandardButton) { return QMessageBox::Discard; },
+        [&warnings](QWidget *, const QString &title, const QString &text) {
+            warnings << title + QLatin1Char('|') + text;
+        },
+    };
+}
+
 // The peak resident size of this process in bytes.
 qint64 peakMemory()
 {
@@ -62,6 +84,10 @@ private Q_SLOTS:
     void initTestCase();
     void open_data();
     void open();
+    void openKeepsOnlyWhatCanBeShown_data();
+    void openKeepsOnlyWhatCanBeShown();
+    void longTextsOpenWhole_data();
+    void longTextsOpenWhole();
 
 private:
     QTemporaryDir settingsDir;
@@ -190,19 +216,7 @@ void TestHostileProjects::open()
     QStringList saveAnswers {work.filePath(QStringLiteral("first.flow")),
                              work.filePath(QStringLiteral("second.flow"))};
     MainWindow window(registry);
-    window.setDialogs({
-        [&](QWidget *, const QString &, const QString &, const QString &) {
-            return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
-        },
-        [&](QWidget *, const QString &, const QString &, const QString &) {
-            return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
-        },
-        [](QWidget *, const QString &, const QString &, QMessageBox::StandardButtons,
-           QMessageBox::StandardButton) { return QMessageBox::Discard; },
-        [&](QWidget *, const QString &title, const QString &text) {
-            warnings << title + QLatin1Char('|') + text;
-        },
-    });
+    window.setDialogs(scripted(openAnswers, saveAnswers, warnings));
 
     QElapsedTimer timer;
     timer.start();
@@ -239,6 +253,239 @@ void TestHostileProjects::open()
 
     // A few kilobytes of project never cost gigabytes.
     QVERIFY2(peakMemory() < (qint64(2) << 30), qPrintable(QString::number(peakMemory())));
+}
+
+void TestHostileProjects::openKeepsOnlyWhatCanBeShown_data()
+{
+    QTest::addColumn<QByteArray>("project");
+    QTest::addColumn<QStringList>("notes"); // the lines of the "partly loaded" note
+    QTest::addColumn<bool>("savable");
+
+    const QString a = QStringLiteral("{00000000-0000-4000-8000-00000000000a}");
+    const QString b = QStringLiteral("{00000000-0000-4000-8000-00000000000b}");
+    const QString c = QStringLiteral("{00000000-0000-4000-8000-00000000000c}");
+    const auto project = [](const QJsonArray &nodes, const QJsonObject &sceneData) {
+        QJsonObject root {{"nodes", nodes}, {"connections", QJsonArray()}};
+        if (!sceneData.isEmpty())
+            root.insert("sceneData", sceneData);
+        return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    };
+    const auto node = [](const QString &id, const QString &type, const QJsonObject &options = {}) {
+        QJsonObject model {{"name", type}};
+        if (!options.isEmpty())
+            model.insert("options", options);
+        return QJsonObject {{"id", id}, {"model", model}, {"position", QJsonObject {{"x", 0}, {"y", 0}}}};
+    };
+
+    QJsonArray numbers;
+    for (int i = 0; i < 200000; ++i)
+        numbers.append(i % 10);
+    QTest::newRow("an option holding an array of numbers")
+        << project({node(a, "Random Bytes", {{"length", numbers}})}, {})
+        << QStringList {"Option “length” of “Random Bytes” held a JSON array, which it cannot take; it was "
+                        "left out"}
+        << true;
+    QTest::newRow("a text option holding an object")
+        << project({node(a, "Text Source", {{"text", QJsonObject {{"text", "hi"}}}})}, {})
+        << QStringList {"Option “text” of “Text Source” held a JSON object, which it cannot take; it was "
+                        "left out"}
+        << true;
+    QTest::newRow("diagram entries of absent elements")
+        << project({node(a, "Text Source")},
+                   {{"diagramOffsets",
+                     QJsonObject {{a, QJsonArray {5, 7}}, {b, QJsonArray {1, 2}}, {c, QJsonArray {3, 4}}}},
+                    {"diagramWires",
+                     QJsonObject {{b + ":0>" + c + ":0", QJsonArray {QJsonArray {1, 1}}},
+                                  {a + ":0>" + b + ":0", QJsonArray {QJsonArray {2, 2}}}}}})
+        << QStringList {"2 stored diagram box position(s) of elements that are not in the project were "
+                        "dropped",
+                        "2 stored diagram wire shape(s) of elements that are not in the project were dropped"}
+        << true;
+    QTest::newRow("diagram entries no diagram can use")
+        << project({node(a, "Text Source")},
+                   {{"diagramOffsets", QJsonObject {{a, QJsonArray {1, 2, 3}}}}, {"diagramWires", numbers}})
+        << QStringList {"1 stored diagram box position(s) that the diagram cannot use was dropped",
+                        "1 stored diagram wire shape(s) that the diagram cannot use was dropped"}
+        << true;
+    // Values of another part of the program are kept as they are; indented, these empty lists
+    // make a project text larger than any file that can be opened.
+    const qsizetype lists = graph::ProjectFile::maxFileSize / 28 + 1;
+    QByteArray filler = "[";
+    filler.reserve(lists * 3 + 2);
+    for (qsizetype i = 0; i < lists; ++i)
+        filler.append(i == 0 ? "[]" : ",[]");
+    filler.append("]");
+    QByteArray compact = project({node(a, "Text Source")}, {{"filler", 0}});
+    compact.replace("\"filler\":0", "\"filler\":" + filler);
+    QTest::newRow("compact, and too large once indented")
+        << compact
+        << QStringList {"As it would be saved, the project is larger than 256 MB, the most that can be "
+                        "opened "
+                        "again: it cannot be saved until its largest texts or keys are shortened"}
+        << false;
+}
+
+// What no element or diagram of a project can show is left out when it opens, each with a line
+// in the note, and the project saves and opens again as it was saved. A project that would
+// still be too large to open again once saved says so at once.
+void TestHostileProjects::openKeepsOnlyWhatCanBeShown()
+{
+    QFETCH(QByteArray, project);
+    QFETCH(QStringList, notes);
+    QFETCH(bool, savable);
+
+    QTemporaryDir rowDir;
+    QVERIFY(rowDir.isValid());
+    const QString file = rowDir.filePath(QStringLiteral("hostile.flow"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(project) == project.size());
+    }
+    project.clear();
+    QStringList warnings;
+    QStringList openAnswers {file};
+    QStringList saveAnswers {rowDir.filePath(QStringLiteral("kept.flow"))};
+    MainWindow window(registry);
+    window.setDialogs(scripted(openAnswers, saveAnswers, warnings));
+    window.openProject();
+    QCOMPARE(warnings,
+             QStringList {
+                 QStringLiteral("Project partly loaded|Some parts of hostile.flow could not be loaded:\n\n")
+                 + notes.join(QLatin1Char('\n'))});
+    warnings.clear();
+
+    if (!savable) {
+        QVERIFY(!window.saveProjectAs());
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.constFirst().startsWith(
+                     QStringLiteral("Save Project|Cannot write kept.flow: the project is "
+                                    "larger than 256 MB")),
+                 qPrintable(warnings.constFirst()));
+        QVERIFY(!QFileInfo::exists(rowDir.filePath(QStringLiteral("kept.flow"))));
+        return;
+    }
+    QVERIFY(window.saveProjectAs());
+    const QByteArray saved = readAll(rowDir.filePath(QStringLiteral("kept.flow")));
+    QVERIFY2(saved.size() < 4096, qPrintable(QString::number(saved.size())));
+    // Opened again: nothing to leave out, and the same bytes saved.
+    openAnswers << rowDir.filePath(QStringLiteral("kept.flow"));
+    saveAnswers << rowDir.filePath(QStringLiteral("again.flow"));
+    window.openProject();
+    QCOMPARE(warnings, QStringList());
+    QVERIFY(window.saveProjectAs());
+    QCOMPARE(readAll(rowDir.filePath(QStringLiteral("again.flow"))), saved);
+}
+
+void TestHostileProjects::longTextsOpenWhole_data()
+{
+    // Where in the project a long text stands: element type, member path inside its "model",
+    // or a path inside "sceneData" when the type is empty; "hex" asks for a text of hex digits.
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("text");
+
+    std::mt19937 random(1537);
+    // Drawn texts of every kind of character JSON writes in its own way, each long enough to
+    // be read where the file holds it.
+    const QList<char32_t> characters {U'a',      U' ',      U'"',      U'\\',     U'/',          U'\n', U'\t',
+                                      U'\u0001', U'\u00e9', U'\u2028', U'\uffff', U'\U0001F600', U'<'};
+    const auto drawn = [&](bool hex) {
+        QString text;
+        const int length = 70000 + int(random() % 5000) * 2;
+        text.reserve(length + 2);
+        while (text.size() < length) {
+            const char32_t c = hex ? U"0123456789abcdefABCDEF"[random() % 22]
+                                   : characters.at(int(random() % characters.size()));
+            text += QString::fromUcs4(&c, 1);
+        }
+        if (hex && text.size() % 2 != 0)
+            text.chop(1);
+        return text;
+    };
+    const auto row = [&](const char *name, const QString &type, const QStringList &path, bool hex = false) {
+        QTest::newRow(name) << type << path << drawn(hex);
+    };
+    row("text option", "Text Source", {"options", "text"});
+    row("note", "Text Source", {"description"});
+    row("password", "PKCS #12 Import", {"options", "password"});
+    row("plain text option", "Private Key", {"options", "key"});
+    row("drop-down value this build lacks", "Private Key", {"options", "type"});
+    row("number option given a text", "Random Bytes", {"options", "length"});
+    row("state", "Random Bytes", {"state"}, true);
+    row("state that is no hex", "Random Bytes", {"state"});
+    row("state tag", "Random Bytes", {"stateTag"});
+    row("type name", "", {"nodes"});
+    row("project value", "", {"other", "deep"});
+    row("project value in a list", "", {"list"});
+}
+
+// Long texts are read where the file holds them, wherever they stand: the window's project
+// then saves exactly as one read by Qt's own parser, and its note quotes them as they are.
+void TestHostileProjects::longTextsOpenWhole()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, path);
+    QFETCH(QString, text);
+
+    QJsonObject sceneData {{"list", QJsonArray {1, "x"}}};
+    const bool typeName = type.isEmpty() && path.constFirst() == QLatin1String("nodes");
+    QJsonObject model {{"name", type.isEmpty() ? QStringLiteral("Text Source") : type}};
+    // Random Bytes keeps bytes of the length its option asks for: none are drawn anew.
+    if (type == QLatin1String("Random Bytes")) {
+        const bool state = path.constFirst() == QLatin1String("state");
+        model["options"] = QJsonObject {{"length", state ? int(text.size() / 2) : 16}};
+        model["state"] = QStringLiteral("00112233445566778899aabbccddeeff");
+    }
+    if (typeName)
+        model["name"] = text;
+    else if (type.isEmpty() && path.constFirst() == QLatin1String("list"))
+        sceneData["list"] = QJsonArray {1, QJsonObject {{"t", text}}, "x"};
+    else if (type.isEmpty())
+        sceneData["other"] = QJsonObject {{"deep", text}, {"after", 3}};
+    else if (path.size() == 2)
+        model[path.at(0)] = QJsonObject {{path.at(1), text}};
+    else
+        model[path.at(0)] = text;
+    const QJsonObject node {{"id", "{00000000-0000-4000-8000-000000000001}"},
+                            {"model", model},
+                            {"position", QJsonObject {{"x", 10}, {"y", 20}}}};
+    const QByteArray project = QJsonDocument(QJsonObject {{"nodes", QJsonArray {node}},
+                                                          {"connections", QJsonArray()},
+                                                          {"sceneData", sceneData}})
+                                   .toJson(QJsonDocument::Compact);
+    QTemporaryDir rowDir;
+    QVERIFY(rowDir.isValid());
+    const QString file = rowDir.filePath(QStringLiteral("long.flow"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(project) == project.size());
+    }
+
+    QStringList warnings;
+    QStringList openAnswers {file};
+    QStringList saveAnswers {rowDir.filePath(QStringLiteral("saved.flow"))};
+    MainWindow window(registry);
+    window.setDialogs(scripted(openAnswers, saveAnswers, warnings));
+    {
+        const KeyGenerationDeferral restoring;
+        window.openProject();
+    }
+    QVERIFY(window.saveProjectAs());
+
+    graph::GraphScene reference(registry);
+    {
+        const KeyGenerationDeferral restoring;
+        reference.load(project);
+    }
+    const QByteArray saved = readAll(rowDir.filePath(QStringLiteral("saved.flow")));
+    QVERIFY(saved == reference.save());
+    if (typeName) {
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY(warnings.constFirst().contains(QStringLiteral("“") + text.first(100)));
+    } else {
+        QVERIFY(saved.size() > text.size());
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n')).left(300)));
+    }
 }
 
 TEMBRIX_TEST(TestHostileProjects)

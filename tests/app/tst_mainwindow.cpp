@@ -38,10 +38,13 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -178,6 +181,34 @@ public:
     }
     static inline int saves = 0;
 };
+
+// Right after an add from the palette, with the search field holding a word, the keys act on
+// the new element: Delete removes it, and Undo takes the add back, not the word typed.
+void keysActOnTheAddedElement(MainWindow *window, const std::function<void()> &add)
+{
+    graph::GraphScene *scene = window->graphScene();
+    auto *search = window->nodePalette()->findChild<QLineEdit *>();
+    QVERIFY(search);
+    const QString word = search->text();
+    QVERIFY(!word.isEmpty());
+    const qsizetype before = scene->nodes().size();
+    add();
+    QCOMPARE(scene->nodes().size(), before + 1);
+    QTRY_VERIFY(window->graphView()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QCOMPARE(scene->nodes().size(), before);
+
+    // The add is a step of its own, as after a person's pause.
+    QTRY_VERIFY(window->undoHistory()->currentText() == scene->save());
+    add();
+    QCOMPARE(scene->nodes().size(), before + 1);
+    QTRY_VERIFY(window->graphView()->hasFocus());
+    QAction *undo = findAction(window, "Edit", "Undo");
+    QTRY_VERIFY(undo->isEnabled() && window->undoHistory()->currentText() == scene->save());
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
+    QCOMPARE(scene->nodes().size(), before);
+    QCOMPARE(search->text(), word);
+}
 
 QModelIndex indexOf(QTreeWidget *tree, QTreeWidgetItem *item)
 {
@@ -870,7 +901,10 @@ void TestMainWindow::failedWriteKeepsFormerFile()
     std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(!result);
-    QCOMPARE(script.warnings, QStringList {"Save Project|Cannot write kept.flow"});
+    // The system's reason, so that the user knows to make room.
+    QCOMPARE(
+        script.warnings,
+        QStringList {"Save Project|Cannot write kept.flow: " + QString::fromLocal8Bit(std::strerror(EFBIG))});
     QCOMPARE(readAll(path("kept.flow")), former);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList {"kept.flow"});
     window->updateWindowTitle();
@@ -1242,9 +1276,12 @@ void TestMainWindow::paletteDoubleClick()
     QVERIFY(tree->viewport()->rect().contains(point));
     QSignalSpy activated(window->nodePalette(), &NodePalette::modelActivated);
     // A person's double click follows the press of its first click.
-    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, point);
-    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, point);
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, point);
+    const auto doubleClick = [&] {
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, point);
+    };
+    doubleClick();
     QCOMPARE(activated.count(), 1);
 
     QCOMPARE(window->graphScene()->nodes().size(), 1);
@@ -1258,6 +1295,14 @@ void TestMainWindow::paletteDoubleClick()
                             .arg(node->pos().y())
                             .arg(centre.x())
                             .arg(centre.y())));
+
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto *search = window->nodePalette()->findChild<QLineEdit *>();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("Text"));
+    QTRY_VERIFY(!tree->visualItemRect(rows.first()).isEmpty());
+    QCOMPARE(tree->itemAt(point), rows.first());
+    keysActOnTheAddedElement(window.get(), doubleClick);
 }
 
 void TestMainWindow::paletteDrop()
@@ -1274,18 +1319,27 @@ void TestMainWindow::paletteDrop()
     QVERIFY(data);
     QWidget *viewport = window->graphView()->viewport();
     const QPointF at(viewport->width() / 3, viewport->height() / 3);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QVERIFY(enter.isAccepted());
-    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QVERIFY(move.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
-    QVERIFY(drop.isAccepted());
+    const auto dropIt = [&] {
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+    };
+    dropIt();
 
     QCOMPARE(window->graphScene()->nodes().size(), 1);
     QCOMPARE(window->graphScene()->nodes().first()->model()->name(), QString("HEX Result"));
+
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto *search = window->nodePalette()->findChild<QLineEdit *>();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("HEX"));
+    keysActOnTheAddedElement(window.get(), dropIt);
 }
 
 void TestMainWindow::helpMenu()

@@ -1,7 +1,8 @@
 // Every cipher the app lists, encrypted and decrypted by its element in the app and by the
 // statements the element's code hook writes, in C++ (under the sanitizers) and in Python:
-// padding on and off, AAD unconnected, empty and five bytes, tag lengths 16 and 12, the IV of
-// the right length, unconnected and one byte short. Each case runs in its own try block, so
+// padding on and off, AAD unconnected, empty and five bytes, tag lengths 16 and 12 (and each
+// tag where a decryption expects the other length), the IV of the right length, unconnected
+// and one byte short. Each case runs in its own try block, so
 // one program per cipher family holds hundreds of cases, failures included.
 #include "ProgramRunner.h"
 #include "codegen/CodeHelpers.h"
@@ -95,18 +96,18 @@ QString pythonLacks(const MatrixCase &c)
         if (!aes && (name.endsWith(QLatin1String(mode)) || name.contains(QLatin1String("-GCM-"))))
             return QStringLiteral("AEAD and XTS modes of AES only");
     }
+    // Decrypting, the tag length is the one expected: a tag of another length the app refuses.
     const int tag = c.inputs.size() > 4 && c.inputs.at(4) ? int(c.inputs.at(4)->size()) : 0;
-    // Shorter tags, and IVs of another length, the app refuses as well.
-    const bool tagTaken = tag >= 4;
+    const bool tagTaken = c.encrypt || tag == c.tagLength;
     if ((name.endsWith(QLatin1String("-OCB")) || name.endsWith(QLatin1String("-SIV"))) && c.encrypt
         && c.tagLength != 16)
         return QStringLiteral("16-byte tags only");
-    if (name.endsWith(QLatin1String("-OCB")) && !c.encrypt && tagTaken && tag != 16)
+    if (name.endsWith(QLatin1String("-OCB")) && !c.encrypt && tagTaken && c.tagLength != 16)
         return QStringLiteral("16-byte tags only");
     const qsizetype nonce = c.inputs.at(2) ? c.inputs.at(2)->size() : 0;
     if (name.endsWith(QLatin1String("-OCB")) && nonce > 0 && nonce < 12)
         return QStringLiteral("nonces of 12 bytes and more only");
-    if (name == QLatin1String("CHACHA20-POLY1305") && !c.encrypt && tagTaken && tag < 16)
+    if (name == QLatin1String("CHACHA20-POLY1305") && !c.encrypt && tagTaken && c.tagLength < 16)
         return QStringLiteral("whole tags only");
     if (isKeyWrap(name) && c.inputs.at(2) && c.inputs.at(2)->size() == standardWrapIv(name).size()
         && *c.inputs.at(2) != standardWrapIv(name))
@@ -182,9 +183,8 @@ private:
 
 MatrixCase TestCipherMatrix::evaluate(CryptoModel &model, MatrixCase c)
 {
-    QJsonObject options {{"cipher", c.cipher}, {"padding", c.padding}};
-    if (c.encrypt)
-        options.insert(QStringLiteral("taglen"), c.tagLength);
+    // Encrypting the tag length made, decrypting the only one taken.
+    const QJsonObject options {{"cipher", c.cipher}, {"padding", c.padding}, {"taglen", c.tagLength}};
     model.restore(QJsonObject {{"name", model.name()}, {"options", options}});
     for (int i = 0; i < c.inputs.size(); ++i)
         model.setInput(i, c.inputs.at(i));
@@ -282,6 +282,17 @@ void TestCipherMatrix::buildCases(Family &family)
                         opening.inputs
                             = {QByteArray::fromHex(sealed.value(0).toLatin1()), key, iv, aadValue, tag};
                         family.cases << evaluate(*decryptor, opening);
+                        // The sealed tag where a decryption expects another length: refused alike.
+                        const QList<int> offered = aeadTagChoices(cipher);
+                        const int other = tagLength == 16 ? 12 : 16;
+                        if (aead && ivKind == IvKind::Right
+                            && (offered.isEmpty() || offered.contains(other))) {
+                            MatrixCase cut = opening;
+                            cut.name = cipher
+                                + QStringLiteral(" decrypt expecting a %1-byte tag, ").arg(other) + settings;
+                            cut.tagLength = other;
+                            family.cases << evaluate(*decryptor, cut);
+                        }
                     }
                 }
             }

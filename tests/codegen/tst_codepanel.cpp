@@ -1,6 +1,7 @@
 // The Code page offscreen: where it scrolls and when it keeps the reader's place, what Copy
 // and Save… take, how a failed save and a failing code hook show, that a hidden page does
 // not regenerate, and the highlighter's rules.
+#include "codegen/CodeGenerator.h"
 #include "codegen/CodeHighlighter.h"
 #include "codegen/CodePanel.h"
 #include "elements/catalogue/ElementRegistration.h"
@@ -29,6 +30,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -159,6 +162,8 @@ private Q_SLOTS:
     void hintCountsLines();
     void copyTakesTheGeneratedText();
     void longLinesAreShownShortened();
+    void longTextsAreWrittenOnceTakenWhole_data();
+    void longTextsAreWrittenOnceTakenWhole();
     void saveWritesTheGeneratedBytes_data();
     void saveWritesTheGeneratedBytes();
     void failedSaveSaysSo_data();
@@ -354,6 +359,68 @@ void TestCodePanel::longLinesAreShownShortened()
     QCOMPARE(QApplication::clipboard()->text(QClipboard::Clipboard), code);
 }
 
+void TestCodePanel::longTextsAreWrittenOnceTakenWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("note");
+    QString mixed;
+    while (mixed.size() < 70000)
+        mixed += QStringLiteral("ml-kem \"quoted\" back\\slash ?\?/ é 日本 😀 \r\n\t");
+    const QString ascii = QString(300000, QLatin1Char('a')) + QStringLiteral("END");
+    for (const QString language : {"C++", "Python"}) {
+        QTest::addRow("%s, long text", qPrintable(language)) << language << mixed << QString();
+        QTest::addRow("%s, long note", qPrintable(language)) << language << QStringLiteral("short") << mixed;
+        QTest::addRow("%s, both", qPrintable(language)) << language << ascii << ascii.left(100000);
+    }
+}
+
+// A text or note of megabytes is not written out at each change while the page is shown, yet
+// the page shows what it showed before, and Copy and Save take the program whole.
+void TestCodePanel::longTextsAreWrittenOnceTakenWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    QFETCH(QString, note);
+    Page page;
+    page.button(language)->click();
+    NodeItem *source = page.add(QStringLiteral("Text Source"), {{"text", text}}, note);
+    page.settle();
+    const CodeLanguage chosen = language == QLatin1String("C++") ? Cpp : Python;
+    const auto checkShown = [&page, chosen] {
+        const QString whole = generateCode(page.scene, chosen);
+        QCOMPARE(page.panel.code(), whole);
+        // Each line as the page shows any long line: its start and end, and the count between.
+        const QStringList lines = whole.split(QLatin1Char('\n'));
+        const QStringList shown = page.editor()->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(shown.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString &line = lines.at(i);
+            const QString expected = line.size() <= 4000 ? line
+                                                         : line.left(3800)
+                    + QStringLiteral(" \u2026 %1 characters not shown \u2026 ").arg(line.size() - 4000)
+                    + line.right(200);
+            if (shown.at(i) != expected
+                && QString(expected).replace(QChar(0xa0), QLatin1Char(' ')) != shown.at(i))
+                QFAIL(qPrintable(QStringLiteral("line %1 is shown otherwise").arg(i)));
+        }
+        QCOMPARE(page.hint().section(QStringLiteral(" \u00b7 "), 1, 1),
+                 QStringLiteral("%1 lines").arg(whole.count(QLatin1Char('\n'))));
+    };
+    checkShown();
+    page.button(QStringLiteral("Copy"))->click();
+    QCOMPARE(QApplication::clipboard()->text(QClipboard::Clipboard), generateCode(page.scene, chosen));
+
+    // A change at the end of the long text reaches the program and the shown end of its line.
+    const QString changed = text.chopped(1) + QStringLiteral("Z");
+    source->model()->restore(QJsonObject {
+        {"name", "Text Source"}, {"options", QJsonObject {{"text", changed}}}, {"description", note}});
+    page.settle();
+    checkShown();
+    QVERIFY(
+        page.panel.code().contains(chosen == Cpp ? QStringLiteral("Z\")") : QStringLiteral("Z\".encode()")));
+}
+
 void TestCodePanel::saveWritesTheGeneratedBytes_data()
 {
     QTest::addColumn<QString>("language");
@@ -405,16 +472,18 @@ void TestCodePanel::saveWritesTheGeneratedBytes()
 void TestCodePanel::failedSaveSaysSo_data()
 {
     QTest::addColumn<QString>("where");
-    QTest::newRow("read-only folder") << "read-only";
-    QTest::newRow("missing folder") << "missing";
-    QTest::newRow("a folder in the path's place") << "folder";
+    QTest::addColumn<QString>("reason"); // empty: any reason the system gives
+    QTest::newRow("read-only folder") << "read-only" << QString::fromLocal8Bit(std::strerror(EACCES));
+    QTest::newRow("missing folder") << "missing" << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("a folder in the path's place") << "folder" << QString();
     // Read-only for every user, root included.
-    QTest::newRow("folder of a read-only file system") << "proc";
+    QTest::newRow("folder of a read-only file system") << "proc" << QString();
 }
 
 void TestCodePanel::failedSaveSaysSo()
 {
     QFETCH(QString, where);
+    QFETCH(QString, reason);
     Page page;
     QTemporaryDir directory;
     QString path = directory.filePath(QStringLiteral("sandvoe.cpp"));
@@ -437,7 +506,14 @@ void TestCodePanel::failedSaveSaysSo()
         [&](QWidget *, const QString &, const QString &, const QString &) { return path; });
     page.button(QStringLiteral("Save…"))->click();
     QFile::setPermissions(directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(page.hint(), QStringLiteral("Cannot write ") + path);
+    // The system's reason follows the path, so that the user knows what to do.
+    const QString said = QStringLiteral("Cannot write %1: ").arg(path);
+    QVERIFY2(page.hint().startsWith(said), qPrintable(page.hint()));
+    if (reason.isEmpty())
+        QVERIFY2(page.hint().size() > said.size() && !page.hint().endsWith(QLatin1String("Unknown error")),
+                 qPrintable(page.hint()));
+    else
+        QCOMPARE(page.hint(), said + reason);
     QVERIFY(!QFileInfo(path).isFile());
     QCOMPARE(QDir(directory.path()).entryList(QDir::Files).size(), 0);
 }

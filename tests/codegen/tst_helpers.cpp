@@ -137,13 +137,17 @@ QList<Case> cipherCases()
             || r.cipher.contains(QLatin1String("Poly1305"));
         const QString tag = r.encrypt ? QStringLiteral("bytes tag(%1);").arg(aead ? r.tagLength : 0)
                                       : QStringLiteral("bytes tag = %1;").arg(hexLiteral(r.tag));
-        // A block with a statement first; encrypting, the bytes are the output followed by the tag.
+        // A block with a statement first; encrypting, the bytes are the output followed by the tag;
+        // decrypting, the tag length expected is the one the encryption made.
         const QString call
             = QStringLiteral("[&] { %1 bytes out = cipher(\"%2\", %3, %4, %5, %6, %7, tag%8); "
                              "if (%3) out.insert(out.end(), tag.begin(), tag.end()); return out; }()")
                   .arg(tag, r.cipher, r.encrypt ? QStringLiteral("true") : QStringLiteral("false"),
                        hexLiteral(r.data), hexLiteral(r.key), hexLiteral(r.iv), hexLiteral(r.aad),
-                       r.padding ? QString() : QStringLiteral(", false"));
+                       r.encrypt ? (r.padding ? QString() : QStringLiteral(", false"))
+                                 : QStringLiteral(", %1, %2")
+                                       .arg(r.padding ? QStringLiteral("true") : QStringLiteral("false"))
+                                       .arg(r.tagLength));
         QString expected;
         try {
             const CipherOutcome out = runCipherRequest(r);

@@ -30,6 +30,9 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <cerrno>
+#include <cstring>
+
 using graph::GraphScene;
 using graph::NodeItem;
 
@@ -699,20 +702,25 @@ void TestPanel::svgFontsHaveGenericFallbacks()
 void TestPanel::exportFailures()
 {
     Fixture f;
+    // With the reason, so that the user knows what to do.
     for (const bool svg : {false, true}) {
         f.answer = f.dir.filePath(QStringLiteral("missing/folder/figure")
                                   + (svg ? QStringLiteral(".svg") : QStringLiteral(".png")));
         f.panel->exportDiagram(svg);
-        QCOMPARE(f.panel->hintLabel()->text(), QStringLiteral("Cannot write %1").arg(f.answer));
+        QCOMPARE(f.panel->hintLabel()->text(),
+                 QStringLiteral("Cannot write %1: %2")
+                     .arg(f.answer, QString::fromLocal8Bit(std::strerror(ENOENT))));
     }
     f.answer = f.dir.filePath(QStringLiteral("figure.unknownformat"));
     f.panel->exportDiagram(false);
-    QCOMPARE(f.panel->hintLabel()->text(), QStringLiteral("Cannot write %1").arg(f.answer));
+    QVERIFY2(f.panel->hintLabel()->text().startsWith(QStringLiteral("Cannot write %1: ").arg(f.answer)),
+             qPrintable(f.panel->hintLabel()->text()));
+    QVERIFY(!QFileInfo::exists(f.answer));
     // A cancelled dialog ends the action silently.
+    const QString hint = f.panel->hintLabel()->text();
     f.answer.clear();
     f.panel->exportDiagram(false);
-    QCOMPARE(f.panel->hintLabel()->text(),
-             QStringLiteral("Cannot write %1").arg(f.dir.filePath(QStringLiteral("figure.unknownformat"))));
+    QCOMPARE(f.panel->hintLabel()->text(), hint);
 }
 
 void TestPanel::largeDiagramsAreScaledDown()

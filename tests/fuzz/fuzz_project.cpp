@@ -10,6 +10,7 @@
 #include "elements/model/OpenSslHelpers.h"
 #include "elements/model/ValueSizeLimit.h"
 #include "graph/GraphScene.h"
+#include "graph/JsonText.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -59,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!load(text))
         return 0;
     const QByteArray saved = scene->save();
-    // The project text is written without QJsonDocument, but must read as its own bytes would.
-    if (QJsonDocument::fromJson(saved).toJson(QJsonDocument::Indented) != saved)
+    // The project text is written without QJsonDocument, but must read as its own bytes would,
+    // where a string that opens with U+FEFF has it escaped (Qt's reader drops it as it is).
+    if (graph::withOpeningMarksEscaped(QJsonDocument::fromJson(saved).toJson(QJsonDocument::Indented))
+        != saved)
         std::abort();
     load(saved);
     if (scene->save() != saved)

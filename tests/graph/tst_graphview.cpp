@@ -358,7 +358,10 @@ private Q_SLOTS:
             QCOMPARE(node->sceneRectangle().center().x(), 210.0);
             const QPointF corner
                 = QPointF(210, 210) - QPointF(node->size().width(), node->size().height()) / 2;
-            QCOMPARE(node->pos(), canvas.scene.freePosition(node, corner));
+            // On a free spot, and none further away than the one below the other element.
+            QCOMPARE(canvas.scene.freePosition(node, node->pos()), node->pos());
+            QVERIFY(QLineF(node->pos(), corner).length()
+                    <= QLineF(canvas.scene.freePosition(node, corner), corner).length());
         }
     }
 

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 using namespace graph;
@@ -314,6 +315,14 @@ private Q_SLOTS:
         QCOMPARE(node->toolTip(), endless);
         hover(QPointF(node->size().width() / 2, 45));
         QCOMPARE(node->toolTip(), QString());
+
+        // A message quoting a project that looks like markup is shown as the text it is: as
+        // HTML, its image would be read while the tip is laid out.
+        const QString markup = QStringLiteral("<img src=\"/dev/zero\"> &lt; ") + endless;
+        model->setOption("error", markup);
+        hover(QPointF(node->size().width() / 2, node->size().height() - node->statusStripHeight() / 2));
+        QVERIFY2(!node->toolTip().contains(QStringLiteral("<img")), qPrintable(node->toolTip().left(80)));
+        QCOMPARE(QTextDocumentFragment::fromHtml(node->toolTip()).toPlainText(), markup);
     }
 
     // A status that comes, changes and goes never moves the element's edges or its editor:

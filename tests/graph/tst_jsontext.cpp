@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -41,6 +42,7 @@ const QList<QString> &pieces()
         utf16({0x7ff, 0x800}),
         QStringLiteral("日本語"),
         utf16({0xfffe, 0xffff, 0xfeff}),
+        utf16({0xfeff}), // a byte-order mark, which may open a string
         QStringLiteral("𝄞😀"),
         utf16({0xd800}), // high surrogate alone
         utf16({0xdc00}), // low surrogate alone
@@ -95,6 +97,22 @@ QJsonValue randomValue(QRandomGenerator &random, int depth)
     default:
         return randomObject(random, depth);
     }
+}
+
+// What the writer writes: Qt's bytes, but for a byte-order mark that opens a string, which is
+// escaped because Qt's reader drops it there. A mark after an escaped quote is inside a string.
+QByteArray qtBytes(const QJsonObject &object)
+{
+    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    const QByteArray opening("\"\xef\xbb\xbf");
+    for (qsizetype at = bytes.indexOf(opening); at >= 0; at = bytes.indexOf(opening, at + 1)) {
+        qsizetype backslashes = 0;
+        while (at - backslashes > 0 && bytes.at(at - backslashes - 1) == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            bytes.replace(at + 1, 3, "\\ufeff");
+    }
+    return bytes;
 }
 
 // A document with `inside` as the inside of a string in three places: a value, an item of a list,
@@ -190,12 +208,16 @@ private Q_SLOTS:
         QTest::newRow("long escapes") << QJsonObject {{"text", QString(70000, QChar(0x01))}};
         QTest::newRow("long lone surrogates") << QJsonObject {{"text", QString(70000, QChar(0xd800))}};
         QTest::newRow("long three-byte") << QJsonObject {{"text", QString(70000, QChar(0x65e5))}};
+        QTest::newRow("opening byte-order marks")
+            << QJsonObject {{utf16({0xfeff}), utf16({0xfeff, 0xfeff, 'x'})},
+                            {"quote, then a mark", QStringLiteral("\"") + utf16({0xfeff})},
+                            {"long", utf16({0xfeff}) + QString(70000, QLatin1Char('a'))}};
     }
 
     void writesAsQtDoes()
     {
         QFETCH(QJsonObject, object);
-        QCOMPARE(indentedJson(object), QJsonDocument(object).toJson(QJsonDocument::Indented));
+        QCOMPARE(indentedJson(object), qtBytes(object));
     }
 
     // A long text in a model's object is a stand-in while a LongStrings lives, written as the
@@ -359,6 +381,117 @@ private Q_SLOTS:
         QVERIFY(LongStringReader::string(standIn).capacity() < 2 * roomy.size());
     }
 
+    // Values kept as read are decoded wherever they stand, and a stand-in that was kept all the
+    // same is found in the text written afterwards.
+    void decodesKeptValuesAndFindsStandIns()
+    {
+        const QString whole = QString(LongStrings::minLength, QLatin1Char('b')) + QStringLiteral("\u00e9\"");
+        const QByteArray inside = whole.toUtf8().replace("\"", "\\\"");
+        const QByteArray text
+            = "{\"a\": [1, {\"deep\": \"" + inside + "\"}], \"b\": \"" + inside + "\", \"c\": \"short\"}";
+        const LongStringReader reader(text);
+        const QJsonObject read = QJsonDocument::fromJson(reader.shortened()).object();
+        QVERIFY(read["b"].toString().size() < 100);
+        const QJsonObject decoded = LongStringReader::decoded(read).toObject();
+        QCOMPARE(decoded, QJsonDocument::fromJson(text).object());
+        QCOMPARE(decoded["a"].toArray().at(1).toObject()["deep"].toString(), whole);
+        // Nothing to decode: the very same object.
+        const QJsonObject plain {{"c", "short"}, {"d", QJsonArray {1, 2}}};
+        QCOMPARE(LongStringReader::decoded(plain).toObject(), plain);
+
+        QVERIFY(!reader.heldIn(indentedJson(decoded)));
+        QVERIFY(reader.heldIn(indentedJson(QJsonObject {{"kept", read["b"]}})));
+        const LongStringReader none(QByteArray("{\"c\": \"short\"}"));
+        QVERIFY(!none.heldIn(indentedJson(QJsonObject {{"kept", read["b"]}})));
+    }
+
+    // Any string the writer writes reads back as itself, at every length, as a member's name
+    // and as a value: through Qt's reader, as Open reads a project, and through the long-string
+    // reader, as undo and redo read a snapshot.
+    void readsBackWhatItWrites()
+    {
+        for (quint32 seed = 1; seed <= 60; ++seed) {
+            QRandomGenerator random(seed);
+            QJsonObject object;
+            QJsonObject byReference;
+            QMap<QString, QString> values;
+            const LongStrings strings;
+            for (int i = 0; i < 4; ++i) {
+                QString text = randomText(random, random.bounded(0, 12));
+                if (random.bounded(3) == 0)
+                    text += QString(LongStrings::minLength, QLatin1Char('a')) + randomText(random, 8);
+                if (random.bounded(2))
+                    text.prepend(QChar(0xfeff));
+                QString name = QStringLiteral("%1 ").arg(i) + randomText(random, 3);
+                if (random.bounded(2))
+                    name.prepend(QChar(0xfeff));
+                object.insert(name, text);
+                byReference.insert(name, LongStrings::value(text));
+                values.insert(name, text);
+            }
+            const QByteArray written = indentedJson(object);
+            QCOMPARE(indentedJson(byReference, &strings), written);
+
+            const auto read = [](const QJsonObject &document) {
+                QMap<QString, QString> found;
+                for (auto it = document.begin(); it != document.end(); ++it)
+                    found.insert(it.key(), LongStringReader::string(it.value()));
+                return found;
+            };
+            QJsonParseError error;
+            const QJsonDocument opened = QJsonDocument::fromJson(written, &error);
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            if (read(opened.object()) != values)
+                QFAIL(qPrintable(QStringLiteral("seed %1: Qt reads otherwise").arg(seed)));
+            const LongStringReader reader(written);
+            if (read(QJsonDocument::fromJson(reader.shortened()).object()) != values)
+                QFAIL(
+                    qPrintable(QStringLiteral("seed %1: the long-string reader reads otherwise").arg(seed)));
+        }
+    }
+
+    // Files written before the mark was escaped hold it as it is: it is read, not dropped.
+    void readsMarksThatOpenStringsInOlderFiles_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        const QByteArray mark("\xef\xbb\xbf");
+        const QString bom = utf16({0xfeff});
+        QTest::newRow("value") << "{\"a\": \"" + mark + "x\"}" << "a" << bom + "x";
+        QTest::newRow("only the mark") << "{\"a\": \"" + mark + "\"}" << "a" << bom;
+        QTest::newRow("two marks") << "{\"a\": \"" + mark + mark + "\"}" << "a" << bom + bom;
+        QTest::newRow("name") << "{\"" + mark + "a\": \"x\"}" << bom + "a" << "x";
+        QTest::newRow("inside a string") << "{\"a\": \"x" + mark + "\"}" << "a" << "x" + bom;
+        QTest::newRow("after an escaped quote")
+            << "{\"a\": \"\\\"" + mark + "\"}" << "a" << QStringLiteral("\"") + bom;
+        QTest::newRow("after an escaped backslash")
+            << "{\"a\": \"\\\\\", \"b\": \"" + mark + "\"}" << "b" << bom;
+        QTest::newRow("long") << "{\"a\": \"" + mark + QByteArray(LongStrings::minLength, 'z') + "\"}" << "a"
+                              << bom + QString(LongStrings::minLength, QLatin1Char('z'));
+        // Before the document, a mark is the file's own, which Qt skips.
+        QTest::newRow("before the document") << mark + "{\"a\": \"x\"}" << "a"
+                                             << "x";
+    }
+
+    void readsMarksThatOpenStringsInOlderFiles()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QJsonParseError error;
+        const QJsonDocument opened = QJsonDocument::fromJson(withOpeningMarksEscaped(text), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY(opened.object().contains(name));
+        QCOMPARE(opened.object().value(name).toString(), value);
+        const LongStringReader reader(text);
+        const QJsonObject read = QJsonDocument::fromJson(reader.shortened()).object();
+        QCOMPARE(LongStringReader::string(read.value(name)), value);
+        // A text with no such mark is handed back as it is, not copied.
+        const QByteArray plain("{\"a\": \"x\ufeff\"}");
+        QCOMPARE(withOpeningMarksEscaped(plain).constData(), plain.constData());
+    }
+
     // Checking that an object writes as given bytes, piece by piece, finds every difference.
     void comparesWhileWriting_data()
     {
@@ -404,7 +537,7 @@ private Q_SLOTS:
             QRandomGenerator random(seed);
             const QJsonObject object = randomObject(random, 0);
             const QByteArray ours = indentedJson(object);
-            const QByteArray qts = QJsonDocument(object).toJson(QJsonDocument::Indented);
+            const QByteArray qts = qtBytes(object);
             if (ours != qts) {
                 qsizetype at = 0;
                 while (at < ours.size() && at < qts.size() && ours[at] == qts[at])

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <random>
 
 using namespace graph;
 
@@ -363,6 +364,19 @@ private Q_SLOTS:
             << QList<QList<int>> {{1, 4, 0}, {4, 2, 0}, {2, 3, 0}, {3, 4, 1}, {3, 1, 0}};
         QTest::newRow("wires to itself and a diamond")
             << QList<QList<int>> {{2, 2, 0}, {0, 1, 0}, {0, 2, 0}, {1, 4, 0}, {2, 4, 1}, {4, 3, 0}};
+        QTest::newRow("every element into every other, twice")
+            << QList<QList<int>> {{0, 1, 0}, {1, 2, 0}, {2, 1, 0}, {3, 4, 1}, {4, 3, 0}, {1, 4, 0},
+                                  {4, 1, 0}, {2, 3, 0}, {3, 2, 0}, {0, 1, 0}, {1, 2, 0}, {2, 1, 0},
+                                  {3, 4, 1}, {4, 3, 0}, {1, 4, 0}, {4, 1, 0}, {2, 3, 0}, {3, 2, 0}};
+        // Drawn lists with repeats, replacements, cycles and inputs the elements lack.
+        std::mt19937 random(2037);
+        for (int i = 0; i < 60; ++i) {
+            QList<QList<int>> drawn;
+            const int count = 1 + int(random() % 16);
+            for (int j = 0; j < count; ++j)
+                drawn.append({int(random() % 5), int(random() % 5), int(random() % 3)});
+            QTest::addRow("drawn %d", i) << drawn;
+        }
     }
     void connectionsAsIfConnectedOneByOne()
     {
@@ -473,6 +487,32 @@ private Q_SLOTS:
         QCOMPARE(scene.wireInto(before, 0)->from()->id(), QUuid::fromString(idA));
         QCOMPARE(RecordingModel::text(before->model()->output(0)), QStringLiteral("x"));
         QCOMPARE(RecordingModel::text(after->model()->output(0)), QStringLiteral("x"));
+    }
+
+    // A wire of the file into an input the scene feeds already replaces the scene's wire, and a
+    // later wire of the file into that input replaces that one in turn.
+    void fileWiresReplaceSceneWires()
+    {
+        GraphScene scene(recordingRegistry(nullptr));
+        NodeItem *source = scene.addNode("Source", QPointF(-900, 0), QUuid::fromString(idB));
+        source->model()->restore(
+            QJsonObject {{"name", "Source"}, {"options", QJsonObject {{"value", "old"}}}});
+        NodeItem *target = scene.addNode("Pass", QPointF(-900, 300), QUuid::fromString(idD));
+        QVERIFY(scene.connectPorts(source, 0, target, 0));
+        QCOMPARE(RecordingModel::text(target->model()->output(0)), QStringLiteral("old"));
+        QSignalSpy removed(&scene, &GraphScene::wireRemoved);
+        const QJsonObject project {
+            {"nodes",
+             QJsonArray {element(idA, "Source", 0, 0, {{"options", QJsonObject {{"value", "x"}}}}),
+                         element(idC, "Source", 0, 300, {{"options", QJsonObject {{"value", "y"}}}})}},
+            {"connections", QJsonArray {wire(idA, 0, idD, 0), wire(idC, 0, idD, 0), wire(idD, 0, idD, 0)}},
+        };
+        QCOMPARE(scene.load(json(project)), QStringList {"1 connection(s) could not be restored"});
+        QCOMPARE(scene.wires().size(), 1);
+        QCOMPARE(scene.wireInto(target, 0)->from()->id(), QUuid::fromString(idC));
+        QCOMPARE(RecordingModel::text(target->model()->output(0)), QStringLiteral("y"));
+        QCOMPARE(removed.count(), 1);
+        QVERIFY(!scene.isPortConnected(source, PortType::Out, 0));
     }
 
     void formerTypeName()

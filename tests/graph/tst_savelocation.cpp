@@ -17,6 +17,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 using graph::SaveLocation;
 
 namespace {
@@ -34,6 +39,7 @@ struct DialogDriver
     QString name;
     QMessageBox::StandardButton replace = QMessageBox::No;
     QString question;
+    Qt::TextFormat questionFormat = Qt::AutoText;
     QString dialogFolder;
     QString dialogName;
 
@@ -60,6 +66,7 @@ struct DialogDriver
     {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             question = box->text();
+            questionFormat = box->textFormat();
             box->button(replace)->click();
             if (replace == QMessageBox::No)
                 QTimer::singleShot(0, qApp, [dialog] { dialog->reject(); });
@@ -135,6 +142,10 @@ private Q_SLOTS:
         QTest::newRow("a file without suffix is not the one asked about")
             << "task2"
             << "task2" << int(QMessageBox::No) << "task2.svg";
+        // Shown as HTML, the question would read the image while it is laid out.
+        QTest::newRow("a name that looks like markup, kept")
+            << "<img src=zero>task2"
+            << "<img src=zero>task2.svg" << int(QMessageBox::No) << "";
     }
     void dialogGivesTheSuffix()
     {
@@ -155,10 +166,80 @@ private Q_SLOTS:
         QCOMPARE(QDir(driver.dialogFolder), QDir(dir.path()));
         QCOMPARE(driver.dialogName, QStringLiteral("proposed.svg"));
         QCOMPARE(answer, expected.isEmpty() ? QString() : dir.filePath(expected));
-        if (existing == QLatin1String("task2.svg"))
-            QVERIFY2(driver.question.contains(QLatin1String("task2.svg")), qPrintable(driver.question));
-        else
+        if (existing.endsWith(QLatin1String("task2.svg"))) {
+            QVERIFY2(driver.question.contains(existing), qPrintable(driver.question));
+            QCOMPARE(driver.questionFormat, Qt::PlainText);
+        } else {
             QCOMPARE(driver.question, QString());
+        }
+    }
+
+    // A file that cannot be written stays as it was, and the user learns why in the system's
+    // words: a full disk, a missing folder or a read-only place each call for something else.
+    void writingWholeFilesGivesTheReason_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("reason"); // empty: any reason the system gives
+        QTest::newRow("a removed folder") << "missing" << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("a file in the folder's place")
+            << "below a file" << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        QTest::newRow("a full disk") << "full" << QString::fromLocal8Bit(std::strerror(EFBIG));
+        QTest::newRow("a folder in the file's place") << "folder" << QString();
+        // Read-only for every user, root included.
+        QTest::newRow("a read-only file system") << "proc" << QString();
+    }
+
+    void writingWholeFilesGivesTheReason()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("kept.flow"));
+        QVERIFY(touch(path));
+        const QByteArray bytes(4096, 'n');
+        QString given;
+        bool written = true;
+        if (where == QLatin1String("missing")) {
+            written
+                = graph::writeWholeFile(dir.filePath(QStringLiteral("gone/p.flow")), bytes, {}, true, &given);
+        } else if (where == QLatin1String("below a file")) {
+            written = graph::writeWholeFile(path + QStringLiteral("/p.flow"), bytes, {}, false, &given);
+        } else if (where == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("p.flow")));
+            written = graph::writeWholeFile(dir.filePath(QStringLiteral("p.flow")), bytes, {}, false, &given);
+        } else if (where == QLatin1String("proc")) {
+            if (!QFileInfo(QStringLiteral("/proc/self")).exists())
+                QSKIP("No /proc here");
+            written = graph::writeWholeFile(QStringLiteral("/proc/p.flow"), bytes, {}, false, &given);
+        } else {
+            // The disk fills up part way: the file size limit stops the write half done.
+            struct rlimit saved {};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = saved;
+            small.rlim_cur = 100;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            written = graph::writeWholeFile(path, bytes, {}, true, &given);
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previousHandler);
+        }
+        QVERIFY(!written);
+        if (reason.isEmpty())
+            QVERIFY2(!given.isEmpty() && given != QLatin1String("Unknown error"), qPrintable(given));
+        else
+            QCOMPARE(given, reason);
+        QCOMPARE(graph::cannotWriteMessage(QStringLiteral("p.flow"), given),
+                 QStringLiteral("Cannot write p.flow: ") + given);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"kept.flow"});
+    }
+
+    void noReasonNoColon()
+    {
+        QCOMPARE(graph::cannotWriteMessage(QStringLiteral("/a/p.flow"), QString()),
+                 QStringLiteral("Cannot write /a/p.flow"));
     }
 };
 

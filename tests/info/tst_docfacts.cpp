@@ -87,16 +87,21 @@ void TestDocFacts::ratings_data()
                                      << "SHAttered";
     QTest::newRow("ECDSA sign MD5") << "ECDSA Sign" << ecdsa << options(R"({"digest":"MD5"})") << Insecure
                                     << "Flame";
+    // A signature is as strong as its digest's collision resistance, held to the table as a key:
+    // 112 bits as a P-224 key (Recommended), under it as RSA-1024 (Insecure) (NIST SP 800-57
+    // Part 1 Rev. 5 Tables 2 and 3, SP 800-131A Rev. 2).
     QTest::newRow("ECDSA sign SHA2-224")
-        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-224"})") << UseWithCare << "about 112 bits";
+        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-224"})") << Recommended << "";
     QTest::newRow("ECDSA sign SHA3-224")
-        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA3-224"})") << UseWithCare << "about 112 bits";
+        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA3-224"})") << Recommended << "";
     QTest::newRow("ECDSA sign SHA2-256/192")
-        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-256/192"})") << UseWithCare << "about 96 bits";
+        << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-256/192"})") << Insecure << "about 96 bits";
+    QTest::newRow("ECDSA verify SHA2-256/192")
+        << "ECDSA Verify" << ecdsa << options(R"({"digest":"SHA2-256/192"})") << UseWithCare << "legacy use";
     QTest::newRow("ECDSA sign RIPEMD-160")
-        << "ECDSA Sign" << ecdsa << options(R"({"digest":"RIPEMD-160"})") << UseWithCare << "about 80 bits";
+        << "ECDSA Sign" << ecdsa << options(R"({"digest":"RIPEMD-160"})") << Insecure << "about 80 bits";
     QTest::newRow("RSA sign SHA2-512/224")
-        << "RSA Sign" << rsa << options(R"({"digest":"SHA2-512/224"})") << UseWithCare << "about 112 bits";
+        << "RSA Sign" << rsa << options(R"({"digest":"SHA2-512/224"})") << Recommended << "";
     QTest::newRow("ECDSA sign SHA2-256") << "ECDSA Sign" << ecdsa << options(R"({"digest":"SHA2-256"})")
                                          << Recommended << "Secure; not quantum-safe.";
     QTest::newRow("RSA-PSS sign SHA3-256")
@@ -213,7 +218,7 @@ void TestDocFacts::ratings_data()
     // OWASP: Argon2id 46 MiB/1, 19 MiB/2, 12 MiB/3, 9 MiB/4, 7 MiB/5 passes.
     QTest::newRow("Argon2id 8 KiB 1 pass")
         << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":8,"iter":1})") << UseWithCare
-        << "19 MiB";
+        << "19 456 KiB with 2 passes";
     QTest::newRow("Argon2id 19 MiB 2 passes")
         << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":19456,"iter":2})") << Recommended
         << "";
@@ -240,9 +245,9 @@ void TestDocFacts::ratings_data()
     QTest::newRow("CAMELLIA-256-CBC-CTS")
         << "Camellia Encrypt" << "Symmetric Ciphers/Camellia"
         << options(R"({"cipher":"CAMELLIA-256-CBC-CTS"})") << UseWithCare << "No integrity protection";
-    QTest::newRow("SHA3-224") << "SHA3-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << UseWithCare
+    QTest::newRow("SHA3-224") << "SHA3-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << Recommended
                               << "about 112 bits";
-    QTest::newRow("KECCAK-224") << "KECCAK-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << UseWithCare
+    QTest::newRow("KECCAK-224") << "KECCAK-224" << "Hash/SHA-3 & Keccak" << QJsonObject() << Recommended
                                 << "about 112 bits";
     QTest::newRow("KECCAK-KMAC-256") << "KECCAK-KMAC-256" << "Hash/SHA-3 & Keccak" << QJsonObject()
                                      << UseWithCare << "building block of KMAC";
@@ -480,6 +485,24 @@ void TestDocFacts::correctedTexts_data()
     QTest::newRow("Random Bytes 1") << "Random Bytes" << "Sources" << options(R"({"length":1})")
                                     << L {"Draws 1 cryptographically secure random byte from"}
                                     << L {"random bytes from"};
+    // RFC 8017 §3.2, FIPS 186-5 A.1.1: d is defined modulo λ(n) = lcm(p−1, q−1), as the keys are made.
+    QTest::newRow("RSA private exponent")
+        << "RSA Key Pair" << "RSA" << options(R"({"type":"RSA 2048"})")
+        << L {"e\u00b7d \u2261 1 mod \u03bb(n)", "lcm(p\u22121, q\u22121)"} << L {"mod \u03c6(n)"};
+    // OWASP's Argon2id rows, all of them, where the rating names too little work.
+    QTest::newRow("Argon2 work rows")
+        << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":8,"iter":1})")
+        << L {"47 104 KiB with 1 pass", "19 456 KiB with 2 passes", "12 288 KiB with 3 passes",
+              "9 216 KiB with 4 passes", "7 168 KiB with 5 passes"}
+        << L {"19 MiB"};
+    // NIST SP 800-57 Part 1 Rev. 5 Table 3: 112 bits is the least accepted, not a reason for care.
+    QTest::newRow("SHA2-224 least accepted")
+        << "SHA2-224" << sha2 << QJsonObject() << L {"the least NIST accepts", "beyond 2030"}
+        << L {"Secure, but the short output"};
+    // RFC 7914 §2 bounds N by r; the element says so instead of OpenSSL's memory message.
+    QTest::newRow("scrypt N bound by r")
+        << "scrypt" << kdf << options(R"({"log2n":16,"r":1,"p":1})")
+        << L {"N < 2^(16\u00b7r) (RFC 7914)", "at most 15, not 16"} << L {"memory limit"};
 }
 
 void TestDocFacts::correctedTexts()
@@ -502,6 +525,24 @@ void TestDocFacts::portTexts_data()
     using S = QList<int>;
     const QString aes = QStringLiteral("Symmetric Ciphers/AES");
     // Unconnected, key wrap uses the standard initial values (RFC 3394 §2.2.3.1, RFC 5649 §3).
+    // NIST SP 800-38E, IEEE 1619: the two halves of an XTS key must differ.
+    QTest::newRow("XTS key halves") << "AES Encrypt" << aes << options(R"({"cipher":"AES-256-XTS"})") << "Key"
+                                    << L {"the two halves must differ, or the element fails"} << L {}
+                                    << S {64, 0, 0} << false << false;
+    // FIPS 46-3, NIST SP 800-67 Rev. 2 §3.1: each key byte holds a parity bit.
+    QTest::newRow("DES key bits") << "DES & 3DES Encrypt" << "Symmetric Ciphers/DES & 3DES"
+                                  << options(R"({"cipher":"DES-CBC"})") << "Key"
+                                  << L {"64 bits: 56 key bits and 8 parity bits"} << L {"(64 bits)"}
+                                  << S {8, 0, 0} << false << false;
+    QTest::newRow("3DES key bits") << "DES & 3DES Encrypt" << "Symmetric Ciphers/DES & 3DES"
+                                   << options(R"({"cipher":"DES-EDE3-CBC"})") << "Key"
+                                   << L {"192 bits: 168 key bits and 24 parity bits"} << L {"(192 bits)"}
+                                   << S {24, 0, 0} << false << false;
+    // NIST SP 800-38D §5.2.1.2, RFC 8439 §2.8: the Tag card states the only length taken.
+    QTest::newRow("GCM tag length") << "AES Decrypt" << aes
+                                    << options(R"({"cipher":"AES-128-GCM","taglen":12})") << "Tag"
+                                    << L {"exactly 12 bytes", "refuses any other"} << L {} << S {12, 0, 0}
+                                    << false << true;
     QTest::newRow("AES-128-WRAP IV") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-WRAP"})")
                                      << "IV" << L {"A6A6A6A6A6A6A6A6", "Left unconnected"}
                                      << L {"Leave unconnected to use the standard default"} << S {8, 0, 0}

@@ -60,6 +60,10 @@ const QString truncated = QStringLiteral("Truncated variant");
 const QString pbkdf2Low
     = QStringLiteral("OWASP recommends at least 600 000 iterations with SHA-256 for passwords; "
                      "memory-hard Argon2id is preferred.");
+// NIST SP 800-132 §5.2: at least 1 000 iterations, whatever the use.
+const QString pbkdf2None
+    = QStringLiteral("PBKDF2 with 0 iterations falls below the 1 000 iterations NIST SP 800-132 sets as the "
+                     "least; OWASP asks for hundreds of thousands for passwords.");
 
 using L = QStringList;
 
@@ -388,19 +392,25 @@ void TestElementDoc::hashes_data()
     const QString sha2Cat = QStringLiteral("Hash/SHA-1 & SHA-2");
     const QString sha3Cat = QStringLiteral("Hash/SHA-3 & Keccak");
     const QString noAttacks = QStringLiteral("No practical attacks known.");
-    // Half the output: 112 bits for 224-bit digests, 96 for SHA2-256/192 (NIST SP 800-107 §4.1).
-    const QString shortNote
-        = QStringLiteral("Secure, but the short output gives only about 112 bits of collision "
-                         "resistance; prefer SHA2-256 or longer.");
+    // Half the output: 112 bits for 224-bit digests, the least NIST accepts (as RSA-2048 gives), 96
+    // for SHA2-256/192, below it (NIST SP 800-107 §4.1, SP 800-57 Part 1 Table 3, SP 800-131A).
+    const auto leastNote = [](const char *digest) {
+        return QStringLiteral(
+                   "Secure: %1 gives about 112 bits of collision resistance, the least NIST accepts, "
+                   "as a 2048-bit RSA key does; prefer SHA2-256 or longer for data that must stay "
+                   "safe beyond 2030.")
+            .arg(QLatin1String(digest));
+    };
     const QString shortNote192
-        = QStringLiteral("Secure, but the short output gives only about 96 bits of collision "
-                         "resistance; prefer SHA2-256 or longer.");
+        = QStringLiteral("SHA2-256/192 gives only about 96 bits of collision resistance, below the least "
+                         "NIST accepts; use SHA2-256 or longer.");
     QTest::newRow("SHA2-256") << "SHA2-256" << sha2Cat << QJsonObject()
                               << "SHA-2 with a 256-bit output, the most widely deployed hash family (TLS, "
                                  "certificates, Bitcoin, code signing)."
                               << Recommended << noAttacks << L {hashIntro, sha2Para} << L {"FIPS 180-4"};
-    QTest::newRow("SHA2-224") << "SHA2-224" << sha2Cat << QJsonObject() << "" << UseWithCare << shortNote
-                              << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
+    QTest::newRow("SHA2-224") << "SHA2-224" << sha2Cat << QJsonObject() << "" << Recommended
+                              << leastNote("SHA2-224") << L {hashIntro, sha2Para, truncated}
+                              << L {"FIPS 180-4"};
     QTest::newRow("SHA2-384") << "SHA2-384" << sha2Cat << QJsonObject() << "" << Recommended << noAttacks
                               << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
     QTest::newRow("SHA2-512/256")
@@ -408,10 +418,11 @@ void TestElementDoc::hashes_data()
         << "SHA-2 with a 512/256-bit output, the most widely deployed hash family (TLS, "
            "certificates, Bitcoin, code signing)."
         << Recommended << noAttacks << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
-    QTest::newRow("SHA2-512/224") << "SHA2-512/224" << sha2Cat << QJsonObject() << "" << UseWithCare
-                                  << shortNote << L {hashIntro, sha2Para, truncated} << L {"FIPS 180-4"};
+    QTest::newRow("SHA2-512/224") << "SHA2-512/224" << sha2Cat << QJsonObject() << "" << Recommended
+                                  << leastNote("SHA2-512/224") << L {hashIntro, sha2Para, truncated}
+                                  << L {"FIPS 180-4"};
     // SHA-256 cut short, with SHA-256's own initial values (NIST SP 800-208).
-    QTest::newRow("SHA2-256/192") << "SHA2-256/192" << sha2Cat << QJsonObject() << "" << UseWithCare
+    QTest::newRow("SHA2-256/192") << "SHA2-256/192" << sha2Cat << QJsonObject() << "" << Insecure
                                   << shortNote192 << L {hashIntro, sha2Para, "the same initial values"}
                                   << L {"FIPS 180-4", "NIST SP 800-208"};
     QTest::newRow("SHA1") << "SHA1" << sha2Cat << QJsonObject() << "" << Insecure << "" << L {hashIntro}
@@ -458,9 +469,13 @@ void TestElementDoc::hashes_data()
                          << "Hash/Legacy" << QJsonObject() << "" << Insecure
                          << "Completely broken: collisions can be computed by hand in milliseconds."
                          << L {hashIntro} << L {"RFC 1320"};
-    QTest::newRow("RIPEMD-160") << "RIPEMD-160"
-                                << "Hash/Legacy" << QJsonObject() << "" << UseWithCare << ""
-                                << L {hashIntro, "Bitcoin addresses"} << L {"ISO/IEC 10118-3"};
+    // 80 bits of collision resistance, as a 1024-bit RSA key gives: below 112 (NIST SP 800-131A).
+    QTest::newRow("RIPEMD-160")
+        << "RIPEMD-160"
+        << "Hash/Legacy" << QJsonObject() << "" << Insecure
+        << "RIPEMD-160 gives only about 80 bits of collision resistance, below the least NIST "
+           "accepts: no signatures or certificates; inside HMAC it stays sound."
+        << L {hashIntro, "Bitcoin addresses"} << L {"ISO/IEC 10118-3"};
     QTest::newRow("SM3") << "SM3"
                          << "Hash/SM3" << QJsonObject() << "" << Recommended << "" << L {hashIntro}
                          << L {"GB/T 32905-2016", "ISO/IEC 10118-3"};
@@ -481,12 +496,18 @@ void TestElementDoc::macsAndKdfs_data()
 {
     addDocColumns();
     const QString noAttacks = QStringLiteral("No practical attacks known.");
+    // NIST SP 800-57 Part 1 Rev. 5, Table 3: HMAC-SHA-1 gives at least 128 bits, as PBKDF2-HMAC-SHA1
+    // uses it; only a broken hash stays out of new designs (RFC 6151 §2.3).
     QTest::newRow("HMAC SHA1")
         << "HMAC"
         << "MAC" << options(R"j({"digest": "SHA1"})j")
-        << "HMAC-SHA1: keyed hash H((K \u2295 opad) \u2016 H((K \u2295 ipad) \u2016 m))." << UseWithCare
-        << "HMAC with SHA1 is not broken, but avoid the weak hash in new designs."
-        << L {macIntro, "nested construction"} << L {"RFC 2104", "FIPS 198-1"};
+        << "HMAC-SHA1: keyed hash H((K \u2295 opad) \u2016 H((K \u2295 ipad) \u2016 m))." << Recommended
+        << "Secure with any modern hash." << L {macIntro, "nested construction"}
+        << L {"RFC 2104", "FIPS 198-1"};
+    QTest::newRow("HMAC MD5") << "HMAC"
+                              << "MAC" << options(R"j({"digest": "MD5"})j") << "" << UseWithCare
+                              << "HMAC with MD5 is not broken, but avoid the weak hash in new designs."
+                              << L {macIntro, "nested construction"} << L {"RFC 2104", "FIPS 198-1"};
     QTest::newRow("HMAC SHA2-256") << "HMAC"
                                    << "MAC" << options(R"j({"digest": "SHA2-256"})j") << "" << Recommended
                                    << "Secure with any modern hash." << L {macIntro, "nested construction"}
@@ -550,13 +571,13 @@ void TestElementDoc::macsAndKdfs_data()
     QTest::newRow("PBKDF2 without iter")
         << "PBKDF2"
         << "KDF" << options(R"j({"digest": "SHA2-256"})j")
-        << "PBKDF2 derives a key from a password by iterating HMAC-SHA2-256 0 times." << UseWithCare
-        << pbkdf2Low << L {pbkdf2Para} << L {"RFC 8018", "NIST SP 800-132"};
+        << "PBKDF2 derives a key from a password by iterating HMAC-SHA2-256 0 times." << Insecure
+        << pbkdf2None << L {pbkdf2Para} << L {"RFC 8018", "NIST SP 800-132"};
     QTest::newRow("PBKDF2 iter as text")
         << "PBKDF2"
         << "KDF" << options(R"j({"digest": "SHA2-256", "iter": "900000"})j")
-        << "PBKDF2 derives a key from a password by iterating HMAC-SHA2-256 0 times." << UseWithCare
-        << pbkdf2Low << L {pbkdf2Para} << L {"RFC 8018", "NIST SP 800-132"};
+        << "PBKDF2 derives a key from a password by iterating HMAC-SHA2-256 0 times." << Insecure
+        << pbkdf2None << L {pbkdf2Para} << L {"RFC 8018", "NIST SP 800-132"};
     QTest::newRow("HKDF") << "HKDF"
                           << "KDF" << QJsonObject() << "" << Recommended << ""
                           << L {"Extract: PRK", "Not suitable for passwords"}
@@ -574,9 +595,19 @@ void TestElementDoc::macsAndKdfs_data()
         << Recommended << "The recommended password hashing function (OWASP, RFC 9106)."
         << L {"Argon2d resists"} << L {"RFC 9106"};
     QTest::newRow("Argon2i") << "Argon2"
-                             << "KDF" << options(R"j({"variant": "ARGON2I"})j") << "" << UseWithCare
+                             << "KDF"
+                             << options(R"j({"variant": "ARGON2I", "memory": 65536, "iter": 3, "lanes": 1})j")
+                             << "" << UseWithCare
                              << "Prefer Argon2id unless you specifically need this variant."
                              << L {"Argon2d resists"} << L {"RFC 9106"};
+    // Both notes apply; the shortfall of work is the more serious one.
+    QTest::newRow("Argon2i with too little work")
+        << "Argon2"
+        << "KDF" << options(R"j({"variant": "ARGON2I", "memory": 8192, "iter": 1, "lanes": 1})j") << ""
+        << UseWithCare
+        << "Too little work for passwords: OWASP accepts at least 47 104 KiB with 1 pass, 19 456 KiB with 2 "
+           "passes, 12 288 KiB with 3 passes, 9 216 KiB with 4 passes or 7 168 KiB with 5 passes."
+        << L {"Argon2d resists"} << L {"RFC 9106"};
     QTest::newRow("Argon2d") << "Argon2"
                              << "KDF" << options(R"j({"variant": "ARGON2D"})j") << "" << UseWithCare << ""
                              << L {"Argon2d resists"} << L {"RFC 9106"};

@@ -114,6 +114,9 @@ private Q_SLOTS:
     void connectedKeySizeIsRated();
     void connectedMacKeyIsRated_data();
     void connectedMacKeyIsRated();
+    void fixedNonceIsWarned_data();
+    void fixedNonceIsWarned();
+    void failingElementIsUnrated();
     void valuesUseTheFixedFont();
     void previewsChooseTextOrHex_data();
     void previewsChooseTextOrHex();
@@ -616,6 +619,96 @@ void TestInfoPanel::connectedMacKeyIsRated()
     const QString page = canvas.panel.pageHtml();
     QCOMPARE(page.contains(QStringLiteral("The connected key has")), insecure);
     QCOMPARE(page.contains(QStringLiteral("Insecure")), insecure);
+}
+
+void TestInfoPanel::fixedNonceIsWarned_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<QString>("source"); // what feeds the IV
+    QTest::addColumn<int>("ivBytes");
+    QTest::addColumn<bool>("warned");
+    const QJsonObject gcm {{"cipher", "AES-128-GCM"}};
+    // The modes whose nonce or counter block must never repeat under one key (NIST SP 800-38D §8,
+    // SP 800-38C, RFC 7253, RFC 8439 §2.8, SP 800-38A App. B): a fixed value repeats on every run.
+    QTest::newRow("GCM from a Hex Source") << "AES Encrypt" << gcm << "HexSource" << 12 << true;
+    QTest::newRow("GCM from a Text Source") << "AES Encrypt" << gcm << "Text Source" << 12 << true;
+    QTest::newRow("GCM from Random Bytes") << "AES Encrypt" << gcm << "Random Bytes" << 12 << false;
+    QTest::newRow("GCM decryption") << "AES Decrypt" << gcm << "HexSource" << 12 << true;
+    QTest::newRow("CCM") << "AES Encrypt" << QJsonObject {{"cipher", "AES-128-CCM"}} << "HexSource" << 12
+                         << true;
+    QTest::newRow("OCB") << "AES Encrypt" << QJsonObject {{"cipher", "AES-128-OCB"}} << "HexSource" << 12
+                         << true;
+    QTest::newRow("CTR") << "AES Encrypt" << QJsonObject {{"cipher", "AES-128-CTR"}} << "HexSource" << 16
+                         << true;
+    QTest::newRow("ChaCha20-Poly1305")
+        << "ChaCha20 Encrypt" << QJsonObject {{"cipher", "ChaCha20-Poly1305"}} << "HexSource" << 12 << true;
+    QTest::newRow("GMAC") << "GMAC" << QJsonObject {{"cipher", "AES-128-GCM"}} << "HexSource" << 12 << true;
+    // CBC needs an unpredictable IV, which its own card says; the reuse warning is for nonces.
+    QTest::newRow("CBC") << "AES Encrypt" << QJsonObject {{"cipher", "AES-128-CBC"}} << "HexSource" << 16
+                         << false;
+}
+
+void TestInfoPanel::fixedNonceIsWarned()
+{
+    QFETCH(QString, type);
+    QFETCH(QJsonObject, options);
+    QFETCH(QString, source);
+    QFETCH(int, ivBytes);
+    QFETCH(bool, warned);
+    Canvas canvas;
+    NodeItem *element = canvas.add(type, options);
+    QJsonObject sourceOptions;
+    if (source == QLatin1String("HexSource"))
+        sourceOptions = {{"hexdata", QString(ivBytes * 2, QLatin1Char('a'))}};
+    else if (source == QLatin1String("Text Source"))
+        sourceOptions = {{"text", QString(ivBytes, QLatin1Char('n'))}};
+    else
+        sourceOptions = {{"length", ivBytes}};
+    NodeItem *iv = canvas.add(source, sourceOptions);
+    QVERIFY(element && iv);
+    int ivPort = -1;
+    for (int i = 0; i < int(element->model()->portCount(graph::PortType::In)); ++i) {
+        if (element->model()->portLabel(graph::PortType::In, i) == QLatin1String("IV"))
+            ivPort = i;
+    }
+    QVERIFY(ivPort >= 0);
+    QVERIFY(canvas.scene.connectPorts(iv, 0, element, ivPort));
+    canvas.select({element});
+    const QString card = portCard(canvas.panel.pageHtml(), QStringLiteral("IV"));
+    QVERIFY(!card.isEmpty());
+    QCOMPARE(card.contains(QStringLiteral("This value is fixed")), warned);
+    if (warned)
+        QVERIFY2(card.contains(source == QLatin1String("Text Source") ? QStringLiteral("from a Text Source")
+                                                                      : QStringLiteral("from a Hex Source")),
+                 qPrintable(card));
+}
+
+// Whatever makes an element fail, its page shows the error and no rating.
+void TestInfoPanel::failingElementIsUnrated()
+{
+    Canvas canvas;
+    NodeItem *cipher = canvas.add(QStringLiteral("AES Encrypt"), {{"cipher", "AES-128-GCM"}});
+    NodeItem *key = canvas.add(QStringLiteral("HexSource"), {{"hexdata", "00112233"}});
+    NodeItem *text = canvas.add(QStringLiteral("Text Source"), {{"text", "message"}});
+    NodeItem *iv = canvas.add(QStringLiteral("Random Bytes"), {{"length", 12}});
+    QVERIFY(canvas.scene.connectPorts(text, 0, cipher, 0));
+    QVERIFY(canvas.scene.connectPorts(key, 0, cipher, 1));
+    QVERIFY(canvas.scene.connectPorts(iv, 0, cipher, 2));
+    canvas.select({cipher});
+    QCOMPARE(cipher->model()->status(), int(graph::NodeModel::Error));
+    QCOMPARE(canvas.panel.nodeDoc(cipher).rating, SecurityRating::None);
+    const QString page = canvas.panel.pageHtml();
+    QVERIFY(page.contains(QStringLiteral("Error:")));
+    for (const char *label : {"\u2714 Recommended", "\u26a0 Use with care", "\u2716 Insecure"})
+        QVERIFY2(!page.contains(QString::fromUtf8(label) + QStringLiteral("</b>")), label);
+    // The same element with a key it takes is rated again.
+    settle(canvas.scene, [&] {
+        key->model()->restore(
+            {{"name", "HexSource"}, {"options", QJsonObject {{"hexdata", QString(32, 'a')}}}});
+    });
+    QCOMPARE(cipher->model()->status(), int(graph::NodeModel::Ok));
+    QCOMPARE(canvas.panel.nodeDoc(cipher).rating, SecurityRating::Recommended);
 }
 
 void TestInfoPanel::valuesUseTheFixedFont()

@@ -345,10 +345,13 @@ void TestInfoSweep::ratingsFollowWhatTheElementsDo()
         const int size = options.value(QStringLiteral("size")).toInt();
         if (category == QLatin1String("MAC") && size > 0 && size < 8 && recommended)
             problems << where + QStringLiteral(": a MAC under 8 bytes is Recommended");
-        // FIPS 202 Appendix A.1: collision resistance of half the output.
+        // FIPS 202 Appendix A.1: collision resistance of half the output, held to 112 bits as any
+        // digest (NIST SP 800-57 Part 1 Rev. 5, Table 3).
         if (category.startsWith(QLatin1String("Hash/")) && options.contains(QStringLiteral("length"))
-            && options.value(QStringLiteral("length")).toInt() < 32 && recommended)
-            problems << where + QStringLiteral(": an XOF output under 32 bytes is Recommended");
+            && options.value(QStringLiteral("length")).toInt() * 4 < 112 && recommended)
+            problems << where
+                    + QStringLiteral(": an XOF output under 112 bits of collision resistance is "
+                                     "Recommended");
         if (keyPair)
             continue; // nothing to run: a key pair has no inputs and never fails
         const std::unique_ptr<CryptoModel> model = run(name, options, -1);

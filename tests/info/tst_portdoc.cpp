@@ -418,12 +418,14 @@ void TestPortDoc::cipherInputs_data()
         << encrypt << options(R"j({"cipher": "AES-256-XTS"})j") << "Key" << int(Contains)
         << "needs exactly 64 bytes (512 bits). Create it with Random Bytes (64) or derive "
            "it with a KDF such as HKDF or Argon2 \u2014 never use a password or text "
-           "directly as the key. XTS uses two keys concatenated, hence the double length."
+           "directly as the key. XTS uses two keys concatenated, hence the double length; the two halves "
+           "must differ, or the element fails."
         << 64 << "64 bytes" << false << false;
+    // NIST SP 800-38E, IEEE 1619: OpenSSL refuses equal halves.
     QTest::newRow("XTS key decrypt")
         << decrypt << options(R"j({"cipher": "AES-256-XTS"})j") << "Key" << int(Exact)
         << "The same secret key that was used to encrypt. AES-256-XTS needs exactly 64 "
-           "bytes."
+           "bytes. Its two halves must differ, or the element fails."
         << 64 << "64 bytes" << false << false;
     QTest::newRow("XTS IV")
         << encrypt << options(R"j({"cipher": "AES-256-XTS"})j") << "IV" << int(Exact)
@@ -477,6 +479,29 @@ void TestPortDoc::cipherInputs_data()
     QTest::newRow("DES-EDE3 key") << "DES & 3DES Encrypt" << options(R"j({"cipher": "DES-EDE3-CBC"})j")
                                   << "Key" << int(Contains) << "needs exactly 24 bytes" << 24 << "24 bytes"
                                   << false << false;
+    // FIPS 46-3, NIST SP 800-67 Rev. 2 §3.1: every byte's last bit is parity.
+    QTest::newRow("DES key bits") << "DES & 3DES Encrypt" << options(R"j({"cipher": "DES-CBC"})j") << "Key"
+                                  << int(Contains)
+                                  << "needs exactly 8 bytes (64 bits: 56 key bits and 8 parity "
+                                     "bits). Create it"
+                                  << 8 << "8 bytes" << false << false;
+    QTest::newRow("3DES key bits")
+        << "DES & 3DES Decrypt" << options(R"j({"cipher": "DES-EDE3-CBC"})j") << "Key" << int(Exact)
+        << "The same secret key that was used to encrypt. DES-EDE3-CBC needs exactly 24 "
+           "bytes (192 bits: 168 key bits and 24 parity bits)."
+        << 24 << "24 bytes" << false << false;
+    QTest::newRow("2-key 3DES key bits")
+        << "DES & 3DES Encrypt" << options(R"j({"cipher": "DES-EDE-CBC"})j") << "Key" << int(Contains)
+        << "(128 bits: 112 key bits and 16 parity bits)" << 16 << "16 bytes" << false << false;
+    // A decryption takes only the tag length it expects (NIST SP 800-38D §5.2.1.2, RFC 8439 §2.8).
+    QTest::newRow("GCM tag expected")
+        << decrypt << options(R"j({"cipher": "AES-128-GCM", "taglen": 12})j") << "Tag" << int(Contains)
+        << "takes a tag of exactly 12 bytes (AEAD tag bytes, the length the sender chose) and refuses any "
+           "other"
+        << 12 << "12 bytes" << false << true;
+    QTest::newRow("ChaCha20-Poly1305 tag expected")
+        << "ChaCha20 Decrypt" << options(R"j({"cipher": "ChaCha20-Poly1305", "taglen": 16})j") << "Tag"
+        << int(Contains) << "takes a tag of exactly 16 bytes" << 16 << "16 bytes" << false << true;
     QTest::newRow("unknown cipher key")
         << encrypt << options(R"j({"cipher": "NOPE"})j") << "Key" << int(Contains)
         << "NOPE needs exactly 0 bytes (0 bits)" << 0 << "" << false << false;

@@ -67,8 +67,12 @@ void TestRatingRules::optionRules_data()
                                 << Recommended << "";
     QTest::newRow("GCM tag 5") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-GCM","taglen":5})")
                                << None << "takes a tag of 4, 8, 12, 13, 14, 15, 16 bytes, not 5";
+    // A decryption takes only the tag length it expects, so it is as strong as that length.
     QTest::newRow("GCM decrypt") << "AES Decrypt" << aes << options(R"({"cipher":"AES-128-GCM","taglen":4})")
-                                 << Recommended << "";
+                                 << UseWithCare << "SP 800-38D Appendix C";
+    QTest::newRow("GCM decrypt 12") << "AES Decrypt" << aes
+                                    << options(R"({"cipher":"AES-128-GCM","taglen":12})") << Recommended
+                                    << "";
     // RFC 3610 §2: even lengths 4 to 16; 96 bits the least for general use, as for GCM.
     QTest::newRow("CCM tag 7") << "AES Encrypt" << aes << options(R"({"cipher":"AES-128-CCM","taglen":7})")
                                << None << "not 7";
@@ -96,7 +100,10 @@ void TestRatingRules::optionRules_data()
                                      << "1 in 2^8";
     QTest::newRow("KMAC-256 size 4") << "KMAC-256" << mac << options(R"({"size":4})") << UseWithCare
                                      << "4-byte MAC";
-    QTest::newRow("KMAC-128 size 8") << "KMAC-128" << mac << options(R"({"size":8})") << Recommended << "";
+    // The row of every authentication tag: 96 bits and more (NIST SP 800-38D §5.2.1.2).
+    QTest::newRow("KMAC-128 size 8") << "KMAC-128" << mac << options(R"({"size":8})") << UseWithCare
+                                     << "8-byte MAC";
+    QTest::newRow("KMAC-128 size 12") << "KMAC-128" << mac << options(R"({"size":12})") << Recommended << "";
     QTest::newRow("KMAC-128 default") << "KMAC-128" << mac << options(R"({"size":0})") << Recommended << "";
     QTest::newRow("BLAKE2BMAC size 1") << "BLAKE2BMAC" << mac << options(R"({"size":1})") << Insecure << "";
     QTest::newRow("BLAKE2BMAC size 7")
@@ -114,18 +121,24 @@ void TestRatingRules::optionRules_data()
     // FIPS 202 Appendix A.1: collision resistance min(d/2, c/2).
     QTest::newRow("SHAKE-128 1 byte")
         << "SHAKE-128" << shake << options(R"({"length":1})") << Insecure << "only 4 bits";
+    // Held to the security-strength row like a digest: under 112 bits Insecure, as SHA2-224 (112)
+    // and a 28-byte output read alike.
     QTest::newRow("SHAKE-256 16 bytes")
-        << "SHAKE-256" << shake << options(R"({"length":16})") << UseWithCare << "only 64 bits";
+        << "SHAKE-256" << shake << options(R"({"length":16})") << Insecure << "only 64 bits";
+    QTest::newRow("SHAKE-256 27 bytes")
+        << "SHAKE-256" << shake << options(R"({"length":27})") << Insecure << "only 108 bits";
+    QTest::newRow("SHAKE-256 28 bytes")
+        << "SHAKE-256" << shake << options(R"({"length":28})") << Recommended << "";
     QTest::newRow("SHAKE-256 31 bytes")
-        << "SHAKE-256" << shake << options(R"({"length":31})") << UseWithCare << "";
+        << "SHAKE-256" << shake << options(R"({"length":31})") << Recommended << "";
     QTest::newRow("SHAKE-128 32 bytes")
         << "SHAKE-128" << shake << options(R"({"length":32})") << Recommended << "";
     QTest::newRow("KECCAK-KMAC-128 8 bytes")
         << "KECCAK-KMAC-128" << shake << options(R"({"length":8})") << Insecure << "only 32 bits";
 
-    // NIST SP 800-132 §5.3: a derived key of at least 112 bits.
+    // NIST SP 800-132 §5.3: a derived key of at least 112 bits; under it Insecure, as a MAC key.
     QTest::newRow("HKDF 13 bytes") << "HKDF" << kdf << options(R"({"digest":"SHA2-256","length":13})")
-                                   << UseWithCare << "only 104 bits";
+                                   << Insecure << "only 104 bits";
     QTest::newRow("HKDF 14 bytes") << "HKDF" << kdf << options(R"({"digest":"SHA2-256","length":14})")
                                    << Recommended << "";
     QTest::newRow("HKDF extract ignores the length")
@@ -138,7 +151,7 @@ void TestRatingRules::optionRules_data()
                                         << None << "255 \u00d7 28 = 7140 bytes";
     QTest::newRow("PBKDF2 13 bytes") << "PBKDF2" << kdf
                                      << options(R"({"digest":"SHA2-256","iter":600000,"length":13})")
-                                     << UseWithCare << "13-byte key";
+                                     << Insecure << "13-byte key";
     QTest::newRow("PBKDF2 above the work limit")
         << "PBKDF2" << kdf << options(R"({"digest":"SHA2-256","iter":4000001,"length":32})") << None
         << "above this program's limit";
@@ -149,7 +162,7 @@ void TestRatingRules::optionRules_data()
         << "scrypt" << kdf << options(R"({"log2n":20,"r":8,"p":1,"length":32})") << None
         << "N \u00d7 r \u00d7 p";
     QTest::newRow("scrypt 13 bytes") << "scrypt" << kdf << options(R"({"log2n":17,"r":8,"p":1,"length":13})")
-                                     << UseWithCare << "13-byte";
+                                     << Insecure << "13-byte";
     // RFC 9106 §3.1: 8 KiB per lane.
     QTest::newRow("Argon2 31 KiB for 4 lanes")
         << "Argon2" << kdf << options(R"({"variant":"ARGON2ID","memory":31,"lanes":4,"iter":2})") << None
@@ -159,7 +172,7 @@ void TestRatingRules::optionRules_data()
         << "above this program's limit";
     QTest::newRow("Argon2 4 bytes")
         << "Argon2" << kdf
-        << options(R"({"variant":"ARGON2ID","memory":19456,"lanes":1,"iter":2,"length":4})") << UseWithCare
+        << options(R"({"variant":"ARGON2ID","memory":19456,"lanes":1,"iter":2,"length":4})") << Insecure
         << "4-byte key";
 
     // OWASP Password Storage Cheat Sheet: by the compression function.

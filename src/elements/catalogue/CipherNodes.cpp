@@ -13,15 +13,8 @@
 
 namespace {
 
-// The smallest tag the Encrypt elements produce; SIV and GCM-SIV only ever produce 16 bytes.
-// A shorter expected tag would be a forgery made easy.
 constexpr int shortestTag = shortestAeadTag;
 constexpr int fixedTag = longestAeadTag;
-
-int shortestTagOf(int mode)
-{
-    return mode == EVP_CIPH_SIV_MODE || mode == EVP_CIPH_GCM_SIV_MODE ? fixedTag : shortestTag;
-}
 
 // These modes treat every update as a whole message, so their data cannot be split.
 bool takesOnePiece(const EVP_CIPHER *cipher)
@@ -38,14 +31,20 @@ bool takesOnePiece(const EVP_CIPHER *cipher)
     }
 }
 
+// RFC 3610 §2 and NIST SP 800-38C §A.1: a CCM nonce has 7 to 13 bytes; RFC 7253 §4.2: an OCB
+// nonce at most 120 bits. The other modes take only their own length.
+QString ivLengthRefusal(int mode, int ivLength, qsizetype got)
+{
+    if (mode == EVP_CIPH_CCM_MODE)
+        return QStringLiteral("CCM takes a nonce of 7 to 13 bytes, got %1").arg(got);
+    if (mode == EVP_CIPH_OCB_MODE)
+        return QStringLiteral("OCB takes a nonce of 1 to 15 bytes, got %1").arg(got);
+    return QStringLiteral("IV must be %1 bytes, got %2").arg(ivLength).arg(got);
+}
+
 const unsigned char *bytesOf(const QByteArray &value)
 {
     return reinterpret_cast<const unsigned char *>(value.constData());
-}
-
-int intLength(qsizetype size)
-{
-    return static_cast<int>(std::min<qsizetype>(size, INT_MAX));
 }
 
 // One or more updates over the input, at least one even for no input; out (may be null for
@@ -88,13 +87,14 @@ const QList<CipherFamily> &familyTable()
 
 const QString tagLengthKey = QStringLiteral("taglen");
 
-void addCipherParameters(CryptoModel &model, const QStringList &ciphers, const QString &defaultCipher,
-                         bool encrypt)
+// Decrypting, the tag length is the one expected: whoever can alter a message can also cut
+// its tag, and a forgery then passes with probability 2^-32 instead of 2^-128 (NIST SP 800-38D
+// §5.2.1.2 fixes the length per key, RFC 8439 §2.8 Poly1305's at 16 bytes).
+void addCipherParameters(CryptoModel &model, const QStringList &ciphers, const QString &defaultCipher)
 {
     model.addComboBox(QStringLiteral("cipher"), QStringLiteral("Cipher"), ciphers, defaultCipher);
     model.addCheckBox(QStringLiteral("padding"), QStringLiteral("PKCS#7 padding"), true);
-    if (encrypt)
-        model.addSpinBox(tagLengthKey, QStringLiteral("AEAD tag bytes"), shortestTag, fixedTag, fixedTag);
+    model.addSpinBox(tagLengthKey, QStringLiteral("AEAD tag bytes"), shortestTag, fixedTag, fixedTag);
 }
 
 void boundTagLength(CryptoModel &model)
@@ -135,7 +135,7 @@ QList<QByteArray> runCipher(CryptoModel &model, const CryptoInputs &inputs, bool
     if (!encrypt)
         request.tag = inputs.values.at(4);
     request.padding = model.optionChecked(QStringLiteral("padding"));
-    request.tagLength = model.optionInt(QStringLiteral("taglen"));
+    request.tagLength = model.optionInt(tagLengthKey);
     CipherOutcome outcome = runCipherRequest(request);
     if (encrypt)
         return {std::move(outcome.data), std::move(outcome.tag)};
@@ -156,7 +156,7 @@ CipherOutcome runCipherRequest(const CipherRequest &request, qsizetype pieceSize
     const int mode = EVP_CIPHER_get_mode(cipher.get());
     const bool encrypt = request.encrypt;
     const int enc = encrypt ? 1 : 0;
-    const int tagLength = encrypt ? request.tagLength : intLength(request.tag.size());
+    const int tagLength = request.tagLength;
 
     if (EVP_CipherInit_ex2(context, cipher.get(), nullptr, nullptr, enc, nullptr) != 1)
         throwOpenSslError(QStringLiteral("Cannot initialise cipher"));
@@ -188,7 +188,7 @@ CipherOutcome runCipherRequest(const CipherRequest &request, qsizetype pieceSize
                 // GCM-SIV accepts the call and keeps its length; it would read past a shorter IV.
                 || EVP_CIPHER_CTX_get_iv_length(context) != request.iv.size())) {
             ERR_clear_error();
-            throwError(QStringLiteral("IV must be %1 bytes, got %2").arg(ivLength).arg(request.iv.size()));
+            throwError(ivLengthRefusal(mode, ivLength, request.iv.size()));
         }
     }
 
@@ -201,11 +201,8 @@ CipherOutcome runCipherRequest(const CipherRequest &request, qsizetype pieceSize
     if (aead && !encrypt) {
         if (request.tag.isEmpty())
             throwError(QStringLiteral("AEAD decryption needs the authentication tag"));
-        if (request.tag.size() < shortestTagOf(mode)) {
-            throwError(QStringLiteral("Tag must be at least %1 bytes, got %2")
-                           .arg(shortestTagOf(mode))
-                           .arg(request.tag.size()));
-        }
+        if (request.tag.size() != tagLength)
+            throwError(QStringLiteral("Tag must be %1 bytes, got %2").arg(tagLength).arg(request.tag.size()));
     }
 
     // CCM takes its expected tag before the key; OCB takes only the length there, because
@@ -316,15 +313,13 @@ void registerCiphers(graph::ModelRegistry &registry)
                 spec.inputs << QStringLiteral("Tag?");
                 spec.outputs = {QStringLiteral("Plaintext")};
             }
-            spec.setup
-                = [ciphers = family.ciphers, defaultCipher = family.defaultCipher, encrypt](
-                      CryptoModel &model) { addCipherParameters(model, ciphers, defaultCipher, encrypt); };
+            spec.setup = [ciphers = family.ciphers, defaultCipher = family.defaultCipher](
+                             CryptoModel &model) { addCipherParameters(model, ciphers, defaultCipher); };
             spec.compute = [encrypt](CryptoModel &model, const CryptoInputs &inputs) {
                 return runCipher(model, inputs, encrypt);
             };
             spec.summary = cipherSummary;
-            if (encrypt)
-                spec.bounds = boundTagLength;
+            spec.bounds = boundTagLength;
             add(registry, category, spec, [encrypt](CryptoModel &model, CodeWriter &writer) {
                 writeCipherCode(model, writer, encrypt);
             });

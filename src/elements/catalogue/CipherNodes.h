@@ -32,7 +32,7 @@ struct CipherRequest
     QByteArray aad;
     QByteArray tag; // the expected tag when decrypting
     bool padding = true;
-    int tagLength = 16; // when encrypting
+    int tagLength = 16; // made when encrypting, the only one taken when decrypting
 };
 
 struct CipherOutcome

@@ -300,6 +300,14 @@ void registerScrypt(graph::ModelRegistry &registry)
         uint64_t n = uint64_t(1) << model.optionInt(log2nKey);
         uint32_t r = static_cast<uint32_t>(model.optionInt(rKey));
         uint32_t p = static_cast<uint32_t>(model.optionInt(pKey));
+        // RFC 7914 §2: N must be less than 2^(128·r/8); OpenSSL refuses more with a message about
+        // memory that does not name the rule.
+        if (const int largest = scryptLargestLog2N(model.optionInt(rKey));
+            model.optionInt(log2nKey) > largest)
+            throwError(
+                QStringLiteral("scrypt needs N < 2^(16\u00b7r) (RFC 7914): with r = %1, log2(N) may be "
+                               "at most %2")
+                    .arg(QString::number(r), QString::number(largest)));
         requireWork(QStringLiteral("scrypt work N × r × p"), qint64(n) * r * p, scryptWorkLimit);
         Parameters parameters {octets(OSSL_KDF_PARAM_PASSWORD, inputs.values.at(0)),
                                octets(OSSL_KDF_PARAM_SALT, inputs.values.at(1)),
@@ -356,6 +364,11 @@ void registerArgon2(graph::ModelRegistry &registry, const QStringList &variants)
         uint32_t memory = static_cast<uint32_t>(model.optionInt(memoryKey));
         uint32_t lanes = static_cast<uint32_t>(model.optionInt(lanesKey));
         uint32_t threads = 1;
+        // RFC 9106 §3.1: a salt of at least 8 bytes; OpenSSL's message would not say so.
+        if (inputs.values.at(1).size() < argon2ShortestSalt)
+            throwError(
+                QStringLiteral("Argon2 needs a salt of at least %1 bytes (RFC 9106), got %2")
+                    .arg(QString::number(argon2ShortestSalt), QString::number(inputs.values.at(1).size())));
         requireWork(QStringLiteral("Argon2 work of %1 KiB × %2 iterations")
                         .arg(QString::number(memory), QString::number(iterations)),
                     qint64(memory) * iterations, argon2WorkLimit);

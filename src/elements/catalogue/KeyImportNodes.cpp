@@ -34,6 +34,15 @@ QString defaultPkcs12Password()
     return QSettings().value(QStringLiteral("pkcs12/defaultPassword"), QStringLiteral("mosswelk")).toString();
 }
 
+// OpenSSL takes PKCS #12 passwords and names as C strings, so a NUL would end one early: a
+// bundle sealed with "\0secret" would open with the empty password. `what` is "password" or "name".
+void refuseNul(const QString &text, const QString &what)
+{
+    if (text.contains(QChar(0)))
+        throwError(QStringLiteral("The %1 contains a NUL character (U+0000), which PKCS #12 cannot carry")
+                       .arg(what));
+}
+
 PkeyPtr tryLoadKey(const QByteArray &bytes)
 {
     try {
@@ -152,10 +161,14 @@ void privateKeyCodegen(const CryptoModel &model, CodeWriter &writer)
 
 QList<QByteArray> pkcs12ExportCompute(const CryptoModel &model, const CryptoInputs &inputs)
 {
-    const QByteArray password = model.optionText(QStringLiteral("password")).toUtf8();
-    const QByteArray name = model.optionText(QStringLiteral("name")).toUtf8();
-    if (password.isEmpty())
+    const QString passwordText = model.optionText(QStringLiteral("password"));
+    const QString nameText = model.optionText(QStringLiteral("name"));
+    if (passwordText.isEmpty())
         throwError(QStringLiteral("Enter a password"));
+    refuseNul(passwordText, QStringLiteral("password"));
+    refuseNul(nameText, QStringLiteral("name"));
+    const QByteArray password = passwordText.toUtf8();
+    const QByteArray name = nameText.toUtf8();
     const PkeyPtr key = parseKey(inputs.values.at(0));
     if (!hasPrivateKey(key.get()))
         throwError(QStringLiteral("PKCS #12 needs the private key"));
@@ -181,13 +194,14 @@ QList<QByteArray> pkcs12ExportCompute(const CryptoModel &model, const CryptoInpu
 
 QList<QByteArray> pkcs12ImportCompute(const CryptoModel &model, const CryptoInputs &inputs)
 {
+    const QString password = model.optionText(QStringLiteral("password"));
+    refuseNul(password, QStringLiteral("password"));
     const QByteArray &der = inputs.values.at(0);
     const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
     const Pkcs12Ptr bundle(d2i_PKCS12(nullptr, &data, static_cast<long>(der.size())));
     if (!bundle)
         throwOpenSslError(QStringLiteral("Input is not a PKCS #12 file"));
-    const Pkcs12Contents contents
-        = readPkcs12(bundle.get(), model.optionText(QStringLiteral("password")).toUtf8());
+    const Pkcs12Contents contents = readPkcs12(bundle.get(), password.toUtf8());
     return {contents.privateKey, contents.certificate};
 }
 

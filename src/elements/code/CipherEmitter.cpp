@@ -98,16 +98,22 @@ void writeAadRefusal(const PythonCall &call)
 }
 
 // The app's own refusals of a tag, written before a stop for tags the package cannot check,
-// so that a tag the app refuses as well ends the program with the app's message.
-void writeTagRefusals(const PythonCall &call)
+// so that a tag the app refuses as well ends the program with the app's message: only the
+// expected length is taken.
+void writeTagRefusals(const PythonCall &call, int tagLength)
 {
-    // The shortest tag OpenSSL takes for the AEAD modes other than SIV.
-    constexpr int shortestTag = 4;
     call.writer.line(fillTemplate(
         u"if not %1: raise ValueError(\"AEAD decryption needs the authentication tag\")", {call.tag}));
-    call.writer.line(fillTemplate(
-        u"if len(%1) < %2: raise ValueError(\"Tag must be at least %2 bytes, got %d\" % len(%1))",
-        {call.tag, QString::number(shortestTag)}));
+    call.writer.line(
+        fillTemplate(u"if len(%1) != %2: raise ValueError(\"Tag must be %2 bytes, got %d\" % len(%1))",
+                     {call.tag, QString::number(tagLength)}));
+}
+
+bool isAead(const QString &cipher)
+{
+    const ErrorQueueMark probe;
+    const CipherPtr fetched(EVP_CIPHER_fetch(nullptr, cipher.toUtf8().constData(), nullptr));
+    return fetched && (EVP_CIPHER_get_flags(fetched.get()) & EVP_CIPH_FLAG_AEAD_CIPHER) != 0;
 }
 
 void writeEmptyTag(const PythonCall &call)
@@ -321,9 +327,7 @@ void writeGeneral(const PythonCall &call, bool padding, int tagLength)
 
 void writeCppCipher(CodeWriter &writer, const QString &cipher, bool encrypt, int tagLength, bool padding)
 {
-    const ErrorQueueMark probe;
-    const CipherPtr fetched(EVP_CIPHER_fetch(nullptr, cipher.toUtf8().constData(), nullptr));
-    const bool aead = fetched && (EVP_CIPHER_get_flags(fetched.get()) & EVP_CIPH_FLAG_AEAD_CIPHER) != 0;
+    const bool aead = isAead(cipher);
     writeLegacyProviderLoad(writer, {}, {cipher});
     writer.helpers.insert(QStringLiteral("cipher"));
     QString tag;
@@ -335,13 +339,18 @@ void writeCppCipher(CodeWriter &writer, const QString &cipher, bool encrypt, int
         tag = writer.output(0) + QStringLiteral("_tag");
         writer.line(fillTemplate(u"bytes %1 = %2;", {tag, writer.input(Tag)}));
     }
+    // Decrypting, the tag length the element expects; 16 is the helper's default.
+    QString last = padding ? QString() : QStringLiteral(", false");
+    if (!encrypt && aead && tagLength != 16)
+        last = fillTemplate(
+            u", %1, %2",
+            {padding ? QStringLiteral("true") : QStringLiteral("false"), QString::number(tagLength)});
     writeBytesAssignment(
         writer,
         fillTemplate(u"cipher(%1, %2, %3, %4, %5, %6, %7%8)",
                      {writer.literal(cipher.toUtf8()),
                       encrypt ? QStringLiteral("true") : QStringLiteral("false"), writer.input(Data),
-                      writer.input(Key), writer.input(Iv), writer.input(Aad), tag,
-                      padding ? QString() : QStringLiteral(", false")}),
+                      writer.input(Key), writer.input(Iv), writer.input(Aad), tag, last}),
         0);
 }
 
@@ -351,7 +360,7 @@ void writeCipherCode(const CryptoModel &model, CodeWriter &writer, bool encrypt)
 {
     const QString cipher = model.optionText(QStringLiteral("cipher"));
     const bool padding = model.optionChecked(QStringLiteral("padding"));
-    const int tagLength = encrypt ? model.optionInt(QStringLiteral("taglen")) : 0;
+    const int tagLength = model.optionInt(QStringLiteral("taglen"));
     if (writer.language == Python)
         writePythonCipher(writer, cipher, encrypt, tagLength, padding);
     else
@@ -372,13 +381,13 @@ void writePythonCipher(CodeWriter &writer, const QString &cipherName, bool encry
     const QString name = cipherName.toUpper();
     const QString key = call.key;
     writeKeyAndIvChecks(call);
+    if (!encrypt && isAead(cipherName))
+        writeTagRefusals(call, tagLength);
     if (name == QLatin1String("CHACHA20-POLY1305")) {
         // The package checks whole 16-byte tags only; OpenSSL also takes the shortened ones.
-        if (!encrypt) {
-            writeTagRefusals(call);
+        if (!encrypt)
             writeUnsupportedWhen(call, fillTemplate(u"len(%1) < 16", {call.tag}),
                                  call.what() + QStringLiteral(" with a tag shorter than 16 bytes"));
-        }
         writePythonAead(call, QStringLiteral("ChaCha20Poly1305"),
                         fillTemplate(u"ChaCha20Poly1305(%1)", {key}), 16, encrypt ? tagLength : 16, false);
         return;
@@ -390,18 +399,15 @@ void writePythonCipher(CodeWriter &writer, const QString &cipherName, bool encry
     if (name.startsWith(QLatin1String("AES-"))) {
         const QString mode = name.section(QLatin1Char('-'), 2);
         if (mode == QLatin1String("CCM")) {
-            const QString constructor = encrypt
-                ? fillTemplate(u"AESCCM(%1, tag_length=%2)", {key, QString::number(tagLength)})
-                : fillTemplate(u"AESCCM(%1, tag_length=len(%2))", {key, call.tag});
+            const QString constructor
+                = fillTemplate(u"AESCCM(%1, tag_length=%2)", {key, QString::number(tagLength)});
             writePythonAead(call, QStringLiteral("AESCCM"), constructor, tagLength, tagLength, false);
             return;
         }
         if (mode == QLatin1String("OCB") && (!encrypt || tagLength == 16)) {
-            if (!encrypt) {
-                writeTagRefusals(call);
+            if (!encrypt)
                 writeUnsupportedWhen(call, fillTemplate(u"len(%1) != 16", {call.tag}),
                                      call.what() + QStringLiteral(" with a tag other than 16 bytes"));
-            }
             // OpenSSL takes OCB nonces from 1 byte on, the package from 12.
             writeUnsupportedWhen(call, fillTemplate(u"0 < len(%1) < 12", {call.iv}),
                                  call.what() + QStringLiteral(" with a nonce shorter than 12 bytes"));

@@ -1,11 +1,14 @@
 #include "CodeWriter.h"
 
+#include "LongPieces.h"
+
 #include "elements/model/OpenSslHelpers.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <memory>
+#include <optional>
 
 bool CodeWriter::hasInput(int index) const
 {
@@ -36,10 +39,17 @@ void CodeWriter::comment(const QString &text)
 
 QString CodeWriter::literal(const QByteArray &bytes) const
 {
+    if (std::optional<QString> standIn = LongPieces::literal(bytes, language))
+        return *standIn;
+    return literalOf(bytes, language);
+}
+
+QString literalOf(QByteArrayView bytes, CodeLanguage language, char before)
+{
     QByteArray out;
     out.reserve(bytes.size() + 2);
     out.append('"');
-    char previous = 0;
+    char previous = before;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == '?' && previous == '?' && language == Cpp) {
@@ -52,7 +62,8 @@ QString CodeWriter::literal(const QByteArray &bytes) const
         } else if (byte == '\t') {
             out.append("\\t");
         } else if (byte < 0x20 || (byte >= 0x80 && language == Cpp)) {
-            out.append('\\').append(QByteArray::number(byte, 8).rightJustified(3, '0'));
+            out.append('\\').append(char('0' + (byte >> 6))).append(char('0' + ((byte >> 3) & 7)));
+            out.append(char('0' + (byte & 7)));
         } else {
             out.append(c);
         }
@@ -63,17 +74,29 @@ QString CodeWriter::literal(const QByteArray &bytes) const
         return QString::fromLatin1(out);
     // Python reads the raw bytes back as UTF-8 text and escapes every character outside
     // ASCII, so that no editor, clipboard or line-break rule can change the program's text.
+    // (The quote in front keeps a byte-order mark the decoder would drop at the start.)
+    const QString decoded = QString::fromUtf8(out);
     QString ascii;
-    ascii.reserve(out.size() + 8);
-    for (const char32_t c : QString::fromUtf8(out).toUcs4()) {
+    ascii.reserve(decoded.size() + 8);
+    const auto escape = [&ascii](char kind, char32_t c, int digits) {
+        ascii.append(QLatin1Char('\\')).append(QLatin1Char(kind));
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            ascii.append(QLatin1Char("0123456789abcdef"[(c >> shift) & 0xf]));
+    };
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        char32_t c = decoded.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < decoded.size() && decoded.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), decoded.at(++i).unicode());
+        else if (QChar::isSurrogate(c))
+            c = QChar::ReplacementCharacter;
         if (c < 0x80)
             ascii.append(QChar(c));
         else if (c < 0x100)
-            ascii.append(QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0')));
+            escape('x', c, 2);
         else if (c < 0x10000)
-            ascii.append(QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0')));
+            escape('u', c, 4);
         else
-            ascii.append(QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0')));
+            escape('U', c, 8);
     }
     return ascii;
 }
@@ -189,12 +212,24 @@ bool isBidiControl(char32_t c)
 
 QString commentText(const QString &note)
 {
+    if (std::optional<QString> standIn = LongPieces::comment(note))
+        return *standIn;
+    return commentTextOf(note);
+}
+
+QString commentTextOf(QStringView note)
+{
     QString out;
     out.reserve(note.size());
-    const QList<uint> characters = note.toUcs4();
-    for (qsizetype i = 0; i < characters.size(); ++i) {
-        const char32_t c = characters.at(i);
-        if (c == '\r' && i + 1 < characters.size() && characters.at(i + 1) == '\n')
+    for (qsizetype i = 0; i < note.size(); ++i) {
+        const char16_t unit = note.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < note.size() && note.at(i + 1).isLowSurrogate()) {
+            out.append(note.at(i)).append(note.at(i + 1)); // nothing past the BMP is changed
+            ++i;
+            continue;
+        }
+        const char32_t c = QChar::isSurrogate(unit) ? char32_t(QChar::ReplacementCharacter) : unit;
+        if (c == '\r' && i + 1 < note.size() && note.at(i + 1) == QLatin1Char('\n'))
             continue; // one break, not two
         if (isLineBreak(c))
             out.append(QChar(0x21B5));
@@ -205,7 +240,7 @@ QString commentText(const QString &note)
         else if (c == '\\')
             out.append(QChar(0x29F5));
         else
-            out.append(QString::fromUcs4(&c, 1));
+            out.append(QChar(c));
     }
     // Read as a trigraph, "??/" at the end would join the next line to the comment.
     if (out.endsWith(QLatin1String("?\?/")))

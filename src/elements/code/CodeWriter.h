@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,7 @@ struct CodeWriter
     void line(const QString &statement);
     void comment(const QString &text);
     // A double-quoted literal of the language holding exactly these bytes; pure ASCII in both.
+    // Long ones are stand-ins while LongPieces collect them (the Code page).
     QString literal(const QByteArray &bytes) const;
 };
 
@@ -44,6 +46,10 @@ void writeHexAssignment(CodeWriter &writer, const QByteArray &bytes, int outputI
 // canvas's words: the variable's name, ": " and one of the two texts.
 void writeVerdict(CodeWriter &writer, const QString &whenTrue, const QString &whenFalse);
 
+// The double-quoted literal of these bytes, written out whatever their length; `before` is
+// the byte in front of them, when they are the end of a longer literal.
+QString literalOf(QByteArrayView bytes, CodeLanguage language, char before = 0);
+
 // Fills %1 to %99 with the values in one pass: inserted text is never scanned again, so a
 // literal holding "%2" stays as it is. A placeholder without a value is kept.
 QString fillTemplate(QStringView pattern, const QStringList &values);
@@ -52,6 +58,8 @@ QString fillTemplate(QStringView pattern, const QStringList &values);
 // "↵", control and bidirectional formatting characters U+FFFD, backslashes "⧵", and a
 // trailing "??/" loses its slash, so nothing in it can end the comment or join the next line.
 QString commentText(const QString &note);
+// The same, written out whatever the note's length.
+QString commentTextOf(QStringView note);
 // True when OpenSSL's default provider lacks one of the named algorithms (empty names are
 // skipped): the C++ program must load the legacy provider, and Python's hashlib, which runs
 // on the default provider alone, cannot compute them.

@@ -3,6 +3,7 @@
 #include "ChoiceSpinBox.h"
 #include "FittingComboBox.h"
 #include "ValueSizeLimit.h"
+#include "ValueText.h"
 #include "WindowedLineEdit.h"
 #include "graph/JsonText.h"
 #include "theme/Constants.h"
@@ -68,6 +69,12 @@ QString shownValue(const QJsonValue &value)
     default:
         return QStringLiteral("null");
     }
+}
+
+// A saved value kept to be written back: a long text read by reference is taken whole.
+QJsonValue keptValue(const QJsonValue &value)
+{
+    return value.isString() ? QJsonValue(graph::LongStringReader::string(value)) : value;
 }
 
 // What a spin box shows. A field that applies its value only on Return or focus loss
@@ -348,9 +355,7 @@ void CryptoModel::evaluate()
     }
 
     if (!unapplied.isEmpty()) {
-        const auto first = unapplied.constBegin();
-        failWithoutCompute(QStringLiteral("Saved value “%1” of option “%2” is not available")
-                               .arg(shownValue(first.value()), first.key()));
+        failWithoutCompute(unappliedMessage);
     } else if (!restoreProblem.isEmpty()) {
         failWithoutCompute(restoreProblem);
     } else if (anyMissing) {
@@ -430,8 +435,8 @@ void CryptoModel::optionEdited(const QString &key)
     if (suspended)
         return;
     // The user's own choice replaces a saved value that could not be applied.
-    if (!key.isEmpty())
-        unapplied.remove(key);
+    if (!key.isEmpty() && unapplied.remove(key) > 0)
+        unappliedChanged();
     restoreProblem.clear();
     // The bounds follow the new choice; a value they move is not the user's edit.
     if (spec.bounds) {
@@ -546,6 +551,7 @@ QPlainTextEdit *CryptoModel::addPlainTextEdit(const QString &key, const QString 
             [this, key] { textOptions.remove(key); });
     connect(edit, &QPlainTextEdit::textChanged, this, [this, key] {
         textOptions.remove(key);
+        plainTextsAsSet.remove(key);
         optionEdited(key);
     });
     return edit;
@@ -613,7 +619,10 @@ const CryptoModel::TextOption &CryptoModel::textOption(const QString &key, const
             option.current = true;
         }
     } else if (!option.current) {
-        option.text = static_cast<const QPlainTextEdit *>(edit)->toPlainText();
+        const auto kept = plainTextsAsSet.constFind(key);
+        option.text = kept != plainTextsAsSet.cend()
+            ? *kept
+            : static_cast<const QPlainTextEdit *>(edit)->toPlainText();
         option.utf8Size = -1;
         option.current = true;
     }
@@ -686,10 +695,21 @@ QJsonObject CryptoModel::save() const
     return saved;
 }
 
+void CryptoModel::unappliedChanged()
+{
+    unappliedMessage.clear();
+    if (unapplied.isEmpty())
+        return;
+    const auto first = unapplied.constBegin();
+    unappliedMessage = QStringLiteral("Saved value “%1” of option “%2” is not available")
+                           .arg(quotedText(shownValue(first.value())), first.key());
+}
+
 void CryptoModel::restore(const QJsonObject &saved)
 {
     suspended = true;
     unapplied.clear();
+    droppedValues.clear();
     restoreProblem.clear();
 
     QJsonObject values = saved.value(QStringLiteral("options")).toObject();
@@ -705,6 +725,16 @@ void CryptoModel::restore(const QJsonObject &saved)
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         QWidget *widget = options.value(it.key());
         const QJsonValue value = it.value();
+        // No editor holds a list or an object: kept, such a value would only be written back
+        // whole, and may be far larger than a project can be saved with.
+        if (widget && (value.isArray() || value.isObject())) {
+            droppedValues << QStringLiteral(
+                                 "Option “%1” of “%2” held a JSON %3, which it cannot take; it was "
+                                 "left out")
+                                 .arg(it.key(), caption(),
+                                      value.isArray() ? QStringLiteral("array") : QStringLiteral("object"));
+            continue;
+        }
         bool applied = true;
         if (auto *box = qobject_cast<ChoiceSpinBox *>(widget)) {
             numbers.append({box, it.key()});
@@ -724,11 +754,14 @@ void CryptoModel::restore(const QJsonObject &saved)
             line->setText(graph::LongStringReader::string(value));
             applied = value.isString();
         } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
-            plain->setPlainText(graph::LongStringReader::string(value));
+            const QString text = graph::LongStringReader::string(value);
+            plain->setPlainText(text);
             applied = value.isString();
+            if (applied)
+                plainTextsAsSet.insert(it.key(), text);
         }
         if (!applied)
-            unapplied.insert(it.key(), value);
+            unapplied.insert(it.key(), keptValue(value));
     }
     if (spec.bounds)
         spec.bounds(*this);
@@ -747,8 +780,9 @@ void CryptoModel::restore(const QJsonObject &saved)
         const bool whole = value.isDouble() && std::trunc(number) == number
             && number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
         if (!whole || box->value() != static_cast<int>(number) || !box->allows(box->value()))
-            unapplied.insert(key, value);
+            unapplied.insert(key, keptValue(value));
     }
+    unappliedChanged();
 
     if (descriptionEdit)
         descriptionEdit->setWholeText(graph::LongStringReader::string(
@@ -769,7 +803,7 @@ void CryptoModel::restore(const QJsonObject &saved)
             = QStringLiteral("The saved state is not valid hexadecimal; it is kept as it is until you "
                              "edit this element");
     }
-    stateTag = saved.value(QStringLiteral("stateTag")).toString();
+    stateTag = graph::LongStringReader::string(saved.value(QStringLiteral("stateTag")));
 
     restored = true;
     suspended = false;

@@ -77,6 +77,7 @@ public:
     QString description() const override;
     QJsonObject save() const override;
     void restore(const QJsonObject &saved) override;
+    QStringList restoreNotes() const override { return droppedValues; }
 
     void evaluate();
     // Sets the display label's text; nothing when the element has no label.
@@ -154,6 +155,10 @@ private:
         bool current = false;
     };
     mutable QHash<QString, TextOption> textOptions;
+    // The text each plain-text option was restored with, until the user edits it: the editor
+    // hands its text back with a no-break space as a blank, and line and paragraph separators
+    // and carriage returns as line feeds.
+    QHash<QString, QString> plainTextsAsSet;
     const TextOption &textOption(const QString &key, const QWidget *edit) const;
     QJsonValue widgetValue(const QString &key, QWidget *widget) const;
     bool suspended = false;
@@ -166,6 +171,12 @@ private:
     // Saved values this build cannot take (an algorithm it lacks): kept and written back,
     // and the element does not compute until the user chooses another value.
     QMap<QString, QJsonValue> unapplied;
+    // The status while any is kept, quoting the first; made when they change, since a kept
+    // value may be megabytes long and the element evaluates on every input.
+    QString unappliedMessage;
+    void unappliedChanged();
+    // Saved values no editor of their option can hold, left out by the last restore.
+    QStringList droppedValues;
     // A saved "state" that could not be read; shown until the user edits the element.
     QString restoreProblem;
     // That saved "state" as it was, written back until the element makes new material.

@@ -1,6 +1,7 @@
 #include "KeyCodecs.h"
 
 #include "KeyChecks.h"
+#include "ValueText.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -474,7 +475,7 @@ PkeyPtr keyFromJwk(const QByteArray &json)
             }
         }
         if (!row)
-            throwOpenSslError(QStringLiteral("Unsupported JWK curve \"%1\"").arg(crv));
+            throwOpenSslError(QStringLiteral("Unsupported JWK curve \"%1\"").arg(quotedText(crv)));
         const QByteArray x = jwkBytes(jwk, QStringLiteral("x"));
         const QByteArray y = jwkBytes(jwk, QStringLiteral("y"));
         if (x.size() != y.size())
@@ -497,7 +498,7 @@ PkeyPtr keyFromJwk(const QByteArray &json)
             }
         }
         if (!row)
-            throwOpenSslError(QStringLiteral("Unsupported JWK curve \"%1\"").arg(crv));
+            throwOpenSslError(QStringLiteral("Unsupported JWK curve \"%1\"").arg(quotedText(crv)));
         const QByteArray bytes = jwkBytes(jwk, privateKey ? QStringLiteral("d") : QStringLiteral("x"));
         return keyFromRaw(QString::fromLatin1(row->keyType), QString(), bytes, privateKey);
     }
@@ -548,5 +549,5 @@ PkeyPtr keyFromJwk(const QByteArray &json)
         checkKeyConsistency(key.get(), privateKey);
         return key;
     }
-    throwOpenSslError(QStringLiteral("Unsupported JWK key type \"%1\"").arg(kty));
+    throwOpenSslError(QStringLiteral("Unsupported JWK key type \"%1\"").arg(quotedText(kty)));
 }

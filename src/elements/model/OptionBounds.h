@@ -22,8 +22,15 @@ QList<int> macSizeChoices(const QString &mac);
 // digest has no fixed length or is unknown.
 int hkdfLengthLimit(const QString &digest);
 
-// Argon2 needs at least 8 KiB of memory per lane (RFC 9106 §3.1).
+// Argon2 needs at least 8 KiB of memory per lane and a salt of at least 8 bytes (RFC 9106 §3.1).
 inline constexpr int argon2MemoryPerLane = 8;
+inline constexpr int argon2ShortestSalt = 8;
+
+// scrypt needs N < 2^(128·r/8) (RFC 7914 §2): the largest log2(N) that r allows.
+inline int scryptLargestLog2N(int r)
+{
+    return r >= 4 ? 63 : 16 * r - 1;
+}
 
 // Bounds on the work of one derivation, so that opening a project with the largest values
 // the options allow takes seconds rather than hours; each is a few seconds on a desktop

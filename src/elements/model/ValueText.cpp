@@ -60,3 +60,14 @@ QString wrappedText(const QByteArray &bytes, qsizetype limit)
         lines.append(QStringLiteral("… %1 more bytes not shown").arg(bytes.size() - end));
     return lines.join(QLatin1Char('\n'));
 }
+
+QString quotedText(QStringView text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text.toString();
+    qsizetype cut = std::max<qsizetype>(0, limit - 1);
+    // Never between the two halves of a character.
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.first(cut).toString() + QChar(0x2026);
+}

@@ -13,3 +13,8 @@ QString wrappedText(const QByteArray &bytes, qsizetype limit = -1);
 // The displays show at most this much of a value, so that any size stays responsive.
 inline constexpr qsizetype hexDisplayLimit = 1024;
 inline constexpr qsizetype textDisplayLimit = 4096;
+
+// A value a message quotes: its first few dozen characters, then "…" when there is more, so
+// that a value of megabytes from a file is neither copied into a status nor laid out with it.
+inline constexpr qsizetype quotedLimit = 40;
+QString quotedText(QStringView text, qsizetype limit = quotedLimit);

@@ -1,12 +1,9 @@
 #include "WindowedLineEdit.h"
 
-#include <QAction>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -288,6 +285,14 @@ void WindowedLineEdit::selectWide(qsizetype anchor, qsizetype cursor)
     showStretch(cursor, anchor);
 }
 
+void WindowedLineEdit::selectInStretch(qsizetype anchor, qsizetype cursor)
+{
+    if (cursor >= offset && cursor <= offset + shownLength)
+        showStretch(cursor, anchor, offset, shownLength);
+    else
+        selectWide(anchor, cursor);
+}
+
 std::pair<qsizetype, qsizetype> WindowedLineEdit::selection() const
 {
     if (wideAnchor)
@@ -484,20 +489,6 @@ void WindowedLineEdit::keyPressEvent(QKeyEvent *event)
     followCursor();
 }
 
-void WindowedLineEdit::mousePressEvent(QMouseEvent *event)
-{
-    composing = false;
-    QLineEdit::mousePressEvent(event);
-}
-
-void WindowedLineEdit::mouseReleaseEvent(QMouseEvent *event)
-{
-    QLineEdit::mouseReleaseEvent(event);
-    if (wideAnchor && QGuiApplication::clipboard()->supportsSelection())
-        copySelection(QClipboard::Selection);
-    followCursor();
-}
-
 void WindowedLineEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     // Text from an input method replaces the selection first, and a replacement around the
@@ -527,33 +518,4 @@ void WindowedLineEdit::focusOutEvent(QFocusEvent *event)
     // a menu or another window takes the focus, and with it the wide anchor goes.
     QLineEdit::focusOutEvent(event);
     composing = false;
-}
-
-void WindowedLineEdit::contextMenuEvent(QContextMenuEvent *event)
-{
-    if (!windowed) {
-        QLineEdit::contextMenuEvent(event);
-        return;
-    }
-    QMenu *menu = createStandardContextMenu();
-    if (!menu)
-        return;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The standard entries act on the line edit proper; these act on the selection in the
-    // whole text.
-    const auto reroute = [menu, this](const QString &name, auto act) {
-        if (auto *action = menu->findChild<QAction *>(name)) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, act);
-        }
-    };
-    reroute(QStringLiteral("select-all"), [this] { selectWide(0, whole.size()); });
-    reroute(QStringLiteral("edit-copy"), [this] { copySelection(); });
-    reroute(QStringLiteral("edit-paste"), [this] { pasteOverSelection(); });
-    reroute(QStringLiteral("edit-cut"), [this] {
-        copySelection();
-        removeSelection();
-    });
-    reroute(QStringLiteral("edit-delete"), [this] { removeSelection(); });
-    menu->popup(event->globalPos());
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPoint>
 
 #include <functional>
 #include <optional>
@@ -10,9 +12,11 @@
 // every change and every paint, which takes seconds for a text of megabytes. Beyond a length,
 // this one keeps the text aside and holds only a stretch of it around the cursor in the line
 // edit proper, moving the stretch as the cursor nears its ends. To the user it is a QLineEdit
-// of the whole text: keys, the mouse, focus, the clipboard and input methods act on the whole
-// text, and a selection may reach past the stretch. Only the field's own undo reaches no
-// further back than the last move of the stretch (in the program, undo is the project's).
+// of the whole text: keys, the mouse (clicks, double and triple clicks, drags past an end of the
+// stretch, the middle button's paste, the context menu), focus, the clipboard and input methods
+// act on the whole text, and a selection may reach past the stretch. Only the field's own undo
+// reaches no further back than the last move of the stretch (in the program, undo is the
+// project's).
 // Setting or clearing the text through QLineEdit replaces the whole text, as it would in a
 // QLineEdit.
 class WindowedLineEdit : public QLineEdit
@@ -50,7 +54,10 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -72,6 +79,12 @@ private:
     qsizetype localAnchor() const;
     // Selects from the anchor to the cursor, both in the whole text.
     void selectWide(qsizetype anchor, qsizetype cursor);
+    // The same, keeping the stretch where it is when the cursor lies in it, so that the text
+    // under the mouse stays put.
+    void selectInStretch(qsizetype anchor, qsizetype cursor);
+    // The word a double click at this place of the whole text selects, as QLineEdit finds it.
+    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
+    void pasteSelectionClipboard();
     bool actWindowed(QKeyEvent *event);
     bool moveByCharacter(QKeyEvent *event);
     bool moveByWord(QKeyEvent *event);
@@ -103,4 +116,10 @@ private:
     // selects anything else (a click, a focus change, an edit), the wide anchor is gone.
     std::optional<qsizetype> wideAnchor;
     qsizetype wideCursor = 0; // in the stretch, as it stood before the line edit's last change
+    // The mouse as QLineEdit tracks it, which it does not tell: a press near a double click
+    // while this runs is a triple click, and a drag far enough below or above the press selects
+    // to an end.
+    QBasicTimer tripleClickTimer;
+    QPoint tripleClickAt;
+    QPoint pressedAt;
 };

@@ -2,12 +2,14 @@
 #include "elements/catalogue/CipherNodes.h"
 #include "elements/model/CryptoModel.h"
 #include "elements/model/OpenSslHelpers.h"
+#include "elements/model/OptionBounds.h"
 #include "support/TestRegistry.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <openssl/err.h>
@@ -85,9 +87,8 @@ public:
         model = registry.create(type);
         if (!model)
             return;
-        QJsonObject options {{"cipher", cipher}, {"padding", padding}};
-        if (encrypt)
-            options.insert(QStringLiteral("taglen"), tagLength);
+        // Encrypting the tag length made, decrypting the only one taken.
+        const QJsonObject options {{"cipher", cipher}, {"padding", padding}, {"taglen", tagLength}};
         model->restore(QJsonObject {{"name", type}, {"options", options}});
     }
     NodeModel *operator->() const { return model.get(); }
@@ -120,6 +121,8 @@ private Q_SLOTS:
     void unavailableCipher();
     void roundTripAndTamper_data();
     void roundTripAndTamper();
+    void onlyTheExpectedTagOpens_data();
+    void onlyTheExpectedTagOpens();
     void keyWrapRefusesEmptyData_data();
     void keyWrapRefusesEmptyData();
     void pieces_data();
@@ -196,9 +199,7 @@ void TestCiphers::elementTypes()
             const QString expectedDefault = family.ciphers.contains(family.defaultCipher)
                 ? family.defaultCipher
                 : family.ciphers.first();
-            QJsonObject options {{"cipher", expectedDefault}, {"padding", true}};
-            if (encrypt)
-                options.insert(QStringLiteral("taglen"), 16);
+            const QJsonObject options {{"cipher", expectedDefault}, {"padding", true}, {"taglen", 16}};
             QCOMPARE(model->save().value(QStringLiteral("options")).toObject(), options);
             auto *combo = model->detailsWidget()->findChild<QComboBox *>();
             QVERIFY(combo);
@@ -424,7 +425,7 @@ void TestCiphers::vectors()
     QCOMPARE(encrypt->output(0)->toHex(), ciphertext);
     QCOMPARE(encrypt->output(1)->toHex(), tag);
 
-    CipherElement decrypt(registry, name, false, 16, padding);
+    CipherElement decrypt(registry, name, false, tagLength, padding);
     decrypt.feed({port(ciphertext), port(key), port(iv), port(aad), tag.isEmpty() ? port("~") : port(tag)});
     QCOMPARE(decrypt->statusMessage(), QString());
     QCOMPARE(decrypt->output(0)->toHex(), plaintext);
@@ -496,22 +497,23 @@ void TestCiphers::errors_data()
     QTest::newRow("GCM empty tag") << false << "AES-128-GCM" << 16 << true << L {block, key16, iv12, "~", ""}
                                    << "AEAD decryption needs the authentication tag" << true;
     QTest::newRow("GCM 1-byte tag") << false << "AES-128-GCM" << 16 << true
-                                    << L {block, key16, iv12, "~", "00"}
-                                    << "Tag must be at least 4 bytes, got 1" << true;
+                                    << L {block, key16, iv12, "~", "00"} << "Tag must be 16 bytes, got 1"
+                                    << true;
     QTest::newRow("ChaCha20-Poly1305 3-byte tag")
         << false << "ChaCha20-Poly1305" << 16 << true << L {block, key32, iv12, "~", "000000"}
-        << "Tag must be at least 4 bytes, got 3" << true;
+        << "Tag must be 16 bytes, got 3" << true;
     QTest::newRow("OCB 2-byte tag") << false << "AES-128-OCB" << 16 << true
-                                    << L {block, key16, iv12, "~", "0000"}
-                                    << "Tag must be at least 4 bytes, got 2" << true;
+                                    << L {block, key16, iv12, "~", "0000"} << "Tag must be 16 bytes, got 2"
+                                    << true;
     QTest::newRow("SIV 12-byte tag") << false << "AES-128-SIV" << 16 << true
-                                     << L {block, key32, "~", "~", iv12}
-                                     << "Tag must be at least 16 bytes, got 12" << true;
+                                     << L {block, key32, "~", "~", iv12} << "Tag must be 16 bytes, got 12"
+                                     << true;
     QTest::newRow("GCM 17-byte tag") << false << "AES-128-GCM" << 16 << true
-                                     << L {block, key16, iv12, "~", tag16 + "00"} << "Invalid tag" << false;
+                                     << L {block, key16, iv12, "~", tag16 + "00"}
+                                     << "Tag must be 16 bytes, got 17" << true;
     QTest::newRow("GCM wrong tag") << false << "AES-128-GCM" << 16 << true
                                    << L {block, key16, iv12, "~", tag16} << wrongFinal << false;
-    QTest::newRow("CCM wrong tag") << false << "AES-128-CCM" << 16 << true
+    QTest::newRow("CCM wrong tag") << false << "AES-128-CCM" << 4 << true
                                    << L {"7162015b", "404142434445464748494a4b4c4d4e4f", "10111213141516",
                                          "0001020304050607", "4dac255e"}
                                    << wrongUpdate << false;
@@ -520,7 +522,41 @@ void TestCiphers::errors_data()
         << "Saved value \u201c5\u201d of option \u201ctaglen\u201d is not available" << false;
     QTest::newRow("CCM odd expected tag")
         << false << "AES-128-CCM" << 16 << true << L {block, key16, iv12, "~", "0000000000"}
-        << "Invalid tag length 5" << false;
+        << "Tag must be 16 bytes, got 5" << true;
+    // A tag cut short is refused, whatever the mode accepts: only the length set is taken.
+    QTest::newRow("GCM 8-byte tag, 16 expected")
+        << false << "AES-128-GCM" << 16 << true << L {block, key16, iv12, "~", tag16.left(16)}
+        << "Tag must be 16 bytes, got 8" << true;
+    QTest::newRow("GCM 4-byte tag, 12 expected")
+        << false << "AES-128-GCM" << 12 << true << L {block, key16, iv12, "~", tag16.left(8)}
+        << "Tag must be 12 bytes, got 4" << true;
+    QTest::newRow("GCM 16-byte tag, 12 expected")
+        << false << "AES-128-GCM" << 12 << true << L {block, key16, iv12, "~", tag16}
+        << "Tag must be 12 bytes, got 16" << true;
+    QTest::newRow("ChaCha20-Poly1305 4-byte tag, 16 expected")
+        << false << "ChaCha20-Poly1305" << 16 << true << L {block, key32, iv12, "~", tag16.left(8)}
+        << "Tag must be 16 bytes, got 4" << true;
+    QTest::newRow("CCM 8-byte tag, 16 expected")
+        << false << "AES-128-CCM" << 16 << true << L {block, key16, iv12, "~", tag16.left(16)}
+        << "Tag must be 16 bytes, got 8" << true;
+    QTest::newRow("OCB 12-byte tag, 16 expected")
+        << false << "AES-128-OCB" << 16 << true << L {block, key16, iv12, "~", tag16.left(24)}
+        << "Tag must be 16 bytes, got 12" << true;
+    // RFC 3610 §2: a CCM nonce of 7 to 13 bytes; RFC 7253 §4.2: an OCB nonce of at most 15.
+    QTest::newRow("CCM 6-byte nonce")
+        << true << "AES-128-CCM" << 16 << true << L {block, key16, iv12.left(12)}
+        << "CCM takes a nonce of 7 to 13 bytes, got 6" << true;
+    QTest::newRow("CCM 14-byte nonce")
+        << true << "AES-128-CCM" << 16 << true << L {block, key16, iv12 + "0102"}
+        << "CCM takes a nonce of 7 to 13 bytes, got 14" << true;
+    QTest::newRow("CCM 7-byte nonce")
+        << true << "AES-128-CCM" << 16 << true << L {block, key16, iv12.left(14)} << ok << true;
+    QTest::newRow("CCM 13-byte nonce")
+        << true << "AES-128-CCM" << 16 << true << L {block, key16, iv12 + "01"} << ok << true;
+    QTest::newRow("OCB 16-byte nonce") << true << "AES-128-OCB" << 16 << true << L {block, key16, iv16}
+                                       << "OCB takes a nonce of 1 to 15 bytes, got 16" << true;
+    QTest::newRow("OCB 1-byte nonce")
+        << true << "AES-128-OCB" << 16 << true << L {block, key16, "01"} << ok << true;
     QTest::newRow("CBC without padding, 17 bytes")
         << true << "AES-128-CBC" << 16 << false << L {block + "00", key16, iv16}
         << "Encryption failed (data not a multiple of the block size without padding?)" << false;
@@ -599,8 +635,6 @@ void TestCiphers::roundTripAndTamper()
     // Wrapping checks its own integrity; the other ciphers without a tag cannot notice a change.
     const bool authenticated = facts.aead || wrap;
 
-    CipherElement decrypt(registry, cipher, false);
-    QVERIFY(decrypt);
     const QByteArray key = randomBytes(facts.keyLength);
     const QByteArray iv = randomBytes(facts.ivLength);
     const graph::PortValue ivPort = facts.ivLength > 0 ? graph::PortValue(iv) : std::nullopt;
@@ -608,7 +642,8 @@ void TestCiphers::roundTripAndTamper()
 
     for (const int tagLength : tagLengths) {
         CipherElement encrypt(registry, cipher, true, tagLength);
-        QVERIFY(encrypt);
+        CipherElement decrypt(registry, cipher, false, tagLength);
+        QVERIFY(encrypt && decrypt);
         for (const int length : lengths) {
             const QString where = QStringLiteral("%1 bytes, tag %2").arg(length).arg(tagLength);
             const QByteArray plaintext = randomBytes(length);
@@ -648,6 +683,62 @@ void TestCiphers::roundTripAndTamper()
             }
         }
     }
+}
+
+void TestCiphers::onlyTheExpectedTagOpens_data()
+{
+    QTest::addColumn<QString>("cipher");
+    for (const CipherFamily &family : cipherFamilies()) {
+        for (const QString &cipher : family.ciphers) {
+            if (factsOf(cipher).aead)
+                QTest::newRow(qPrintable(cipher)) << cipher;
+        }
+    }
+}
+
+// Whoever can alter a message can also cut its tag: for every tag length the element offers,
+// decryption opens the message with a tag of that length only, and refuses the real tag cut
+// or lengthened to any other drawn length with the length it expects.
+void TestCiphers::onlyTheExpectedTagOpens()
+{
+    QFETCH(QString, cipher);
+    const CipherFacts facts = factsOf(cipher);
+    QList<int> offered = aeadTagChoices(cipher);
+    if (offered.isEmpty()) {
+        for (int length = shortestAeadTag; length <= longestAeadTag; ++length)
+            offered << length;
+    }
+    QRandomGenerator draw(quint32(qHash(cipher)));
+    const QByteArray key = randomBytes(facts.keyLength);
+    const graph::PortValue iv
+        = facts.ivLength > 0 ? graph::PortValue(randomBytes(facts.ivLength)) : std::nullopt;
+    const QByteArray plaintext = randomBytes(int(draw.bounded(1, 40)));
+    for (const int expected : std::as_const(offered)) {
+        CipherElement encrypt(registry, cipher, true, expected);
+        CipherElement decrypt(registry, cipher, false, expected);
+        QVERIFY(encrypt && decrypt);
+        encrypt.feed({plaintext, key, iv, std::nullopt});
+        QVERIFY2(encrypt->status() == NodeModel::Ok, qPrintable(encrypt->statusMessage()));
+        const QByteArray ciphertext = *encrypt->output(0);
+        const QByteArray tag = *encrypt->output(1);
+        QCOMPARE(tag.size(), expected);
+        decrypt.feed({ciphertext, key, iv, std::nullopt, tag});
+        QVERIFY2(decrypt->status() == NodeModel::Ok, qPrintable(decrypt->statusMessage()));
+        QCOMPARE(decrypt->output(0)->toHex(), plaintext.toHex());
+        for (int i = 0; i < 6; ++i) {
+            int length = int(draw.bounded(1, longestAeadTag + 5));
+            if (length == expected)
+                length = expected > 1 ? expected - 1 : expected + 1;
+            const QByteArray other
+                = length <= tag.size() ? tag.left(length) : tag + randomBytes(length - int(tag.size()));
+            decrypt.feed({ciphertext, key, iv, std::nullopt, other});
+            QCOMPARE(decrypt->status(), int(NodeModel::Error));
+            QCOMPARE(decrypt->statusMessage(),
+                     QStringLiteral("Tag must be %1 bytes, got %2").arg(expected).arg(length));
+            QVERIFY(!decrypt->output(0).has_value());
+        }
+    }
+    QCOMPARE(ERR_peek_error(), 0UL);
 }
 
 void TestCiphers::keyWrapRefusesEmptyData_data()

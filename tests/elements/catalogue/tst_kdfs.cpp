@@ -361,7 +361,16 @@ void TestKdfs::errors_data()
         << "Argon2 work of 1048577 KiB × 2 iterations = 2097154 is above the limit of 2097152";
     QTest::newRow("Argon2 salt shorter than 8 bytes")
         << "Argon2" << QByteArray(R"({"memory": 64})")
-        << QList<Feed> {QByteArray("password"), QByteArray("salt")} << "ARGON2ID derivation failed";
+        << QList<Feed> {QByteArray("password"), QByteArray("salt")}
+        << "Argon2 needs a salt of at least 8 bytes (RFC 9106), got 4";
+    QTest::newRow("Argon2 salt of 7 bytes") << "Argon2" << QByteArray(R"({"memory": 64})")
+                                            << QList<Feed> {QByteArray("password"), QByteArray("saltsal")}
+                                            << "Argon2 needs a salt of at least 8 bytes (RFC 9106), got 7";
+    // RFC 7914 §2: N < 2^(128·r/8), which OpenSSL enforces with a message about memory.
+    QTest::newRow("scrypt N too large for r = 1")
+        << "scrypt" << QByteArray(R"({"log2n": 16, "r": 1, "p": 1})")
+        << QList<Feed> {QByteArray("password"), QByteArray("saltsalt")}
+        << "scrypt needs N < 2^(16\u00b7r) (RFC 7914): with r = 1, log2(N) may be at most 15";
     QTest::newRow("Argon2 missing salt")
         << "Argon2" << QByteArray() << QList<Feed> {QByteArray("password"), Feed()} << "Missing input: Salt";
     QTest::newRow("PBKDF2 missing password")
@@ -422,7 +431,7 @@ void TestKdfs::loweredWorkShare_data()
         << "PBKDF2" << QByteArray(R"({"digest": "SHA2-256", "iter": 40001, "length": 32})")
         << "PBKDF2 work of 40001 iterations × 1 output blocks = 40001 is above the limit of 40000";
     QTest::newRow("scrypt within it") << "scrypt" << QByteArray(R"({"log2n": 15, "r": 1, "p": 1})") << "";
-    QTest::newRow("scrypt above it") << "scrypt" << QByteArray(R"({"log2n": 16, "r": 1, "p": 1})")
+    QTest::newRow("scrypt above it") << "scrypt" << QByteArray(R"({"log2n": 15, "r": 2, "p": 1})")
                                      << "scrypt work N × r × p = 65536 is above the limit of 41943";
     QTest::newRow("Argon2 above it")
         << "Argon2" << QByteArray(R"({"memory": 20972, "iter": 1})")

@@ -691,6 +691,14 @@ void TestKeyCodecs::jwkErrors_data()
                                 << QStringLiteral("Unsupported JWK curve \"p-256\"");
     QTest::newRow("OKP curve case") << with(okpJwk, "crv", "x25519")
                                     << QStringLiteral("Unsupported JWK curve \"x25519\"");
+    // A member of megabytes is quoted by its start: the message goes on the canvas.
+    const QString longName = QStringLiteral("<img src=x>") + QString(1 << 20, QLatin1Char('P'));
+    QTest::newRow("curve of a megabyte")
+        << with(ecJwk, "crv", longName)
+        << QStringLiteral("Unsupported JWK curve \"%1\u2026\"").arg(longName.first(39));
+    QTest::newRow("key type of a megabyte")
+        << with(ecJwk, "kty", longName)
+        << QStringLiteral("Unsupported JWK key type \"%1\u2026\"").arg(longName.first(39));
     QTest::newRow("EC without y") << without(ecJwk, {"y"}) << QStringLiteral("The JWK has no \"y\"");
     QTest::newRow("x as number") << with(ecJwk, "x", 12) << QStringLiteral("The JWK has no \"x\"");
     QTest::newRow("x with plus") << with(ecJwk, "x", "ab+c") << QStringLiteral("JWK \"x\" is not base64url");

@@ -23,6 +23,7 @@
 #include <openssl/x509.h>
 
 #include <memory>
+#include <random>
 
 using namespace keytest;
 
@@ -151,6 +152,8 @@ private Q_SLOTS:
     void exportErrors_data();
     void exportErrors();
     void importErrors();
+    void nulRefused_data();
+    void nulRefused();
     void iterationLimit_data();
     void iterationLimit();
     void readsLikePkcs12Parse_data();
@@ -490,6 +493,83 @@ void TestPkcs12::importErrors()
     QCOMPARE(importer.model->status(), int(graph::NodeModel::Ok));
     QCOMPARE(importer.out(0), ecKey);
     QVERIFY(importer.out(1).isEmpty());
+}
+
+void TestPkcs12::nulRefused_data()
+{
+    QTest::addColumn<QString>("field"); // "password" or "name" of Export, "import" for Import's password
+    QTest::addColumn<QString>("text");
+    const QString nul(QChar(0));
+    QTest::newRow("password that begins with NUL") << "password" << nul + QStringLiteral("secret-A");
+    QTest::newRow("password that is one NUL") << "password" << nul;
+    QTest::newRow("NUL inside the name") << "name" << QStringLiteral("key") + nul + QStringLiteral("shadow");
+    QTest::newRow("name that ends in NUL") << "name" << QStringLiteral("key") + nul;
+    QTest::newRow("import password that ends in NUL") << "import" << QStringLiteral("secret-A") + nul;
+    // Drawn texts of every width of character with one NUL somewhere in them.
+    std::mt19937 random(37);
+    const QStringList pieces {QStringLiteral("a"),      QStringLiteral("Z"),
+                              QStringLiteral("7"),      QStringLiteral(" "),
+                              QStringLiteral("%1"),     QStringLiteral("\u00e9"),
+                              QStringLiteral("\u20ac"), QStringLiteral("\u0001"),
+                              QStringLiteral("\u00ff"), QString::fromUcs4(U"\U0001D11E")};
+    const QStringList fields {QStringLiteral("password"), QStringLiteral("name"), QStringLiteral("import")};
+    for (int i = 0; i < 24; ++i) {
+        // A friendly name is a BMPString, which has no room for characters beyond U+FFFF.
+        const QString &field = fields.at(i % fields.size());
+        const qsizetype kinds = field == QLatin1String("name") ? pieces.size() - 1 : pieces.size();
+        QStringList characters;
+        const int length = 1 + int(random() % 12);
+        for (int j = 0; j < length; ++j)
+            characters << pieces.at(int(random() % kinds));
+        characters.insert(int(random() % (characters.size() + 1)), nul);
+        const QString text = characters.join(QString());
+        QTest::addRow("drawn %d", i) << field << text;
+    }
+}
+
+// OpenSSL reads these texts as C strings: with a NUL in them an export was sealed with the text
+// before it, and an import tried another password than the one shown. Both refuse it, and the
+// same text without its NUL still makes a bundle that opens with it.
+void TestPkcs12::nulRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    const QString what = field == QLatin1String("name") ? field : QStringLiteral("password");
+    const QString message
+        = QStringLiteral("The %1 contains a NUL character (U+0000), which PKCS #12 cannot carry").arg(what);
+    QString clean = text;
+    clean.remove(QChar(0));
+
+    const Element exporter = make(QStringLiteral("PKCS #12 Export"));
+    exporter.model->setInput(0, ecKey);
+    const Element importer = make(QStringLiteral("PKCS #12 Import"));
+    if (field == QLatin1String("import")) {
+        setLine(exporter.model, QStringLiteral("password"), clean.isEmpty() ? QStringLiteral("x") : clean);
+        QVERIFY2(exporter.model->status() == graph::NodeModel::Ok, qPrintable(exporter.message()));
+        setLine(importer.model, QStringLiteral("password"), text);
+        importer.model->setInput(0, exporter.out());
+        QCOMPARE(importer.model->status(), int(graph::NodeModel::Error));
+        QCOMPARE(importer.message(), message);
+        QVERIFY(!importer.model->output(0).has_value());
+        QVERIFY(errorQueueEmpty());
+        return;
+    }
+
+    setLine(exporter.model, field, text);
+    QCOMPARE(exporter.model->status(), int(graph::NodeModel::Error));
+    QCOMPARE(exporter.message(), message);
+    QVERIFY(!exporter.model->output(0).has_value());
+    QVERIFY(errorQueueEmpty());
+
+    if (field == QLatin1String("password") && clean.isEmpty())
+        return;
+    setLine(exporter.model, field, clean);
+    QVERIFY2(exporter.model->status() == graph::NodeModel::Ok, qPrintable(exporter.message()));
+    if (field == QLatin1String("password"))
+        setLine(importer.model, QStringLiteral("password"), clean);
+    importer.model->setInput(0, exporter.out());
+    QVERIFY2(importer.model->status() == graph::NodeModel::Ok, qPrintable(importer.message()));
+    QCOMPARE(importer.out(0), ecKey);
 }
 
 void TestPkcs12::iterationLimit_data()

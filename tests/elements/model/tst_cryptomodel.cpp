@@ -15,6 +15,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <openssl/err.h>
 
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 using graph::NodeModel;
@@ -134,6 +136,10 @@ private Q_SLOTS:
     void restoreEvaluatesOnce();
     void fallbackSkipsReservedMembers();
     void unavailableOptionKeepsState();
+    void valuesNoEditorHoldsAreDropped_data();
+    void valuesNoEditorHoldsAreDropped();
+    void keptValuesAreQuotedShort_data();
+    void keptValuesAreQuotedShort();
     void unreadableState_data();
     void unreadableState();
     void resultsAboveTheSizeLimit_data();
@@ -691,6 +697,112 @@ void TestCryptoModel::unavailableOptionKeepsState()
     QCOMPARE(
         model.save().value(QStringLiteral("options")).toObject().value(QStringLiteral("type")).toString(),
         QStringLiteral("B"));
+}
+
+void TestCryptoModel::valuesNoEditorHoldsAreDropped_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<bool>("topLevel"); // an older file's option beside "name"
+    QTest::addColumn<QString>("kind");
+    const QJsonArray numbers {1, 2, 3};
+    const QJsonObject object {{QStringLiteral("length"), 16}};
+    QTest::newRow("array in a spin box") << "length" << QJsonValue(numbers) << false << "array";
+    QTest::newRow("object in a spin box") << "length" << QJsonValue(object) << false << "object";
+    QTest::newRow("empty array in a check box") << "padding" << QJsonValue(QJsonArray()) << false << "array";
+    QTest::newRow("array of names in a drop-down")
+        << "cipher" << QJsonValue(QJsonArray {QStringLiteral("AES-256-CBC")}) << false << "array";
+    QTest::newRow("object in a line edit") << "text" << QJsonValue(object) << false << "object";
+    QTest::newRow("array in a text field") << "key" << QJsonValue(numbers) << false << "array";
+    QTest::newRow("older file, array beside the name") << "length" << QJsonValue(numbers) << true << "array";
+    // A file of megabytes built of one option: it must not be kept to be written back.
+    QJsonArray many;
+    for (int i = 0; i < 100000; ++i)
+        many.append(i % 10);
+    QTest::newRow("100000 numbers in a spin box") << "length" << QJsonValue(many) << false << "array";
+}
+
+// No editor can hold a JSON array or object, so no such value is kept to be written back: the
+// option keeps its default, the element computes, and the load says what it left out.
+void TestCryptoModel::valuesNoEditorHoldsAreDropped()
+{
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+    QFETCH(bool, topLevel);
+    QFETCH(QString, kind);
+
+    auto recorder = std::make_shared<Recorder>();
+    CryptoModel model(optionsSpec(recorder));
+    const QJsonObject defaults = model.save();
+    QJsonObject saved {{QStringLiteral("name"), QStringLiteral("Probe")}};
+    if (topLevel)
+        saved.insert(key, value);
+    else
+        saved.insert(QStringLiteral("options"), QJsonObject {{key, value}});
+    model.restore(saved);
+    QCOMPARE(model.save(), defaults);
+    QCOMPARE(model.unappliedOptions(), QStringList());
+    QCOMPARE(model.status(), int(NodeModel::Ok));
+    QCOMPARE(
+        model.restoreNotes(),
+        QStringList {QStringLiteral("Option “%1” of “Probe” held a JSON %2, which it cannot take; it was "
+                                    "left out")
+                         .arg(key, kind)});
+    // The next restore reports its own.
+    model.restore(defaults);
+    QCOMPARE(model.restoreNotes(), QStringList());
+}
+
+void TestCryptoModel::keptValuesAreQuotedShort_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("39 characters") << QString(39, QLatin1Char('x'));
+    QTest::newRow("40 characters") << QString(40, QLatin1Char('y'));
+    QTest::newRow("41 characters") << QString(41, QLatin1Char('z'));
+    QTest::newRow("a pair across the cut")
+        << QString(38, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600") + QStringLiteral("tail");
+    QTest::newRow("a megabyte") << QString(1 << 20, QLatin1Char('m'));
+    // Drawn texts of every width of character, around the length quoted whole.
+    std::mt19937 random(3737);
+    const QList<char32_t> characters {U'a', U'\u00e9', U'\u20ac', U'\U0001D11E', U'\n', U'<'};
+    for (int i = 0; i < 30; ++i) {
+        QString text;
+        const int length = int(random() % 60);
+        for (int j = 0; j < length; ++j) {
+            const char32_t c = characters.at(int(random() % characters.size()));
+            text += QString::fromUcs4(&c, 1);
+        }
+        QTest::addRow("drawn %d", i) << text;
+    }
+}
+
+// A saved drop-down value this build lacks is kept and written back as it was; the element's
+// status quotes its first few dozen characters only, whatever its length.
+void TestCryptoModel::keptValuesAreQuotedShort()
+{
+    QFETCH(QString, value);
+    auto recorder = std::make_shared<Recorder>();
+    CryptoModel model(optionsSpec(recorder));
+    model.restore(QJsonObject {{QStringLiteral("name"), QStringLiteral("Probe")},
+                               {QStringLiteral("options"), QJsonObject {{QStringLiteral("cipher"), value}}}});
+    QCOMPARE(model.status(), int(NodeModel::Error));
+    const QString message = model.statusMessage();
+    const QString head = QStringLiteral("Saved value “");
+    const QString tail = QStringLiteral("” of option “cipher” is not available");
+    QVERIFY2(message.startsWith(head) && message.endsWith(tail), qPrintable(message.left(200)));
+    const QString quoted = message.sliced(head.size(), message.size() - head.size() - tail.size());
+    QVERIFY2(quoted.size() <= 40, qPrintable(quoted));
+    if (value.size() <= 40) {
+        QCOMPARE(quoted, value);
+    } else {
+        QVERIFY(quoted.endsWith(QChar(0x2026)));
+        QVERIFY(value.startsWith(quoted.chopped(1)));
+        QVERIFY(quoted.size() >= 38); // at most one character short of the room, never half of one
+        QVERIFY(!quoted.chopped(1).back().isHighSurrogate());
+    }
+    QCOMPARE(model.save().value(QStringLiteral("options")).toObject().value(QStringLiteral("cipher")),
+             QJsonValue(value));
 }
 
 void TestCryptoModel::unreadableState_data()

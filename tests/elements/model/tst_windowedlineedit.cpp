@@ -1,97 +1,33 @@
+#include "LineEditSupport.h"
 #include "elements/model/CryptoModel.h"
 #include "elements/model/WindowedLineEdit.h"
 #include "graph/EditorUndo.h"
 #include "support/TestRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QJsonObject>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolButton>
 
 #include <functional>
+#include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
 
-// A text whose every stretch differs from every other: position i holds a letter of i.
-QString numbered(qsizetype length)
-{
-    QString text(length, Qt::Uninitialized);
-    for (qsizetype i = 0; i < length; ++i)
-        text[i] = QLatin1Char(char('a' + (i * 7 + i / 26) % 26));
-    return text;
-}
-
 using Keys = std::function<void(WindowedLineEdit &)>;
 using Steps = std::function<void(QLineEdit &)>;
-
-void press(QLineEdit &edit, QKeySequence::StandardKey key)
-{
-    const QKeySequence sequence(key);
-    QTest::keyClick(&edit, sequence[0].key(), sequence[0].keyboardModifiers());
-}
-
-// A key that types text, as a keyboard or a compose key sends it: a character outside the BMP
-// comes as one event of two QChars.
-void type(QLineEdit &edit, const QString &text)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(&edit, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(&edit, &release);
-}
-
-// How an input method hands over a text the user composed, optionally replacing characters
-// before the cursor.
-void commit(QLineEdit &edit, const QString &text, int replaceFrom = 0, int replaceLength = 0)
-{
-    QInputMethodEvent preedit(text, {});
-    QCoreApplication::sendEvent(&edit, &preedit);
-    QInputMethodEvent done;
-    done.setCommitString(text, replaceFrom, replaceLength);
-    QCoreApplication::sendEvent(&edit, &done);
-}
-
-void focusAway(QLineEdit &edit, Qt::FocusReason out, Qt::FocusReason in)
-{
-    QFocusEvent away(QEvent::FocusOut, out);
-    QCoreApplication::sendEvent(&edit, &away);
-    QFocusEvent back(QEvent::FocusIn, in);
-    QCoreApplication::sendEvent(&edit, &back);
-}
-
-// What a user sees of a line edit: its text, cursor and selection, in the whole text.
-struct Seen
-{
-    QString text;
-    qsizetype cursor;
-    qsizetype anchor;
-    bool operator==(const Seen &) const = default;
-};
-
-Seen seen(const QLineEdit &edit)
-{
-    if (const auto *windowed = qobject_cast<const WindowedLineEdit *>(&edit))
-        return {windowed->wholeText(), windowed->wholeCursorPosition(), windowed->wholeAnchorPosition()};
-    const qsizetype cursor = edit.cursorPosition();
-    qsizetype anchor = cursor;
-    if (edit.hasSelectedText())
-        anchor = cursor == edit.selectionStart() ? edit.selectionEnd() : edit.selectionStart();
-    return {edit.text(), cursor, anchor};
-}
-
-QString describe(const Seen &state)
-{
-    return QStringLiteral("%1 characters, cursor %2, anchor %3")
-        .arg(state.text.size())
-        .arg(state.cursor)
-        .arg(state.anchor);
-}
 
 // The pieces texts are made of, per alphabet: whole clusters, so that typed text is what a
 // user could type.
@@ -133,6 +69,8 @@ private Q_SLOTS:
     void actsAsAPlainLineEdit();
     void randomSessionsMatchAPlainLineEdit_data();
     void randomSessionsMatchAPlainLineEdit();
+    void doubleClicksSelectThePlainLineEditsWord_data();
+    void doubleClicksSelectThePlainLineEditsWord();
 };
 
 void TestWindowedLineEdit::shortTextsAreHeldWhole()
@@ -434,6 +372,58 @@ void TestWindowedLineEdit::actsAsAPlainLineEdit_data()
         press(e, QKeySequence::SelectPreviousWord);
         type(e, "x");
     }) << QString();
+
+    // The mouse, at the sizes users met: a triple click selects the whole text, a double click
+    // a word however long, and a drag reaches past the ends of the stretch.
+    QString sentence;
+    while (sentence.size() < 100008)
+        sentence += QStringLiteral("the quick brown fox ");
+    sentence.truncate(100008);
+    QTest::newRow("triple click, then a key") << sentence << Steps([](QLineEdit &e) {
+        tripleClick(e, inside(e));
+        type(e, "x");
+    }) << QStringLiteral("x");
+    QString hex;
+    for (int i = 0; i < 40000; ++i)
+        hex += QLatin1Char("0123456789abcdef"[(i * 7) % 16]);
+    QTest::newRow("double click in 40,000 hex digits, then Delete") << hex << Steps([](QLineEdit &e) {
+        doubleClick(e, inside(e));
+        QTest::keyClick(&e, Qt::Key_Delete);
+    }) << QString();
+    const QString longWord = QStringLiteral("before ") + hex + QStringLiteral(" after");
+    QTest::newRow("double click in a word longer than the stretch, then a key")
+        << longWord << Steps([](QLineEdit &e) {
+               doubleClick(e, inside(e));
+               type(e, "x");
+           })
+        << QStringLiteral("before x after");
+    QTest::newRow("drag from the end past the start, then Delete") << sentence << Steps([](QLineEdit &e) {
+        const QPoint end(10000000, e.height() / 2);
+        mouse(e, QEvent::MouseButtonPress, end);
+        for (int i = 0; i < 100; ++i)
+            mouse(e, QEvent::MouseMove, QPoint(-20, end.y()));
+        mouse(e, QEvent::MouseButtonRelease, QPoint(-20, end.y()));
+        QTest::keyClick(&e, Qt::Key_Delete);
+    }) << QString();
+    QTest::newRow("drag far below the press, then a key") << sentence << Steps([](QLineEdit &e) {
+        press(e, QKeySequence::MoveToStartOfLine);
+        const QPoint start(-20, e.height() / 2);
+        mouse(e, QEvent::MouseButtonPress, start);
+        mouse(e, QEvent::MouseMove, start + QPoint(0, 40));
+        mouse(e, QEvent::MouseButtonRelease, start + QPoint(0, 40));
+        type(e, "x");
+    }) << QStringLiteral("x");
+    QTest::newRow("Select All from the menu, then a key") << sentence << Steps([](QLineEdit &e) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, inside(e), e.mapToGlobal(inside(e)));
+        QCoreApplication::sendEvent(&e, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        auto *all = menu->findChild<QAction *>(QStringLiteral("select-all"));
+        QVERIFY(all && all->isEnabled());
+        all->trigger();
+        menu->close();
+        type(e, "x");
+    }) << QStringLiteral("x");
 }
 
 void TestWindowedLineEdit::actsAsAPlainLineEdit()
@@ -490,6 +480,8 @@ void TestWindowedLineEdit::randomSessionsMatchAPlainLineEdit()
     auto *plain = new QLineEdit(&window);
     plain->setMaxLength(std::numeric_limits<int>::max());
     auto *edit = new WindowedLineEdit(2 * stretch, stretch, &window);
+    plain->resize(400, 30);
+    edit->resize(400, 30);
     // Undo belongs to the project: the keys pass on to it from either field.
     graph::leaveUndoToProject(&window);
     const QList<QLineEdit *> both {plain, edit};
@@ -508,11 +500,35 @@ void TestWindowedLineEdit::randomSessionsMatchAPlainLineEdit()
         }
     };
     QStringList log;
+    // Whether each field's menu offered the entry asked for.
+    QStringList menuStates;
     for (int step = 0; step < 400; ++step) {
         const int count = int(random.bounded(1, 40));
         QString name;
         Steps act;
-        switch (random.bounded(16)) {
+        // A line edit goes by the x of a press alone. A press near the place of a double click
+        // soon after it is a triple click; each double click has a row of its own, far from
+        // the others and from every single press, so that no press is taken for a third one,
+        // whatever place each field shows at that x.
+        const int clickRow = plain->height() / 2;
+        const int doubleRow = -1000 - 4 * QGuiApplication::styleHints()->startDragDistance() * step;
+        // A place in what the windowed field shows, and one anywhere in the text, each where a
+        // press can put the cursor (not inside a cluster); -1 when none was found.
+        const auto place = [&](qsizetype from, qsizetype length, bool shownByBoth) {
+            for (int tries = 0; tries < 20; ++tries) {
+                const qsizetype at = from + random.bounded(int(length) + 1);
+                if (pointAt(*plain, at, 0) && (!shownByBoth || pointAt(*edit, at, 0)))
+                    return at;
+            }
+            return qsizetype(-1);
+        };
+        const qsizetype here = place(stretchStart(*edit), edit->text().size(), true);
+        // Where both directions mix, the end of a stretch need not lie at its edge on screen, and
+        // a drag past the edge need not reach past the stretch: drags stay within it there.
+        const bool mixed = alphabet == QLatin1String("right to left");
+        const qsizetype there = mixed ? place(stretchStart(*edit), edit->text().size(), true)
+                                      : place(0, plain->text().size(), false);
+        switch (here < 0 || there < 0 ? 13 : random.bounded(24)) {
         case 0: {
             const QString text = someText(int(random.bounded(1, 4)));
             name = "type " + text;
@@ -642,6 +658,103 @@ void TestWindowedLineEdit::randomSessionsMatchAPlainLineEdit()
             }
             break;
         }
+        case 16:
+        case 17: {
+            const bool shift = random.bounded(2) == 0;
+            name = QStringLiteral("%1click at %2").arg(shift ? "shift " : "").arg(here);
+            act = [here, shift, clickRow](QLineEdit &e) {
+                if (const auto at = pointAt(e, here, clickRow))
+                    click(e, *at, Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier);
+            };
+            break;
+        }
+        case 18:
+        case 19: {
+            const bool triple = random.bounded(3) == 0;
+            name = QStringLiteral("%1 click at %2").arg(triple ? "triple" : "double").arg(here);
+            act = [here, triple, doubleRow](QLineEdit &e) {
+                if (const auto at = pointAt(e, here, doubleRow))
+                    triple ? tripleClick(e, *at) : doubleClick(e, *at);
+            };
+            break;
+        }
+        case 20: {
+            // Moves as a hand makes them: while the place is past the stretch, past its end.
+            name = QStringLiteral("drag from %1 to %2").arg(here).arg(there);
+            act = [here, there, clickRow](QLineEdit &e) {
+                const auto from = pointAt(e, here, clickRow);
+                if (!from)
+                    return;
+                mouse(e, QEvent::MouseButtonPress, *from);
+                QPoint at = *from;
+                for (int move = 0; move < 40; ++move) {
+                    const qsizetype shownFrom = stretchStart(e);
+                    if (there >= shownFrom && there <= shownFrom + e.text().size()) {
+                        if (const auto to = pointAt(e, there, clickRow))
+                            at = *to;
+                        mouse(e, QEvent::MouseMove, at);
+                        break;
+                    }
+                    // Past the side of the stretch toward the place: its start lies left or
+                    // right, as the text reads.
+                    const auto first = pointAt(e, shownFrom, clickRow);
+                    const auto last = pointAt(e, shownFrom + e.text().size(), clickRow);
+                    if (!first || !last)
+                        break;
+                    const bool startsLeft = first->x() < last->x();
+                    const bool before = there < shownFrom;
+                    const int x
+                        = before ? first->x() + (startsLeft ? -30 : 30) : last->x() + (startsLeft ? 30 : -30);
+                    at = QPoint(x, clickRow);
+                    mouse(e, QEvent::MouseMove, at);
+                }
+                mouse(e, QEvent::MouseButtonRelease, at);
+            };
+            break;
+        }
+        case 21: {
+            const int dy = random.bounded(2) ? 30 : -30;
+            name = QStringLiteral("drag from %1 by %2 rows").arg(here).arg(dy);
+            act = [here, dy, clickRow](QLineEdit &e) {
+                if (const auto from = pointAt(e, here, clickRow)) {
+                    mouse(e, QEvent::MouseButtonPress, *from);
+                    mouse(e, QEvent::MouseMove, *from + QPoint(0, dy));
+                    mouse(e, QEvent::MouseButtonRelease, *from + QPoint(0, dy));
+                }
+            };
+            break;
+        }
+        case 22: {
+            static const char *const entries[]
+                = {"select-all", "edit-copy", "edit-cut", "edit-paste", "edit-delete"};
+            const QString entry = QString::fromLatin1(entries[random.bounded(5)]);
+            if (entry == QLatin1String("edit-paste"))
+                QGuiApplication::clipboard()->setText(someText(int(random.bounded(1, 5))));
+            name = QStringLiteral("menu %1 at %2").arg(entry).arg(here);
+            act = [entry, &menuStates](QLineEdit &e) {
+                const QPoint at(10, e.height() / 2);
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at, e.mapToGlobal(at));
+                QCoreApplication::sendEvent(&e, &event);
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                auto *action = menu ? menu->findChild<QAction *>(entry) : nullptr;
+                menuStates << QString::number(action && action->isEnabled());
+                if (action && action->isEnabled())
+                    action->trigger();
+                if (menu)
+                    menu->close();
+            };
+            break;
+        }
+        case 23: {
+            const QString clip = someText(int(random.bounded(1, 4)));
+            name = QStringLiteral("middle click at %1 with %2").arg(here).arg(clip);
+            act = [here, clip, clickRow](QLineEdit &e) {
+                QGuiApplication::clipboard()->setText(clip, QClipboard::Selection);
+                if (const auto at = pointAt(e, here, clickRow))
+                    click(e, *at, Qt::MiddleButton);
+            };
+            break;
+        }
         }
         log.append(name);
         if (log.size() > 12)
@@ -661,9 +774,78 @@ void TestWindowedLineEdit::randomSessionsMatchAPlainLineEdit()
                                 .arg(step)
                                 .arg(describe(actual), describe(expected), log.join(QStringLiteral(" | ")))));
         QVERIFY2(clipboard[0] == clipboard[1], qPrintable(QStringLiteral("step %1: clipboard").arg(step)));
+        QVERIFY2(menuStates.size() != 2 || menuStates.first() == menuStates.last(),
+                 qPrintable(QStringLiteral("step %1: the menu offered otherwise after %2")
+                                .arg(step)
+                                .arg(log.join(QStringLiteral(" | ")))));
+        menuStates.clear();
         // The line edit proper holds no more than about a stretch.
         QVERIFY(!edit->isWindowed() || edit->text().size() <= 2 * stretch + 32);
     }
+}
+
+void TestWindowedLineEdit::doubleClicksSelectThePlainLineEditsWord_data()
+{
+    QTest::addColumn<QString>("text");
+    QString hex;
+    for (int i = 0; i < 3000; ++i)
+        hex += QLatin1Char("0123456789abcdef"[(i * 7) % 16]);
+    const QString words = QStringLiteral("the quick, brown fox - jumps. ");
+    QTest::newRow("hex digits among words") << words + hex + QLatin1Char(' ') + words;
+    QTest::newRow("between separators")
+        << QStringLiteral("(") + hex + QStringLiteral(")=[") + hex + QStringLiteral("]");
+    QTest::newRow("after and before other letters")
+        << QStringLiteral("éé") + hex + QStringLiteral("ßß日本") + hex;
+    QTest::newRow("digits and underscores") << words + QString(1500, QLatin1Char('_'))
+            + QString(1500, QLatin1Char('7')) + QStringLiteral("  ") + words;
+    QTest::newRow("blanks around") << QStringLiteral("   ") + hex + QStringLiteral("      ") + hex
+            + QStringLiteral("   ");
+    QString cjk;
+    for (int i = 0; i < 1500; ++i)
+        cjk += QChar(0x4e00 + (i * 13) % 500);
+    QTest::newRow("a long word of other letters") << words + cjk + QLatin1Char(' ') + words;
+    QTest::newRow("a long word with marks") << words + QStringLiteral("e\u0301").repeated(800) + words;
+}
+
+// A double click anywhere selects the word a plain line edit selects, however long it is and
+// wherever the stretch ends.
+void TestWindowedLineEdit::doubleClicksSelectThePlainLineEditsWord()
+{
+    QFETCH(QString, text);
+    QWidget window;
+    auto *plain = new QLineEdit(&window);
+    plain->setMaxLength(std::numeric_limits<int>::max());
+    auto *edit = new WindowedLineEdit(128, 64, &window);
+    plain->resize(400, 30);
+    edit->resize(400, 30);
+    plain->setText(text);
+    edit->setWholeText(text);
+    QVERIFY(edit->isWindowed());
+    press(*edit, QKeySequence::MoveToStartOfLine);
+    int row = 0;
+    int clicked = 0;
+    for (qsizetype target = 0; target <= text.size(); target += text.size() / 40) {
+        while (edit->wholeCursorPosition() < target)
+            press(*edit, QKeySequence::MoveToNextChar);
+        const qsizetype at = edit->wholeCursorPosition();
+        // A row of its own for each double click, so that no press is taken for a third.
+        row -= 100;
+        const auto windowedPoint = pointAt(*edit, at, row);
+        const auto plainPoint = pointAt(*plain, at, row);
+        if (!windowedPoint || !plainPoint)
+            continue;
+        ++clicked;
+        doubleClick(*plain, *plainPoint);
+        doubleClick(*edit, *windowedPoint);
+        const Seen expected = seen(*plain);
+        const Seen actual = seen(*edit);
+        QVERIFY2(
+            actual == expected,
+            qPrintable(
+                QStringLiteral("at %1: %2 instead of %3").arg(at).arg(describe(actual), describe(expected))));
+        press(*edit, QKeySequence::MoveToNextChar);
+    }
+    QVERIFY(clicked > 20);
 }
 
 TEMBRIX_TEST(TestWindowedLineEdit)
