@@ -5,7 +5,8 @@
 // own, so that few builds serve them; each Python program is one project, as the user gets it.
 //
 // TEMBRIX_RANDOM_PROJECTS (how many, default 24) and TEMBRIX_RANDOM_SEED (default 39) choose the
-// sample; TEMBRIX_RANDOM_DIR keeps the programs, the projects and the app's side
+// sample (a large one draws its projects longer than Qt Test lets one function run: raise
+// QTEST_FUNCTION_TIMEOUT for it); TEMBRIX_RANDOM_DIR keeps the programs, the projects and the app's side
 // (expectations.json) there. TEMBRIX_RANDOM_REPLAY names a folder of outcomes of those kept
 // programs on other runtimes, as run_random_programs.sh writes them: the test then judges those
 // instead of running anything.
