@@ -141,6 +141,18 @@ bool pythonSignature(CodeWriter &writer, const Technology &technology, const Sig
     return false;
 }
 
+// Python: the element's refusal of an RSA-PSS key for another padding, which comes before its
+// checks of a private key and of the digest.
+void writePssKeyRefusal(CodeWriter &writer, const SignatureStyle &style, const SignatureCode &code)
+{
+    if (!style.offersPadding || code.pss)
+        return;
+    writer.line(
+        fillTemplate(u"if key_type(%1)[0] == \"RSA-PSS\": raise ValueError(\"RSA-PSS keys sign with PSS "
+                     u"padding only; choose PSS\")",
+                     {writer.input(0)}));
+}
+
 void signCodegen(CryptoModel &model, CodeWriter &writer, const Technology &technology,
                  const SignatureStyle &style)
 {
@@ -149,6 +161,7 @@ void signCodegen(CryptoModel &model, CodeWriter &writer, const Technology &techn
         QString arguments;
         if (!pythonSignature(writer, technology, code, true, arguments))
             return;
+        writePssKeyRefusal(writer, style, code);
         writeKeyCheck(writer, technology, 0, {}, QStringLiteral("Signing failed (is this a private key?)"));
         if (refusesDigest(technology, code.name)) {
             writeFailure(writer, QStringLiteral("Cannot initialise signature with this key and digest"));
@@ -178,6 +191,7 @@ void verifyCodegen(CryptoModel &model, CodeWriter &writer, const Technology &tec
         QString arguments;
         if (!pythonSignature(writer, technology, code, false, arguments))
             return;
+        writePssKeyRefusal(writer, style, code);
         writeKeyCheck(writer, technology, 0);
         if (refusesDigest(technology, code.name)) {
             writeFailure(writer, QStringLiteral("Cannot initialise signature with this key and digest"));
