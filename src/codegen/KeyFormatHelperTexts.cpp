@@ -111,7 +111,8 @@ static bytes key_to_raw(const bytes &key_bytes, bool private_part, int point_for
         if name in ("RSA", "RSA-PSS"):
             raise ValueError("RSA private keys have no single raw form (they consist of n, e, d, p, q, …); "
                              "use Encode Key with PKCS #1 instead")
-        if not private:
+        # DSA keys have no raw form in OpenSSL, where the package's words would name its own format.
+        if not private or name == "DSA":
             raise ValueError("This is not a private key" if name in ("EC", "SM2", "DH")
                              else "This is not a private key, or %s has no raw private form" % name)
         key = load_private_key(data)
@@ -125,6 +126,8 @@ static bytes key_to_raw(const bytes &key_bytes, bool private_part, int point_for
             return expanded_key(key, data)
         return key.private_bytes(serialization.Encoding.Raw, serialization.PrivateFormat.Raw,
                                  serialization.NoEncryption())
+    if key_type(data)[0] == "DSA":
+        raise ValueError("DSA has no raw public form")
     key = load_public_key(data)
     if isinstance(key, ec.EllipticCurvePublicKey):
         if point_format == "compressed":

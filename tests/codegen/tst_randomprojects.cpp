@@ -600,11 +600,12 @@ void TestRandomProjects::cleanupTestCase()
             parts << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
             total += it.value();
         }
-        report << QStringLiteral("%1 (%2 %3): %4 projects: %5")
+        const QString release = QString::number(runtimes[language].release);
+        report << QStringLiteral("%1 (%2): %3 projects: %4")
                       .arg(language == Cpp ? QStringLiteral("C++") : QStringLiteral("Python"),
-                           language == Cpp ? QStringLiteral("OpenSSL 3.") : QStringLiteral("cryptography"),
-                           QString::number(runtimes[language].release), QString::number(total),
-                           parts.join(u", "));
+                           language == Cpp ? QStringLiteral("OpenSSL 3.") + release
+                                           : QStringLiteral("cryptography ") + release,
+                           QString::number(total), parts.join(u", "));
     }
     report << QStringLiteral("%1 s in all").arg(clock.elapsed() / 1000);
     for (const QString &line : std::as_const(report))
