@@ -1,9 +1,9 @@
 // Every cipher the app lists, encrypted and decrypted by its element in the app and by the
 // statements the element's code hook writes, in C++ (under the sanitizers) and in Python:
 // padding on and off, AAD unconnected, empty and five bytes, tag lengths 16 and 12 (and each
-// tag where a decryption expects the other length), the IV of the right length, unconnected
-// and one byte short. Each case runs in its own try block, so
-// one program per cipher family holds hundreds of cases, failures included.
+// tag where a decryption expects the other length), the IV of the right length, unconnected,
+// one byte short, four bytes long and, for AEAD ciphers, four bytes in all. Each case runs in its own try
+// block, so one program per cipher family holds hundreds of cases, failures included.
 #include "ProgramRunner.h"
 #include "codegen/CodeHelpers.h"
 #include "codegen/ProgramSkeleton.h"
@@ -37,9 +37,9 @@ struct MatrixCase
     QString lines[2];
 };
 
-enum class IvKind { Right, None, Short, Other };
+enum class IvKind { Right, None, Short, Other, Long, Four };
 
-const char *const ivNames[] = {"IV right", "no IV", "IV short", "IV other"};
+const char *const ivNames[] = {"IV right", "no IV", "IV short", "IV other", "IV long", "IV of 4 bytes"};
 
 QString hex(const QByteArray &bytes)
 {
@@ -107,6 +107,8 @@ QString pythonLacks(const MatrixCase &c)
     const qsizetype nonce = c.inputs.at(2) ? c.inputs.at(2)->size() : 0;
     if (name.endsWith(QLatin1String("-OCB")) && nonce > 0 && nonce < 12)
         return QStringLiteral("nonces of 12 bytes and more only");
+    if (name.endsWith(QLatin1String("-GCM")) && nonce > 0 && (nonce < 8 || nonce > 128))
+        return QStringLiteral("IVs of 8 to 128 bytes only");
     if (name == QLatin1String("CHACHA20-POLY1305") && !c.encrypt && tagTaken && c.tagLength < 16)
         return QStringLiteral("whole tags only");
     if (isKeyWrap(name) && c.inputs.at(2) && c.inputs.at(2)->size() == standardWrapIv(name).size()
@@ -225,6 +227,11 @@ void TestCipherMatrix::buildCases(Family &family)
             ivKinds << IvKind::Short;
         if (isKeyWrap(cipher))
             ivKinds << IvKind::Other;
+        // Lengths an AEAD mode may take where the package takes fewer, or OpenSSL none.
+        if (ivLength > 0 && !isKeyWrap(cipher))
+            ivKinds << IvKind::Long;
+        if (aead && ivLength > 4)
+            ivKinds << IvKind::Four;
         // Sealed by the app with the right IV, per padding, AAD and tag length: what Decrypt gets
         // when the encryption of its own case fails.
         QMap<QString, MatrixCase> sealedRight;
@@ -236,7 +243,7 @@ void TestCipherMatrix::buildCases(Family &family)
                         if (!aeadTagChoices(cipher).isEmpty() && !aeadTagChoices(cipher).contains(tagLength))
                             continue;
                         // The shorter and other IVs once per cipher, with the first settings.
-                        if ((ivKind == IvKind::Short || ivKind == IvKind::Other)
+                        if (ivKind != IvKind::Right && ivKind != IvKind::None
                             && (!padding || aad != -1 || tagLength != 16))
                             continue;
                         std::optional<QByteArray> iv;
@@ -246,6 +253,10 @@ void TestCipherMatrix::buildCases(Family &family)
                             iv = rightIv.left(rightIv.size() - 1);
                         else if (ivKind == IvKind::Other)
                             iv = pattern(rightIv.size(), 0xa0);
+                        else if (ivKind == IvKind::Long)
+                            iv = pattern(ivLength + 4, 0xa0);
+                        else if (ivKind == IvKind::Four)
+                            iv = pattern(4, 0xa0);
                         std::optional<QByteArray> aadValue;
                         if (aad >= 0)
                             aadValue = aadFive.left(aad);

@@ -77,16 +77,35 @@ void writeKeyAndIvChecks(const PythonCall &call)
     const QString iv = QString::number(ivLength);
     call.writer.line(
         fillTemplate(u"if not %1: raise ValueError(\"This cipher needs a %2 byte IV\")", {call.iv, iv}));
-    // Most AEAD modes take IVs of other lengths too, as OpenSSL tells when asked for one a byte
-    // shorter or longer.
+    // Most AEAD modes take IVs of other lengths too: the range is OpenSSL's answer when asked for
+    // each length (GCM takes them all), the words the element's for its mode.
     const bool aead = (EVP_CIPHER_get_flags(fetched.get()) & EVP_CIPH_FLAG_AEAD_CIPHER) != 0;
     const auto takes = [&context](int length) {
         return EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_IVLEN, length, nullptr) > 0
             && EVP_CIPHER_CTX_get_iv_length(context.get()) == length;
     };
-    if (!aead || !(takes(ivLength - 1) || takes(ivLength + 1)))
-        call.writer.line(fillTemplate(
-            u"if len(%1) != %2: raise ValueError(\"IV must be %2 bytes, got %d\" % len(%1))", {call.iv, iv}));
+    int shortestIv = ivLength;
+    int longestIv = ivLength;
+    for (int length = 1; aead && length <= 256; ++length) {
+        if (takes(length)) {
+            shortestIv = std::min(shortestIv, length);
+            longestIv = std::max(longestIv, length);
+        }
+    }
+    if (shortestIv == 1 && longestIv == 256)
+        return;
+    const int mode = EVP_CIPHER_get_mode(fetched.get());
+    const QString ivBounds = shortestIv == longestIv
+        ? fillTemplate(u"len(%1) != %2", {call.iv, iv})
+        : fillTemplate(u"not %2 <= len(%1) <= %3",
+                       {call.iv, QString::number(shortestIv), QString::number(longestIv)});
+    // RFC 3610 and RFC 7253 bound the CCM and OCB nonces.
+    const QString refusal = mode == EVP_CIPH_CCM_MODE
+        ? QStringLiteral("CCM takes a nonce of 7 to 13 bytes, got %d")
+        : mode == EVP_CIPH_OCB_MODE ? QStringLiteral("OCB takes a nonce of 1 to 15 bytes, got %d")
+                                    : QStringLiteral("IV must be %1 bytes, got %d").arg(iv);
+    call.writer.line(
+        fillTemplate(u"if %1: raise ValueError(\"%2\" % len(%3))", {ivBounds, refusal, call.iv}));
 }
 
 // The app refuses AAD on a cipher that cannot authenticate it; the package would ignore it.
@@ -258,7 +277,11 @@ void writeGeneral(const PythonCall &call, bool padding, int tagLength)
     if (padded && call.encrypt)
         writer.imports.insert(
             QStringLiteral("from cryptography.hazmat.primitives import padding as sympadding"));
-    if (!gcm)
+    // OpenSSL takes GCM IVs of any length, the package those of 8 to 128 bytes.
+    if (gcm)
+        writeUnsupportedWhen(call, fillTemplate(u"not 8 <= len(%1) <= 128", {call.iv}),
+                             call.what() + QStringLiteral(" with an IV of this length"));
+    else
         writeAadRefusal(call);
     if (call.cipher.toUpper().startsWith(QLatin1String("RC2-"))) {
         // The package takes 128-bit RC2 keys only, OpenSSL keys of 1 to 128 bytes.
