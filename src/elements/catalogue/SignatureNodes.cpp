@@ -162,11 +162,13 @@ void signCodegen(CryptoModel &model, CodeWriter &writer, const Technology &techn
         if (!pythonSignature(writer, technology, code, true, arguments))
             return;
         writePssKeyRefusal(writer, style, code);
-        writeKeyCheck(writer, technology, 0, {}, QStringLiteral("Signing failed (is this a private key?)"));
+        // The element refuses such a digest on starting to sign, before it finds a public key.
         if (refusesDigest(technology, code.name)) {
+            writeKeyCheck(writer, technology, 0);
             writeFailure(writer, QStringLiteral("Cannot initialise signature with this key and digest"));
             return;
         }
+        writeKeyCheck(writer, technology, 0, {}, QStringLiteral("Signing failed (is this a private key?)"));
         writeBytesAssignment(
             writer,
             fillTemplate(u"load_private_key(%1).sign(%2%3)", {writer.input(0), writer.input(1), arguments}),

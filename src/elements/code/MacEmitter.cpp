@@ -6,8 +6,10 @@
 #include "elements/model/CryptoModel.h"
 #include "elements/model/OpenSslHelpers.h"
 
+#include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 
 namespace {
 
@@ -36,9 +38,27 @@ void writeKeyLengthCheck(CodeWriter &writer, const QString &macName, const QStri
                                          .toUtf8())}));
 }
 
+// Whether OpenSSL's HMAC takes the digest: extendable-output ones it refuses, and the package's
+// hmac with them fails without words of its own.
+bool hmacTakesDigest(const QString &digest)
+{
+    const ErrorQueueMark probe;
+    const MacPtr mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+    const MacCtxPtr context(mac ? EVP_MAC_CTX_new(mac.get()) : nullptr);
+    QByteArray name = digest.toUtf8();
+    const OSSL_PARAM parameters[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, name.data(), 0),
+                                     OSSL_PARAM_construct_end()};
+    const unsigned char key[16] = {};
+    return context && EVP_MAC_init(context.get(), key, sizeof key, parameters) == 1;
+}
+
 void writeHmac(const CryptoModel &model, CodeWriter &writer)
 {
     const QString digest = model.optionText(QStringLiteral("digest"));
+    if (!hmacTakesDigest(digest)) {
+        writeFailure(writer, QStringLiteral("Cannot initialise HMAC (check key length and parameters)"));
+        return;
+    }
     const QString argument = hmacDigestArgument(writer, digest);
     if (argument.isEmpty()) {
         writeUnsupported(writer, QStringLiteral("HMAC with ") + digest);
