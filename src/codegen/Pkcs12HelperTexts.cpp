@@ -216,6 +216,10 @@ static Pkcs12Contents pkcs12_import(const bytes &data, const bytes &password)
         raise ValueError("Certificate is not a DER X.509 certificate") from None
     if cert is not None and public_der(cert.public_key()) != public_der(private):
         raise ValueError("Cannot create the PKCS #12 bundle")
+    # The package would write the point uncompressed, where OpenSSL bundles the key as it came.
+    kept = kept_key(key)
+    if kept and not kept["dh"] and not kept["ml"]:
+        unsupported("PKCS #12 export of EC keys with a compressed point")
     try:
         return pkcs12.serialize_key_and_certificates(name.encode() or None, private, cert, None,
                                                      serialization.BestAvailableEncryption(password.encode()))
