@@ -99,6 +99,17 @@ void writeGmac(CodeWriter &writer, const QString &cipher, int ivInput)
     writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.ciphers.aead import AESGCM"));
     writer.comment(QStringLiteral("GMAC is GCM over empty plaintext with the data as associated data"));
     writeKeyLengthCheck(writer, QStringLiteral("GMAC"), cipher);
+    if (writer.hasInput(ivInput)) {
+        // OpenSSL refuses an empty IV and takes any other; the package takes 8 to 128 bytes.
+        const QString iv = writer.input(ivInput);
+        writer.line(fillTemplate(
+            u"if not %1: raise ValueError(%2)",
+            {iv,
+             writer.literal(QByteArrayLiteral("Cannot initialise GMAC (check key length and parameters)"))}));
+        writer.helpers.insert(QStringLiteral("unsupported"));
+        writer.line(fillTemplate(u"if not 8 <= len(%1) <= 128: unsupported(%2)",
+                                 {iv, writer.literal(QByteArrayLiteral("GMAC with an IV of this length"))}));
+    }
     // input() of an index the element lacks (-1) is the empty value, never another port.
     writeBytesAssignment(writer,
                          fillTemplate(u"AESGCM(%1).encrypt(%2, b\"\", %3)",
