@@ -207,12 +207,10 @@ ElementCode writeElement(const NodeInfo &info, const QHash<const NodeItem *, con
 using Pkcs8InfoPtr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, OsslDeleter<PKCS8_PRIV_KEY_INFO_free>>;
 using PublicKeyInfoPtr = std::unique_ptr<X509_PUBKEY, OsslDeleter<X509_PUBKEY_free>>;
 
-// What a key value says of its type without being loaded: the object identifiers of its
-// algorithm and, for EC keys, of its curve.
+// What a key value says of its type without being loaded: the object identifier of its algorithm.
 struct KeyIdentity
 {
     QByteArray algorithm; // dotted; empty when the value is no PKCS #8 or SubjectPublicKeyInfo key
-    QByteArray curve;
     bool seedOnly = false; // a private key that holds the seed alone (ML-KEM, ML-DSA)
 };
 
@@ -222,13 +220,8 @@ QByteArray dotted(const ASN1_OBJECT *object)
     return object && OBJ_obj2txt(text, sizeof text, object, 1) > 0 ? QByteArray(text) : QByteArray();
 }
 
-KeyIdentity identify(const QByteArray &value)
+KeyIdentity identifyDer(const QByteArray &der)
 {
-    QByteArray der = value;
-    if (value.startsWith("-----BEGIN ")) {
-        const qsizetype body = value.indexOf('\n') + 1;
-        der = QByteArray::fromBase64(value.mid(body, value.indexOf("-----END", body) - body));
-    }
     KeyIdentity identity;
     const X509_ALGOR *algorithm = nullptr;
     const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
@@ -246,22 +239,34 @@ KeyIdentity identify(const QByteArray &value)
     if (!algorithm)
         return identity;
     const ASN1_OBJECT *object = nullptr;
-    int parameterType = V_ASN1_UNDEF;
-    const void *parameter = nullptr;
-    X509_ALGOR_get0(&object, &parameterType, &parameter, algorithm);
+    X509_ALGOR_get0(&object, nullptr, nullptr, algorithm);
     identity.algorithm = dotted(object);
     // FIPS 203 and FIPS 204 keys in PKCS #8 are a choice whose [0] form is the seed alone.
     identity.seedOnly = privateKeySize > 0 && privateKey[0] == 0x80;
-    if (parameterType == V_ASN1_OBJECT)
-        identity.curve = dotted(static_cast<const ASN1_OBJECT *>(parameter));
     return identity;
+}
+
+// A PEM text is read block by block, as the elements read keys: attribute lines, blank lines or a
+// parameters block may come first.
+KeyIdentity identify(const QByteArray &value)
+{
+    static const QByteArray begin("-----BEGIN ");
+    for (qsizetype start = value.indexOf(begin); start >= 0; start = value.indexOf(begin, start + 1)) {
+        const qsizetype body = value.indexOf('\n', start) + 1;
+        const qsizetype end = value.indexOf("-----END", body);
+        if (body <= 0 || end < 0)
+            break;
+        const KeyIdentity identity = identifyDer(QByteArray::fromBase64(value.mid(body, end - body)));
+        if (!identity.algorithm.isEmpty())
+            return identity;
+    }
+    return identifyDer(value);
 }
 
 // The keys a Python program handles beyond what the 'cryptography' package reads by itself.
 struct PythonKeyNeeds
 {
     bool mlKeys = false; // ML-KEM and ML-DSA keys: OpenSSL's private keys are rebuilt from their seed
-    bool foreignKeys = false; // types the package lacks, which end the program as unsupported
     // Seed-only ML-KEM and ML-DSA private keys, which OpenSSL writes with the expanded key.
     bool mlSeeds = false;
     // ML-KEM or ML-DSA keys before the first element that stops the program whatever its input:
@@ -284,17 +289,6 @@ PythonKeyNeeds pythonKeyNeeds(const QList<ElementCode> &elements)
     static const QSet<QByteArray> mlAlgorithms {"2.16.840.1.101.3.4.4.1",  "2.16.840.1.101.3.4.4.2",
                                                 "2.16.840.1.101.3.4.4.3",  "2.16.840.1.101.3.4.3.17",
                                                 "2.16.840.1.101.3.4.3.18", "2.16.840.1.101.3.4.3.19"};
-    // What the package (version 48) cannot hold as OpenSSL does of what the app makes: ML-KEM-512,
-    // SLH-DSA (2.16.840.1.101.3.4.3.20 to .31, FIPS 205), keys on the SM2 curve (GB/T 32918) and
-    // RSA-PSS keys (1.2.840.113549.1.1.10, RFC 4055), which it would read as plain RSA keys without
-    // their restrictions.
-    const auto foreign = [](const KeyIdentity &key) {
-        static const QByteArray slhDsa = "2.16.840.1.101.3.4.3.";
-        const int set = key.algorithm.startsWith(slhDsa) ? key.algorithm.mid(slhDsa.size()).toInt() : 0;
-        return key.algorithm == "2.16.840.1.101.3.4.4.1" || (set >= 20 && set <= 31)
-            || key.curve == "1.2.156.10197.1.301" || key.algorithm == "1.2.156.10197.1.301"
-            || key.algorithm == "1.2.840.113549.1.1.10";
-    };
     PythonKeyNeeds needs;
     bool stopped = false;
     for (const ElementCode &element : elements) {
@@ -306,11 +300,11 @@ PythonKeyNeeds pythonKeyNeeds(const QList<ElementCode> &elements)
                 continue;
             const KeyIdentity key = identify(*value);
             // No release holds ML-KEM-512: the program stops at it as unsupported on every one.
-            const bool held = mlAlgorithms.contains(key.algorithm) && !foreign(key);
+            const bool held
+                = mlAlgorithms.contains(key.algorithm) && key.algorithm != "2.16.840.1.101.3.4.4.1";
             needs.mlKeys = needs.mlKeys || held;
             needs.mlKeysReached = needs.mlKeysReached || (!stopped && held);
             needs.mlSeeds = needs.mlSeeds || (key.seedOnly && mlAlgorithms.contains(key.algorithm));
-            needs.foreignKeys = needs.foreignKeys || foreign(key);
         }
     }
     return needs;
@@ -339,6 +333,11 @@ QString openSslRequirement(const QList<ElementCode> &elements, const QString &st
         {2, R"(DHKEM)", "DHKEM"},
         {2, R"(SHA2-256/192)", "SHA-256/192"},
         {2, R"(KECCAK-(?!KMAC))", "Keccak"},
+        // OpenSSL CHANGES, 3.1 to 3.2.0: SM4-XTS
+        {2, R"(SM4-XTS)", "SM4-XTS"},
+        // OpenSSL 3.0's EVP_CIPHER-SM4(7) lists neither; both providers came after its branch
+        // (commit c2ee608, "providers: Add SM4 GCM implementation", RFC 8998)
+        {1, R"(SM4-(?:GCM|CCM))", "SM4-GCM and SM4-CCM"},
     };
     // Keys say their type in their value only: FIPS 203, 204 and 205 object identifiers.
     QString names = statements;
@@ -412,27 +411,31 @@ GeneratedProgram generateProgram(const graph::GraphScene &scene, CodeLanguage la
                 + QStringLiteral("Drag elements onto the canvas to generate code");
     }
 
-    PackageRelease package;
     if (language == Python) {
         const PythonKeyNeeds needs = pythonKeyNeeds(program.elements);
         if (needs.mlKeysReached)
-            package = mlKeysRelease();
-        if (needs.foreignKeys)
-            collected.helpers.insert(QStringLiteral("foreign_keys"));
+            program.package = mlKeysRelease();
         if (needs.mlSeeds)
             collected.helpers.insert(QStringLiteral("ml_seed_keys"));
         // Public ML keys too: a public key's loader falls back on the private key's.
         if (needs.mlKeys)
             collected.helpers.insert(QStringLiteral("ml_keys"));
+    } else {
+        program.requirement
+            = openSslRequirement(program.elements, collected.statements.join(QLatin1Char('\n')));
     }
-    const HelperSelection helpers = selectHelpers(language, collected.statements, collected.helpers);
-    collected.imports.unite(helpers.imports);
-    const QString requirement = language == Cpp
-        ? openSslRequirement(program.elements, collected.statements.join(QLatin1Char('\n')))
-        : QString();
-    program.text = assembleProgram(language, collected.statements, helpers.texts, helpers.includes,
-                                   collected.imports, requirement, package);
+    program.helperKeys = collected.helpers;
+    program.imports = collected.imports;
+    program.text = assembleStatements(program, language, collected.statements);
     return program;
+}
+
+QString assembleStatements(const GeneratedProgram &program, CodeLanguage language,
+                           const QStringList &statements)
+{
+    const HelperSelection helpers = selectHelpers(language, statements, program.helperKeys);
+    return assembleProgram(language, statements, helpers.texts, helpers.includes,
+                           program.imports + helpers.imports, program.requirement, program.package);
 }
 
 QString generateCode(const graph::GraphScene &scene, CodeLanguage language)
@@ -464,12 +467,17 @@ const QSet<QString> &reservedNames()
             "boolean", "truthy", "equal", "compare_numbers", "slice", "digest", "cipher", "mac", "kdf",
             "load_key", "save_key", "has_private_key", "public_key_of", "generate_key", "signature_context",
             "sign", "verify", "derive", "encapsulate", "decapsulate", "set_rsa_padding", "pkey_encrypt",
-            "pkey_decrypt", "bn_param", "bn_bytes", "raw_ec_key", "key_to_raw", "raw_to_key", "encode_key",
-            "key_to_pem", "key_details", "base64url", "key_to_jwk", "pkcs12_export", "pkcs12_import",
-            "unsupported", "verified", "describe_key", "private_der", "public_der", "load_private_key",
-            "load_public_key", "der_items", "seed_key", "pem_to_der", "expanded_key", "rsasve_encapsulate",
-            "rsasve_decapsulate", "key_type", "pkcs8_private_key", "sha256_192", "pem_text", "der_value",
-            "kept_key", "kept_pkcs8", "spki_public_key", "refuse_foreign_key", "hmac_pbkdf2", "hmac_hkdf",
+            "pkey_decrypt", "pkcs1_decrypt", "bn_param", "bn_bytes", "raw_ec_key", "key_to_raw", "raw_to_key",
+            "encode_key", "key_to_pem", "key_details", "base64url", "key_to_jwk", "pkcs12_export",
+            "pkcs12_import", "unsupported", "verified", "describe_key", "private_der", "public_der",
+            "load_private_key", "load_public_key", "der_items", "seed_key", "pem_to_der", "expanded_key",
+            "rsasve_encapsulate", "rsasve_decapsulate", "key_type", "pkcs8_private_key", "sha256_192",
+            "pem_text", "der_value", "kept_key", "kept_pkcs8", "spki_public_key", "refuse_unheld_key",
+            "hmac_pbkdf2", "hmac_hkdf", "no_passphrase", "decode_key", "pem_blocks", "rsa_problem",
+            "check_key", "expect_key", "key_candidates", "key_info", "read_private", "read_public",
+            "read_key", "key_der", "ec_point", "cmac_cipher", "key_exchange", "raw_ec_key", "raw_plain_key",
+            "pkcs12_work", "pkcs12_bags", "pkcs12_kdf", "pkcs12_decrypt", "pkcs8_der", "check_private_key",
+            "pkcs7_unpad",
             // Imported by the Python program.
             "cryptography", "hashlib", "hmac", "os", "base64", "json", "hashes", "padding", "sympadding",
             "serialization", "ec", "rsa", "dh", "ed25519", "ed448", "x25519", "x448", "mlkem", "mldsa",

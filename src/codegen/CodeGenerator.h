@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramSkeleton.h"
 #include "elements/code/CodeWriter.h"
 
 #include <QList>
@@ -27,6 +28,11 @@ struct GeneratedProgram
 {
     QList<ElementCode> elements; // in program order
     QString text;
+    // What the text was assembled from besides the elements' lines.
+    QSet<QString> helperKeys; // the helper-library entries the statements name
+    QSet<QString> imports; // Python: the statements' own import lines
+    QString requirement; // C++: the OpenSSL release the program needs beyond 3.0
+    PackageRelease package; // Python: the package release its keys need
 };
 
 // Turns the model into one stand-alone program: a C++17 source for OpenSSL 3 or a Python 3
@@ -34,6 +40,10 @@ struct GeneratedProgram
 // give the same text.
 GeneratedProgram generateProgram(const graph::GraphScene &scene, CodeLanguage language);
 QString generateCode(const graph::GraphScene &scene, CodeLanguage language);
+// The program's text around other statements than its elements' own, with the same helpers,
+// imports and releases: for a frame that runs the elements' statements with more around them.
+QString assembleStatements(const GeneratedProgram &program, CodeLanguage language,
+                           const QStringList &statements);
 
 // A caption's variable form: lower case, runs of anything but a-z and 0-9 as one "_",
 // no "_" at either end, "value" when nothing is left, "n_" before a leading digit.

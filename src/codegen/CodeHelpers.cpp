@@ -20,9 +20,13 @@ CodeHelper makeHelper(const Row &row)
     const QString name = QString::fromLatin1(row.name);
     HelperText text = dataHelperText(name);
     if (!*text.cpp && !*text.python)
+        text = keyReadingHelperText(name);
+    if (!*text.cpp && !*text.python)
         text = keyHelperText(name);
     if (!*text.cpp && !*text.python)
         text = keyFormatHelperText(name);
+    if (!*text.cpp && !*text.python)
+        text = pkcs12HelperText(name);
     CodeHelper helper {
         name, row.dependsOn, row.includes, QString::fromUtf8(text.cpp), QString::fromUtf8(text.python), {},
         {}};
@@ -61,17 +65,20 @@ QList<CodeHelper> buildHelpers()
         {"sha256_192", {}, {}},
         {"hmac_kdf", {}, {}},
         {"cipher", {}, {}},
+        {"unpad", {}, {}},
         {"mac", {QStringLiteral("params")}, {}},
         {"kdf", {QStringLiteral("params")}, {QStringLiteral("openssl/kdf.h")}},
-        {"keys", {unsupported}, {QStringLiteral("openssl/decoder.h"), QStringLiteral("openssl/encoder.h")}},
-        {"foreign_keys", {keys, unsupported}, {}},
+        {"keys",
+         {unsupported},
+         {QStringLiteral("openssl/bn.h"), QStringLiteral("openssl/decoder.h"),
+          QStringLiteral("openssl/encoder.h")}},
         {"ml_seed_keys", {keys, unsupported}, {}},
-        {"ml_keys", {QStringLiteral("foreign_keys")}, {}},
+        {"ml_keys", {keys}, {}},
         {"keygen", {QStringLiteral("params"), keys}, {}},
         {"sign", {keys}, {coreNames, QStringLiteral("openssl/rsa.h")}},
         {"derive", {keys}, {QStringLiteral("openssl/dh.h")}},
         {"kem", {keys}, {}},
-        {"pkey_crypt", {keys}, {QStringLiteral("openssl/rsa.h")}},
+        {"pkey_crypt", {keys}, {QStringLiteral("openssl/params.h"), QStringLiteral("openssl/rsa.h")}},
         {"key_raw",
          {keys, unsupported},
          {QStringLiteral("openssl/bn.h"), coreNames, QStringLiteral("openssl/ec.h"),
@@ -90,7 +97,8 @@ QList<CodeHelper> buildHelpers()
          {coreNames, QStringLiteral("map"), QStringLiteral("string")}},
         {"pkcs12",
          {QStringLiteral("legacy"), keys},
-         {QStringLiteral("openssl/pkcs12.h"), QStringLiteral("openssl/x509.h"), QStringLiteral("string")}},
+         {QStringLiteral("openssl/objects.h"), QStringLiteral("openssl/pkcs12.h"),
+          QStringLiteral("openssl/x509.h"), QStringLiteral("string")}},
     };
     QList<CodeHelper> helpers;
     for (const Row &row : rows)
@@ -114,9 +122,8 @@ QStringList pythonImportsFor(const CodeHelper &helper)
     const QString unsupportedAlgorithm
         = QStringLiteral("from cryptography.exceptions import UnsupportedAlgorithm");
     if (key == QLatin1String("keys"))
-        return {QStringLiteral("import base64"), serialization};
-    if (key == QLatin1String("foreign_keys"))
-        return {unsupportedAlgorithm, serialization};
+        return {QStringLiteral("import base64"), unsupportedAlgorithm, serialization,
+                asymmetric + QStringLiteral("ec")};
     if (key == QLatin1String("ml_keys"))
         return {unsupportedAlgorithm, serialization, asymmetric + QStringLiteral("mldsa"),
                 asymmetric + QStringLiteral("mlkem")};
@@ -128,10 +135,16 @@ QStringList pythonImportsFor(const CodeHelper &helper)
         return {QStringLiteral("import hmac")};
     if (key == QLatin1String("key_raw"))
         return {serialization};
+    if (key == QLatin1String("raw_key"))
+        return {asymmetric + QStringLiteral("ec")};
     if (key == QLatin1String("encode_key"))
         return {serialization, asymmetric + QStringLiteral("dsa")};
     if (key == QLatin1String("verified"))
         return {QStringLiteral("from cryptography.exceptions import InvalidSignature")};
+    if (key == QLatin1String("unpad"))
+        return {QStringLiteral("from cryptography.hazmat.primitives import padding as sympadding")};
+    if (key == QLatin1String("pkey_crypt"))
+        return {asymmetric + QStringLiteral("padding")};
     if (key == QLatin1String("rsasve"))
         return {QStringLiteral("import os")};
     if (key == QLatin1String("jwk")) {
@@ -141,8 +154,16 @@ QStringList pythonImportsFor(const CodeHelper &helper)
         return lines;
     }
     if (key == QLatin1String("pkcs12")) {
-        return {QStringLiteral("from cryptography import x509"), serialization,
-                QStringLiteral("from cryptography.hazmat.primitives.serialization import pkcs12")};
+        return {
+            QStringLiteral("import hashlib"),
+            QStringLiteral("import hmac"),
+            QStringLiteral("from cryptography import x509"),
+            unsupportedAlgorithm,
+            QStringLiteral("from cryptography.hazmat.decrepit.ciphers.algorithms import TripleDES"),
+            QStringLiteral("from cryptography.hazmat.primitives import padding as sympadding"),
+            serialization,
+            QStringLiteral("from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes"),
+            QStringLiteral("from cryptography.hazmat.primitives.serialization import pkcs12")};
     }
     return {};
 }

@@ -333,19 +333,19 @@ static int compare_numbers(const bytes &a, const bytes &b)
 static bytes digest(const char *name, const bytes &data, size_t xof_length = 0)
 {
     owned<EVP_MD> md(EVP_MD_fetch(nullptr, name, nullptr), EVP_MD_free);
-    check(md != nullptr, "unknown digest");
+    check(md != nullptr, ("Digest " + std::string(name) + " is not available").c_str());
     owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    check(ctx != nullptr, "digest");
-    check(EVP_DigestInit_ex2(ctx.get(), md.get(), nullptr), "digest");
-    check(EVP_DigestUpdate(ctx.get(), data_of(data), data.size()), "digest");
+    check(ctx != nullptr, "Hashing failed");
+    check(EVP_DigestInit_ex2(ctx.get(), md.get(), nullptr), "Hashing failed");
+    check(EVP_DigestUpdate(ctx.get(), data_of(data), data.size()), "Hashing failed");
     if (xof_length > 0) {
         bytes out(xof_length);
-        check(EVP_DigestFinalXOF(ctx.get(), out.data(), out.size()), "digest");
+        check(EVP_DigestFinalXOF(ctx.get(), out.data(), out.size()), "Hashing failed");
         return out;
     }
     bytes out(EVP_MAX_MD_SIZE);
     unsigned int length = 0;
-    check(EVP_DigestFinal_ex(ctx.get(), out.data(), &length), "digest");
+    check(EVP_DigestFinal_ex(ctx.get(), out.data(), &length), "Hashing failed");
     out.resize(length);
     return out;
 }
@@ -414,15 +414,15 @@ static bytes cipher(const char *name, bool encrypt, const bytes &data, const byt
                                      int expected_tag = 16)
 {
     owned<EVP_CIPHER> algorithm(EVP_CIPHER_fetch(nullptr, name, nullptr), EVP_CIPHER_free);
-    check(algorithm != nullptr, "unknown cipher");
+    check(algorithm != nullptr, ("Cipher " + std::string(name) + " is not available").c_str());
     owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    check(ctx != nullptr, "cipher init");
+    check(ctx != nullptr, "Cannot initialise cipher");
     const int mode = EVP_CIPHER_get_mode(algorithm.get());
     const bool aead = (EVP_CIPHER_get_flags(algorithm.get()) & EVP_CIPH_FLAG_AEAD_CIPHER) != 0;
     const bool ccm = mode == EVP_CIPH_CCM_MODE;
     const int enc = encrypt ? 1 : 0;
     const int tag_length = static_cast<int>(tag.size());
-    check(EVP_CipherInit_ex2(ctx.get(), algorithm.get(), nullptr, nullptr, enc, nullptr), "cipher init");
+    check(EVP_CipherInit_ex2(ctx.get(), algorithm.get(), nullptr, nullptr, enc, nullptr), "Cannot initialise cipher");
 
     const int key_length = EVP_CIPHER_CTX_get_key_length(ctx.get());
     if (key.empty()
@@ -453,6 +453,10 @@ static bytes cipher(const char *name, bool encrypt, const bytes &data, const byt
                                      + std::to_string(iv.size()));
         }
     }
+    // OpenSSL wraps nothing into nothing and unwraps nothing as if it were authentic.
+    if (mode == EVP_CIPH_WRAP_MODE && data.empty())
+        throw std::runtime_error(encrypt ? "Key wrap needs data: there is nothing to wrap"
+                                         : "Key unwrap needs data: an empty value is not authentic");
     if (aead && !encrypt) {
         if (tag.empty())
             throw std::runtime_error("AEAD decryption needs the authentication tag");
@@ -464,55 +468,79 @@ static bytes cipher(const char *name, bool encrypt, const bytes &data, const byt
     if (ccm || (mode == EVP_CIPH_OCB_MODE && tag_length != 16))
         check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, tag_length,
                                   ccm && !encrypt ? tag.data() : nullptr) > 0,
-              "invalid tag length");
+              ("Invalid tag length " + std::to_string(tag_length)).c_str());
     check(EVP_CipherInit_ex2(ctx.get(), nullptr, key.data(), iv.empty() ? nullptr : iv.data(), enc, nullptr),
-          "key / IV");
+          "Cannot set key / IV");
     EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0);
 
     int length = 0;
     if (ccm)
-        check(EVP_CipherUpdate(ctx.get(), nullptr, &length, nullptr, static_cast<int>(data.size())), "CCM length");
+        check(EVP_CipherUpdate(ctx.get(), nullptr, &length, nullptr, static_cast<int>(data.size())),
+              "Cannot set CCM message length");
     if (!aad.empty()) {
         if (!aead)
             throw std::runtime_error("AAD is only supported by AEAD ciphers");
-        check(EVP_CipherUpdate(ctx.get(), nullptr, &length, aad.data(), static_cast<int>(aad.size())), "AAD");
+        check(EVP_CipherUpdate(ctx.get(), nullptr, &length, aad.data(), static_cast<int>(aad.size())),
+              "Cannot process AAD");
     }
     if (aead && !encrypt && !ccm)
-        check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, tag_length, tag.data()) > 0, "tag");
+        check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, tag_length, tag.data()) > 0, "Invalid tag");
 
     bytes out(data.size() + static_cast<size_t>(EVP_CIPHER_get_block_size(algorithm.get())) + 64);
     check(EVP_CipherUpdate(ctx.get(), out.data(), &length, data_of(data), static_cast<int>(data.size())),
-          "cipher update");
+          encrypt ? "Encryption failed" : "Decryption failed (wrong key, IV or tag)");
     int total = length;
     if (!(ccm && !encrypt)) {
         check(EVP_CipherFinal_ex(ctx.get(), out.data() + total, &length),
-              "cipher final (wrong key, IV, tag or padding?)");
+              encrypt ? "Encryption failed (data not a multiple of the block size without padding?)"
+                      : "Decryption failed (wrong key, IV, tag or padding)");
         total += length;
     }
     out.resize(static_cast<size_t>(total));
     if (aead && encrypt)
-        check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, tag_length, tag.data()) > 0, "get tag");
+        check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, tag_length, tag.data()) > 0,
+              "Cannot read authentication tag");
     return out;
 }
 )cpp",
       ""}},
+
+    {"unpad", {"", R"py(def pkcs7_unpad(data, block_bits):
+    """Takes off PKCS #7 padding, failing in the element's words where the package has its own."""
+    unpadder = sympadding.PKCS7(block_bits).unpadder()
+    try:
+        return unpadder.update(data) + unpadder.finalize()
+    except ValueError:
+        raise ValueError("Decryption failed (wrong key, IV, tag or padding)") from None
+)py"}},
 
     {"mac",
      {R"cpp(static bytes mac(const char *name, const bytes &key, const bytes &data,
                                   const Params &params = Params())
 {
     owned<EVP_MAC> algorithm(EVP_MAC_fetch(nullptr, name, nullptr), EVP_MAC_free);
-    check(algorithm != nullptr, "unknown MAC");
+    check(algorithm != nullptr, (std::string(name) + " is not available").c_str());
     owned<EVP_MAC_CTX> ctx(EVP_MAC_CTX_new(algorithm.get()), EVP_MAC_CTX_free);
-    check(ctx != nullptr, "MAC init");
-    check(EVP_MAC_init(ctx.get(), data_of(key), key.size(), params.get()), "MAC init");
-    check(EVP_MAC_update(ctx.get(), data_of(data), data.size()), "MAC update");
+    const std::string init = "Cannot initialise " + std::string(name) + " (check key length and parameters)";
+    check(ctx && EVP_MAC_init(ctx.get(), data_of(key), key.size(), params.get()) == 1, init.c_str());
+    const std::string failed = std::string(name) + " failed";
+    check(EVP_MAC_update(ctx.get(), data_of(data), data.size()), failed.c_str());
     size_t length = 0;
-    check(EVP_MAC_final(ctx.get(), nullptr, &length, 0), "MAC final");
+    check(EVP_MAC_final(ctx.get(), nullptr, &length, 0), failed.c_str());
     bytes out(length);
-    check(EVP_MAC_final(ctx.get(), out.data(), &length, out.size()), "MAC final");
+    check(EVP_MAC_final(ctx.get(), out.data(), &length, out.size()), failed.c_str());
     out.resize(length);
     return out;
+}
+
+// CMAC is defined over a block cipher in CBC mode. OpenSSL 3.0 and 3.1 take any mode and give a
+// MAC of the wrong size; later releases refuse it, as the element does.
+static void cmac_cipher(const char *name)
+{
+    owned<EVP_CIPHER> algorithm(EVP_CIPHER_fetch(nullptr, name, nullptr), EVP_CIPHER_free);
+    ERR_clear_error();
+    if (algorithm && EVP_CIPHER_get_mode(algorithm.get()) != EVP_CIPH_CBC_MODE)
+        throw std::runtime_error("Cannot initialise CMAC (check key length and parameters)");
 }
 )cpp",
       ""}},
@@ -521,11 +549,11 @@ static bytes cipher(const char *name, bool encrypt, const bytes &data, const byt
      {R"cpp(static bytes kdf(const char *name, size_t length, const Params &params)
 {
     owned<EVP_KDF> algorithm(EVP_KDF_fetch(nullptr, name, nullptr), EVP_KDF_free);
-    check(algorithm != nullptr, "unknown KDF");
+    check(algorithm != nullptr, (std::string(name) + " is not available").c_str());
     owned<EVP_KDF_CTX> ctx(EVP_KDF_CTX_new(algorithm.get()), EVP_KDF_CTX_free);
-    check(ctx != nullptr, "KDF derive");
+    const std::string failed = std::string(name) + " derivation failed";
     bytes out(length);
-    check(EVP_KDF_derive(ctx.get(), out.data(), out.size(), params.get()), "KDF derive");
+    check(ctx && EVP_KDF_derive(ctx.get(), out.data(), out.size(), params.get()) == 1, failed.c_str());
     return out;
 }
 )cpp",

@@ -31,7 +31,11 @@ template<std::size_t N> HelperText findHelperText(const HelperEntry (&entries)[N
 
 // Data handling, hashing, symmetric ciphers, MACs, KDFs and "unsupported".
 HelperText dataHelperText(QStringView key);
-// Keys and the public-key operations.
+// Reading keys as the elements do.
+HelperText keyReadingHelperText(QStringView key);
+// Key generation and the public-key operations.
 HelperText keyHelperText(QStringView key);
-// Raw, JWK, PEM and other key forms and PKCS #12.
+// Raw, JWK, PEM and other key forms.
 HelperText keyFormatHelperText(QStringView key);
+// PKCS #12 bundles.
+HelperText pkcs12HelperText(QStringView key);

@@ -7,14 +7,6 @@ const HelperEntry keyFormatEntries[] = {
      {R"cpp(// The bare key bytes, as Key to Raw gives them. For EC public keys point_format
 // 0 = 04||X||Y (uncompressed), 1 = 02/03||X (compressed), 2 = X||Y, 3 = X only.
 // EC coordinates are as long as the curve's field, the private scalar as its order.
-static owned<BIGNUM> bn_param(EVP_PKEY *key, const char *name)
-{
-    BIGNUM *value = nullptr;
-    if (EVP_PKEY_get_bn_param(key, name, &value) != 1)
-        ERR_clear_error();
-    return owned<BIGNUM>(value, BN_clear_free);
-}
-
 static bytes bn_bytes(const BIGNUM *number, int size)
 {
     bytes out(static_cast<size_t>(size));
@@ -115,13 +107,18 @@ static bytes key_to_raw(const bytes &key_bytes, bool private_part, int point_for
     """The bare key bytes (EC scalar / point, Ed25519 / X25519 bytes, RSA modulus)."""
     from cryptography.hazmat.primitives.asymmetric import dh, ec, rsa
     if private_part:
+        name, private = key_type(data)
+        if name in ("RSA", "RSA-PSS"):
+            raise ValueError("RSA private keys have no single raw form (they consist of n, e, d, p, q, …); "
+                             "use Encode Key with PKCS #1 instead")
+        # DSA keys have no raw form in OpenSSL, where the package's words would name its own format.
+        if not private or name == "DSA":
+            raise ValueError("This is not a private key" if name in ("EC", "SM2", "DH")
+                             else "This is not a private key, or %s has no raw private form" % name)
         key = load_private_key(data)
         if isinstance(key, ec.EllipticCurvePrivateKey):
             # The package's curves have orders as long as their fields.
             return key.private_numbers().private_value.to_bytes((key.curve.key_size + 7) // 8, "big")
-        if isinstance(key, rsa.RSAPrivateKey):
-            raise ValueError("RSA private keys have no single raw form (they consist of n, e, d, p, q, …); "
-                             "use Encode Key with PKCS #1 instead")
         if isinstance(key, dh.DHPrivateKey):
             p = key.parameters().parameter_numbers().p
             return key.private_numbers().x.to_bytes((p.bit_length() + 7) // 8, "big")
@@ -129,6 +126,8 @@ static bytes key_to_raw(const bytes &key_bytes, bool private_part, int point_for
             return expanded_key(key, data)
         return key.private_bytes(serialization.Encoding.Raw, serialization.PrivateFormat.Raw,
                                  serialization.NoEncryption())
+    if key_type(data)[0] == "DSA":
+        raise ValueError("DSA has no raw public form")
     key = load_public_key(data)
     if isinstance(key, ec.EllipticCurvePublicKey):
         if point_format == "compressed":
@@ -149,7 +148,7 @@ def expanded_key(key, data):
     compute from a seed: it ends the PKCS #8 key that holds it (sizes of FIPS 203 and FIPS 204)."""
     size = {"MLKEM768PrivateKey": 2400, "MLKEM1024PrivateKey": 3168, "MLDSA44PrivateKey": 2560,
             "MLDSA65PrivateKey": 4032, "MLDSA87PrivateKey": 4896}[type(key).__name__]
-    der = pem_to_der(data)
+    der = key_der(data)
     if len(der) <= size:
         unsupported("The expanded private key of a seed-only ML-KEM or ML-DSA key")
     return der[-size:]
@@ -224,7 +223,35 @@ static KeyPair raw_to_key(const char *type, const char *curve, const bytes &raw,
     return {private_part ? save_key(key.get(), true) : bytes(), save_key(key.get(), false)};
 }
 )cpp",
-      ""}},
+      R"py(def raw_ec_key(raw, curve, private_part, label):
+    """An EC key from bare bytes as Raw to Key reads them: the scalar, or a point uncompressed, compressed
+    or as X and Y; refused in the element's words."""
+    size = (curve.key_size + 7) // 8
+    if private_part:
+        if len(raw) > size:
+            raise ValueError("A %s private key has %d bytes, got %d" % (label, size, len(raw)))
+        try:
+            return ec.derive_private_key(int.from_bytes(raw, "big"), curve)
+        except ValueError:
+            raise ValueError("The private key must be between 1 and the curve order \u2212 1") from None
+    if len(raw) not in (1 + 2 * size, 1 + size, 2 * size):
+        raise ValueError("A %s public key is a %d-byte uncompressed (04\u2016X\u2016Y), %d-byte compressed "
+                         "(02/03\u2016X) or %d-byte X\u2016Y point; got %d bytes (X alone does not determine the "
+                         "point)" % (label, 1 + 2 * size, 1 + size, 2 * size, len(raw)))
+    try:
+        return ec.EllipticCurvePublicKey.from_encoded_point(curve, raw if len(raw) % 2 else b"\x04" + raw)
+    except ValueError:
+        raise ValueError("Not a valid %s public (is the point on the curve?) key" % label) from None
+
+
+def raw_plain_key(kind, raw, private_part, label):
+    """An Ed25519, Ed448, X25519 or X448 key from bare bytes, refused in the element's words."""
+    try:
+        return kind.from_private_bytes(raw) if private_part else kind.from_public_bytes(raw)
+    except ValueError:
+        raise ValueError("Not a valid raw %s %s key (%d bytes)"
+                         % (label, "private" if private_part else "public", len(raw))) from None
+)py"}},
 
     {"encode_key",
      {R"cpp(// The structure is "PrivateKeyInfo" or "SubjectPublicKeyInfo" (PKCS #8 / SPKI) or
@@ -251,7 +278,9 @@ static bytes encode_key(const bytes &key_bytes, bool private_part, const char *f
     """The key in the structure of its own type as OpenSSL writes it: PKCS #1 for RSA, SEC 1 for EC, and
     the DSA structures, which hold the domain parameters. Other key types have none."""
     encoding = serialization.Encoding.PEM if pem else serialization.Encoding.DER
-    key = load_private_key(data) if private_part else load_public_key(data)
+    form = "PEM" if pem else "DER"
+    refusal = "This key type cannot be encoded as type-specific " + form
+    key = load_private_key(data, refusal) if private_part else load_public_key(data)
     if isinstance(key, dsa.DSAPublicKey):
         numbers = key.public_numbers()
         parameters = numbers.parameter_numbers
@@ -265,8 +294,7 @@ static bytes encode_key(const bytes &key_bytes, bool private_part, const char *f
         return key.public_bytes(encoding, serialization.PublicFormat.PKCS1)
     except ValueError:
         # In the app's words: the package's differ between its releases.
-        form = "PEM" if pem else "DER"
-        raise ValueError("This key type cannot be encoded as type-specific " + form) from None
+        raise ValueError(refusal) from None
 )py"}},
 
     {"pem",
@@ -376,6 +404,11 @@ static bytes key_to_jwk(const bytes &key_bytes, bool private_part)
 )cpp",
       R"py(def key_to_jwk(data, private_part):
     """A JSON Web Key (RFC 7517, RFC 7518, RFC 8037), the text Encode Key writes."""
+    name, private = key_type(data)
+    if private_part and not private:
+        raise ValueError("This is not a private key")
+    if name not in ("RSA", "EC", "ED25519", "ED448", "X25519", "X448"):
+        raise ValueError("%s keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and X448 do)" % name)
     key = load_private_key(data) if private_part else load_public_key(data)
     public = key.public_key() if private_part else key
 
@@ -404,125 +437,13 @@ static bytes key_to_jwk(const bytes &key_bytes, bool private_part)
     else:
         curves = {ed25519.Ed25519PublicKey: "Ed25519", ed448.Ed448PublicKey: "Ed448",
                   x25519.X25519PublicKey: "X25519", x448.X448PublicKey: "X448"}
-        names = [name for kind, name in curves.items() if isinstance(public, kind)]
-        if not names:
-            raise ValueError("%s keys have no JWK form (RSA, EC, Ed25519, Ed448, X25519 and X448 do)"
-                             % type(public).__name__)
+        names = [crv for kind, crv in curves.items() if isinstance(public, kind)]
         jwk = {"kty": "OKP", "crv": names[0], "x": b64(key_to_raw(data, False))}
         if private_part:
             jwk["d"] = b64(key_to_raw(data, True))
     return (json.dumps(jwk, indent=4, sort_keys=True) + "\n").encode()
 )py"}},
 
-    {"pkcs12",
-     {R"cpp(// PKCS #12 (.p12 / .pfx), a password protected bundle of a private key and its certificate.
-// Zeros for the numeric choices take the library's defaults: AES-256-CBC with PBKDF2 and an
-// HMAC-SHA-256 integrity check.
-static bytes pkcs12_export(const bytes &key_bytes, const bytes &certificate, const bytes &password,
-                                            const bytes &name)
-{
-    const std::string pass = text(password);
-    const std::string friendly = text(name);
-    if (pass.empty())
-        throw std::runtime_error("Enter a password");
-    // A NUL would end the C string early: the bundle would be sealed with a shorter password.
-    if (pass.find('\0') != std::string::npos)
-        throw std::runtime_error(
-            "The password contains a NUL character (U+0000), which PKCS #12 cannot carry");
-    if (friendly.find('\0') != std::string::npos)
-        throw std::runtime_error(
-            "The name contains a NUL character (U+0000), which PKCS #12 cannot carry");
-    owned<EVP_PKEY> key = load_key(key_bytes);
-    if (!has_private_key(key.get()))
-        throw std::runtime_error("PKCS #12 needs the private key");
-    owned<X509> cert(nullptr, X509_free);
-    if (!certificate.empty()) {
-        const unsigned char *p = certificate.data();
-        cert.reset(d2i_X509(nullptr, &p, static_cast<long>(certificate.size())));
-        check(cert != nullptr, "Certificate is not a DER X.509 certificate");
-    }
-    owned<PKCS12> bundle(PKCS12_create(pass.c_str(), friendly.empty() ? nullptr : friendly.c_str(), key.get(),
-                                       cert.get(), nullptr, 0, 0, 0, 0, 0),
-                         PKCS12_free);
-    check(bundle != nullptr, "Cannot create the PKCS #12 bundle");
-    unsigned char *der = nullptr;
-    const int length = i2d_PKCS12(bundle.get(), &der);
-    owned<unsigned char> owned_der(der, [](unsigned char *p) { OPENSSL_free(p); });
-    check(length > 0, "Cannot encode the PKCS #12 bundle");
-    return bytes(der, der + length);
-}
-
-struct Pkcs12Contents
-{
-    bytes private_key;
-    bytes certificate;
-};
-
-static Pkcs12Contents pkcs12_import(const bytes &data, const bytes &password)
-{
-    const std::string pass = text(password);
-    if (pass.find('\0') != std::string::npos)
-        throw std::runtime_error(
-            "The password contains a NUL character (U+0000), which PKCS #12 cannot carry");
-    const unsigned char *p = data_of(data);
-    owned<PKCS12> bundle(d2i_PKCS12(nullptr, &p, static_cast<long>(data.size())), PKCS12_free);
-    check(bundle != nullptr, "Input is not a PKCS #12 file");
-    EVP_PKEY *parsed_key = nullptr;
-    X509 *parsed_cert = nullptr;
-    int parsed = PKCS12_parse(bundle.get(), pass.c_str(), &parsed_key, &parsed_cert, nullptr);
-    if (parsed != 1) {
-        // Older bundles (RC2, 3DES) need the legacy provider.
-        ERR_clear_error();
-        load_legacy_provider();
-        parsed = PKCS12_parse(bundle.get(), pass.c_str(), &parsed_key, &parsed_cert, nullptr);
-    }
-    owned<EVP_PKEY> key(parsed_key, EVP_PKEY_free);
-    owned<X509> cert(parsed_cert, X509_free);
-    check(parsed, "Wrong password, or the file is damaged");
-    Pkcs12Contents contents;
-    if (key)
-        contents.private_key = save_key(key.get(), true);
-    if (cert) {
-        unsigned char *der = nullptr;
-        const int length = i2d_X509(cert.get(), &der);
-        owned<unsigned char> owned_der(der, [](unsigned char *q) { OPENSSL_free(q); });
-        check(length > 0, "Cannot encode the certificate");
-        contents.certificate.assign(der, der + length);
-    }
-    return contents;
-}
-)cpp",
-      R"py(def pkcs12_export(key, certificate, password, name):
-    """PKCS #12 (.p12 / .pfx), a password protected bundle of a private key and its certificate."""
-    if not password:
-        raise ValueError("Enter a password")
-    for what, value in (("password", password), ("name", name)):
-        if "\0" in value:
-            raise ValueError("The %s contains a NUL character (U+0000), which PKCS #12 cannot carry" % what)
-    cert = x509.load_der_x509_certificate(certificate) if certificate else None
-    private = load_private_key(key)
-    try:
-        return pkcs12.serialize_key_and_certificates(name.encode() or None, private, cert, None,
-                                                     serialization.BestAvailableEncryption(password.encode()))
-    except TypeError:  # the package bundles RSA, DSA, EC, Ed25519 and Ed448 keys only
-        kind = type(private).__name__.strip("_").replace("PrivateKey", "")
-        if kind.startswith("ML"):
-            kind = "ML-%s-%s" % (kind[2:5], kind[5:])
-    unsupported("PKCS #12 export of %s keys" % kind)
-
-
-def pkcs12_import(data, password):
-    if "\0" in password:
-        raise ValueError("The password contains a NUL character (U+0000), which PKCS #12 cannot carry")
-    try:
-        key, cert, _ = pkcs12.load_key_and_certificates(data, password.encode())
-    except ValueError as error:
-        # The package reads the bundle but not every key type in it (ML-DSA, ML-KEM).
-        if "deserialize key" not in str(error):
-            raise
-        unsupported("Reading this type of key from a PKCS #12 file")
-    return (private_der(key) if key else b""), (cert.public_bytes(serialization.Encoding.DER) if cert else b"")
-)py"}},
 };
 
 } // namespace

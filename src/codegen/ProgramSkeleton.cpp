@@ -176,6 +176,10 @@ QStringList mainCall(const QString &code, QSet<QString> &imports)
     });
     static const QRegularExpression aead(
         QStringLiteral(R"(\b(?:AESGCM|AESCCM|AESOCB3|AESSIV|AESGCMSIV|ChaCha20Poly1305|GCM)\b)"));
+    // OpenSSL finds a wrong CCM or SIV tag while it decrypts and the others' at the end, where the
+    // element's message also names the padding.
+    static const QRegularExpression checkedAtTheEnd(
+        QStringLiteral(R"(\b(?:AESGCM|AESOCB3|AESGCMSIV|ChaCha20Poly1305|GCM)\b)"));
     static const QRegularExpression unwrap(QStringLiteral(R"(\baes_key_unwrap)"));
     imports << QStringLiteral("import sys");
     QStringList lines {QStringLiteral("if __name__ == \"__main__\":"), QStringLiteral("    try:"),
@@ -184,7 +188,12 @@ QStringList mainCall(const QString &code, QSet<QString> &imports)
     const QString failed = QStringLiteral("sys.exit(\"Error: Decryption failed (wrong key, IV or tag)\")");
     if (package && aead.match(code).hasMatch()) {
         imports << QStringLiteral("from cryptography.exceptions import InvalidTag");
-        lines << QStringLiteral("    except InvalidTag:") << QStringLiteral("        ") + failed;
+        lines << QStringLiteral("    except InvalidTag:")
+              << QStringLiteral("        ")
+                + (checkedAtTheEnd.match(code).hasMatch()
+                       ? QStringLiteral(
+                             "sys.exit(\"Error: Decryption failed (wrong key, IV, tag or padding)\")")
+                       : failed);
     }
     if (unwrap.match(code).hasMatch())
         lines << QStringLiteral("    except keywrap.InvalidUnwrap:") << QStringLiteral("        ") + failed;

@@ -359,6 +359,14 @@ void encryptDoc(ElementDoc &doc, bool encrypt, const QString &top, const QJsonOb
             doc, SecurityRating::UseWithCare,
             QStringLiteral("PKCS #1 v1.5 encryption is open to Bleichenbacher's padding-oracle attack; use "
                            "OAEP."));
+        // OpenSSL 3.2 CHANGES and EVP_PKEY_CTX_set_rsa_padding(3): implicit rejection is the default
+        // for PKCS #1 v1.5 decryption.
+        if (!encrypt)
+            doc.details << QStringLiteral(
+                "A ciphertext whose padding does not check stops here with \u201cDecryption failed\u201d. "
+                "OpenSSL 3.2 and newer hide that failure by default behind made-up plaintext (implicit "
+                "rejection): a server that lets its clients tell the failure apart lets them decrypt any "
+                "ciphertext by asking (Bleichenbacher), so a server must never reveal it.");
     } else {
         doc.details << QStringLiteral("OAEP adds randomness and a hash based padding with a security proof.");
         // NIST SP 800-56B Rev. 2 §7.2.2 requires an approved hash for OAEP; MD4 and MD5 are not

@@ -247,29 +247,27 @@ ProgramJob pythonJob(const QString &python, const QString &script)
 
 bool programRepeatsMessage(const QString &message)
 {
-    for (const char *start : {"Key must be",
-                              "This cipher needs",
-                              "IV must be",
-                              "AEAD decryption needs",
-                              "Tag must be",
-                              "CCM takes a nonce",
-                              "OCB takes a nonce",
-                              "AAD is only supported",
-                              "Input is not valid Base64",
-                              "Not a hex digit",
-                              "Odd number of hex digits",
-                              "Inputs have different lengths",
-                              "Offset is past the end",
-                              "The result would be",
-                              "PBKDF2 work of",
-                              "scrypt work",
-                              "Argon2 work of",
-                              "RSA-PSS keys sign with PSS",
-                              "This key type cannot be encoded",
-                              "The password contains a NUL",
-                              "The name contains a NUL"}) {
+    for (const char *start :
+         {"Key must be", "This cipher needs", "IV must be", "AEAD decryption needs", "Tag must be",
+          "CCM takes a nonce", "OCB takes a nonce", "AAD is only supported", "Input is not valid Base64",
+          "Not a hex digit", "Odd number of hex digits", "Inputs have different lengths",
+          "Offset is past the end", "Key wrap needs data", "Key unwrap needs data", "The result would be",
+          "PBKDF2 work of", "scrypt work", "Argon2 work of", "RSA-PSS keys sign with PSS",
+          "This key type cannot be encoded", "The password contains a NUL", "The name contains a NUL",
+          // Keys and the public-key operations.
+          "Expected a ", "RSA-PSS keys can only sign", "Input is not a valid key", "The key is not valid",
+          "The public key is not valid", "The RSA ", "The input holds ", "Cannot initialise signature",
+          "Signing failed", "Key agreement failed", "Peer key does not match", "Encapsulation failed",
+          "Decapsulation failed", "Encryption failed", "Decryption failed", "Input is not a PKCS #12 file",
+          "Wrong password, or the file is damaged", "PKCS #12 needs the private key",
+          "Cannot create the PKCS #12 bundle", "This is not a private key", "Cannot initialise CMAC"}) {
         if (message.startsWith(QLatin1String(start)))
             return true;
     }
     return false;
+}
+
+bool sameStop(const QString &app, const QString &program)
+{
+    return app == program || app.startsWith(program + QStringLiteral(" ("));
 }

@@ -82,9 +82,13 @@ ProgramJob binaryJob(const QString &binary);
 // with the reason in *problem, when there is none with 'cryptography' 48 or newer.
 QString pythonInterpreter(QString *problem);
 
-// The messages the elements give for their own checks, which the generated helpers repeat
-// word for word; OpenSSL's failures are worded differently in the app and in the programs.
+// The messages of the elements that the generated programs repeat in the same words: the
+// elements' own checks, and the failures of OpenSSL calls, where the app adds OpenSSL's reasons.
 bool programRepeatsMessage(const QString &message);
+
+// Whether a program's message names the app's reason: the same words, or the app's followed by
+// OpenSSL's reasons in parentheses.
+bool sameStop(const QString &app, const QString &program);
 
 // python -W error script, with UTF-8 on its standard streams.
 ProgramJob pythonJob(const QString &python, const QString &script);

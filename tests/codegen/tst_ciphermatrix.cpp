@@ -1,9 +1,9 @@
 // Every cipher the app lists, encrypted and decrypted by its element in the app and by the
 // statements the element's code hook writes, in C++ (under the sanitizers) and in Python:
 // padding on and off, AAD unconnected, empty and five bytes, tag lengths 16 and 12 (and each
-// tag where a decryption expects the other length), the IV of the right length, unconnected
-// and one byte short. Each case runs in its own try block, so
-// one program per cipher family holds hundreds of cases, failures included.
+// tag where a decryption expects the other length), the IV of the right length, unconnected,
+// one byte short, four bytes long and, for AEAD ciphers, four bytes in all. Each case runs in its own try
+// block, so one program per cipher family holds hundreds of cases, failures included.
 #include "ProgramRunner.h"
 #include "codegen/CodeHelpers.h"
 #include "codegen/ProgramSkeleton.h"
@@ -37,9 +37,9 @@ struct MatrixCase
     QString lines[2];
 };
 
-enum class IvKind { Right, None, Short, Other };
+enum class IvKind { Right, None, Short, Other, Long, Four };
 
-const char *const ivNames[] = {"IV right", "no IV", "IV short", "IV other"};
+const char *const ivNames[] = {"IV right", "no IV", "IV short", "IV other", "IV long", "IV of 4 bytes"};
 
 QString hex(const QByteArray &bytes)
 {
@@ -66,6 +66,16 @@ QByteArray standardWrapIv(const QString &cipher)
     return cipher.endsWith(QLatin1String("-PAD"), Qt::CaseInsensitive)
         ? QByteArray::fromHex("A65959A6")
         : QByteArray::fromHex("A6A6A6A6A6A6A6A6");
+}
+
+// The message of a Python case's failure, printed after the exception's class. A wrong tag or
+// wrapped key comes without one, and a program's main call words it "Decryption failed (...)".
+QString pythonMessage(const QString &printed)
+{
+    const QString type = printed.mid(2).section(QLatin1Char(' '), 0, 0);
+    if (type == QLatin1String("InvalidTag") || type == QLatin1String("InvalidUnwrap"))
+        return QStringLiteral("Decryption failed");
+    return printed.mid(2).section(QLatin1Char(' '), 1);
 }
 
 // Where the 'cryptography' package has no form of the element, by design: the generated
@@ -97,6 +107,8 @@ QString pythonLacks(const MatrixCase &c)
     const qsizetype nonce = c.inputs.at(2) ? c.inputs.at(2)->size() : 0;
     if (name.endsWith(QLatin1String("-OCB")) && nonce > 0 && nonce < 12)
         return QStringLiteral("nonces of 12 bytes and more only");
+    if (name.endsWith(QLatin1String("-GCM")) && nonce > 0 && (nonce < 8 || nonce > 128))
+        return QStringLiteral("IVs of 8 to 128 bytes only");
     if (name == QLatin1String("CHACHA20-POLY1305") && !c.encrypt && tagTaken && c.tagLength < 16)
         return QStringLiteral("whole tags only");
     if (isKeyWrap(name) && c.inputs.at(2) && c.inputs.at(2)->size() == standardWrapIv(name).size()
@@ -215,6 +227,11 @@ void TestCipherMatrix::buildCases(Family &family)
             ivKinds << IvKind::Short;
         if (isKeyWrap(cipher))
             ivKinds << IvKind::Other;
+        // Lengths an AEAD mode may take where the package takes fewer, or OpenSSL none.
+        if (ivLength > 0 && !isKeyWrap(cipher))
+            ivKinds << IvKind::Long;
+        if (aead && ivLength > 4)
+            ivKinds << IvKind::Four;
         // Sealed by the app with the right IV, per padding, AAD and tag length: what Decrypt gets
         // when the encryption of its own case fails.
         QMap<QString, MatrixCase> sealedRight;
@@ -226,7 +243,7 @@ void TestCipherMatrix::buildCases(Family &family)
                         if (!aeadTagChoices(cipher).isEmpty() && !aeadTagChoices(cipher).contains(tagLength))
                             continue;
                         // The shorter and other IVs once per cipher, with the first settings.
-                        if ((ivKind == IvKind::Short || ivKind == IvKind::Other)
+                        if (ivKind != IvKind::Right && ivKind != IvKind::None
                             && (!padding || aad != -1 || tagLength != 16))
                             continue;
                         std::optional<QByteArray> iv;
@@ -236,6 +253,10 @@ void TestCipherMatrix::buildCases(Family &family)
                             iv = rightIv.left(rightIv.size() - 1);
                         else if (ivKind == IvKind::Other)
                             iv = pattern(rightIv.size(), 0xa0);
+                        else if (ivKind == IvKind::Long)
+                            iv = pattern(ivLength + 4, 0xa0);
+                        else if (ivKind == IvKind::Four)
+                            iv = pattern(4, 0xa0);
                         std::optional<QByteArray> aadValue;
                         if (aad >= 0)
                             aadValue = aadFive.left(aad);
@@ -285,6 +306,52 @@ void TestCipherMatrix::buildCases(Family &family)
                         }
                     }
                 }
+            }
+        }
+        std::optional<QByteArray> iv;
+        if (ivLength > 0)
+            iv = rightIv;
+        // Key wrap of nothing, and unwrap of nothing.
+        if (EVP_CIPHER_get_mode(fetched.get()) == EVP_CIPH_WRAP_MODE) {
+            for (const bool encrypt : {true, false}) {
+                MatrixCase nothing;
+                nothing.name = cipher + (encrypt ? QStringLiteral(" encrypt") : QStringLiteral(" decrypt"))
+                    + QStringLiteral(", empty data");
+                nothing.cipher = cipher;
+                nothing.encrypt = encrypt;
+                nothing.inputs = {QByteArray(), key, iv, std::nullopt};
+                if (!encrypt)
+                    nothing.inputs << std::nullopt;
+                family.cases << evaluate(encrypt ? *encryptor : *decryptor, nothing);
+            }
+            continue;
+        }
+        // Block modes given data of another length than whole blocks, and a padding that does not check.
+        if (EVP_CIPHER_get_block_size(fetched.get()) > 1 && !aead) {
+            MatrixCase shortened;
+            shortened.name = cipher + QStringLiteral(" encrypt, unpadded, a byte short of whole blocks");
+            shortened.cipher = cipher;
+            shortened.padding = false;
+            shortened.inputs = {data.chopped(1), key, iv, std::nullopt};
+            family.cases << evaluate(*encryptor, shortened);
+            const MatrixCase sealed = sealedRight.value(QStringLiteral("1 -1 16"));
+            if (sealed.appResult.isEmpty() || sealed.appResult.startsWith(QLatin1Char('!')))
+                continue;
+            const QByteArray ciphertext
+                = QByteArray::fromHex(sealed.appResult.split(QLatin1Char(' ')).value(0).toLatin1());
+            QByteArray changed = ciphertext;
+            changed.back() = char(changed.back() ^ 0x5a);
+            const std::pair<QString, QByteArray> damaged[]
+                = {{QStringLiteral("a byte short"), ciphertext.chopped(1)},
+                   {QStringLiteral("its last byte changed"), changed},
+                   {QStringLiteral("empty"), QByteArray()}};
+            for (const auto &[what, bytes] : damaged) {
+                MatrixCase opening;
+                opening.name = cipher + QStringLiteral(" decrypt, padded, ciphertext ") + what;
+                opening.cipher = cipher;
+                opening.encrypt = false;
+                opening.inputs = {bytes, key, iv, std::nullopt, std::nullopt};
+                family.cases << evaluate(*decryptor, opening);
             }
         }
     }
@@ -418,14 +485,16 @@ void TestCipherMatrix::compare(CodeLanguage language)
         QString fault;
         if (appFails) {
             const bool fails = got.startsWith(QLatin1String("! ")) || got.startsWith(QLatin1String("? "));
-            // The C++ helper repeats the element's own checks word for word.
+            // Both programs repeat the element's own checks word for word.
             const QString message = c.appResult.mid(2);
             if (!fails)
                 fault = QStringLiteral("succeeds where the app fails (%1)").arg(message);
             else if (got.startsWith(QLatin1String("? ")) && lacks.isEmpty())
                 fault = QStringLiteral("stops as unsupported where the app refuses (%1)").arg(message);
-            else if (language == Cpp && programRepeatsMessage(message) && got != c.appResult)
-                fault = QStringLiteral("fails with another message than the app's \"%1\"").arg(message);
+            else if (got.startsWith(QLatin1String("! ")) && programRepeatsMessage(message)
+                     && !sameStop(message, language == Cpp ? got.mid(2) : pythonMessage(got)))
+                fault = QStringLiteral("fails with another message than the app's \"%1\": %2")
+                            .arg(message, got);
             tally[QStringLiteral("fails as the app does")] += 1;
         } else if (!lacks.isEmpty()) {
             if (!got.startsWith(QLatin1String("? ")))

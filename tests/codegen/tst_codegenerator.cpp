@@ -422,7 +422,7 @@ void TestCodeGenerator::helperClosure_data()
     QTest::newRow("jwk") << QStringList {"jwk"}
                          << QStringList {"base64", "jwk", "key_raw", "keys", "unsupported"};
     QTest::newRow("ML-KEM and ML-DSA keys")
-        << QStringList {"ml_keys"} << QStringList {"foreign_keys", "keys", "ml_keys", "unsupported"};
+        << QStringList {"ml_keys"} << QStringList {"keys", "ml_keys", "unsupported"};
     QTest::newRow("pkcs12 loads the legacy provider")
         << QStringList {"pkcs12"} << QStringList {"keys", "legacy", "pkcs12", "unsupported"};
     QTest::newRow("unknown key stays") << QStringList {"nothing"} << QStringList {"nothing"};
@@ -684,30 +684,37 @@ void TestCodeGenerator::selection_data()
                               << QStringList {};
     QTest::newRow("named but not called") << int(Cpp) << QStringList {"logic", "keys"} << "bytes b = bytes();"
                                           << QStringList {"bytes"} << QStringList {};
+    // Reading a key checks it as the elements do: PEM block by block, a key pair first, its parts.
     QTest::newRow("the helpers a helper calls")
         << int(Cpp) << QStringList {"pem"} << "bytes p = key_to_pem(bytes(), true);"
-        << QStringList {"bytes", "owned", "check", "data_of", "load_key", "save_key", "key_to_pem"}
+        << QStringList {"bytes",      "owned",       "check",     "bn_param", "no_passphrase", "decode_key",
+                        "pem_blocks", "rsa_problem", "check_key", "load_key", "save_key",      "key_to_pem"}
         << QStringList {};
+    // Keys of a type the package cannot hold stop as unsupported wherever they are read.
+    const QStringList reading {"unsupported",       "key_candidates", "der_items",      "key_info",
+                               "refuse_unheld_key", "rsa_problem",    "read_private",   "read_public",
+                               "check_private_key", "read_key",       "load_public_key"};
+    const QString keyImports[] {"from cryptography.exceptions import UnsupportedAlgorithm",
+                                "from cryptography.hazmat.primitives import serialization", "import base64",
+                                "from cryptography.hazmat.primitives.asymmetric import ec"};
     QTest::newRow("an Ed25519 signature checked")
         << int(Python) << QStringList {"keys", "verified"}
-        << "v = verified(lambda: load_public_key(k).verify(s, m))"
-        << QStringList {"load_private_key", "load_public_key", "verified"}
-        << QStringList {"from cryptography.exceptions import InvalidSignature",
-                        "from cryptography.hazmat.primitives import serialization"};
-    QTest::newRow("keys the package cannot load")
-        << int(Python) << QStringList {"keys", "foreign_keys"} << "p = public_der(load_public_key(k))"
-        << QStringList {"unsupported", "load_private_key", "load_public_key",
-                        "pem_to_der",  "public_der",       "refuse_foreign_key"}
-        << QStringList {"from cryptography.exceptions import UnsupportedAlgorithm",
-                        "from cryptography.hazmat.primitives import serialization", "import base64"};
+        << "v = verified(lambda: load_public_key(k).verify(s, m))" << reading + QStringList {"verified"}
+        << QStringList {"from cryptography.exceptions import InvalidSignature", keyImports[0], keyImports[1],
+                        keyImports[2], keyImports[3]};
+    QTest::newRow("a public key written")
+        << int(Python) << QStringList {"keys"} << "p = public_der(load_public_key(k))"
+        << reading + QStringList {"public_der"}
+        << QStringList {keyImports[0], keyImports[1], keyImports[2], keyImports[3]};
     QTest::newRow("OpenSSL's ML-KEM and ML-DSA keys")
         << int(Python) << QStringList {"keys", "ml_keys"} << "p = load_public_key(k)"
-        << QStringList {"unsupported", "load_private_key",   "load_public_key", "pem_to_der",
-                        "der_items",   "refuse_foreign_key", "seed_key"}
-        << QStringList {"from cryptography.exceptions import UnsupportedAlgorithm",
-                        "from cryptography.hazmat.primitives import serialization",
+        << reading + QStringList {"seed_key"}
+        << QStringList {keyImports[0],
+                        keyImports[1],
                         "from cryptography.hazmat.primitives.asymmetric import mldsa",
-                        "from cryptography.hazmat.primitives.asymmetric import mlkem", "import base64"};
+                        "from cryptography.hazmat.primitives.asymmetric import mlkem",
+                        keyImports[2],
+                        keyImports[3]};
 }
 
 void TestCodeGenerator::selection()
@@ -732,7 +739,7 @@ void TestCodeGenerator::selection()
     QCOMPARE(gotImports, imports);
     // A replacement stands where the piece it replaces stood, and is the one that is used.
     if (keys.contains(QLatin1String("ml_keys")))
-        QVERIFY(selection.texts.at(names.indexOf(QLatin1String("load_private_key")))
+        QVERIFY(selection.texts.at(names.indexOf(QLatin1String("read_private")))
                     .contains(QLatin1String("seed_key(")));
 }
 
@@ -875,6 +882,14 @@ void TestCodeGenerator::openSslRequirement_data()
     QTest::newRow("EC DHKEM and SHA-256/192")
         << QStringList {"bytes c = encapsulate(k, \"DHKEM\", s);", "bytes d = digest(\"SHA2-256/192\", p);"}
         << "// Needs OpenSSL 3.2 or newer for DHKEM, SHA-256/192";
+    QTest::newRow("SM4 modes of OpenSSL 3.0")
+        << QStringList {"bytes c = cipher(\"SM4-CBC\", true, p, k, iv, bytes(), t);",
+                        "bytes d = cipher(\"SM4-CTR\", true, p, k, iv, bytes(), t);"}
+        << "";
+    QTest::newRow("SM4 modes that came later")
+        << QStringList {"bytes c = cipher(\"SM4-XTS\", true, p, k, iv, bytes(), t);",
+                        "bytes d = cipher(\"SM4-CCM\", true, p, k, iv, bytes(), t);"}
+        << "// Needs OpenSSL 3.2 or newer for SM4-XTS, 3.1 or newer for SM4-GCM and SM4-CCM";
 }
 
 // OpenSSL 3.0 and 3.1 build every program; one that uses what came later says so in its head.

@@ -387,6 +387,10 @@ void TestHelpers::addRows(const QMap<QString, QString> &results, bool pythonOnly
         const QString &expected = pythonOnly && !c.pythonExpected.isEmpty() ? c.pythonExpected : c.expected;
         if (expected == QLatin1String("!") && got.startsWith(QLatin1String("! ")))
             got = QStringLiteral("!");
+        // The app's message may go on with OpenSSL's reasons.
+        if (expected.startsWith(QLatin1String("! ")) && got.startsWith(QLatin1String("! "))
+            && sameStop(expected.mid(2), got.mid(2)))
+            got = expected;
         QTest::newRow(qPrintable(c.name)) << got << expected;
     }
 }

@@ -2,6 +2,7 @@
 #include "codegen/CodeGenerator.h"
 #include "codegen/HelperPieces.h"
 #include "elements/catalogue/CryptoNodes.h"
+#include "elements/model/CryptoModel.h"
 #include "elements/model/OpenSslHelpers.h"
 #include "elements/model/ValueSizeLimit.h"
 #include "graph/GraphScene.h"
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -71,8 +73,8 @@ struct Handover
 // {"at": note, "unsupported": what}}), and the app's limit on the size of values it runs with
 // ("valueSizeLimit": bytes), the release of the 'cryptography' package the Python program must
 // ask for before it imports from it ("packageVersion": major version), and the app's refusals it is
-// about ("refusals": [{"at": note, "message": the app's}]), which the programs then repeat where they
-// reach them. Elements are named by their notes:
+// about ("refusals": [{"at": note, "message": the app's, without the reasons OpenSSL adds}]), which the
+// programs then repeat where they reach them. Elements are named by their notes:
 // "fromApp" ([{"output", "port", "into"}]) puts the app's value of an element's output into a Hex Source
 // before the programs are written, so that they read what the app made; "toApp" ([Handover]) checks that the
 // app reads what the programs made.
@@ -174,6 +176,17 @@ Expectation expect(const GraphScene &scene, const GeneratedProgram &program, Cod
             expected.where = model->caption();
             expected.unsupported = found.first();
             break;
+        }
+        // Verify and logic elements print the verdict their display shows.
+        static const QStringList logic {"Equals",           "Not Equals",    "Greater Than", "Less Than",
+                                        "Greater or Equal", "Less or Equal", "Not"};
+        if (model->name().endsWith(QLatin1String(" Verify")) || logic.contains(model->name())) {
+            const QString variable = element.outputs.value(0);
+            auto *crypto = qobject_cast<CryptoModel *>(element.item->model());
+            expected.lines << variable.toUtf8() + ": " + crypto->displayLabel()->text().toUtf8();
+            expected.variables << variable;
+            expected.notes << QString();
+            continue;
         }
         const bool hex = model->name() == QLatin1String("HEX Result");
         if (!hex && model->name() != QLatin1String("Text Result"))
@@ -308,7 +321,8 @@ void TestPrograms::prepare(const QString &path)
         const QString at = entry.toObject().value(QStringLiteral("at")).toString();
         const QString message = entry.toObject().value(QStringLiteral("message")).toString();
         const graph::NodeItem *item = noted(scene, at);
-        if (!item || item->model()->status() != NodeModel::Error || item->model()->statusMessage() != message)
+        if (!item || item->model()->status() != NodeModel::Error
+            || !sameStop(item->model()->statusMessage(), message))
             fixture.problems << QStringLiteral("the app does not refuse at %1 with \"%2\"").arg(at, message);
     }
     for (const QJsonValue &entry : about.value(QStringLiteral("toApp")).toArray()) {
@@ -440,10 +454,11 @@ void TestPrograms::check(CodeLanguage language)
             qPrintable(where + QStringLiteral(" should end with one \"Error: \" line: ") + run.describe()));
         // Where the program repeats the element's own check, it says what the app says.
         if (programRepeatsMessage(expected.message)) {
-            const QString said = QStringLiteral("Error: ") + expected.message;
-            QVERIFY2(errors.constLast() == said,
-                     qPrintable(where + QStringLiteral(" should end with \"") + said + QStringLiteral("\": ")
-                                + run.describe()));
+            const QString said = errors.constLast().mid(7);
+            QVERIFY2(errors.constLast().startsWith(QLatin1String("Error: "))
+                         && sameStop(expected.message, said),
+                     qPrintable(where + QStringLiteral(" should end with \"Error: ") + expected.message
+                                + QStringLiteral("\": ") + run.describe()));
         }
         break;
     }

@@ -684,9 +684,11 @@ void TestElementDoc::publicKeys_data()
                                       << "RSA" << options(R"j({"padding": "None"})j")
                                       << "Decrypts data that was encrypted to the matching public key."
                                       << Insecure << "" << L {rsa, shortData} << rsaTransport;
-    QTest::newRow("RSA Decrypt PKCS1") << "RSA Decrypt"
-                                       << "RSA" << options(R"j({"padding": "PKCS#1 v1.5"})j") << ""
-                                       << UseWithCare << "" << L {rsa, shortData} << rsaTransport;
+    // Decryption, unlike encryption, shows the failed padding and says why a server must not.
+    QTest::newRow("RSA Decrypt PKCS1")
+        << "RSA Decrypt"
+        << "RSA" << options(R"j({"padding": "PKCS#1 v1.5"})j") << "" << UseWithCare << ""
+        << L {rsa, shortData, "implicit rejection"} << rsaTransport;
     QTest::newRow("SM2 Encrypt")
         << "SM2 Encrypt"
         << "ECC/SM2" << QJsonObject()

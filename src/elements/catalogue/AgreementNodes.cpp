@@ -35,22 +35,29 @@ void keyAgreementCodegen(CodeWriter &writer, const Technology &technology)
 {
     const QString mine = writer.input(0);
     const QString peer = writer.input(1);
+    // Both keys are checked before anything else, the own one first.
+    writeKeyCheck(writer, technology, 0);
+    writeKeyCheck(writer, technology, 1);
     if (writer.language == Cpp) {
         writer.helpers.insert(QStringLiteral("derive"));
         writeBytesAssignment(writer, QStringLiteral("derive(%1, %2)").arg(mine, peer), 0);
         return;
     }
-    writer.helpers.insert(QStringLiteral("keys"));
+    writer.helpers.insert(QStringLiteral("derive"));
+    QString algorithm;
     if (technology.keyName == QLatin1String("EC")) {
         addAsymmetricImport(writer, QStringLiteral("ec"));
-        writeBytesAssignment(
-            writer,
-            QStringLiteral("load_private_key(%1).exchange(ec.ECDH(), load_public_key(%2))").arg(mine, peer),
-            0);
-    } else {
-        writeBytesAssignment(
-            writer, QStringLiteral("load_private_key(%1).exchange(load_public_key(%2))").arg(mine, peer), 0);
+        algorithm = QStringLiteral(", ec.ECDH()");
     }
+    // OpenSSL misses an X25519 or X448 private key as it sizes the secret, an EC or DH one only as it
+    // computes it.
+    const bool sized = technology.keyName != QLatin1String("EC") && technology.keyName != QLatin1String("DH");
+    const QByteArray missing
+        = sized ? "Key agreement failed (is the first key private?)" : "Key agreement failed";
+    writeBytesAssignment(writer,
+                         fillTemplate(u"key_exchange(load_private_key(%1, %2), load_public_key(%3)%4)",
+                                      {mine, writer.literal(missing), peer, algorithm}),
+                         0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "ElementRegistration.h"
 #include "PublicKey.h"
 #include "elements/code/CodeWriter.h"
+#include "elements/code/PublicKeyEmitters.h"
 
 #include <QByteArray>
 
@@ -71,7 +72,9 @@ QString operationLiteral(const QByteArray &operation)
 void encapsulateCodegen(CodeWriter &writer, const Technology &technology, const QString &name,
                         const QByteArray &operation)
 {
+    const QString use = QStringLiteral("encapsulation");
     if (writer.language == Cpp) {
+        writeKeyCheck(writer, technology, 0, use);
         writer.helpers.insert(QStringLiteral("kem"));
         writer.line(QStringLiteral("bytes %1;").arg(writer.output(1)));
         writeBytesAssignment(writer,
@@ -80,11 +83,12 @@ void encapsulateCodegen(CodeWriter &writer, const Technology &technology, const 
                              0);
         return;
     }
-    writer.helpers.insert(QStringLiteral("keys"));
     if (technology.keyName == QLatin1String("ML-KEM")) {
+        writeKeyCheck(writer, technology, 0, use);
         writer.line(QStringLiteral("%1, %2 = load_public_key(%3).encapsulate()")
                         .arg(writer.output(1), writer.output(0), writer.input(0)));
     } else if (technology.keyName == QLatin1String("RSA")) {
+        writeKeyCheck(writer, technology, 0, use);
         writer.helpers.insert(QStringLiteral("rsasve"));
         writer.line(QStringLiteral("%1, %2 = rsasve_encapsulate(load_public_key(%3))")
                         .arg(writer.output(1), writer.output(0), writer.input(0)));
@@ -96,7 +100,10 @@ void encapsulateCodegen(CodeWriter &writer, const Technology &technology, const 
 void decapsulateCodegen(CodeWriter &writer, const Technology &technology, const QString &name,
                         const QByteArray &operation)
 {
+    // The app names encapsulation for both directions.
+    const QString use = QStringLiteral("encapsulation");
     if (writer.language == Cpp) {
+        writeKeyCheck(writer, technology, 0, use);
         writer.helpers.insert(QStringLiteral("kem"));
         writeBytesAssignment(writer,
                              QStringLiteral("decapsulate(%1, %2, %3)")
@@ -104,12 +111,15 @@ void decapsulateCodegen(CodeWriter &writer, const Technology &technology, const 
                              0);
         return;
     }
-    writer.helpers.insert(QStringLiteral("keys"));
     if (technology.keyName == QLatin1String("ML-KEM")) {
+        // OpenSSL refuses a public ML-KEM key as it starts, an RSA one only as it decrypts.
+        writeKeyCheck(writer, technology, 0, use, QStringLiteral("KEM not supported for this key"));
+        writer.helpers.insert(QStringLiteral("kem"));
         writeBytesAssignment(
             writer,
-            QStringLiteral("load_private_key(%1).decapsulate(%2)").arg(writer.input(0), writer.input(1)), 0);
+            QStringLiteral("decapsulate(load_private_key(%1), %2)").arg(writer.input(0), writer.input(1)), 0);
     } else if (technology.keyName == QLatin1String("RSA")) {
+        writeKeyCheck(writer, technology, 0, use, QStringLiteral("Decapsulation failed"));
         writer.helpers.insert(QStringLiteral("rsasve"));
         writeBytesAssignment(writer,
                              QStringLiteral("rsasve_decapsulate(load_private_key(%1), %2)")

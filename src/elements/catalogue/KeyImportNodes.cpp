@@ -154,8 +154,9 @@ void privateKeyCodegen(const CryptoModel &model, CodeWriter &writer)
         writeHexAssignment(writer, *publicKey, 1);
         return;
     }
-    // The element shows an error, and so does the program.
-    writeFailure(writer, QStringLiteral("Private Key: no valid key entered"));
+    // The element shows an error, and the program stops with it.
+    writer.comment(QStringLiteral("Private Key: no valid key entered"));
+    writeFailure(writer, model.statusMessage());
 }
 
 QList<QByteArray> pkcs12ExportCompute(const CryptoModel &model, const CryptoInputs &inputs)

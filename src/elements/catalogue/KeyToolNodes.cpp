@@ -150,19 +150,19 @@ void rawToKeyCodegen(const CryptoModel &model, CodeWriter &writer)
     if (const QString curveClass = pythonCurveClass(group);
         algorithm == QLatin1String("EC") && !curveClass.isEmpty()) {
         writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.asymmetric import ec"));
-        expression = privateKey
-            ? QStringLiteral("ec.derive_private_key(int.from_bytes(%1, \"big\"), ec.%2())")
-                  .arg(input, curveClass)
-            : QStringLiteral("ec.EllipticCurvePublicKey.from_encoded_point(ec.%2(), %1 if len(%1) % 2 "
-                             "else b\"\\x04\" + %1)")
-                  .arg(input, curveClass);
+        writer.helpers.insert(QStringLiteral("raw_key"));
+        expression
+            = fillTemplate(u"raw_ec_key(%1, ec.%2(), %3, %4)",
+                           {input, curveClass, pythonBool(privateKey), writer.literal(group.toUtf8())});
     } else if (pythonRawKeyModules().contains(algorithm)) {
         const auto &[module, prefix] = pythonRawKeyModules().value(algorithm);
         writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.asymmetric import ")
                               + module);
-        expression = (privateKey ? QStringLiteral("%1.%2PrivateKey.from_private_bytes(%3)")
-                                 : QStringLiteral("%1.%2PublicKey.from_public_bytes(%3)"))
-                         .arg(module, prefix, input);
+        writer.helpers.insert(QStringLiteral("raw_key"));
+        expression = fillTemplate(u"raw_plain_key(%1.%2%3, %4, %5, %6)",
+                                  {module, prefix,
+                                   privateKey ? QStringLiteral("PrivateKey") : QStringLiteral("PublicKey"),
+                                   input, pythonBool(privateKey), writer.literal(algorithm.toUtf8())});
     } else {
         writeUnsupported(writer, type + QStringLiteral(" raw key import"));
         return;
@@ -201,9 +201,14 @@ void encodeKeyCodegen(const CryptoModel &model, CodeWriter &writer)
     const bool pem = format == QLatin1String("PEM");
     if (privateKey && standard) {
         // PKCS #8 as OpenSSL writes it, which for ML-KEM and ML-DSA is not what the package writes.
+        // The element's words for a public key alone.
+        const QString refusal = writer.literal(
+            QStringLiteral("This key type cannot be encoded as PrivateKeyInfo %1").arg(format).toUtf8());
         writeBytesAssignment(
             writer,
-            fillTemplate(pem ? u"pkcs8_private_key(%1, pem=True)" : u"pkcs8_private_key(%1)", {input}), 0);
+            fillTemplate(u"pkcs8_private_key(%1, %2, %3)",
+                         {input, pem ? QStringLiteral("True") : QStringLiteral("False"), refusal}),
+            0);
         return;
     }
     if (standard) {

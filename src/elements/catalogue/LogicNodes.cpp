@@ -30,10 +30,19 @@ const QList<Comparison> &comparisons()
     return table;
 }
 
+const QString trueText = QStringLiteral("✔ true (01)");
+const QString falseText = QStringLiteral("✘ false (00)");
+
 QList<QByteArray> logicResult(bool value, CryptoModel &model)
 {
-    model.setDisplayText(value ? QStringLiteral("✔ true (01)") : QStringLiteral("✘ false (00)"));
+    model.setDisplayText(value ? trueText : falseText);
     return {QByteArray(1, value ? '\x01' : '\x00')};
+}
+
+// The programs print the verdict the element shows.
+void writeLogicVerdict(CodeWriter &writer)
+{
+    writeVerdict(writer, trueText, falseText);
 }
 
 bool truthy(const QByteArray &value)
@@ -104,6 +113,7 @@ void registerLogic(graph::ModelRegistry &registry)
                         .arg(equal ? QString() : QStringLiteral("not "), writer.input(0), writer.input(1)),
                     0);
             }
+            writeLogicVerdict(writer);
         });
     }
 
@@ -133,6 +143,7 @@ void registerLogic(graph::ModelRegistry &registry)
                     = QStringLiteral("boolean(int.from_bytes(%1, \"big\") %3 int.from_bytes(%2, \"big\"))");
             writeBytesAssignment(writer, expression.arg(writer.input(0), writer.input(1), comparison.symbol),
                                  0);
+            writeLogicVerdict(writer);
         });
     }
 
@@ -169,5 +180,6 @@ void registerLogic(graph::ModelRegistry &registry)
         const QString expression = writer.language == Cpp ? QStringLiteral("boolean(!truthy(%1))")
                                                           : QStringLiteral("boolean(not any(%1))");
         writeBytesAssignment(writer, expression.arg(writer.input(0)), 0);
+        writeLogicVerdict(writer);
     });
 }

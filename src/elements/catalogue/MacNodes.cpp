@@ -133,6 +133,8 @@ void macCodegen(CryptoModel &model, CodeWriter &writer, const MacFeatures &featu
         parameters += fillTemplate(u".size(\"size\", %1)", {QString::number(size)});
 
     writer.helpers.insert(QStringLiteral("mac"));
+    if (features.name == QLatin1String("CMAC"))
+        writer.line(fillTemplate(u"cmac_cipher(%1);", {writer.literal(cipher.toUtf8())}));
     writeBytesAssignment(writer,
                          fillTemplate(u"mac(\"%1\", %2, %3, %4)",
                                       {features.name, writer.input(0), writer.input(1), parameters}),

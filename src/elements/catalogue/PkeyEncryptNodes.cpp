@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <openssl/core_names.h>
 #include <openssl/rsa.h>
 
 namespace {
@@ -21,7 +22,7 @@ void publicKeyEncryptionSetup(CryptoModel &model, bool rsaPadding)
                       defaultDigestName);
 }
 
-void applyRsaEncryptionPadding(const CryptoModel &model, EVP_PKEY_CTX *context)
+void applyRsaEncryptionPadding(const CryptoModel &model, EVP_PKEY_CTX *context, bool decrypting)
 {
     const QString padding = model.optionText(QStringLiteral("padding"));
     if (padding == QLatin1String("OAEP")) {
@@ -34,6 +35,17 @@ void applyRsaEncryptionPadding(const CryptoModel &model, EVP_PKEY_CTX *context)
     }
     const int mode = padding == QLatin1String("None") ? RSA_NO_PADDING : RSA_PKCS1_PADDING;
     if (EVP_PKEY_CTX_set_rsa_padding(context, mode) != 1)
+        throwOpenSslError(QStringLiteral("Cannot select padding"));
+    if (mode != RSA_PKCS1_PADDING || !decrypting)
+        return;
+    // OpenSSL 3.2 and newer answer a ciphertext whose PKCS #1 v1.5 padding is wrong with made-up
+    // plaintext (implicit rejection): a server that tells that failure apart lets an attacker decrypt
+    // by asking (Bleichenbacher, CRYPTO '98). A workbench must show the failure instead.
+    unsigned int implicitRejection = 0;
+    const OSSL_PARAM parameters[]
+        = {OSSL_PARAM_construct_uint(OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION, &implicitRejection),
+           OSSL_PARAM_construct_end()};
+    if (EVP_PKEY_CTX_set_params(context, parameters) != 1)
         throwOpenSslError(QStringLiteral("Cannot select padding"));
 }
 
@@ -48,7 +60,7 @@ QList<QByteArray> publicKeyCryptCompute(const CryptoModel &model, const CryptoIn
         throwOpenSslError(encrypt ? QStringLiteral("Encryption not supported")
                                   : QStringLiteral("Decryption not supported"));
     if (rsaPadding)
-        applyRsaEncryptionPadding(model, context.get());
+        applyRsaEncryptionPadding(model, context.get(), !encrypt);
     const auto operation = encrypt ? EVP_PKEY_encrypt : EVP_PKEY_decrypt;
     const QByteArray &data = inputs.values.at(1);
     const auto *in = reinterpret_cast<const unsigned char *>(data.constData());

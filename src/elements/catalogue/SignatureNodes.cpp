@@ -120,6 +120,16 @@ SignatureCode signatureCode(const CryptoModel &model, const SignatureStyle &styl
             pss ? QStringLiteral(", true") : QString()};
 }
 
+// Digests OpenSSL signs with under no key of the family, where the package would refuse them in its
+// own words: extendable-output ones for every family, and for RSA those that PKCS #1 names no
+// DigestInfo for (RFC 8017, appendix A.2.4), such as BLAKE2.
+bool refusesDigest(const Technology &technology, const QString &digest)
+{
+    if (digest.startsWith(QLatin1String("SHAKE")) || digest.startsWith(QLatin1String("KECCAK-KMAC")))
+        return true;
+    return technology.keyName == QLatin1String("RSA") && digest.startsWith(QLatin1String("BLAKE2"));
+}
+
 // Python: the package's sign or verify call with the family's arguments, or false.
 bool pythonSignature(CodeWriter &writer, const Technology &technology, const SignatureCode &code,
                      bool signing, QString &arguments)
@@ -131,6 +141,18 @@ bool pythonSignature(CodeWriter &writer, const Technology &technology, const Sig
     return false;
 }
 
+// Python: the element's refusal of an RSA-PSS key for another padding, which comes before its
+// checks of a private key and of the digest.
+void writePssKeyRefusal(CodeWriter &writer, const SignatureStyle &style, const SignatureCode &code)
+{
+    if (!style.offersPadding || code.pss)
+        return;
+    writer.line(
+        fillTemplate(u"if key_type(%1)[0] == \"RSA-PSS\": raise ValueError(\"RSA-PSS keys sign with PSS "
+                     u"padding only; choose PSS\")",
+                     {writer.input(0)}));
+}
+
 void signCodegen(CryptoModel &model, CodeWriter &writer, const Technology &technology,
                  const SignatureStyle &style)
 {
@@ -139,13 +161,21 @@ void signCodegen(CryptoModel &model, CodeWriter &writer, const Technology &techn
         QString arguments;
         if (!pythonSignature(writer, technology, code, true, arguments))
             return;
-        writer.helpers.insert(QStringLiteral("keys"));
+        writePssKeyRefusal(writer, style, code);
+        // The element refuses such a digest on starting to sign, before it finds a public key.
+        if (refusesDigest(technology, code.name)) {
+            writeKeyCheck(writer, technology, 0);
+            writeFailure(writer, QStringLiteral("Cannot initialise signature with this key and digest"));
+            return;
+        }
+        writeKeyCheck(writer, technology, 0, {}, QStringLiteral("Signing failed (is this a private key?)"));
         writeBytesAssignment(
             writer,
             fillTemplate(u"load_private_key(%1).sign(%2%3)", {writer.input(0), writer.input(1), arguments}),
             0);
         return;
     }
+    writeKeyCheck(writer, technology, 0);
     // A digest such as MD4 lives in the legacy provider.
     writeLegacyProviderLoad(writer, {code.name}, {});
     writer.helpers.insert(QStringLiteral("sign"));
@@ -163,22 +193,30 @@ void verifyCodegen(CryptoModel &model, CodeWriter &writer, const Technology &tec
         QString arguments;
         if (!pythonSignature(writer, technology, code, false, arguments))
             return;
-        writer.helpers.insert(QStringLiteral("keys"));
+        writePssKeyRefusal(writer, style, code);
+        writeKeyCheck(writer, technology, 0);
+        if (refusesDigest(technology, code.name)) {
+            writeFailure(writer, QStringLiteral("Cannot initialise signature with this key and digest"));
+            return;
+        }
         writer.helpers.insert(QStringLiteral("verified"));
         writeBytesAssignment(writer,
                              fillTemplate(u"verified(lambda: load_public_key(%1).verify(%2, %3%4))",
                                           {writer.input(0), writer.input(2), writer.input(1), arguments}),
                              0);
-        return;
+    } else {
+        writeKeyCheck(writer, technology, 0);
+        writeLegacyProviderLoad(writer, {code.name}, {});
+        writer.helpers.insert(QStringLiteral("sign"));
+        writer.helpers.insert(QStringLiteral("logic"));
+        writeBytesAssignment(
+            writer,
+            fillTemplate(u"boolean(verify(%1, %2, %3, %4%5))",
+                         {writer.input(0), writer.input(1), writer.input(2), code.digest, code.padding}),
+            0);
     }
-    writeLegacyProviderLoad(writer, {code.name}, {});
-    writer.helpers.insert(QStringLiteral("sign"));
-    writer.helpers.insert(QStringLiteral("logic"));
-    writeBytesAssignment(
-        writer,
-        fillTemplate(u"boolean(verify(%1, %2, %3, %4%5))",
-                     {writer.input(0), writer.input(1), writer.input(2), code.digest, code.padding}),
-        0);
+    // A forged message must not pass for a clean run: the program says what the canvas shows.
+    writeVerdict(writer, QStringLiteral("✔ Signature valid"), QStringLiteral("✘ Signature INVALID"));
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+
 namespace {
 
 enum CipherPort { Data = 0, Key = 1, Iv = 2, Aad = 3, Tag = 4 };
@@ -39,6 +41,71 @@ void writeUnsupportedWhen(const PythonCall &call, const QString &condition, cons
     call.writer.helpers.insert(QStringLiteral("unsupported"));
     call.writer.line(
         fillTemplate(u"if %1: unsupported(%2)", {condition, call.writer.literal(what.toUtf8())}));
+}
+
+// The element's checks of the key and the IV, first and in its words, where the package would say
+// something else or check later than the AAD. The lengths are OpenSSL's for a context of the cipher.
+void writeKeyAndIvChecks(const PythonCall &call)
+{
+    const ErrorQueueMark probe;
+    const CipherPtr fetched(EVP_CIPHER_fetch(nullptr, call.cipher.toUtf8().constData(), nullptr));
+    const CipherCtxPtr context(EVP_CIPHER_CTX_new());
+    if (!fetched || !context
+        || EVP_CipherInit_ex2(context.get(), fetched.get(), nullptr, nullptr, call.encrypt ? 1 : 0, nullptr)
+            != 1)
+        return;
+    const int keyLength = EVP_CIPHER_CTX_get_key_length(context.get());
+    const int ivLength = EVP_CIPHER_CTX_get_iv_length(context.get());
+    // Ciphers of variable key length take a range of lengths (Blowfish 1 to 72 bytes, CAST5 5 to 16).
+    int shortest = keyLength;
+    int longest = keyLength;
+    for (int length = 1; length <= 256; ++length) {
+        if (length != keyLength && EVP_CIPHER_CTX_set_key_length(context.get(), length) == 1) {
+            shortest = std::min(shortest, length);
+            longest = std::max(longest, length);
+        }
+    }
+    EVP_CIPHER_CTX_set_key_length(context.get(), keyLength);
+    const QString bounds = shortest == longest
+        ? fillTemplate(u"len(%1) != %2", {call.key, QString::number(keyLength)})
+        : fillTemplate(u"not %2 <= len(%1) <= %3",
+                       {call.key, QString::number(shortest), QString::number(longest)});
+    call.writer.line(fillTemplate(u"if %1: raise ValueError(\"Key must be %2 bytes, got %d\" % len(%3))",
+                                  {bounds, QString::number(keyLength), call.key}));
+    if (ivLength <= 0 || EVP_CIPHER_get_mode(fetched.get()) == EVP_CIPH_WRAP_MODE)
+        return;
+    const QString iv = QString::number(ivLength);
+    call.writer.line(
+        fillTemplate(u"if not %1: raise ValueError(\"This cipher needs a %2 byte IV\")", {call.iv, iv}));
+    // Most AEAD modes take IVs of other lengths too: the range is OpenSSL's answer when asked for
+    // each length (GCM takes them all), the words the element's for its mode.
+    const bool aead = (EVP_CIPHER_get_flags(fetched.get()) & EVP_CIPH_FLAG_AEAD_CIPHER) != 0;
+    const auto takes = [&context](int length) {
+        return EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_IVLEN, length, nullptr) > 0
+            && EVP_CIPHER_CTX_get_iv_length(context.get()) == length;
+    };
+    int shortestIv = ivLength;
+    int longestIv = ivLength;
+    for (int length = 1; aead && length <= 256; ++length) {
+        if (takes(length)) {
+            shortestIv = std::min(shortestIv, length);
+            longestIv = std::max(longestIv, length);
+        }
+    }
+    if (shortestIv == 1 && longestIv == 256)
+        return;
+    const int mode = EVP_CIPHER_get_mode(fetched.get());
+    const QString ivBounds = shortestIv == longestIv
+        ? fillTemplate(u"len(%1) != %2", {call.iv, iv})
+        : fillTemplate(u"not %2 <= len(%1) <= %3",
+                       {call.iv, QString::number(shortestIv), QString::number(longestIv)});
+    // RFC 3610 and RFC 7253 bound the CCM and OCB nonces.
+    const QString refusal = mode == EVP_CIPH_CCM_MODE
+        ? QStringLiteral("CCM takes a nonce of 7 to 13 bytes, got %d")
+        : mode == EVP_CIPH_OCB_MODE ? QStringLiteral("OCB takes a nonce of 1 to 15 bytes, got %d")
+                                    : QStringLiteral("IV must be %1 bytes, got %d").arg(iv);
+    call.writer.line(
+        fillTemplate(u"if %1: raise ValueError(\"%2\" % len(%3))", {ivBounds, refusal, call.iv}));
 }
 
 // The app refuses AAD on a cipher that cannot authenticate it; the package would ignore it.
@@ -139,6 +206,11 @@ void writeKeyWrap(const PythonCall &call, bool withPadding)
         writeUnsupportedWhen(call, fillTemplate(u"%1 and %1 != bytes.fromhex(\"%2\")", {call.iv, standardIv}),
                              call.what() + QStringLiteral(" with an IV other than ") + standardIv);
     }
+    writer.line(fillTemplate(
+        call.encrypt ? u"if not %1: raise ValueError(\"Key wrap needs data: there is nothing to wrap\")"
+                     : u"if not %1: raise ValueError(\"Key unwrap needs data: an empty value is not "
+                       u"authentic\")",
+        {call.data}));
     QString function
         = withPadding ? QStringLiteral("aes_key_wrap_with_padding") : QStringLiteral("aes_key_wrap");
     if (!call.encrypt)
@@ -202,15 +274,26 @@ void writeGeneral(const PythonCall &call, bool padding, int tagLength)
     }
 
     const bool padded = padding && (mode == QLatin1String("CBC") || mode == QLatin1String("ECB"));
-    if (padded)
+    if (padded && call.encrypt)
         writer.imports.insert(
             QStringLiteral("from cryptography.hazmat.primitives import padding as sympadding"));
-    if (!gcm)
+    // OpenSSL takes GCM IVs of any length, the package those of 8 to 128 bytes.
+    if (gcm)
+        writeUnsupportedWhen(call, fillTemplate(u"not 8 <= len(%1) <= 128", {call.iv}),
+                             call.what() + QStringLiteral(" with an IV of this length"));
+    else
         writeAadRefusal(call);
     if (call.cipher.toUpper().startsWith(QLatin1String("RC2-"))) {
         // The package takes 128-bit RC2 keys only, OpenSSL keys of 1 to 128 bytes.
         writeUnsupportedWhen(call, fillTemplate(u"len(%1) != 16", {call.key}),
                              call.what() + QStringLiteral(" with a key other than 16 bytes"));
+    }
+    // Blowfish keys of 4 to 56 bytes and CAST5 keys of 5 to 16 in the package; OpenSSL takes others too.
+    const bool blowfish = algorithm.algorithm == QLatin1String("Blowfish");
+    if (blowfish || algorithm.algorithm == QLatin1String("CAST5")) {
+        writeUnsupportedWhen(
+            call, fillTemplate(blowfish ? u"not 4 <= len(%1) <= 56" : u"not 5 <= len(%1) <= 16", {call.key}),
+            call.what() + QStringLiteral(" with a key of this length"));
     }
     // The package takes 24-byte 3DES keys only (it warns on others): single DES is 3DES with
     // its one key thrice, two-key 3DES repeats its first key.
@@ -225,6 +308,17 @@ void writeGeneral(const PythonCall &call, bool padding, int tagLength)
     const QString authenticate = gcm && writer.hasInput(Aad)
         ? fillTemplate(u"_ctx.authenticate_additional_data(%1)", {call.aad})
         : QString();
+    // The package's own words where a block mode meets data of another length; OpenSSL's are the app's.
+    const bool blockMode = mode == QLatin1String("CBC") || mode == QLatin1String("ECB");
+    const QString blockBytes = QString::number(algorithm.blockBits / 8);
+    if (blockMode && !(call.encrypt && padded)) {
+        writer.line(fillTemplate(
+            call.encrypt
+                ? u"if len(%1) % %2: raise ValueError(\"Encryption failed (data not a multiple of the "
+                  u"block size without padding?)\")"
+                : u"if len(%1) % %2: raise ValueError(\"Decryption failed (wrong key, IV, tag or padding)\")",
+            {call.data, blockBytes}));
+    }
     if (call.encrypt) {
         QString source = call.data;
         if (padded) {
@@ -246,10 +340,9 @@ void writeGeneral(const PythonCall &call, bool padding, int tagLength)
     if (!authenticate.isEmpty())
         writer.line(authenticate);
     if (padded) {
-        writer.line(fillTemplate(u"_padded = _ctx.update(%1) + _ctx.finalize()", {call.data}));
-        writer.line(fillTemplate(u"_unpadder = sympadding.PKCS7(%1).unpadder()", {blockBits}));
-        writer.line(
-            fillTemplate(u"%1 = _unpadder.update(_padded) + _unpadder.finalize()", {writer.output(0)}));
+        writer.helpers.insert(QStringLiteral("unpad"));
+        writer.line(fillTemplate(u"%1 = pkcs7_unpad(_ctx.update(%2) + _ctx.finalize(), %3)",
+                                 {writer.output(0), call.data, blockBits}));
     } else {
         writer.line(fillTemplate(u"%1 = _ctx.update(%2) + _ctx.finalize()", {writer.output(0), call.data}));
     }
@@ -310,6 +403,7 @@ void writePythonCipher(CodeWriter &writer, const QString &cipherName, bool encry
                            writer.input(Tag)};
     const QString name = cipherName.toUpper();
     const QString key = call.key;
+    writeKeyAndIvChecks(call);
     if (!encrypt && isAead(cipherName))
         writeTagRefusals(call, tagLength);
     if (name == QLatin1String("CHACHA20-POLY1305")) {

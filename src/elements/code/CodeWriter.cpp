@@ -280,3 +280,17 @@ void writeLegacyProviderLoad(CodeWriter &writer, const QStringList &digestNames,
         writer.lines.append(QStringLiteral("load_legacy_provider();"));
     }
 }
+
+void writeVerdict(CodeWriter &writer, const QString &whenTrue, const QString &whenFalse)
+{
+    const QString name = writer.output(0);
+    const QStringList values {writer.literal((name + QStringLiteral(": ")).toUtf8()), name,
+                              writer.literal(whenTrue.toUtf8()), writer.literal(whenFalse.toUtf8()),
+                              writer.literal((name + QLatin1Char(':')).toUtf8())};
+    if (writer.language == Cpp) {
+        writer.helpers.insert(QStringLiteral("logic"));
+        writer.line(fillTemplate(u"std::cout << %1 << (truthy(%2) ? %3 : %4) << std::endl;", values));
+    } else {
+        writer.line(fillTemplate(u"print(%5, %3 if any(%2) else %4)", values));
+    }
+}

@@ -42,6 +42,10 @@ void writeBytesAssignment(CodeWriter &writer, const QString &expression, int out
 // Past 64 digits the literal goes on in lines of 64, as a reader would lay out a key.
 void writeHexAssignment(CodeWriter &writer, const QByteArray &bytes, int outputIndex);
 
+// Prints the verdict the element's display shows of its one-byte result (output 0), in the
+// canvas's words: the variable's name, ": " and one of the two texts.
+void writeVerdict(CodeWriter &writer, const QString &whenTrue, const QString &whenFalse);
+
 // The double-quoted literal of these bytes, written out whatever their length; `before` is
 // the byte in front of them, when they are the end of a longer literal.
 QString literalOf(QByteArrayView bytes, CodeLanguage language, char before = 0);

@@ -33,8 +33,10 @@ const QMap<QString, KeyClass> &keyClasses()
     return table;
 }
 
-void writeCppPkeyCrypt(const CryptoModel &model, CodeWriter &writer, bool paddingChoice, bool encrypt)
+void writeCppPkeyCrypt(const CryptoModel &model, CodeWriter &writer, const Technology &technology,
+                       bool paddingChoice, bool encrypt)
 {
+    writeKeyCheck(writer, technology, KeyInput, QStringLiteral("encryption"));
     QString arguments;
     if (paddingChoice) {
         const QString padding = model.optionText(QStringLiteral("padding"));
@@ -75,7 +77,11 @@ void writePythonPkeyCrypt(const CryptoModel &model, CodeWriter &writer, const Te
     QString paddingExpression = QStringLiteral("padding.PKCS1v15()");
     if (padding == QLatin1String("OAEP")) {
         const QString digest = model.optionText(QStringLiteral("digest"));
-        const QString hash = pythonHash(writer, digest);
+        // The package's OAEP takes SHA-1 and the four long-standing SHA-2 hashes only.
+        static const QStringList oaepDigests {QStringLiteral("SHA1"), QStringLiteral("SHA2-224"),
+                                              QStringLiteral("SHA2-256"), QStringLiteral("SHA2-384"),
+                                              QStringLiteral("SHA2-512")};
+        const QString hash = oaepDigests.contains(digest) ? pythonHash(writer, digest) : QString();
         if (hash.isEmpty()) {
             writeUnsupported(writer, QStringLiteral("OAEP with ") + digest);
             return;
@@ -85,10 +91,12 @@ void writePythonPkeyCrypt(const CryptoModel &model, CodeWriter &writer, const Te
             = fillTemplate(u"padding.OAEP(mgf=padding.MGF1(%1), algorithm=%1, label=None)", {hash});
     }
     addAsymmetricImport(writer, QStringLiteral("padding"));
-    writer.helpers.insert(QStringLiteral("keys"));
+    writeKeyCheck(writer, technology, KeyInput, QStringLiteral("encryption"),
+                  encrypt ? QString() : QStringLiteral("Decryption failed"));
+    writer.helpers.insert(QStringLiteral("pkey_crypt"));
     writeBytesAssignment(writer,
-                         fillTemplate(encrypt ? u"load_public_key(%1).encrypt(%2, %3)"
-                                              : u"load_private_key(%1).decrypt(%2, %3)",
+                         fillTemplate(encrypt ? u"pkey_encrypt(load_public_key(%1), %2, %3)"
+                                              : u"pkey_decrypt(load_private_key(%1), %2, %3)",
                                       {writer.input(KeyInput), writer.input(DataInput), paddingExpression}),
                          0);
 }
@@ -100,13 +108,38 @@ void addAsymmetricImport(CodeWriter &writer, const QString &module)
     writer.imports.insert(QStringLiteral("from cryptography.hazmat.primitives.asymmetric import ") + module);
 }
 
+void writeKeyCheck(CodeWriter &writer, const Technology &technology, int input, const QString &use,
+                   const QString &privateNeeded)
+{
+    QStringList types;
+    for (const QString &type : technology.keyTypes)
+        types << writer.literal(type.toUtf8());
+    const QString name = writer.literal(technology.keyName.toUtf8());
+    writer.helpers.insert(QStringLiteral("keys"));
+    if (writer.language == Cpp) {
+        const QString restriction
+            = use.isEmpty() ? QString() : QStringLiteral(", ") + writer.literal(use.toUtf8());
+        writer.line(fillTemplate(u"expect_key(%1, %2, {%3}%4);",
+                                 {writer.input(input), name, types.join(QStringLiteral(", ")), restriction}));
+        return;
+    }
+    QString options;
+    if (!use.isEmpty())
+        options += QStringLiteral(", use=") + writer.literal(use.toUtf8());
+    if (!privateNeeded.isEmpty())
+        options += QStringLiteral(", private=") + writer.literal(privateNeeded.toUtf8());
+    const QString tuple
+        = types.size() == 1 ? types.first() + QLatin1Char(',') : types.join(QStringLiteral(", "));
+    writer.line(fillTemplate(u"expect_key(%1, %2, (%3)%4)", {writer.input(input), name, tuple, options}));
+}
+
 void writePkeyCryptCode(const CryptoModel &model, CodeWriter &writer, const Technology &technology,
                         bool paddingChoice, bool encrypt)
 {
     if (writer.language == Python)
         writePythonPkeyCrypt(model, writer, technology, paddingChoice, encrypt);
     else
-        writeCppPkeyCrypt(model, writer, paddingChoice, encrypt);
+        writeCppPkeyCrypt(model, writer, technology, paddingChoice, encrypt);
 }
 
 QString pythonKeyGenExpression(CodeWriter &writer, const KeyVariant &variant)

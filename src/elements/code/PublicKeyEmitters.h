@@ -22,5 +22,11 @@ QString pythonKeyGenExpression(CodeWriter &writer, const KeyVariant &variant);
 bool pythonSignatureArguments(CodeWriter &writer, const Technology &technology, const QString &digest,
                               bool pss, bool signing, QString &arguments);
 
+// The element's check of a key input before its operation, in its words: a key of the family,
+// and where use is given, no RSA-PSS key (it may only sign). Python also needs the words for a
+// public key where a private one is needed (privateNeeded); OpenSSL finds that out itself in C++.
+void writeKeyCheck(CodeWriter &writer, const Technology &technology, int input, const QString &use = {},
+                   const QString &privateNeeded = {});
+
 // Python: "from cryptography.hazmat.primitives.asymmetric import <module>".
 void addAsymmetricImport(CodeWriter &writer, const QString &module);

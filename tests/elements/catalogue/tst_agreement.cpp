@@ -296,6 +296,12 @@ void TestAgreement::errors_data()
     // OpenSSL answers the length for a public key and refuses at the derivation itself.
     QTest::newRow("public as mine") << "ECDH" << publicDer(parseKey(p256).get()) << p256
                                     << QStringLiteral("Key agreement failed");
+    QTest::newRow("public DH as mine") << "DH Key Agreement" << publicDer(parseKey(dh2048).get()) << dh2048
+                                       << QStringLiteral("Key agreement failed");
+    // X25519 and X448 miss the private key already as they size the secret.
+    QTest::newRow("public X25519 as mine")
+        << "X25519/X448 Key Agreement" << publicDer(parseKey(x25519).get()) << x25519
+        << QStringLiteral("Key agreement failed (is the first key private?)");
     QTest::newRow("garbage peer") << "DH Key Agreement" << dh2048 << QByteArray(40, 'x')
                                   << QStringLiteral("Input is not a valid key (DER or PEM expected)");
 }
@@ -331,30 +337,50 @@ void TestAgreement::code_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<int>("language");
-    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("helpers");
     QTest::addColumn<QStringList>("imports");
-    QTest::newRow("ECDH C++") << "ECDH" << int(Cpp) << "bytes secret = derive(mine, peer);"
-                              << QStringList {"derive"} << QStringList {};
-    QTest::newRow("ECDH Python")
-        << "ECDH" << int(Python)
-        << "secret = load_private_key(mine).exchange(ec.ECDH(), load_public_key(peer))"
-        << QStringList {"keys"} << QStringList {"from cryptography.hazmat.primitives.asymmetric import ec"};
+    // Both keys are checked first, the own one first, in the element's words; Python also needs the
+    // words for a public key where the own private one belongs, as the errors rows show them.
+    const QString mine = R"x(load_private_key(mine, "Key agreement failed"))x";
+    const QString mineSized
+        = R"x(load_private_key(mine, "Key agreement failed (is the first key private?)"))x";
+    QTest::newRow("ECDH C++") << "ECDH" << int(Cpp)
+                              << QStringList {R"x(expect_key(mine, "EC", {"EC"});)x",
+                                              R"x(expect_key(peer, "EC", {"EC"});)x",
+                                              "bytes secret = derive(mine, peer);"}
+                              << QStringList {"derive", "keys"} << QStringList {};
+    QTest::newRow("ECDH Python") << "ECDH" << int(Python)
+                                 << QStringList {R"x(expect_key(mine, "EC", ("EC",)))x",
+                                                 R"x(expect_key(peer, "EC", ("EC",)))x",
+                                                 "secret = key_exchange(" + mine
+                                                     + ", load_public_key(peer), ec.ECDH())"}
+                                 << QStringList {"derive", "keys"}
+                                 << QStringList {"from cryptography.hazmat.primitives.asymmetric import ec"};
     QTest::newRow("X25519 Python") << "X25519/X448 Key Agreement" << int(Python)
-                                   << "secret = load_private_key(mine).exchange(load_public_key(peer))"
-                                   << QStringList {"keys"} << QStringList {};
-    QTest::newRow("DH C++") << "DH Key Agreement" << int(Cpp) << "bytes secret = derive(mine, peer);"
-                            << QStringList {"derive"} << QStringList {};
+                                   << QStringList {R"x(expect_key(mine, "X25519/X448", ("X25519", "X448")))x",
+                                                   R"x(expect_key(peer, "X25519/X448", ("X25519", "X448")))x",
+                                                   "secret = key_exchange(" + mineSized
+                                                       + ", load_public_key(peer))"}
+                                   << QStringList {"derive", "keys"} << QStringList {};
+    // An X9.42 (DHX) key is of another type than the PKCS #3 keys the element takes.
+    QTest::newRow("DH C++") << "DH Key Agreement" << int(Cpp)
+                            << QStringList {R"x(expect_key(mine, "DH", {"DH"});)x",
+                                            R"x(expect_key(peer, "DH", {"DH"});)x",
+                                            "bytes secret = derive(mine, peer);"}
+                            << QStringList {"derive", "keys"} << QStringList {};
     QTest::newRow("DH Python") << "DH Key Agreement" << int(Python)
-                               << "secret = load_private_key(mine).exchange(load_public_key(peer))"
-                               << QStringList {"keys"} << QStringList {};
+                               << QStringList {R"x(expect_key(mine, "DH", ("DH",)))x",
+                                               R"x(expect_key(peer, "DH", ("DH",)))x",
+                                               "secret = key_exchange(" + mine + ", load_public_key(peer))"}
+                               << QStringList {"derive", "keys"} << QStringList {};
 }
 
 void TestAgreement::code()
 {
     QFETCH(QString, type);
     QFETCH(int, language);
-    QFETCH(QString, line);
+    QFETCH(QStringList, lines);
     QFETCH(QStringList, helpers);
     QFETCH(QStringList, imports);
     Made made = make(type);
@@ -363,7 +389,7 @@ void TestAgreement::code()
     writer.inputs = {QStringLiteral("mine"), QStringLiteral("peer")};
     writer.outputs = {QStringLiteral("secret")};
     made.model->spec.codegen(*made.model, writer);
-    QCOMPARE(writer.lines, QStringList {line});
+    QCOMPARE(writer.lines, lines);
     QCOMPARE(writer.helpers, QSet<QString>(helpers.cbegin(), helpers.cend()));
     QCOMPARE(writer.imports, QSet<QString>(imports.cbegin(), imports.cend()));
 }

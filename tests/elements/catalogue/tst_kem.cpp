@@ -267,6 +267,12 @@ void TestKem::errors_data()
     QTest::newRow("public key decapsulates")
         << "X25519/X448 DHKEM Decapsulate" << QByteArray("X25519") << none << 0 << false
         << QByteArray(32, 'a') << "KEM not supported for this key";
+    QTest::newRow("public ML-KEM key decapsulates")
+        << "ML-KEM Decapsulate" << QByteArray("ML-KEM-768") << none << 0 << false << QByteArray(1088, 'a')
+        << "KEM not supported for this key";
+    // OpenSSL decrypts with a public RSA key only to fail there.
+    QTest::newRow("public RSA key decapsulates") << "RSA KEM Decapsulate" << QByteArray("RSA") << none << 2048
+                                                 << false << QByteArray(256, 'a') << "Decapsulation failed";
     QTest::newRow("curve without DHKEM")
         << "EC DHKEM Encapsulate" << QByteArray("EC") << QByteArray("secp256k1") << 0 << false << none
         << "KEM not supported for this key";
@@ -398,35 +404,53 @@ void TestKem::code_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("helpers");
 
+    // The key's family is checked first, in the element's words; an RSA-PSS key, which may only
+    // sign, is refused.
+    const QString rsaKey = R"x(expect_key(pk, "RSA", {"RSA", "RSA-PSS"}, "encapsulation");)x";
+    const QString mlKemKey
+        = R"x(expect_key(pk, "ML-KEM", {"ML-KEM-512", "ML-KEM-768", "ML-KEM-1024"}, "encapsulation");)x";
     QTest::newRow("RSA encapsulate C++")
         << "RSA KEM Encapsulate" << int(Cpp)
-        << QStringList {"bytes ss;", "bytes ct = encapsulate(pk, \"RSASVE\", ss);"} << QStringList {"kem"};
+        << QStringList {rsaKey, "bytes ss;", "bytes ct = encapsulate(pk, \"RSASVE\", ss);"}
+        << QStringList {"keys", "kem"};
     QTest::newRow("ML-KEM encapsulate C++")
         << "ML-KEM Encapsulate" << int(Cpp)
-        << QStringList {"bytes ss;", "bytes ct = encapsulate(pk, nullptr, ss);"} << QStringList {"kem"};
+        << QStringList {mlKemKey, "bytes ss;", "bytes ct = encapsulate(pk, nullptr, ss);"}
+        << QStringList {"keys", "kem"};
     QTest::newRow("DHKEM decapsulate C++")
-        << "EC DHKEM Decapsulate" << int(Cpp) << QStringList {"bytes ct = decapsulate(pk, ss, \"DHKEM\");"}
-        << QStringList {"kem"};
+        << "EC DHKEM Decapsulate" << int(Cpp)
+        << QStringList {R"x(expect_key(pk, "EC", {"EC"}, "encapsulation");)x",
+                        "bytes ct = decapsulate(pk, ss, \"DHKEM\");"}
+        << QStringList {"keys", "kem"};
     QTest::newRow("ML-KEM encapsulate Python")
-        << "ML-KEM Encapsulate" << int(Python) << QStringList {"ss, ct = load_public_key(pk).encapsulate()"}
+        << "ML-KEM Encapsulate" << int(Python)
+        << QStringList {R"x(expect_key(pk, "ML-KEM", ("ML-KEM-512", "ML-KEM-768", "ML-KEM-1024"), use="encapsulation"))x",
+                        "ss, ct = load_public_key(pk).encapsulate()"}
         << QStringList {"keys"};
     QTest::newRow("RSA encapsulate Python")
         << "RSA KEM Encapsulate" << int(Python)
-        << QStringList {"ss, ct = rsasve_encapsulate(load_public_key(pk))"} << QStringList {"keys", "rsasve"};
+        << QStringList {R"x(expect_key(pk, "RSA", ("RSA", "RSA-PSS"), use="encapsulation"))x",
+                        "ss, ct = rsasve_encapsulate(load_public_key(pk))"}
+        << QStringList {"keys", "rsasve"};
+    // Decapsulating needs the private key, and the package's words for a ciphertext that does not fit
+    // become the element's.
     QTest::newRow("ML-KEM decapsulate Python")
-        << "ML-KEM Decapsulate" << int(Python) << QStringList {"ct = load_private_key(pk).decapsulate(ss)"}
-        << QStringList {"keys"};
+        << "ML-KEM Decapsulate" << int(Python)
+        << QStringList {R"x(expect_key(pk, "ML-KEM", ("ML-KEM-512", "ML-KEM-768", "ML-KEM-1024"), use="encapsulation", private="KEM not supported for this key"))x",
+                        "ct = decapsulate(load_private_key(pk), ss)"}
+        << QStringList {"keys", "kem"};
     QTest::newRow("RSA decapsulate Python")
         << "RSA KEM Decapsulate" << int(Python)
-        << QStringList {"ct = rsasve_decapsulate(load_private_key(pk), ss)"}
+        << QStringList {R"x(expect_key(pk, "RSA", ("RSA", "RSA-PSS"), use="encapsulation", private="Decapsulation failed"))x",
+                        "ct = rsasve_decapsulate(load_private_key(pk), ss)"}
         << QStringList {"keys", "rsasve"};
     QTest::newRow("DHKEM encapsulate Python")
         << "X25519/X448 DHKEM Encapsulate" << int(Python)
         << QStringList {"ct, ss = unsupported(\"X25519/X448 DHKEM encapsulation\")"}
-        << QStringList {"keys", "unsupported"};
-    QTest::newRow("DHKEM decapsulate Python") << "EC DHKEM Decapsulate" << int(Python)
-                                              << QStringList {"ct = unsupported(\"EC DHKEM decapsulation\")"}
-                                              << QStringList {"keys", "unsupported"};
+        << QStringList {"unsupported"};
+    QTest::newRow("DHKEM decapsulate Python")
+        << "EC DHKEM Decapsulate" << int(Python)
+        << QStringList {"ct = unsupported(\"EC DHKEM decapsulation\")"} << QStringList {"unsupported"};
 }
 
 // Input variables pk and ss, output variables ct and ss (Encapsulate) or ct (Decapsulate).

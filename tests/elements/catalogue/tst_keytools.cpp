@@ -729,21 +729,21 @@ void TestKeyTools::code_data()
         << QStringList {"raw_key"} << QStringList();
     QTest::newRow("Raw to Key Python EC private")
         << "Raw to Key" << QStringList {"brainpoolP384r1"} << int(Python)
-        << QStringList {"_key = ec.derive_private_key(int.from_bytes(k, \"big\"), ec.BrainpoolP384R1())",
+        << QStringList {"_key = raw_ec_key(k, ec.BrainpoolP384R1(), True, \"brainpoolP384r1\")",
                         "out = private_der(_key)", "pub = public_der(_key)"}
-        << QStringList {"keys"} << QStringList {"from cryptography.hazmat.primitives.asymmetric import ec"};
+        << QStringList {"keys", "raw_key"}
+        << QStringList {"from cryptography.hazmat.primitives.asymmetric import ec"};
     QTest::newRow("Raw to Key Python EC public")
         << "Raw to Key" << QStringList {"Public"} << int(Python)
-        << QStringList {"_key = ec.EllipticCurvePublicKey.from_encoded_point(ec.SECP256R1(), k if len(k) % 2 "
-                        "else "
-                        "b\"\\x04\" + k)",
-                        "out = b\"\"", "pub = public_der(_key)"}
-        << QStringList {"keys"} << QStringList {"from cryptography.hazmat.primitives.asymmetric import ec"};
+        << QStringList {"_key = raw_ec_key(k, ec.SECP256R1(), False, \"P-256\")", "out = b\"\"",
+                        "pub = public_der(_key)"}
+        << QStringList {"keys", "raw_key"}
+        << QStringList {"from cryptography.hazmat.primitives.asymmetric import ec"};
     QTest::newRow("Raw to Key Python Ed448 public")
         << "Raw to Key" << QStringList {"Ed448", "Public"} << int(Python)
-        << QStringList {"_key = ed448.Ed448PublicKey.from_public_bytes(k)", "out = b\"\"",
+        << QStringList {"_key = raw_plain_key(ed448.Ed448PublicKey, k, False, \"ED448\")", "out = b\"\"",
                         "pub = public_der(_key)"}
-        << QStringList {"keys"}
+        << QStringList {"keys", "raw_key"}
         << QStringList {"from cryptography.hazmat.primitives.asymmetric import ed448"};
     QTest::newRow("Raw to Key Python SM2") << "Raw to Key" << QStringList {"SM2"} << int(Python)
                                            << QStringList {"out, pub = unsupported(\"SM2 raw key import\")"}
@@ -763,11 +763,13 @@ void TestKeyTools::code_data()
         << QStringList {"bytes out = encode_key(k, false, \"DER\", \"SubjectPublicKeyInfo\");"}
         << QStringList {"encode_key"} << QStringList();
     QTest::newRow("Encode Key Python private PKCS #8")
-        << "Encode Key" << QStringList() << int(Python) << QStringList {"out = pkcs8_private_key(k)"}
+        << "Encode Key" << QStringList() << int(Python)
+        << QStringList {R"x(out = pkcs8_private_key(k, False, "This key type cannot be encoded as PrivateKeyInfo DER"))x"}
         << QStringList {"keys"} << QStringList();
     QTest::newRow("Encode Key Python private PKCS #8 PEM")
         << "Encode Key" << QStringList {"PEM"} << int(Python)
-        << QStringList {"out = pkcs8_private_key(k, pem=True)"} << QStringList {"keys"} << QStringList();
+        << QStringList {R"x(out = pkcs8_private_key(k, True, "This key type cannot be encoded as PrivateKeyInfo PEM"))x"}
+        << QStringList {"keys"} << QStringList();
     QTest::newRow("Encode Key Python private traditional")
         << "Encode Key" << QStringList {"PKCS#1 (RSA) / SEC1 (EC)"} << int(Python)
         << QStringList {"out = encode_key(k, True, False)"} << QStringList {"keys", "encode_key"}

@@ -289,7 +289,15 @@ void TestLogic::code()
     writer.inputs = QStringList {"a", "b", "c"}.mid(0, int(model->portCount(PortType::In)));
     writer.outputs = {"out"};
     crypto->spec.codegen(*crypto, writer);
-    QCOMPARE(writer.lines, QStringList {line});
+    // A logic value's element prints its verdict as the canvas shows it; If Else chooses a value.
+    QStringList lines {line};
+    if (type != QLatin1String("If Else")) {
+        lines
+            << (language == Cpp
+                    ? R"x(std::cout << "out: " << (truthy(out) ? "\342\234\224 true (01)" : "\342\234\230 false (00)") << std::endl;)x"
+                    : R"x(print("out:", "\u2714 true (01)" if any(out) else "\u2718 false (00)"))x");
+    }
+    QCOMPARE(writer.lines, lines);
     QStringList gotHelpers = writer.helpers.values();
     QStringList gotImports = writer.imports.values();
     gotHelpers.sort();

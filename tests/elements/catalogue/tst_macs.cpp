@@ -427,7 +427,7 @@ void TestMacs::code_data()
     if (cipherNames().contains(QStringLiteral("BF-CBC"))) {
         QTest::newRow("CMAC with a legacy cipher")
             << "CMAC" << QByteArray(R"({"cipher": "BF-CBC"})") << QStringList {"k", "d"}
-            << QStringList {"load_legacy_provider();",
+            << QStringList {"load_legacy_provider();", "cmac_cipher(\"BF-CBC\");",
                             "bytes m = mac(\"CMAC\", k, d, Params().utf8(\"cipher\", \"BF-CBC\"));"};
     }
 }

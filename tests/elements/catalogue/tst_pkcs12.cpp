@@ -946,13 +946,16 @@ void TestPkcs12::privateKeyCode()
     const Element broken = privateKeySource(QStringLiteral("nonsense"));
     CodeWriter empty = writerFor(Python, {}, {QStringLiteral("sk"), QStringLiteral("pk")});
     broken.model->spec.codegen(*broken.model, empty);
-    // The element is in error, so the program stops where it stands.
-    QCOMPARE(empty.lines, QStringList {"raise ValueError(\"Private Key: no valid key entered\")"});
+    // The element is in error, so the program stops where it stands, with the element's message.
+    QCOMPARE(broken.model->statusMessage(), QStringLiteral("Not a key: expected PEM text or hex bytes"));
+    QCOMPARE(empty.lines,
+             (QStringList {"# Private Key: no valid key entered",
+                           "raise ValueError(\"Not a key: expected PEM text or hex bytes\")"}));
     CodeWriter emptyCpp = writerFor(Cpp, {}, {QStringLiteral("sk"), QStringLiteral("pk")});
     broken.model->spec.codegen(*broken.model, emptyCpp);
-    QCOMPARE(
-        emptyCpp.lines,
-        (QStringList {"bytes sk, pk;", "throw std::runtime_error(\"Private Key: no valid key entered\");"}));
+    QCOMPARE(emptyCpp.lines,
+             (QStringList {"// Private Key: no valid key entered", "bytes sk, pk;",
+                           "throw std::runtime_error(\"Not a key: expected PEM text or hex bytes\");"}));
 }
 
 TEMBRIX_TEST(TestPkcs12)

@@ -90,7 +90,7 @@ private Q_SLOTS:
     void oaepLengthLimit();
     void mismatchedDecryption_data();
     void mismatchedDecryption();
-    void pkcs1WrongKeyIsNotAnError();
+    void pkcs1WrongKeyFails();
     void errors_data();
     void errors();
     void opensslEncrypts_data();
@@ -320,7 +320,10 @@ void TestPkeyEncrypt::mismatchedDecryption()
 }
 
 // PKCS #1 v1.5 decryption answers a wrong key with unrelated bytes (implicit rejection).
-void TestPkeyEncrypt::pkcs1WrongKeyIsNotAnError()
+// OpenSSL 3.2 and newer would answer each of these with made-up plaintext and the element would show
+// it as decrypted; the failure must show instead. A ciphertext of another key unpads by chance about
+// once in 2^16 tries, so three drawn ones fail together but once in 2^48 runs.
+void TestPkeyEncrypt::pkcs1WrongKeyFails()
 {
     const KeyPair other = makeKeys("RSA", 2048);
     const Element encrypt = make(QStringLiteral("RSA Encrypt"));
@@ -328,22 +331,24 @@ void TestPkeyEncrypt::pkcs1WrongKeyIsNotAnError()
     choose(encrypt.model, QStringLiteral("PKCS#1 v1.5"), QStringLiteral("SHA2-256"));
     choose(decrypt.model, QStringLiteral("PKCS#1 v1.5"), QStringLiteral("SHA2-256"));
     encrypt.model->setInput(0, other.publicDer);
-    // Implicit rejection applies to ciphertexts below the decrypting key's modulus;
-    // a larger one is refused by RSA itself, so draw until the ciphertext fits.
-    const QByteArray modulus = rawKeyBytes(parseKey(rsa.publicDer).get(), false);
-    QByteArray ciphertext;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        encrypt.model->setInput(1, QByteArray("attack at dawn"));
-        ciphertext = encrypt.out();
-        QCOMPARE(ciphertext.size(), modulus.size());
-        if (ciphertext < modulus)
-            break;
-    }
-    QVERIFY(ciphertext < modulus);
     decrypt.model->setInput(0, rsa.privateDer);
-    decrypt.model->setInput(1, ciphertext);
-    QCOMPARE(decrypt.model->status(), int(graph::NodeModel::Ok));
-    QVERIFY(decrypt.out() != QByteArray("attack at dawn"));
+    const QByteArray modulus = rawKeyBytes(parseKey(rsa.publicDer).get(), false);
+    int tried = 0;
+    for (int attempt = 0; attempt < 200 && tried < 3; ++attempt) {
+        encrypt.model->setInput(1, QByteArray("attack at dawn"));
+        const QByteArray ciphertext = encrypt.out();
+        QCOMPARE(ciphertext.size(), modulus.size());
+        // A ciphertext above the modulus is refused by RSA itself, before any padding is read.
+        if (!(ciphertext < modulus))
+            continue;
+        ++tried;
+        decrypt.model->setInput(1, ciphertext);
+        QCOMPARE(decrypt.model->status(), int(graph::NodeModel::Error));
+        QVERIFY2(decrypt.model->statusMessage().startsWith(
+                     QLatin1String("Decryption failed (wrong key or padding)")),
+                 qPrintable(decrypt.model->statusMessage()));
+    }
+    QCOMPARE(tried, 3);
 }
 
 void TestPkeyEncrypt::errors_data()

@@ -690,27 +690,39 @@ void TestSignatures::cppCode_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QJsonObject>("options");
-    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("lines");
+    // The key's family is checked first, in the element's words.
+    const QString rsaKey = R"x(expect_key(key, "RSA", {"RSA", "RSA-PSS"});)x";
+    // A verdict is printed as the canvas shows it, which a forged message must not pass unseen.
+    const QString verdict
+        = R"x(std::cout << "out: " << (truthy(out) ? "\342\234\224 Signature valid" : "\342\234\230 Signature INVALID") << std::endl;)x";
     QTest::newRow("RSA Sign PSS") << "RSA Sign" << QJsonObject {{"digest", "SHA2-256"}, {"padding", "PSS"}}
-                                  << "bytes out = sign(key, message, \"SHA2-256\", true);";
+                                  << QStringList {rsaKey,
+                                                  "bytes out = sign(key, message, \"SHA2-256\", true);"};
     QTest::newRow("RSA Sign PKCS1") << "RSA Sign" << QJsonObject {{"digest", "SHA2-384"}}
-                                    << "bytes out = sign(key, message, \"SHA2-384\");";
+                                    << QStringList {rsaKey, "bytes out = sign(key, message, \"SHA2-384\");"};
     QTest::newRow("EdDSA Sign") << "EdDSA Sign" << QJsonObject {}
-                                << "bytes out = sign(key, message, nullptr);";
-    QTest::newRow("SM2 Sign") << "SM2 Sign" << QJsonObject {} << "bytes out = sign(key, message, \"SM3\");";
+                                << QStringList {R"x(expect_key(key, "EdDSA", {"ED25519", "ED448"});)x",
+                                                "bytes out = sign(key, message, nullptr);"};
+    QTest::newRow("SM2 Sign") << "SM2 Sign" << QJsonObject {}
+                              << QStringList {R"x(expect_key(key, "SM2", {"SM2"});)x",
+                                              "bytes out = sign(key, message, \"SM3\");"};
     // The logic values' own helper turns the result into 01 or 00.
-    QTest::newRow("ECDSA Verify") << "ECDSA Verify" << QJsonObject {}
-                                  << "bytes out = boolean(verify(key, message, signature, \"SHA2-256\"));";
+    QTest::newRow("ECDSA Verify")
+        << "ECDSA Verify" << QJsonObject {}
+        << QStringList {R"x(expect_key(key, "EC", {"EC"});)x",
+                        "bytes out = boolean(verify(key, message, signature, \"SHA2-256\"));", verdict};
     QTest::newRow("RSA Verify PSS")
         << "RSA Verify" << QJsonObject {{"padding", "PSS"}}
-        << "bytes out = boolean(verify(key, message, signature, \"SHA2-256\", true));";
+        << QStringList {rsaKey, "bytes out = boolean(verify(key, message, signature, \"SHA2-256\", true));",
+                        verdict};
 }
 
 void TestSignatures::cppCode()
 {
     QFETCH(QString, type);
     QFETCH(QJsonObject, options);
-    QFETCH(QString, line);
+    QFETCH(QStringList, lines);
     if (!registry.names().contains(type))
         QSKIP("not provided by this OpenSSL");
     Made made = make(type, options);
@@ -719,9 +731,9 @@ void TestSignatures::cppCode()
     writer.inputs = {QStringLiteral("key"), QStringLiteral("message"), QStringLiteral("signature")};
     writer.outputs = {QStringLiteral("out")};
     made.model->spec.codegen(*made.model, writer);
-    QCOMPARE(writer.lines, QStringList {line});
-    QSet<QString> helpers {QStringLiteral("sign")};
-    if (line.contains(QLatin1String("boolean(")))
+    QCOMPARE(writer.lines, lines);
+    QSet<QString> helpers {QStringLiteral("keys"), QStringLiteral("sign")};
+    if (type.endsWith(QLatin1String("Verify")))
         helpers << QStringLiteral("logic");
     QCOMPARE(writer.helpers, helpers);
 }

@@ -49,11 +49,12 @@ CodeWriter writerFor(CodeLanguage language, const QStringList &inputs, const QSt
     return writer;
 }
 
-Technology technology(const QString &scheme, const QString &keyName)
+Technology technology(const QString &scheme, const QString &keyName, const QStringList &keyTypes = {})
 {
     Technology family;
     family.scheme = scheme;
     family.keyName = keyName;
+    family.keyTypes = keyTypes.isEmpty() ? QStringList {keyName} : keyTypes;
     return family;
 }
 
@@ -209,29 +210,37 @@ void TestEmitters::publicKeyEncryption_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("helpers");
 
-    const QStringList crypt {"pkey_crypt"};
+    // The element's key check comes first, in its words: the family's key types, and RSA-PSS keys,
+    // which may only sign, refused for encryption.
+    const QStringList crypt {"keys", "pkey_crypt"};
+    const QString rsaCheck = R"x(expect_key(key, "RSA", {"RSA", "RSA-PSS"}, "encryption");)x";
     QTest::newRow("C++ OAEP")
         << int(Cpp) << true << "OAEP"
         << "SHA2-256" << true
-        << QStringList {R"(bytes out = pkey_encrypt(key, data, RSA_PKCS1_OAEP_PADDING, "SHA2-256");)"}
+        << QStringList {rsaCheck,
+                        R"(bytes out = pkey_encrypt(key, data, RSA_PKCS1_OAEP_PADDING, "SHA2-256");)"}
         << crypt;
     // OpenSSL keeps MD4 in the legacy provider, which the program then loads first.
     QTest::newRow("C++ OAEP with MD4")
         << int(Cpp) << true << "OAEP"
         << "MD4" << false
-        << QStringList {"load_legacy_provider();",
+        << QStringList {rsaCheck, "load_legacy_provider();",
                         R"(bytes out = pkey_decrypt(key, data, RSA_PKCS1_OAEP_PADDING, "MD4");)"}
-        << QStringList {"legacy", "pkey_crypt"};
+        << QStringList {"keys", "legacy", "pkey_crypt"};
     QTest::newRow("C++ raw RSA") << int(Cpp) << true << "None"
                                  << "MD4" << true
-                                 << QStringList {"bytes out = pkey_encrypt(key, data, RSA_NO_PADDING);"}
+                                 << QStringList {rsaCheck,
+                                                 "bytes out = pkey_encrypt(key, data, RSA_NO_PADDING);"}
                                  << crypt;
     QTest::newRow("C++ PKCS #1 v1.5")
         << int(Cpp) << true << "PKCS#1 v1.5"
-        << "SHA2-256" << true << QStringList {"bytes out = pkey_encrypt(key, data, RSA_PKCS1_PADDING);"}
-        << crypt;
+        << "SHA2-256" << true
+        << QStringList {rsaCheck, "bytes out = pkey_encrypt(key, data, RSA_PKCS1_PADDING);"} << crypt;
     QTest::newRow("C++ SM2") << int(Cpp) << false << ""
-                             << "" << false << QStringList {"bytes out = pkey_decrypt(key, data);"} << crypt;
+                             << "" << false
+                             << QStringList {R"x(expect_key(key, "SM2", {"SM2"}, "encryption");)x",
+                                             "bytes out = pkey_decrypt(key, data);"}
+                             << crypt;
     QTest::newRow("Python SM2") << int(Python) << false << ""
                                 << "" << true << QStringList {R"(out = unsupported("SM2 encryption"))"}
                                 << QStringList {"unsupported"};
@@ -243,12 +252,26 @@ void TestEmitters::publicKeyEncryption_data()
         << int(Python) << true << "OAEP"
         << "SHAKE-256" << true << QStringList {R"(out = unsupported("OAEP with SHAKE-256"))"}
         << QStringList {"unsupported"};
-    QTest::newRow("Python OAEP SHA-512") << int(Python) << true << "OAEP"
-                                         << "SHA2-512" << true
-                                         << QStringList {"out = load_public_key(key).encrypt(data, "
-                                                         "padding.OAEP(mgf=padding.MGF1(hashes.SHA512()), "
-                                                         "algorithm=hashes.SHA512(), label=None))"}
-                                         << QStringList {"keys"};
+    QTest::newRow("Python OAEP SHA-512")
+        << int(Python) << true << "OAEP"
+        << "SHA2-512" << true
+        << QStringList {R"x(expect_key(key, "RSA", ("RSA", "RSA-PSS"), use="encryption"))x",
+                        "out = pkey_encrypt(load_public_key(key), data, "
+                        "padding.OAEP(mgf=padding.MGF1(hashes.SHA512()), "
+                        "algorithm=hashes.SHA512(), label=None))"}
+        << QStringList {"keys", "pkey_crypt"};
+    // Decrypting needs the private key, which the package would find missing in its own words.
+    QTest::newRow("Python PKCS #1 v1.5 decryption")
+        << int(Python) << true << "PKCS#1 v1.5"
+        << "SHA2-256" << false
+        << QStringList {R"x(expect_key(key, "RSA", ("RSA", "RSA-PSS"), use="encryption", private="Decryption failed"))x",
+                        "out = pkey_decrypt(load_private_key(key), data, padding.PKCS1v15())"}
+        << QStringList {"keys", "pkey_crypt"};
+    // The package's OAEP takes no BLAKE2 hash.
+    QTest::newRow("Python OAEP with BLAKE2")
+        << int(Python) << true << "OAEP"
+        << "BLAKE2B-512" << true << QStringList {R"(out = unsupported("OAEP with BLAKE2B-512"))"}
+        << QStringList {"unsupported"};
 }
 
 void TestEmitters::publicKeyEncryption()
@@ -265,7 +288,8 @@ void TestEmitters::publicKeyEncryption()
         = optionsModel(rsa ? QJsonObject {{"padding", padding}, {"digest", digest}} : QJsonObject());
     CodeWriter writer = writerFor(CodeLanguage(language), {QStringLiteral("key"), QStringLiteral("data")},
                                   {QStringLiteral("out")});
-    writePkeyCryptCode(*model, writer, rsa ? technology("RSA", "RSA") : technology("SM2", "SM2"), rsa,
+    writePkeyCryptCode(*model, writer,
+                       rsa ? technology("RSA", "RSA", {"RSA", "RSA-PSS"}) : technology("SM2", "SM2"), rsa,
                        encrypt);
     QCOMPARE(writer.lines, lines);
     QCOMPARE(writer.helpers, QSet<QString>(helpers.cbegin(), helpers.cend()));
@@ -295,8 +319,16 @@ void TestEmitters::mac_data()
     QTest::newRow("CMAC reads the cipher in any case")
         << "CMAC" << QJsonObject {{"cipher", "camellia-256-cbc"}} << two << -1 << -1
         << "mac = _cmac.finalize()";
-    QTest::newRow("CMAC in ECB") << "CMAC" << QJsonObject {{"cipher", "AES-128-ECB"}} << two << -1 << -1
-                                 << R"(mac = unsupported("CMAC with AES-128-ECB"))";
+    // CMAC is defined over CBC only; OpenSSL refuses any other mode, and so does the program.
+    QTest::newRow("CMAC in ECB")
+        << "CMAC" << QJsonObject {{"cipher", "AES-128-ECB"}} << two << -1 << -1
+        << R"x(raise ValueError("Cannot initialise CMAC (check key length and parameters)"))x";
+    QTest::newRow("CMAC in OFB")
+        << "CMAC" << QJsonObject {{"cipher", "SM4-OFB"}} << two << -1 << -1
+        << R"x(raise ValueError("Cannot initialise CMAC (check key length and parameters)"))x";
+    QTest::newRow("CMAC over a cipher the package lacks")
+        << "CMAC" << QJsonObject {{"cipher", "ARIA-128-CBC"}} << two << -1 << -1
+        << R"(mac = unsupported("CMAC with ARIA-128-CBC"))";
     QTest::newRow("GMAC over ARIA") << "GMAC" << QJsonObject {{"cipher", "ARIA-128-GCM"}}
                                     << QStringList {"key", "data", "iv"} << 2 << -1
                                     << R"(mac = unsupported("GMAC"))";
