@@ -27,6 +27,10 @@ void applyRsaEncryptionPadding(const CryptoModel &model, EVP_PKEY_CTX *context, 
     const QString padding = model.optionText(QStringLiteral("padding"));
     if (padding == QLatin1String("OAEP")) {
         const QByteArray digest = model.optionText(QStringLiteral("digest")).toUtf8();
+        // OAEP's hash has a fixed output length (RFC 8017 §7.1). OpenSSL 3.0 gave SHAKE a default
+        // one and encrypted; since 3.4 it fails with a misleading "invalid length".
+        if (digestHasNoLength(QString::fromUtf8(digest)))
+            throwError(oaepXofRefusal(QString::fromUtf8(digest)));
         if (EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) != 1
             || EVP_PKEY_CTX_set_rsa_oaep_md_name(context, digest.constData(), nullptr) != 1
             || EVP_PKEY_CTX_set_rsa_mgf1_md_name(context, digest.constData(), nullptr) != 1)

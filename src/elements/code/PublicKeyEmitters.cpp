@@ -3,6 +3,7 @@
 #include "CodeWriter.h"
 #include "PythonNames.h"
 #include "elements/model/CryptoModel.h"
+#include "elements/model/OpenSslHelpers.h"
 #include "elements/model/PublicKeyRecords.h"
 
 #include <QMap>
@@ -42,6 +43,10 @@ void writeCppPkeyCrypt(const CryptoModel &model, CodeWriter &writer, const Techn
         const QString padding = model.optionText(QStringLiteral("padding"));
         if (padding == QLatin1String("OAEP")) {
             const QString digest = model.optionText(QStringLiteral("digest"));
+            if (digestHasNoLength(digest)) {
+                writeFailure(writer, oaepXofRefusal(digest));
+                return;
+            }
             // An OAEP digest such as MD4 or WHIRLPOOL lives in the legacy provider.
             writeLegacyProviderLoad(writer, {digest}, {});
             arguments = QStringLiteral(", RSA_PKCS1_OAEP_PADDING, ") + writer.literal(digest.toUtf8());
@@ -77,6 +82,12 @@ void writePythonPkeyCrypt(const CryptoModel &model, CodeWriter &writer, const Te
     QString paddingExpression = QStringLiteral("padding.PKCS1v15()");
     if (padding == QLatin1String("OAEP")) {
         const QString digest = model.optionText(QStringLiteral("digest"));
+        if (digestHasNoLength(digest)) {
+            writeKeyCheck(writer, technology, KeyInput, QStringLiteral("encryption"),
+                          encrypt ? QString() : QStringLiteral("Decryption failed"));
+            writeFailure(writer, oaepXofRefusal(digest));
+            return;
+        }
         // The package's OAEP takes SHA-1 and the four long-standing SHA-2 hashes only.
         static const QStringList oaepDigests {QStringLiteral("SHA1"), QStringLiteral("SHA2-224"),
                                               QStringLiteral("SHA2-256"), QStringLiteral("SHA2-384"),
@@ -102,6 +113,12 @@ void writePythonPkeyCrypt(const CryptoModel &model, CodeWriter &writer, const Te
 }
 
 } // namespace
+
+QString oaepXofRefusal(const QString &digest)
+{
+    return QStringLiteral("OAEP needs a hash with a fixed output length; %1 is an extendable-output function")
+        .arg(digest);
+}
 
 void addAsymmetricImport(CodeWriter &writer, const QString &module)
 {

@@ -9,6 +9,10 @@ struct Technology;
 
 // All statements of a public-key Encrypt or Decrypt element, in either language, from its
 // options "padding" and "digest" (read only when the family offers the padding choice).
+// Why OAEP cannot use an extendable-output digest without a default length, in the element's and
+// the programs' words.
+QString oaepXofRefusal(const QString &digest);
+
 void writePkeyCryptCode(const CryptoModel &model, CodeWriter &writer, const Technology &technology,
                         bool paddingChoice, bool encrypt);
 

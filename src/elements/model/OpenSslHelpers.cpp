@@ -198,6 +198,13 @@ bool kdfAvailable(const char *name)
     return kdf != nullptr;
 }
 
+bool digestHasNoLength(const QString &name)
+{
+    const ErrorQueueMark probe;
+    const MdPtr md(EVP_MD_fetch(nullptr, name.toUtf8().constData(), nullptr));
+    return md && (EVP_MD_get_flags(md.get()) & EVP_MD_FLAG_XOF) != 0 && EVP_MD_get_size(md.get()) <= 0;
+}
+
 bool keyTypeAvailable(const char *name)
 {
     const ErrorQueueMark probe;

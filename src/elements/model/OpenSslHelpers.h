@@ -89,3 +89,6 @@ MdPtr fetchDigest(const QString &name);
 // Probes: never leave an error in the queue.
 bool kdfAvailable(const char *name);
 bool keyTypeAvailable(const char *name);
+// An extendable-output digest without a default output length (SHAKE since OpenSSL 3.4); false for
+// a name no provider offers.
+bool digestHasNoLength(const QString &name);

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void mismatchedDecryption_data();
     void mismatchedDecryption();
     void pkcs1WrongKeyFails();
+    void everyOaepDigestRoundTripsOrIsRefused();
     void errors_data();
     void errors();
     void opensslEncrypts_data();
@@ -349,6 +350,38 @@ void TestPkeyEncrypt::pkcs1WrongKeyFails()
                  qPrintable(decrypt.model->statusMessage()));
     }
     QCOMPARE(tried, 3);
+}
+
+void TestPkeyEncrypt::everyOaepDigestRoundTripsOrIsRefused()
+{
+    // OAEP needs a hash of fixed output length: every digest on offer that has one round-trips
+    // (KECCAK-KMAC's default length included), SHAKE is refused in the element's words both ways.
+    const QByteArray plaintext("OAEP");
+    for (const QString &digest : digestNames()) {
+        const Element encrypt = make(QStringLiteral("RSA Encrypt"));
+        const Element decrypt = make(QStringLiteral("RSA Decrypt"));
+        choose(encrypt.model, QStringLiteral("OAEP"), digest);
+        choose(decrypt.model, QStringLiteral("OAEP"), digest);
+        encrypt.model->setInput(0, rsa.publicDer);
+        encrypt.model->setInput(1, plaintext);
+        decrypt.model->setInput(0, rsa.privateDer);
+        decrypt.model->setInput(1, QByteArray(256, '\x01'));
+        if (digestHasNoLength(digest)) {
+            for (const Element *element : {&encrypt, &decrypt}) {
+                QCOMPARE(element->model->status(), int(graph::NodeModel::Error));
+                QCOMPARE(element->message(),
+                         QStringLiteral("OAEP needs a hash with a fixed output length; %1 is an "
+                                        "extendable-output function")
+                             .arg(digest));
+            }
+        } else {
+            QVERIFY2(encrypt.model->status() == graph::NodeModel::Ok, qPrintable(digest + encrypt.message()));
+            decrypt.model->setInput(1, encrypt.out());
+            QVERIFY2(decrypt.model->status() == graph::NodeModel::Ok, qPrintable(digest + decrypt.message()));
+            QCOMPARE(decrypt.out(), plaintext);
+        }
+        QVERIFY(errorQueueEmpty());
+    }
 }
 
 void TestPkeyEncrypt::errors_data()

@@ -248,10 +248,21 @@ void TestEmitters::publicKeyEncryption_data()
                                     << "SHA2-256" << false
                                     << QStringList {R"(out = unsupported("RSA decryption without padding"))"}
                                     << QStringList {"unsupported"};
+    // OpenSSL 3.0 gave SHAKE a default length and encrypted; the element refuses it, and so do
+    // both programs, after the key check as the element.
+    const QString shakeRefusal
+        = R"("OAEP needs a hash with a fixed output length; SHAKE-256 is an extendable-output function")";
+    QTest::newRow("C++ OAEP with SHAKE")
+        << int(Cpp) << true << "OAEP"
+        << "SHAKE-256" << true
+        << QStringList {rsaCheck, "bytes out;", "throw std::runtime_error(" + shakeRefusal + ");"}
+        << QStringList {"keys"};
     QTest::newRow("Python OAEP with SHAKE")
         << int(Python) << true << "OAEP"
-        << "SHAKE-256" << true << QStringList {R"(out = unsupported("OAEP with SHAKE-256"))"}
-        << QStringList {"unsupported"};
+        << "SHAKE-256" << false
+        << QStringList {R"x(expect_key(key, "RSA", ("RSA", "RSA-PSS"), use="encryption", private="Decryption failed"))x",
+                        "raise ValueError(" + shakeRefusal + ")"}
+        << QStringList {"keys"};
     QTest::newRow("Python OAEP SHA-512")
         << int(Python) << true << "OAEP"
         << "SHA2-512" << true
