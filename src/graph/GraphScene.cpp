@@ -230,22 +230,13 @@ bool GraphScene::reaches(NodeItem *start, NodeItem *target) const
 {
     if (!start || !target)
         return false;
-    QList<NodeItem *> stack {start};
-    QSet<NodeItem *> visited;
-    while (!stack.isEmpty()) {
-        NodeItem *node = stack.takeLast();
-        if (node == target)
-            return true;
-        if (visited.contains(node))
-            continue;
-        visited.insert(node);
+    return reachesAlong(start, target, [this](NodeItem *node, QList<NodeItem *> &stack) {
         const auto it = m_links.constFind(node);
         if (it == m_links.constEnd())
-            continue;
+            return;
         for (WireItem *wire : it->out)
             stack.append(wire->to());
-    }
-    return false;
+    });
 }
 
 WireItem *GraphScene::wireInto(NodeItem *node, int inIndex) const

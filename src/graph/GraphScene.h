@@ -44,6 +44,10 @@ public:
     void clear();
 
     bool reaches(NodeItem *start, NodeItem *target) const;
+    // The walk behind reaches, over any links: appendNext(node, stack) pushes the elements that
+    // node feeds, so that wires as they would stand can be walked too.
+    template<typename AppendNext>
+    static bool reachesAlong(NodeItem *start, NodeItem *target, AppendNext appendNext);
     WireItem *wireInto(NodeItem *node, int inIndex) const;
     bool isPortConnected(NodeItem *node, PortType type, int index) const;
     // The wires that start (Out) or end (In) at an element, in creation order.
@@ -200,5 +204,22 @@ private:
     friend class ProjectLoader;
     friend class SnapshotRestore;
 };
+
+template<typename AppendNext>
+bool GraphScene::reachesAlong(NodeItem *start, NodeItem *target, AppendNext appendNext)
+{
+    QList<NodeItem *> stack {start};
+    QSet<NodeItem *> visited;
+    while (!stack.isEmpty()) {
+        NodeItem *node = stack.takeLast();
+        if (node == target)
+            return true;
+        if (visited.contains(node))
+            continue;
+        visited.insert(node);
+        appendNext(node, stack);
+    }
+    return false;
+}
 
 } // namespace graph

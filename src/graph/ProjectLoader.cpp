@@ -315,20 +315,11 @@ ProjectLoader::WirePlan ProjectLoader::planWires(const GraphScene &scene, const 
         feeds.insert({wire->to(), wire->inIndex()}, Feed {wire->from(), wire->outIndex(), wire, -1});
         next[wire->from()].append(wire->to());
     }
-    // As GraphScene::reaches does on the wires that would stand.
-    auto reaches = [&next](NodeItem *start, NodeItem *target) {
-        QList<NodeItem *> stack {start};
-        QSet<NodeItem *> visited;
-        while (!stack.isEmpty()) {
-            NodeItem *node = stack.takeLast();
-            if (node == target)
-                return true;
-            if (visited.contains(node))
-                continue;
-            visited.insert(node);
+    // As GraphScene::reaches does, on the wires that would stand.
+    const auto reaches = [&next](NodeItem *start, NodeItem *target) {
+        return GraphScene::reachesAlong(start, target, [&next](NodeItem *node, QList<NodeItem *> &stack) {
             stack.append(next.value(node));
-        }
-        return false;
+        });
     };
 
     WirePlan plan;
