@@ -11,6 +11,9 @@
 
 #include <algorithm>
 
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+
 namespace strengthsweep {
 
 QString Feed::describe() const
@@ -228,6 +231,37 @@ QString describe(const QJsonObject &options, const QList<Feed> &feeds)
     for (const Feed &feed : feeds)
         inputs << feed.describe();
     return parts.join(QLatin1Char(' ')) + QStringLiteral(" | ") + inputs.join(QStringLiteral(", "));
+}
+
+SweepReport sweepElement(std::shared_ptr<graph::ModelRegistry> registry, const QString &type,
+                         const Plan &plan, int pageEvery)
+{
+    Bench bench(std::move(registry));
+    bench.place(type);
+    if (!bench.element()) {
+        SweepReport report;
+        report.problems << type + QStringLiteral(": the element could not be placed");
+        return report;
+    }
+    return sweep(bench, plan, quint32(qHash(type)), pageEvery);
+}
+
+PkeyPtr generatedKey(const QByteArray &algorithm, const QByteArray &parameter, int bits)
+{
+    if (algorithm == "RSA" || algorithm == "RSA-PSS")
+        return PkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, algorithm.constData(), size_t(bits)));
+    if (algorithm == "EC")
+        return PkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", parameter.constData()));
+    QByteArray group = parameter;
+    const PkeyCtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr));
+    const OSSL_PARAM parameters[]
+        = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group.data(), 0), OSSL_PARAM_END};
+    EVP_PKEY *raw = nullptr;
+    if (!context || EVP_PKEY_keygen_init(context.get()) != 1
+        || EVP_PKEY_CTX_set_params(context.get(), parameters) != 1
+        || EVP_PKEY_generate(context.get(), &raw) != 1)
+        return nullptr;
+    return PkeyPtr(raw);
 }
 
 QByteArray pattern(int size, int start, int step)

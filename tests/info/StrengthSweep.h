@@ -5,6 +5,7 @@
 // information panel; a pairwise cover of a configuration's dimensions; and the checks every
 // configuration must pass.
 
+#include "elements/model/OpenSslHelpers.h"
 #include "graph/GraphScene.h"
 #include "graph/ModelRegistry.h"
 #include "info/ElementDoc.h"
@@ -126,6 +127,10 @@ struct SweepReport
 // different one from row to row): where both are rated, the weaker one's rating is never better.
 // The page is built for every pageEvery-th run.
 SweepReport sweep(Bench &bench, const Plan &plan, quint32 seed, int pageEvery);
+// The sweep of one element type on a bench of its own, seeded by the type's name; an element
+// that cannot be placed is a problem.
+SweepReport sweepElement(std::shared_ptr<graph::ModelRegistry> registry, const QString &type,
+                         const Plan &plan, int pageEvery);
 
 // Every key of the fullProduct of the dimensions named, with the others at their first value.
 QList<QList<int>> productOf(const QList<Dimension> &dimensions, const QStringList &named);
@@ -137,6 +142,10 @@ QString describe(const QJsonObject &options, const QList<Feed> &feeds);
 
 // Bytes that are valid UTF-8 text of the length: what a person would type.
 QByteArray typedText(int length);
+
+// A fresh key: RSA and RSA-PSS of the bits, EC on the named curve, DH in the named group; null
+// when OpenSSL makes none.
+PkeyPtr generatedKey(const QByteArray &algorithm, const QByteArray &parameter, int bits);
 
 // Bytes of the size that differ from their neighbours: start, then step added to each.
 QByteArray pattern(int size, int start, int step);

@@ -154,10 +154,7 @@ void TestSweepCiphers::ratingsHoldOnEveryCipher()
         return configuration;
     };
 
-    Bench bench(registry);
-    bench.place(type);
-    QVERIFY(bench.element());
-    const SweepReport report = sweep(bench, plan, quint32(qHash(type)), 5);
+    const SweepReport report = sweepElement(registry, type, plan, 5);
     runs += report.runs;
     const QString failure = sweepFailure(type, report);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -149,10 +149,7 @@ void TestSweepKdfs::ratingsHoldOnEveryKdf()
     }
     QVERIFY(product.isEmpty() || plan.extraRows.size() > 20);
 
-    Bench bench(registry);
-    bench.place(type);
-    QVERIFY(bench.element());
-    const SweepReport report = sweep(bench, plan, quint32(qHash(type)), 4);
+    const SweepReport report = sweepElement(registry, type, plan, 4);
     runs += report.runs;
     const QString failure = sweepFailure(type, report);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

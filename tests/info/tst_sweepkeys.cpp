@@ -11,7 +11,6 @@
 
 #include <QTest>
 
-#include <openssl/core_names.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
@@ -47,20 +46,7 @@ KeyPair encode(EVP_PKEY *key)
 
 KeyPair generated(const char *algorithm, const QByteArray &parameter, int bits)
 {
-    if (QByteArray(algorithm) == "RSA")
-        return encode(PkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(bits))).get());
-    if (QByteArray(algorithm) == "EC")
-        return encode(PkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", parameter.constData())).get());
-    QByteArray group = parameter;
-    const PkeyCtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr));
-    const OSSL_PARAM parameters[]
-        = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group.data(), 0), OSSL_PARAM_END};
-    EVP_PKEY *raw = nullptr;
-    if (!context || EVP_PKEY_keygen_init(context.get()) != 1
-        || EVP_PKEY_CTX_set_params(context.get(), parameters) != 1
-        || EVP_PKEY_generate(context.get(), &raw) != 1)
-        return {};
-    return encode(PkeyPtr(raw).get());
+    return encode(generatedKey(algorithm, parameter, bits).get());
 }
 
 QString partnerOf(const QString &type)
@@ -212,10 +198,7 @@ void TestSweepKeys::ratingsHoldOnEveryKeyElement()
         return configuration;
     };
 
-    Bench bench(registry);
-    bench.place(type);
-    QVERIFY(bench.element());
-    const SweepReport report = sweep(bench, plan, quint32(qHash(type)), 3);
+    const SweepReport report = sweepElement(registry, type, plan, 3);
     runs += report.runs;
     const QString failure = sweepFailure(type, report);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

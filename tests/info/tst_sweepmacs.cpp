@@ -65,10 +65,7 @@ void TestSweepMacs::initTestCase()
 
 void TestSweepMacs::check(const QString &type, const Plan &plan)
 {
-    Bench bench(registry);
-    bench.place(type);
-    QVERIFY(bench.element());
-    const SweepReport report = sweep(bench, plan, quint32(qHash(type)), 3);
+    const SweepReport report = sweepElement(registry, type, plan, 3);
     runs += report.runs;
     const QString failure = sweepFailure(type, report);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -9,8 +9,6 @@
 #include <QJsonDocument>
 #include <QTest>
 
-#include <openssl/core_names.h>
-
 #include <map>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -46,21 +44,7 @@ QByteArray publicDer(EVP_PKEY *key)
 PkeyPtr namedKey(const QString &name)
 {
     const QStringList words = name.split(QLatin1Char(' '));
-    if (words.value(0) == QLatin1String("RSA") || words.value(0) == QLatin1String("RSA-PSS"))
-        return PkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, words.value(0).toLatin1().constData(),
-                                         size_t(words.value(1).toInt())));
-    if (words.value(0) == QLatin1String("EC"))
-        return PkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", words.value(1).toLatin1().constData()));
-    QByteArray group = words.value(1).toLatin1();
-    const PkeyCtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr));
-    const OSSL_PARAM parameters[]
-        = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group.data(), 0), OSSL_PARAM_END};
-    EVP_PKEY *raw = nullptr;
-    if (!context || EVP_PKEY_keygen_init(context.get()) != 1
-        || EVP_PKEY_CTX_set_params(context.get(), parameters) != 1
-        || EVP_PKEY_generate(context.get(), &raw) != 1)
-        return nullptr;
-    return PkeyPtr(raw);
+    return generatedKey(words.value(0).toLatin1(), words.value(1).toLatin1(), words.value(1).toInt());
 }
 
 QJsonObject options(const char *json)
