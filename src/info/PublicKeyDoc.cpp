@@ -71,8 +71,8 @@ QString refusedDigest(const QString &top, const QString &sub, const QString &op,
                 .arg(digest);
     }
     // RFC 8017 §7.1: OAEP's hash has a fixed output length hLen. OpenSSL takes an XOF with a
-    // default output length (KECCAK-KMAC) and refuses one without (SHAKE).
-    if (isOaep(top, op, options) && isXofDigest(digest) && defaultOutputLength(digest) == 0)
+    // default output length (KECCAK-KMAC) and refuses one without (SHAKE); so does the element.
+    if (isOaep(top, op, options) && digestHasNoLength(digest))
         return QStringLiteral("OAEP needs a hash with a fixed output length; %1 is an extendable-output "
                               "function, so OpenSSL refuses it, the element fails and it has no rating.")
             .arg(digest);
